@@ -1,0 +1,104 @@
+#pragma once
+// A reference-counted 32-bit image (BGRA unless told otherwise) with rows of bytesPerRow bytes.
+// Copies of a PixelBufferRef share one image. Read or write the bytes only between
+// lockBaseAddress and unlockBaseAddress (or inside a ScopedLock).
+// Thread rule: locking is thread-safe; the bytes themselves are the caller's to coordinate.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+enum class PixelFormat : uint32_t {
+    BGRA32 = 0x42475241,  // 'BGRA': bytes B, G, R, A
+    RGBA32 = 0x52474241,  // 'RGBA'
+    ARGB32 = 0x41524742,  // 'ARGB'
+};
+
+class PixelBuffer;
+using PixelBufferRef = std::shared_ptr<PixelBuffer>;
+
+class PixelBuffer {
+public:
+    // Rows are padded to 64 bytes. Answers null for a non-positive or oversized size.
+    static PixelBufferRef create(int width, int height, PixelFormat format = PixelFormat::BGRA32);
+
+    ~PixelBuffer();
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    size_t bytesPerRow() const { return bytesPerRow_; }
+    size_t dataSize() const { return bytesPerRow_ * static_cast<size_t>(height_); }
+    PixelFormat pixelFormat() const { return format_; }
+
+    // Locks nest; baseAddress() is valid while at least one lock is held.
+    uint8_t* lockBaseAddress();
+    void unlockBaseAddress();
+    uint8_t* baseAddress() const { return lockCount_.load() > 0 ? data_ : nullptr; }
+    int lockCount() const { return lockCount_.load(); }
+
+    class ScopedLock {
+    public:
+        explicit ScopedLock(const PixelBufferRef& buffer)
+            : buffer_(buffer), data_(buffer ? buffer->lockBaseAddress() : nullptr) {}
+        ~ScopedLock() {
+            if (buffer_) {
+                buffer_->unlockBaseAddress();
+            }
+        }
+        ScopedLock(const ScopedLock&) = delete;
+        ScopedLock& operator=(const ScopedLock&) = delete;
+        uint8_t* data() const { return data_; }
+        uint8_t* row(int y) const { return data_ + static_cast<size_t>(y) * buffer_->bytesPerRow(); }
+
+    private:
+        PixelBufferRef buffer_;
+        uint8_t* data_;
+    };
+
+private:
+    friend class PixelBufferPool;
+    PixelBuffer(int width, int height, size_t bytesPerRow, PixelFormat format, uint8_t* data);
+    static PixelBuffer* allocate(int width, int height, PixelFormat format);
+
+    const int width_;
+    const int height_;
+    const size_t bytesPerRow_;
+    const PixelFormat format_;
+    uint8_t* const data_;  // owned, 64-byte aligned
+    std::atomic<int> lockCount_{0};
+};
+
+// Hands out buffers of one size and takes them back when their last reference goes, so a loop
+// that renders or decodes frame after frame allocates nothing once it is warm.
+// Thread-safe. Buffers may outlive the pool; they are then freed normally.
+class PixelBufferPool {
+public:
+    PixelBufferPool(int width, int height, size_t maxIdle = 8,
+                    PixelFormat format = PixelFormat::BGRA32);
+    ~PixelBufferPool();
+    PixelBufferPool(const PixelBufferPool&) = delete;
+    PixelBufferPool& operator=(const PixelBufferPool&) = delete;
+
+    // A free buffer, or a new one; null only when the size is invalid.
+    PixelBufferRef acquire();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // How many buffers this pool has ever allocated.
+    size_t allocatedCount() const;
+    size_t idleCount() const;
+
+private:
+    struct State;
+    const int width_;
+    const int height_;
+    const PixelFormat format_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
