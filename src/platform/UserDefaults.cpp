@@ -1,8 +1,5 @@
 #include "platform/UserDefaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/AtomicFileWriter.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -140,21 +138,6 @@ Value fromJson(const Json& json) {
     }
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::filesystem::path UserDefaults::standardPath() {
@@ -252,42 +235,22 @@ void UserDefaults::failNextWriteAfterBytesForTesting(size_t bytes) {
 
 // Caller holds mutex_.
 Status UserDefaults::write() {
-    std::error_code error;
-    std::filesystem::create_directories(path_.parent_path(), error);
     const std::string text = toJson(Value(values_)).dump(2) + "\n";
-
-    auto temp = path_;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Log::format("UserDefaults : cannot write %s (%s)", temp.c_str(), std::strerror(errno));
-        return Status::Error("cannot write " + temp.string());
+    AtomicFileWriter writer(path_, 0600);
+    if (Status s = writer.open(); !s) {
+        return s;
     }
-    size_t length = text.size();
-    const bool simulateCrash = failAfterBytes_ >= 0;
-    if (simulateCrash) {
-        length = std::min(length, static_cast<size_t>(failAfterBytes_));
+    if (failAfterBytes_ >= 0) {
+        // A crash mid-write: part of the bytes reach the temporary file, the rename never runs.
+        size_t length = std::min(text.size(), static_cast<size_t>(failAfterBytes_));
         failAfterBytes_ = -1;
-    }
-    bool ok = writeAll(fd, text.data(), length);
-    if (simulateCrash) {
-        ::close(fd);
+        (void)writer.write(text.data(), length);
         return Status::Error("simulated crash during write");
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path_.c_str()) != 0) {
-        Log::format("UserDefaults : cannot save %s (%s)", path_.c_str(), std::strerror(errno));
-        ::unlink(temp.c_str());
-        return Status::Error("cannot save " + path_.string());
+    if (Status s = writer.write(text.data(), text.size()); !s) {
+        return s;
     }
-    // Make the rename itself durable.
-    int dir = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return Status::Ok();
+    return writer.commit();
 }
 
 }  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Log.h"
+
+namespace platform {
+namespace {
+
+Status failure(const char* what, const std::filesystem::path& path) {
+    std::string message = std::string(what) + " " + path.string() + " (" + std::strerror(errno) + ")";
+    Log::format("AtomicFileWriter : %s", message.c_str());
+    return Status::Error(message);
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, unsigned mode)
+    : target_(std::move(target)), mode_(mode) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    abandon();
+}
+
+Status AtomicFileWriter::open() {
+    abandon();
+    std::error_code error;
+    const auto folder = target_.has_parent_path() ? target_.parent_path() : ".";
+    std::filesystem::create_directories(folder, error);
+    // A unique hidden name beside the target, so the final rename never crosses file systems.
+    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        return failure("cannot create a temporary file for", target_);
+    }
+    temp_ = pattern;
+    return Status::Ok();
+}
+
+Status AtomicFileWriter::write(const void* data, size_t size) {
+    if (fd_ < 0) {
+        return Status::Error("file is not open: " + target_.string());
+    }
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd_, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failure("cannot write", temp_);
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return Status::Ok();
+}
+
+Status AtomicFileWriter::commit() {
+    if (fd_ < 0) {
+        return Status::Error("file is not open: " + target_.string());
+    }
+    // An existing target keeps its permissions; a new one gets the writer's mode.
+    struct stat existing {};
+    ::fchmod(fd_, ::stat(target_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : mode_);
+    if (::fsync(fd_) != 0) {
+        Status status = failure("cannot flush", temp_);
+        abandon();
+        return status;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        Status status = failure("cannot close", temp_);
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        return status;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Status status = failure("cannot replace", target_);
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        return status;
+    }
+    temp_.clear();
+    const auto folder = target_.has_parent_path() ? target_.parent_path() : ".";
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return Status::Ok();
+}
+
+void AtomicFileWriter::abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+Status AtomicFileWriter::writeFile(const std::filesystem::path& target, const void* data,
+                                   size_t size) {
+    AtomicFileWriter writer(target);
+    if (Status s = writer.open(); !s) {
+        return s;
+    }
+    if (Status s = writer.write(data, size); !s) {
+        return s;
+    }
+    return writer.commit();
+}
+
+}  // namespace platform
