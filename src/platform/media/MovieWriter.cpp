@@ -1,0 +1,523 @@
+#include "platform/media/MovieWriter.h"
+
+#include <algorithm>
+
+#include "platform/media/AvError.h"
+#include "platform/media/AvHandles.h"
+#include "platform/media/MediaInput.h"
+#include "platform/media/TempFile.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace platform::media {
+
+struct MovieWriter::Impl {
+    MovieWriterSettings settings;
+    TempFile file;
+    OutputFormatHandle format;
+    CodecContextHandle video;
+    CodecContextHandle audio;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    FrameHandle videoFrame;
+    FrameHandle audioFrame;
+    PacketHandle packet;
+    PacketHandle pendingVideo;  // held back until the next one gives its duration
+    bool hasPendingVideo = false;
+    SwsHandle sws;
+    int swsWidth = 0, swsHeight = 0;
+    SwrHandle swr;
+    AudioFifoHandle fifo;
+    std::vector<uint8_t*> planes;       // staging planes for converted audio
+    std::vector<std::vector<float>> planeStore;
+    int64_t nextAudioPts = INT64_MIN;   // in samples
+    int64_t lastVideoPts = INT64_MIN;   // in encoder ticks
+    int64_t frameCount = 0;
+    bool writing = false;
+    Status status = Status::Ok();
+
+    Status fail(Status s) {
+        status = s;
+        close();
+        return s;
+    }
+    void close() {
+        writing = false;
+        format.reset();
+        video.reset();
+        audio.reset();
+        file.discard();
+    }
+    Status openVideo();
+    Status openAudio();
+    Status writePacket(AVPacket* pkt, AVCodecContext* codec, AVStream* stream);
+    Status drain(AVCodecContext* codec, AVStream* stream);
+    Status encodeVideo(AVFrame* frame);
+    Status encodeAudioFromFifo(bool flushAll);
+    Status writeVideoPacket(AVPacket* pkt, bool last, int64_t lastDuration);
+};
+
+MovieWriter::MovieWriter() : impl_(std::make_unique<Impl>()) {}
+MovieWriter::~MovieWriter() { cancel(); }
+
+Status MovieWriter::Impl::openVideo() {
+    const bool hevc = settings.codec == VideoCodec::HEVC;
+    const char* name = hevc ? "libx265" : "libx264";
+    const AVCodec* encoder = avcodec_find_encoder_by_name(name);
+    if (!encoder) {
+        return AvError::fail(std::string("encoder ") + name + " is not available");
+    }
+    video.reset(avcodec_alloc_context3(encoder));
+    if (!video) {
+        return AvError::fail("out of memory opening the video encoder");
+    }
+    AVCodecContext* c = video.get();
+    c->width = settings.width;
+    c->height = settings.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, settings.videoTimescale};
+    if (settings.frameDuration.isValid() && settings.frameDuration.value > 0) {
+        c->framerate = AVRational{settings.frameDuration.timescale,
+                                  static_cast<int>(settings.frameDuration.value)};
+    }
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->thread_count = settings.encoderThreads;
+    if (settings.keyFrameInterval > 0) {
+        c->gop_size = settings.keyFrameInterval;
+    }
+    if (settings.maxBFrames >= 0) {
+        c->max_b_frames = settings.maxBFrames;
+    }
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    AvOptions options;
+    options.set("preset", settings.preset.c_str());
+    if (settings.videoBitRate > 0) {
+        c->bit_rate = settings.videoBitRate;
+    } else {
+        options.set("crf", "23");
+    }
+    if (hevc) {
+        options.set("x265-params", "log-level=error");
+    }
+    int ret = avcodec_open2(c, encoder, options.address());
+    if (ret < 0) {
+        return AvError::status(std::string("cannot open encoder ") + name, ret);
+    }
+    videoStream = avformat_new_stream(format.get(), nullptr);
+    if (!videoStream) {
+        return AvError::fail("out of memory adding a video track");
+    }
+    ret = avcodec_parameters_from_context(videoStream->codecpar, c);
+    if (ret < 0) {
+        return AvError::status("cannot describe the video track", ret);
+    }
+    videoStream->time_base = c->time_base;
+    if (hevc) {
+        videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+    videoFrame = makeFrame();
+    if (!videoFrame) {
+        return AvError::fail("out of memory for a video frame");
+    }
+    videoFrame->format = c->pix_fmt;
+    videoFrame->width = c->width;
+    videoFrame->height = c->height;
+    ret = av_frame_get_buffer(videoFrame.get(), 0);
+    if (ret < 0) {
+        return AvError::status("cannot allocate a video frame", ret);
+    }
+    return Status::Ok();
+}
+
+Status MovieWriter::Impl::openAudio() {
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!encoder) {
+        return AvError::fail("the AAC encoder is not available");
+    }
+    audio.reset(avcodec_alloc_context3(encoder));
+    if (!audio) {
+        return AvError::fail("out of memory opening the audio encoder");
+    }
+    AVCodecContext* c = audio.get();
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = settings.audioSampleRate;
+    av_channel_layout_default(&c->ch_layout, settings.audioChannels);
+    c->bit_rate = settings.audioBitRate;
+    c->time_base = AVRational{1, settings.audioSampleRate};
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    int ret = avcodec_open2(c, encoder, nullptr);
+    if (ret < 0) {
+        return AvError::status("cannot open the AAC encoder", ret);
+    }
+    audioStream = avformat_new_stream(format.get(), nullptr);
+    if (!audioStream) {
+        return AvError::fail("out of memory adding an audio track");
+    }
+    ret = avcodec_parameters_from_context(audioStream->codecpar, c);
+    if (ret < 0) {
+        return AvError::status("cannot describe the audio track", ret);
+    }
+    audioStream->time_base = c->time_base;
+    SwrContext* raw = nullptr;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, settings.audioChannels);
+    ret = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLTP, settings.audioSampleRate,
+                              &layout, AV_SAMPLE_FMT_S16, settings.audioSampleRate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    swr.reset(raw);
+    if (ret < 0 || (ret = swr_init(raw)) < 0) {
+        return AvError::status("cannot set up audio conversion", ret);
+    }
+    fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.audioChannels, 4096));
+    audioFrame = makeFrame();
+    if (!fifo || !audioFrame) {
+        return AvError::fail("out of memory for audio buffers");
+    }
+    audioFrame->format = AV_SAMPLE_FMT_FLTP;
+    audioFrame->sample_rate = settings.audioSampleRate;
+    av_channel_layout_default(&audioFrame->ch_layout, settings.audioChannels);
+    audioFrame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
+    ret = av_frame_get_buffer(audioFrame.get(), 0);
+    if (ret < 0) {
+        return AvError::status("cannot allocate an audio frame", ret);
+    }
+    planeStore.assign(static_cast<size_t>(settings.audioChannels), std::vector<float>(4096));
+    planes.assign(static_cast<size_t>(settings.audioChannels), nullptr);
+    return Status::Ok();
+}
+
+Status MovieWriter::start(const std::string& path, const MovieWriterSettings& settings) {
+    cancel();
+    impl_ = std::make_unique<Impl>();
+    Impl& d = *impl_;
+    MediaInput::setUpLibraries();
+    d.settings = settings;
+    if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2) {
+        return d.fail(AvError::fail("movie size must be positive and even"));
+    }
+    if (settings.codec != VideoCodec::H264 && settings.codec != VideoCodec::HEVC) {
+        return d.fail(AvError::fail("movie codec must be H.264 or HEVC"));
+    }
+    if (settings.videoTimescale <= 0 ||
+        (settings.audio && (settings.audioSampleRate <= 0 || settings.audioChannels <= 0 ||
+                            settings.audioChannels > 8))) {
+        return d.fail(AvError::fail("invalid movie timing or audio format"));
+    }
+    Status status = d.file.create(path);
+    if (!status) {
+        return d.fail(status);
+    }
+    const AVOutputFormat* guess = av_guess_format(nullptr, path.c_str(), nullptr);
+    const char* formatName =
+        guess && (std::string(guess->name) == "mov" || std::string(guess->name) == "mp4")
+            ? guess->name
+            : "mp4";
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, d.file.path().c_str());
+    if (ret < 0) {
+        return d.fail(AvError::status("cannot set up movie " + path, ret));
+    }
+    d.format.reset(raw);
+    d.packet = makePacket();
+    d.pendingVideo = makePacket();
+    if (!d.packet || !d.pendingVideo) {
+        return d.fail(AvError::fail("out of memory for packets"));
+    }
+    if (!(status = d.openVideo()) || (settings.audio && !(status = d.openAudio()))) {
+        return d.fail(status);
+    }
+    for (const MetadataItem& item : settings.metadata) {
+        av_dict_set(&raw->metadata, item.key.c_str(), item.value.c_str(), 0);
+    }
+    ret = avio_open(&raw->pb, d.file.path().c_str(), AVIO_FLAG_WRITE);
+    if (ret < 0) {
+        return d.fail(AvError::status("cannot open " + d.file.path(), ret));
+    }
+    ret = avformat_write_header(raw, nullptr);
+    if (ret < 0) {
+        return d.fail(AvError::status("cannot write the header of " + path, ret));
+    }
+    d.writing = true;
+    return Status::Ok();
+}
+
+Status MovieWriter::Impl::writeVideoPacket(AVPacket* pkt, bool last, int64_t lastDuration) {
+    // The held packet learns its duration from the next one's decode time.
+    if (hasPendingVideo) {
+        AVPacket* held = pendingVideo.get();
+        int64_t duration = 0;
+        if (pkt) {
+            duration = pkt->dts - held->dts;
+        } else {
+            duration = lastDuration;
+        }
+        if (duration > 0) {
+            held->duration = duration;
+        }
+        Status s = writePacket(held, video.get(), videoStream);
+        hasPendingVideo = false;
+        if (!s) {
+            return s;
+        }
+    }
+    if (pkt && !last) {
+        av_packet_move_ref(pendingVideo.get(), pkt);
+        hasPendingVideo = true;
+    }
+    return Status::Ok();
+}
+
+Status MovieWriter::Impl::writePacket(AVPacket* pkt, AVCodecContext* codec, AVStream* stream) {
+    av_packet_rescale_ts(pkt, codec->time_base, stream->time_base);
+    pkt->stream_index = stream->index;
+    const int ret = av_interleaved_write_frame(format.get(), pkt);
+    av_packet_unref(pkt);
+    if (ret < 0) {
+        return AvError::status("cannot write movie data", ret);
+    }
+    return Status::Ok();
+}
+
+Status MovieWriter::Impl::drain(AVCodecContext* codec, AVStream* stream) {
+    for (;;) {
+        const int ret = avcodec_receive_packet(codec, packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
+            return Status::Ok();
+        }
+        if (ret < 0) {
+            return AvError::status("encoding failed", ret);
+        }
+        Status s = codec == video.get() ? writeVideoPacket(packet.get(), false, 0)
+                                        : writePacket(packet.get(), codec, stream);
+        if (!s) {
+            return s;
+        }
+    }
+}
+
+Status MovieWriter::Impl::encodeVideo(AVFrame* frame) {
+    const int ret = avcodec_send_frame(video.get(), frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        return AvError::status("cannot encode a video frame", ret);
+    }
+    return drain(video.get(), videoStream);
+}
+
+Status MovieWriter::appendVideoFrame(const PixelBufferRef& frame, MediaTime time) {
+    if (!frame) {
+        return AvError::fail("no frame to append");
+    }
+    if (frame->pixelFormat() != PixelFormat::BGRA32) {
+        return AvError::fail("frames to encode must be BGRA");
+    }
+    PixelBuffer::ScopedLock lock(frame);
+    return appendVideoBytes(lock.data(), frame->width(), frame->height(), frame->bytesPerRow(),
+                            time);
+}
+
+Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
+                                     size_t bytesPerRow, MediaTime time) {
+    Impl& d = *impl_;
+    if (!d.writing) {
+        return d.status.ok() ? Status::Error("the writer is not started") : d.status;
+    }
+    if (!bgra || width <= 0 || height <= 0 || bytesPerRow < static_cast<size_t>(width) * 4 ||
+        !time.isValid()) {
+        return AvError::fail("refused a frame without pixels, size or time");
+    }
+    const int64_t pts = time.convertedTo(d.settings.videoTimescale).value;
+    if (d.lastVideoPts != INT64_MIN && pts <= d.lastVideoPts) {
+        return AvError::fail("refused a frame whose time is not after the previous frame's");
+    }
+    if (!d.sws || d.swsWidth != width || d.swsHeight != height) {
+        SwsContext* c = sws_getCachedContext(
+            d.sws.release(), width, height, AV_PIX_FMT_BGRA, d.settings.width, d.settings.height,
+            AV_PIX_FMT_YUV420P,
+            (width == d.settings.width && height == d.settings.height) ? SWS_BILINEAR
+                                                                        : SWS_BICUBIC,
+            nullptr, nullptr, nullptr);
+        d.sws.reset(c);
+        if (!c) {
+            return d.fail(AvError::fail("cannot set up frame conversion"));
+        }
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(c, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        d.swsWidth = width;
+        d.swsHeight = height;
+    }
+    int ret = av_frame_make_writable(d.videoFrame.get());
+    if (ret < 0) {
+        return d.fail(AvError::status("cannot reuse the video frame", ret));
+    }
+    const uint8_t* src[4] = {bgra, nullptr, nullptr, nullptr};
+    const int srcStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+    sws_scale(d.sws.get(), src, srcStride, 0, height, d.videoFrame->data,
+              d.videoFrame->linesize);
+    d.videoFrame->pts = pts;
+    Status s = d.encodeVideo(d.videoFrame.get());
+    if (!s) {
+        return d.fail(s);
+    }
+    d.lastVideoPts = pts;
+    ++d.frameCount;
+    return Status::Ok();
+}
+
+Status MovieWriter::Impl::encodeAudioFromFifo(bool flushAll) {
+    const int frameSize = audioFrame->nb_samples;
+    while (av_audio_fifo_size(fifo.get()) >= frameSize ||
+           (flushAll && av_audio_fifo_size(fifo.get()) > 0)) {
+        const int n = std::min(frameSize, av_audio_fifo_size(fifo.get()));
+        int ret = av_frame_make_writable(audioFrame.get());
+        if (ret < 0) {
+            return AvError::status("cannot reuse the audio frame", ret);
+        }
+        audioFrame->nb_samples = n;
+        if (av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(audioFrame->data), n) < n) {
+            return AvError::fail("audio buffer underrun");
+        }
+        audioFrame->pts = nextAudioPts;
+        nextAudioPts += n;
+        ret = avcodec_send_frame(audio.get(), audioFrame.get());
+        audioFrame->nb_samples = frameSize;
+        if (ret < 0) {
+            return AvError::status("cannot encode audio", ret);
+        }
+        Status s = drain(audio.get(), audioStream);
+        if (!s) {
+            return s;
+        }
+    }
+    return Status::Ok();
+}
+
+Status MovieWriter::appendAudio(const int16_t* interleaved, int frameCount,
+                                MediaTime firstBlockTime) {
+    Impl& d = *impl_;
+    if (!d.writing) {
+        return d.status.ok() ? Status::Error("the writer is not started") : d.status;
+    }
+    if (!d.audio) {
+        return AvError::fail("this movie has no audio track");
+    }
+    if (!interleaved || frameCount <= 0) {
+        return Status::Ok();
+    }
+    if (d.nextAudioPts == INT64_MIN) {
+        d.nextAudioPts = firstBlockTime.isValid()
+                             ? firstBlockTime.convertedTo(d.settings.audioSampleRate).value
+                             : 0;
+    }
+    int done = 0;
+    while (done < frameCount) {
+        const int chunk = std::min(frameCount - done, 4096);
+        for (size_t c = 0; c < d.planes.size(); ++c) {
+            d.planes[c] = reinterpret_cast<uint8_t*>(d.planeStore[c].data());
+        }
+        const uint8_t* in[1] = {
+            reinterpret_cast<const uint8_t*>(interleaved + static_cast<size_t>(done) *
+                                                               d.settings.audioChannels)};
+        const int converted = swr_convert(d.swr.get(), d.planes.data(), 4096, in, chunk);
+        if (converted < 0) {
+            return d.fail(AvError::status("cannot convert audio", converted));
+        }
+        if (av_audio_fifo_write(d.fifo.get(), reinterpret_cast<void**>(d.planes.data()),
+                                converted) < converted) {
+            return d.fail(AvError::fail("cannot buffer audio"));
+        }
+        Status s = d.encodeAudioFromFifo(false);
+        if (!s) {
+            return d.fail(s);
+        }
+        done += chunk;
+    }
+    return Status::Ok();
+}
+
+Status MovieWriter::appendAudio(const AudioBlock& block) {
+    if (block.channels != impl_->settings.audioChannels ||
+        block.sampleRate != impl_->settings.audioSampleRate) {
+        return AvError::fail("audio block format differs from the movie's");
+    }
+    return appendAudio(block.samples, block.frameCount, block.time);
+}
+
+Status MovieWriter::finish(MediaTime endTime) {
+    Impl& d = *impl_;
+    if (!d.writing) {
+        return d.status.ok() ? Status::Error("the writer is not started") : d.status;
+    }
+    Status s;
+    if (d.audio) {
+        if (d.nextAudioPts == INT64_MIN) {
+            d.nextAudioPts = 0;
+        }
+        s = d.encodeAudioFromFifo(true);
+        if (s) {
+            const int ret = avcodec_send_frame(d.audio.get(), nullptr);
+            s = ret < 0 ? AvError::status("cannot finish audio", ret)
+                        : d.drain(d.audio.get(), d.audioStream);
+        }
+        if (!s) {
+            return d.fail(s);
+        }
+    }
+    const int ret = avcodec_send_frame(d.video.get(), nullptr);
+    if (ret < 0) {
+        return d.fail(AvError::status("cannot finish video", ret));
+    }
+    s = d.drain(d.video.get(), d.videoStream);
+    if (!s) {
+        return d.fail(s);
+    }
+    int64_t lastDuration =
+        d.settings.frameDuration.isValid()
+            ? d.settings.frameDuration.convertedTo(d.settings.videoTimescale).value
+            : 0;
+    if (endTime.isValid() && d.lastVideoPts != INT64_MIN) {
+        const int64_t end = endTime.convertedTo(d.settings.videoTimescale).value;
+        if (end > d.lastVideoPts) {
+            lastDuration = end - d.lastVideoPts;
+        }
+    }
+    s = d.writeVideoPacket(nullptr, true, lastDuration);
+    if (!s) {
+        return d.fail(s);
+    }
+    int r = av_write_trailer(d.format.get());
+    if (r < 0) {
+        return d.fail(AvError::status("cannot finish the movie", r));
+    }
+    r = avio_closep(&d.format->pb);
+    if (r < 0) {
+        return d.fail(AvError::status("cannot close the movie", r));
+    }
+    d.writing = false;
+    d.format.reset();
+    s = d.file.commit();
+    if (!s) {
+        return d.fail(s);
+    }
+    return Status::Ok();
+}
+
+void MovieWriter::cancel() {
+    if (impl_) {
+        impl_->close();
+    }
+}
+
+bool MovieWriter::isWriting() const { return impl_->writing; }
+int64_t MovieWriter::videoFrameCount() const { return impl_->frameCount; }
+const Status& MovieWriter::status() const { return impl_->status; }
+
+}  // namespace platform::media

@@ -1,0 +1,197 @@
+#pragma once
+// Fixtures for the media tests: a scratch folder, pictures that carry their frame index as
+// black and white blocks (readable after lossy coding), movies written with our own writer,
+// and calls of the ffmpeg/ffprobe tools for what our writer does not make.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/PixelBuffer.h"
+#include "platform/media/MovieWriter.h"
+
+namespace platform::media::testing {
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        char pattern[] = "/tmp/zss-media-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made ? made : "/tmp";
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// 16 bits in two rows of eight 32 x 32 blocks, top-left; the rest mid grey.
+inline void fillIndexPattern(uint8_t* bgra, int width, int height, size_t stride, int index) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bgra + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            uint8_t v = 128;
+            const int bx = x / 32, by = y / 32;
+            if (bx < 8 && by < 2) {
+                v = ((index >> (by * 8 + bx)) & 1) ? 240 : 16;
+            }
+            row[4 * x + 0] = v;
+            row[4 * x + 1] = v;
+            row[4 * x + 2] = v;
+            row[4 * x + 3] = 255;
+        }
+    }
+}
+
+inline void fillIndexPattern(const PixelBufferRef& buffer, int index) {
+    PixelBuffer::ScopedLock lock(buffer);
+    fillIndexPattern(lock.data(), buffer->width(), buffer->height(), buffer->bytesPerRow(), index);
+}
+
+// The index in a picture scaled to (width, height) from a pattern of patternWidth columns;
+// -1 when a block is neither clearly black nor clearly white.
+inline int readIndexPattern(const PixelBufferRef& buffer, int patternWidth = 0) {
+    PixelBuffer::ScopedLock lock(buffer);
+    const double scale = patternWidth > 0 ? double(buffer->width()) / patternWidth : 1.0;
+    int index = 0;
+    for (int bit = 0; bit < 16; ++bit) {
+        const int bx = bit % 8, by = bit / 8;
+        const int cx = static_cast<int>((bx * 32 + 16) * scale);
+        const int cy = static_cast<int>((by * 32 + 16) * scale);
+        const int r = std::max(1, static_cast<int>(6 * scale));
+        long sum = 0, n = 0;
+        for (int y = cy - r; y < cy + r; ++y) {
+            for (int x = cx - r; x < cx + r; ++x) {
+                sum += lock.row(y)[4 * x + 1];
+                ++n;
+            }
+        }
+        const long mean = sum / n;
+        if (mean > 80 && mean < 176) {
+            return -1;
+        }
+        if (mean >= 176) {
+            index |= 1 << bit;
+        }
+    }
+    return index;
+}
+
+struct MovieSpec {
+    int width = 256;
+    int height = 128;
+    int frames = 60;
+    VideoCodec codec = VideoCodec::H264;
+    int32_t timescale = 30000;
+    MediaTime frameDuration{1000, 30000};
+    MediaTime start = MediaTime::zero();  // time of the first frame
+    int gop = 30;
+    int bframes = 3;
+    bool audio = false;
+    std::vector<MediaTime> times;  // explicit frame times (variable rate) when not empty
+    std::vector<MetadataItem> metadata;
+};
+
+// Writes frames showing their index; audio is a 441 Hz square wave, as long as the video.
+inline Status writeIndexMovie(const std::string& path, const MovieSpec& spec) {
+    MovieWriterSettings settings;
+    settings.width = spec.width;
+    settings.height = spec.height;
+    settings.codec = spec.codec;
+    settings.videoTimescale = spec.timescale;
+    settings.frameDuration = spec.frameDuration;
+    settings.keyFrameInterval = spec.gop;
+    settings.maxBFrames = spec.bframes;
+    settings.preset = "veryfast";
+    settings.encoderThreads = 2;
+    settings.audio = spec.audio;
+    settings.metadata = spec.metadata;
+    MovieWriter writer;
+    Status status = writer.start(path, settings);
+    if (!status) {
+        return status;
+    }
+    auto frame = PixelBuffer::create(spec.width, spec.height);
+    const int count = spec.times.empty() ? spec.frames : static_cast<int>(spec.times.size());
+    for (int i = 0; i < count; ++i) {
+        fillIndexPattern(frame, i);
+        const MediaTime t = spec.times.empty()
+                                ? spec.start + MediaTime{spec.frameDuration.value * i,
+                                                         spec.frameDuration.timescale}
+                                : spec.times[static_cast<size_t>(i)];
+        status = writer.appendVideoFrame(frame, t);
+        if (!status) {
+            return status;
+        }
+    }
+    if (spec.audio) {
+        const double seconds = count * spec.frameDuration.seconds();
+        const int samples = static_cast<int>(seconds * 44100);
+        std::vector<int16_t> pcm(static_cast<size_t>(samples) * 2);
+        for (int i = 0; i < samples; ++i) {
+            const int16_t v = ((i / 50) % 2) ? 8000 : -8000;
+            pcm[2 * i] = v;
+            pcm[2 * i + 1] = v;
+        }
+        status = writer.appendAudio(pcm.data(), samples, spec.start);
+        if (!status) {
+            return status;
+        }
+    }
+    return writer.finish();
+}
+
+inline bool haveTool(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+inline int runTool(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+// Standard output of a command, trimmed.
+inline std::string toolOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            out.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+inline std::string ffprobeEntry(const std::string& path, const std::string& stream,
+                                const std::string& entry) {
+    return toolOutput("ffprobe -v error -select_streams " + stream + " -show_entries stream=" +
+                      entry + " -of default=nw=1:nk=1 " + path);
+}
+
+inline std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace platform::media::testing
