@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/AtomicFileWriter.h"
 #include "platform/media/AvError.h"
 #include "platform/media/AvHandles.h"
 #include "platform/media/MediaInput.h"
-#include "platform/media/TempFile.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -15,7 +15,7 @@ namespace platform::media {
 
 struct MovieWriter::Impl {
     MovieWriterSettings settings;
-    TempFile file;
+    std::unique_ptr<AtomicFileWriter> file;
     OutputFormatHandle format;
     CodecContextHandle video;
     CodecContextHandle audio;
@@ -48,7 +48,9 @@ struct MovieWriter::Impl {
         format.reset();
         video.reset();
         audio.reset();
-        file.discard();
+        if (file) {
+            file->abandon();
+        }
     }
     Status openVideo();
     Status openAudio();
@@ -212,7 +214,8 @@ Status MovieWriter::start(const std::string& path, const MovieWriterSettings& se
                             settings.audioChannels > 8))) {
         return d.fail(AvError::fail("invalid movie timing or audio format"));
     }
-    Status status = d.file.create(path);
+    d.file = std::make_unique<AtomicFileWriter>(path);
+    Status status = d.file->open();
     if (!status) {
         return d.fail(status);
     }
@@ -222,7 +225,7 @@ Status MovieWriter::start(const std::string& path, const MovieWriterSettings& se
             ? guess->name
             : "mp4";
     AVFormatContext* raw = nullptr;
-    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, d.file.path().c_str());
+    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, d.file->temporaryPath().c_str());
     if (ret < 0) {
         return d.fail(AvError::status("cannot set up movie " + path, ret));
     }
@@ -238,9 +241,9 @@ Status MovieWriter::start(const std::string& path, const MovieWriterSettings& se
     for (const MetadataItem& item : settings.metadata) {
         av_dict_set(&raw->metadata, item.key.c_str(), item.value.c_str(), 0);
     }
-    ret = avio_open(&raw->pb, d.file.path().c_str(), AVIO_FLAG_WRITE);
+    ret = avio_open(&raw->pb, d.file->temporaryPath().c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) {
-        return d.fail(AvError::status("cannot open " + d.file.path(), ret));
+        return d.fail(AvError::status("cannot open " + d.file->temporaryPath().string(), ret));
     }
     ret = avformat_write_header(raw, nullptr);
     if (ret < 0) {
@@ -456,6 +459,10 @@ Status MovieWriter::finish(MediaTime endTime) {
     if (!d.writing) {
         return d.status.ok() ? Status::Error("the writer is not started") : d.status;
     }
+    if (d.frameCount == 0) {
+        // An empty movie is no movie: keep whatever the target held.
+        return d.fail(AvError::fail("no video frame was written"));
+    }
     Status s;
     if (d.audio) {
         if (d.nextAudioPts == INT64_MIN) {
@@ -503,7 +510,7 @@ Status MovieWriter::finish(MediaTime endTime) {
     }
     d.writing = false;
     d.format.reset();
-    s = d.file.commit();
+    s = d.file->commit();
     if (!s) {
         return d.fail(s);
     }

@@ -1,0 +1,193 @@
+#include "platform/media/MovieWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MediaTestSupport.h"
+#include "platform/media/AudioSampleReader.h"
+#include "platform/media/MediaAsset.h"
+#include "platform/media/VideoFrameReader.h"
+
+namespace platform::media {
+namespace {
+
+using testing::MovieSpec;
+
+size_t filesIn(const std::string& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
+    testing::ScratchDir dir;
+    const struct {
+        VideoCodec codec;
+        const char* codecName;
+        const char* tag;
+        int32_t timescale;
+        int64_t frameTicks;
+    } kCases[] = {
+        {VideoCodec::H264, "h264", "avc1", 30000, 1001},
+        {VideoCodec::HEVC, "hevc", "hvc1", 600, 20},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.codecName);
+        MovieSpec s;
+        s.codec = c.codec;
+        s.timescale = c.timescale;
+        s.frameDuration = MediaTime{c.frameTicks, c.timescale};
+        s.frames = 45;
+        s.audio = true;
+        s.metadata = {{"title", std::string(32, ' ')}, {"comment", "made by a test"}};
+        const std::string path = dir.file(std::string(c.codecName) + ".mp4");
+        ASSERT_TRUE(testing::writeIndexMovie(path, s).ok());
+
+        MediaAsset asset;
+        ASSERT_TRUE(asset.open(path).ok());
+        const MediaTrack* video = asset.firstTrack(TrackKind::Video);
+        const MediaTrack* audio = asset.firstTrack(TrackKind::Audio);
+        ASSERT_NE(video, nullptr);
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(video->videoCodec, c.codec);
+        EXPECT_EQ(video->naturalWidth, 256);
+        EXPECT_EQ(video->naturalHeight, 128);
+        EXPECT_EQ(video->frameCount, 45);
+        EXPECT_EQ(video->minFrameDuration, s.frameDuration);
+        EXPECT_NEAR(video->nominalFrameRate, double(c.timescale) / c.frameTicks, 0.01);
+        EXPECT_EQ(video->duration, (MediaTime{c.frameTicks * 45, c.timescale}));
+        EXPECT_EQ(audio->codecName, "aac");
+        EXPECT_EQ(audio->sampleRate, 44100);
+        EXPECT_EQ(audio->channels, 2);
+        // Audio as long as the video, within one AAC frame.
+        EXPECT_NEAR(audio->duration.seconds(), video->duration.seconds(), 1024.0 / 44100);
+        EXPECT_EQ(asset.metadataValue("comment"), "made by a test");
+        EXPECT_EQ(asset.metadataValue("title"), std::string(32, ' '));
+
+        if (testing::haveTool("ffprobe")) {
+            EXPECT_EQ(testing::ffprobeEntry(path, "v:0", "codec_name"), c.codecName);
+            EXPECT_EQ(testing::ffprobeEntry(path, "v:0", "codec_tag_string"), c.tag);
+            EXPECT_EQ(testing::ffprobeEntry(path, "v:0", "width"), "256");
+            EXPECT_EQ(testing::toolOutput("ffprobe -v error -count_frames -select_streams v:0 "
+                                          "-show_entries stream=nb_read_frames -of csv=p=0 " +
+                                          path),
+                      "45");
+        }
+        VideoFrameReader reader;
+        ASSERT_TRUE(reader.open(path).ok());
+        int index = 0;
+        while (auto frame = reader.nextFrame()) {
+            EXPECT_EQ(testing::readIndexPattern(frame->buffer), index++);
+        }
+        EXPECT_EQ(index, 45);
+    }
+    EXPECT_EQ(filesIn(dir.path()), 2u);  // no temporary file left beside them
+}
+
+TEST(MovieWriter, ScalesFramesOfAnotherSize) {
+    testing::ScratchDir dir;
+    MovieWriterSettings settings;
+    settings.width = 256;
+    settings.height = 128;
+    settings.frameDuration = MediaTime{1, 30};
+    settings.videoTimescale = 30;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.start(dir.file("scaled.mp4"), settings).ok());
+    auto big = PixelBuffer::create(512, 256);
+    for (int i = 0; i < 5; ++i) {
+        // The pattern drawn at twice the size lands on the movie's blocks when halved.
+        PixelBuffer::ScopedLock lock(big);
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 512; ++x) {
+                const int bx = x / 64, by = y / 64;
+                const uint8_t v = (bx < 8 && by < 2) ? (((i >> (by * 8 + bx)) & 1) ? 240 : 16) : 128;
+                uint8_t* p = lock.row(y) + 4 * x;
+                p[0] = p[1] = p[2] = v;
+                p[3] = 255;
+            }
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(writer.appendVideoFrame(big, MediaTime{i, 30}).ok());
+    }
+    ASSERT_TRUE(writer.finish().ok());
+    VideoFrameReader reader;
+    ASSERT_TRUE(reader.open(dir.file("scaled.mp4")).ok());
+    EXPECT_EQ(reader.outputWidth(), 256);
+    auto frame = reader.nextFrame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(testing::readIndexPattern(frame->buffer), 4);
+}
+
+TEST(MovieWriter, FailedOrCancelledWriteKeepsThePreviousFile) {
+    testing::ScratchDir dir;
+    const std::string target = dir.file("keep.mp4");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    MovieWriterSettings settings;
+    settings.width = 256;
+    settings.height = 128;
+    auto frame = PixelBuffer::create(256, 128);
+    testing::fillIndexPattern(frame, 1);
+
+    enum class End { Cancel, Destroy, BadSettings, FinishWithoutFrames };
+    for (End end : {End::Cancel, End::Destroy, End::BadSettings, End::FinishWithoutFrames}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        testing::writeBytes(target, old);
+        {
+            MovieWriter writer;
+            MovieWriterSettings s = settings;
+            if (end == End::BadSettings) {
+                s.width = 255;  // odd: refused
+                EXPECT_FALSE(writer.start(target, s).ok());
+                EXPECT_FALSE(writer.appendVideoFrame(frame, MediaTime{0, 30}).ok());
+                EXPECT_FALSE(writer.finish().ok());
+                continue;
+            }
+            ASSERT_TRUE(writer.start(target, s).ok());
+            if (end != End::FinishWithoutFrames) {
+                for (int i = 0; i < 10; ++i) {
+                    ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime{i, 30}).ok());
+                }
+            }
+            if (end == End::Cancel) {
+                writer.cancel();
+                EXPECT_FALSE(writer.isWriting());
+            } else if (end == End::FinishWithoutFrames) {
+                EXPECT_FALSE(writer.finish().ok());
+            }
+        }
+        EXPECT_EQ(testing::readBytes(target), old);
+        EXPECT_EQ(filesIn(dir.path()), 1u);
+    }
+}
+
+TEST(MovieWriter, RefusesFramesOutOfOrderButGoesOn) {
+    testing::ScratchDir dir;
+    MovieWriterSettings settings;
+    settings.width = 256;
+    settings.height = 128;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.start(dir.file("order.mp4"), settings).ok());
+    auto frame = PixelBuffer::create(256, 128);
+    auto rgba = PixelBuffer::create(256, 128, PixelFormat::RGBA32);
+    testing::fillIndexPattern(frame, 0);
+    EXPECT_TRUE(writer.appendVideoFrame(frame, MediaTime{1001, 30000}).ok());
+    EXPECT_FALSE(writer.appendVideoFrame(frame, MediaTime{1001, 30000}).ok());
+    EXPECT_FALSE(writer.appendVideoFrame(frame, MediaTime{0, 30000}).ok());
+    EXPECT_FALSE(writer.appendVideoFrame(rgba, MediaTime{5000, 30000}).ok());
+    EXPECT_FALSE(writer.appendVideoFrame(nullptr, MediaTime{6000, 30000}).ok());
+    EXPECT_FALSE(writer.appendAudio(nullptr, 0, MediaTime::zero()).ok());  // no audio track
+    EXPECT_TRUE(writer.appendVideoFrame(frame, MediaTime{2002, 30000}).ok());
+    EXPECT_EQ(writer.videoFrameCount(), 2);
+    ASSERT_TRUE(writer.finish(MediaTime{10010, 30000}).ok());
+    MediaAsset asset;
+    ASSERT_TRUE(asset.open(dir.file("order.mp4")).ok());
+    // The last frame lasts until the end time given to finish.
+    EXPECT_EQ(asset.firstTrack(TrackKind::Video)->duration, (MediaTime{9009, 30000}));
+}
+
+}  // namespace
+}  // namespace platform::media
