@@ -1,0 +1,344 @@
+#include "platform/media/PassthroughExport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+#include "platform/AtomicFileWriter.h"
+#include "platform/media/AvError.h"
+#include "platform/media/AvHandles.h"
+#include "platform/media/MediaInput.h"
+
+namespace platform::media {
+
+namespace {
+
+struct Source {
+    MediaInput input;
+    int video = -1;
+    int audio = -1;
+    bool fromStart = true;
+    int64_t startMicros = 0;  // from the origin
+    int64_t endMicros = 0;
+};
+
+int64_t videoLengthMicros(const MediaInput& input, int video) {
+    const AVStream* stream = input.format()->streams[video];
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        return av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+    }
+    const AVFormatContext* f = input.format();
+    if (f->duration != AV_NOPTS_VALUE && f->duration > 0) {
+        const int64_t start = f->start_time != AV_NOPTS_VALUE ? f->start_time : 0;
+        return f->duration - (input.originMicros() - start);
+    }
+    return 0;
+}
+
+bool sameVideoFormat(const AVCodecParameters* a, const AVCodecParameters* b) {
+    return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height &&
+           a->extradata_size == b->extradata_size &&
+           (a->extradata_size == 0 ||
+            std::memcmp(a->extradata, b->extradata, static_cast<size_t>(a->extradata_size)) == 0);
+}
+
+bool sameAudioFormat(const AVCodecParameters* a, const AVCodecParameters* b) {
+    return a->codec_id == b->codec_id && a->sample_rate == b->sample_rate &&
+           a->ch_layout.nb_channels == b->ch_layout.nb_channels;
+}
+
+// Packets go out with timestamps that only ever grow, per stream.
+class PacketSink {
+public:
+    PacketSink(AVFormatContext* out) : out_(out) {}
+    // fallbackDuration: the length given to packets the demuxer left without one, which
+    // matters for the last sample of each track.
+    Status write(AVPacket* pkt, AVRational inBase, int outStream, int64_t shiftTicks,
+                 int64_t fallbackDuration) {
+        if (pkt->duration <= 0) {
+            pkt->duration = fallbackDuration;
+        }
+        if (pkt->pts != AV_NOPTS_VALUE) {
+            pkt->pts += shiftTicks;
+        }
+        if (pkt->dts != AV_NOPTS_VALUE) {
+            pkt->dts += shiftTicks;
+        }
+        AVStream* stream = out_->streams[outStream];
+        av_packet_rescale_ts(pkt, inBase, stream->time_base);
+        int64_t& last = lastDts_[outStream];
+        if (pkt->dts != AV_NOPTS_VALUE) {
+            if (last != AV_NOPTS_VALUE && pkt->dts <= last) {
+                pkt->dts = last + 1;
+            }
+            if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < pkt->dts) {
+                pkt->pts = pkt->dts;
+            }
+            last = pkt->dts;
+        }
+        pkt->stream_index = outStream;
+        pkt->pos = -1;
+        const int ret = av_interleaved_write_frame(out_, pkt);
+        av_packet_unref(pkt);
+        if (ret < 0) {
+            return AvError::status("cannot write the copied movie", ret);
+        }
+        return Status::Ok();
+    }
+
+private:
+    AVFormatContext* out_;
+    int64_t lastDts_[2] = {AV_NOPTS_VALUE, AV_NOPTS_VALUE};
+};
+
+}  // namespace
+
+Status PassthroughExport::trim(const std::string& source, const std::string& destination,
+                               MediaTime start, MediaTime duration) {
+    return copySegments({Segment{source, start, duration}}, destination);
+}
+
+Status PassthroughExport::join(const std::vector<std::string>& sources,
+                               const std::string& destination) {
+    std::vector<Segment> segments;
+    for (const std::string& path : sources) {
+        segments.push_back(Segment{path, MediaTime::invalid(), MediaTime::invalid()});
+    }
+    return copySegments(segments, destination);
+}
+
+Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
+                                       const std::string& destination) {
+    progress_.store(0.0f);
+    if (segments.empty()) {
+        return AvError::fail("nothing to copy");
+    }
+    std::vector<std::unique_ptr<Source>> sources;
+    int64_t totalMicros = 0;
+    for (const Segment& segment : segments) {
+        auto source = std::make_unique<Source>();
+        Status status = source->input.open(segment.path);
+        if (!status) {
+            return status;
+        }
+        source->video = source->input.bestStream(AVMEDIA_TYPE_VIDEO);
+        source->audio = source->input.bestStream(AVMEDIA_TYPE_AUDIO);
+        if (source->video < 0) {
+            return AvError::fail("no video track in " + segment.path);
+        }
+        const int64_t length = videoLengthMicros(source->input, source->video);
+        source->fromStart = !segment.start.isValid() || segment.start.value <= 0;
+        source->startMicros =
+            source->fromStart ? 0 : segment.start.convertedTo(AV_TIME_BASE).value;
+        source->endMicros =
+            segment.duration.isValid()
+                ? std::min(length, source->startMicros +
+                                       segment.duration.convertedTo(AV_TIME_BASE).value)
+                : length;
+        if (source->endMicros <= source->startMicros) {
+            return AvError::fail("the range to copy is empty in " + segment.path);
+        }
+        if (!sources.empty()) {
+            const Source& first = *sources.front();
+            if (!sameVideoFormat(first.input.format()->streams[first.video]->codecpar,
+                                 source->input.format()->streams[source->video]->codecpar) ||
+                (first.audio >= 0 && source->audio >= 0 &&
+                 !sameAudioFormat(first.input.format()->streams[first.audio]->codecpar,
+                                  source->input.format()->streams[source->audio]->codecpar))) {
+                return AvError::fail("cannot join movies of different formats: " +
+                                     segment.path);
+            }
+        }
+        totalMicros += source->endMicros - source->startMicros;
+        sources.push_back(std::move(source));
+    }
+
+    AtomicFileWriter file(destination);
+    Status status = file.open();
+    if (!status) {
+        return status;
+    }
+    const AVOutputFormat* guess = av_guess_format(nullptr, destination.c_str(), nullptr);
+    const char* formatName =
+        guess && (std::strcmp(guess->name, "mov") == 0 || std::strcmp(guess->name, "mp4") == 0)
+            ? guess->name
+            : "mp4";
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, file.temporaryPath().c_str());
+    if (ret < 0) {
+        return AvError::status("cannot set up " + destination, ret);
+    }
+    OutputFormatHandle out(raw);
+    const Source& first = *sources.front();
+    const int inStreams[2] = {first.video, first.audio};
+    for (int k = 0; k < 2; ++k) {
+        if (inStreams[k] < 0) {
+            continue;
+        }
+        const AVStream* in = first.input.format()->streams[inStreams[k]];
+        AVStream* stream = avformat_new_stream(raw, nullptr);
+        if (!stream) {
+            return AvError::fail("out of memory adding a track");
+        }
+        ret = avcodec_parameters_copy(stream->codecpar, in->codecpar);
+        if (ret < 0) {
+            return AvError::status("cannot copy a track's format", ret);
+        }
+        // Keep the sample entry name ("hvc1" stays "hvc1") when the container knows it.
+        const uint32_t tag = in->codecpar->codec_tag;
+        stream->codecpar->codec_tag =
+            tag && av_codec_get_id(raw->oformat->codec_tag, tag) == in->codecpar->codec_id ? tag
+                                                                                           : 0;
+        stream->time_base = in->time_base;
+    }
+    av_dict_copy(&raw->metadata, first.input.format()->metadata, 0);
+    ret = avio_open(&raw->pb, file.temporaryPath().c_str(), AVIO_FLAG_WRITE);
+    if (ret < 0) {
+        return AvError::status("cannot open " + file.temporaryPath().string(), ret);
+    }
+    ret = avformat_write_header(raw, nullptr);
+    if (ret < 0) {
+        return AvError::status("cannot write the header of " + destination, ret);
+    }
+
+    PacketSink sink(raw);
+    PacketHandle packet = makePacket();
+    if (!packet) {
+        return AvError::fail("out of memory for a packet");
+    }
+    const int outAudio = first.audio >= 0 ? 1 : -1;
+    int64_t offsetMicros = 0;
+    int64_t doneMicros = 0;
+    for (auto& source : sources) {
+        AVFormatContext* in = source->input.format();
+        AVStream* video = in->streams[source->video];
+        const AVRational vtb = video->time_base;
+        const int64_t vStart = source->input.ptsFromOrigin(
+            MediaTime{source->startMicros, AV_TIME_BASE}, vtb);
+        const int64_t vEnd =
+            source->input.ptsFromOrigin(MediaTime{source->endMicros, AV_TIME_BASE}, vtb);
+        if (!source->fromStart) {
+            ret = avformat_seek_file(in, source->video, INT64_MIN, vStart, vStart, 0);
+            if (ret < 0) {
+                ret = avformat_seek_file(in, source->video, INT64_MIN, INT64_MIN, vStart,
+                                         AVSEEK_FLAG_BACKWARD);
+            }
+            if (ret < 0) {
+                return AvError::status("cannot seek in " + std::string(in->url), ret);
+            }
+        }
+        // Ticks that move this segment's start to its place in the output.
+        auto shiftFor = [&](AVRational tb) {
+            return av_rescale_q(offsetMicros, AV_TIME_BASE_Q, tb) -
+                   source->input.ptsFromOrigin(MediaTime{source->startMicros, AV_TIME_BASE}, tb);
+        };
+        const int64_t vShift = shiftFor(vtb);
+        const bool copyAudio = outAudio >= 0 && source->audio >= 0;
+        const AVRational atb = copyAudio ? in->streams[source->audio]->time_base : AVRational{1, 1};
+        const int64_t aShift = copyAudio ? shiftFor(atb) : 0;
+        const int64_t aStart = copyAudio ? source->input.ptsFromOrigin(
+                                               MediaTime{source->startMicros, AV_TIME_BASE}, atb)
+                                         : 0;
+        const int64_t aEnd = copyAudio ? source->input.ptsFromOrigin(
+                                             MediaTime{source->endMicros, AV_TIME_BASE}, atb)
+                                       : 0;
+        const bool firstSegment = source.get() == sources.front().get();
+        int64_t maxWrittenPts = INT64_MIN;
+        const MediaTime step = MediaInput::minimumFrameStep(video);
+        const int64_t vLength =
+            step.isValid() ? av_rescale_q(step.value, AVRational{1, step.timescale}, vtb) : 0;
+        const int frameSize = copyAudio ? in->streams[source->audio]->codecpar->frame_size : 0;
+        const int sampleRate = copyAudio ? in->streams[source->audio]->codecpar->sample_rate : 0;
+        const int64_t aLength =
+            frameSize > 0 && sampleRate > 0
+                ? av_rescale_q(frameSize, AVRational{1, sampleRate}, atb)
+                : 0;
+        bool videoDone = false;
+        bool audioDone = !copyAudio;
+        std::deque<PacketHandle> pending;  // past the end, kept while frames inside may need them
+        while (!(videoDone && audioDone)) {
+            if (cancelled_.load()) {
+                return AvError::fail("copy cancelled");
+            }
+            ret = av_read_frame(in, packet.get());
+            if (ret == AVERROR_EOF) {
+                break;
+            }
+            if (ret < 0) {
+                return AvError::status("cannot read " + std::string(in->url), ret);
+            }
+            AVPacket* pkt = packet.get();
+            const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (pkt->stream_index == source->video && !videoDone) {
+                if (pts >= vEnd && pts < maxWrittenPts) {
+                    // Fills the gap before a reference frame already copied past the end.
+                    if (!(status = sink.write(pkt, vtb, 0, vShift, vLength))) {
+                        return status;
+                    }
+                    continue;
+                }
+                if (pts >= vEnd) {
+                    if ((pkt->flags & AV_PKT_FLAG_KEY) || pending.size() >= 16) {
+                        videoDone = true;
+                        pending.clear();
+                    } else {
+                        pending.emplace_back(av_packet_clone(pkt));
+                    }
+                    av_packet_unref(pkt);
+                    continue;
+                }
+                for (PacketHandle& held : pending) {
+                    if (held) {
+                        maxWrittenPts = std::max(maxWrittenPts, held->pts);
+                        if (!(status = sink.write(held.get(), vtb, 0, vShift, vLength))) {
+                            return status;
+                        }
+                    }
+                }
+                pending.clear();
+                maxWrittenPts = std::max(maxWrittenPts, pts);
+                if (!(status = sink.write(pkt, vtb, 0, vShift, vLength))) {
+                    return status;
+                }
+                doneMicros = std::max(doneMicros,
+                                      offsetMicros + av_rescale_q(pts - vStart, vtb, AV_TIME_BASE_Q));
+                progress_.store(std::clamp(
+                    static_cast<float>(static_cast<double>(doneMicros) / totalMicros), 0.0f, 0.99f));
+            } else if (copyAudio && pkt->stream_index == source->audio && !audioDone) {
+                const int64_t length = pkt->duration > 0 ? pkt->duration : 0;
+                if (pts >= aEnd) {
+                    audioDone = true;
+                } else if ((firstSegment && (source->fromStart || pts + length > aStart)) ||
+                           (!firstSegment && pts >= aStart)) {
+                    // Later segments start on a whole packet: their priming would overlap.
+                    if (!(status = sink.write(pkt, atb, outAudio, aShift, aLength))) {
+                        return status;
+                    }
+                    continue;
+                }
+            }
+            av_packet_unref(pkt);
+        }
+        offsetMicros += source->endMicros - source->startMicros;
+    }
+    ret = av_write_trailer(raw);
+    if (ret < 0) {
+        return AvError::status("cannot finish " + destination, ret);
+    }
+    ret = avio_closep(&raw->pb);
+    if (ret < 0) {
+        return AvError::status("cannot close " + destination, ret);
+    }
+    out.reset();
+    if (cancelled_.load()) {
+        return AvError::fail("copy cancelled");
+    }
+    status = file.commit();
+    if (status) {
+        progress_.store(1.0f);
+    }
+    return status;
+}
+
+}  // namespace platform::media

@@ -1,0 +1,55 @@
+#pragma once
+// Copies movies without re-encoding: a time range of one movie (trim), or several movies of the
+// same format end to end (join). The first video and first audio track are copied; the first
+// source's container metadata items go with them.
+// Cut accuracy: compressed video can only start decoding at a key frame, so a trim copies from
+// the key frame at or before the start and marks the frames before the start as hidden
+// (an edit list), so a player shows the exact start frame. At the end, a frame past the end is
+// kept only when a frame inside the range is predicted from it (B-frames), so up to as many
+// frames as the movie has B-frames in a row may show past the end. Audio is cut to whole AAC
+// packets; joined movies after the first start on a whole packet (their priming is dropped).
+// The result is written beside the target and replaces it only on success; a failure or a
+// cancel leaves the previous file untouched.
+// One object serves one export, like a job: once cancelled it stays cancelled.
+// Thread rule: run trim/join on one worker thread; progress() and cancel() may be called from
+// any thread meanwhile.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/Status.h"
+#include "platform/media/MediaTime.h"
+
+namespace platform::media {
+
+class PassthroughExport {
+public:
+    // Frames from start to start + duration (times from the asset's origin); an invalid
+    // duration copies to the end.
+    Status trim(const std::string& source, const std::string& destination, MediaTime start,
+                MediaTime duration);
+    // Each movie in turn, each starting where the previous one's video ends. The movies must
+    // share codec, picture size and codec configuration (and audio format, when they have it).
+    Status join(const std::vector<std::string>& sources, const std::string& destination);
+
+    // 0 to 1 while running, 1 after success.
+    float progress() const { return progress_.load(); }
+    // Asks the running copy to stop; it answers an error and writes nothing.
+    void cancel() { cancelled_.store(true); }
+    bool isCancelled() const { return cancelled_.load(); }
+
+    struct Segment {
+        std::string path;
+        MediaTime start;     // invalid: from the beginning
+        MediaTime duration;  // invalid: to the end
+    };
+
+private:
+    Status copySegments(const std::vector<Segment>& segments, const std::string& destination);
+
+    std::atomic<float> progress_{0.0f};
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace platform::media
