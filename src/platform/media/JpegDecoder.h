@@ -1,0 +1,45 @@
+#pragma once
+// Decodes JPEG stills to BGRA PixelBuffers with TurboJPEG, optionally at a reduced size
+// (TurboJPEG's scaled decode: 1/2, 1/4, 1/8 ... of the full size, done inside the decoder and
+// so much faster than decoding whole and shrinking). Damaged or truncated data is an error,
+// never a partly decoded picture.
+// Thread rule: one thread at a time per decoder; use one decoder per thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/PixelBuffer.h"
+#include "platform/Status.h"
+#include "platform/media/TurboJpegHandle.h"
+
+namespace platform::media {
+
+struct JpegInfo {
+    int width = 0;
+    int height = 0;
+};
+
+class JpegDecoder {
+public:
+    JpegDecoder();
+    ~JpegDecoder();
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    Status readInfo(const uint8_t* data, size_t size, JpegInfo& info);
+    // With minWidth / minHeight above 0: the smallest scaled size that still covers both.
+    Status decode(const uint8_t* data, size_t size, PixelBufferRef& out, int minWidth = 0,
+                  int minHeight = 0);
+    Status decodeFile(const std::string& path, PixelBufferRef& out, int minWidth = 0,
+                      int minHeight = 0);
+    // The size decode() gives for those minimums.
+    static void scaledSize(int width, int height, int minWidth, int minHeight, int& outWidth,
+                           int& outHeight);
+
+private:
+    TurboJpegHandle handle_;
+    std::vector<uint8_t> fileBytes_;  // reused between decodeFile calls
+};
+
+}  // namespace platform::media
