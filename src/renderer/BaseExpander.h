@@ -1,0 +1,207 @@
+#pragma once
+// Base of every expander, the object that draws one projection: it owns the renderer's shader
+// program (resources "Expander" .vsh/.fsh), its attribute and uniform locations, six matrices
+// (output and display projection, model-view and texture), the full-view quad, the vertex
+// buffers, the overlay control and a colour matcher, and gives the draw passes, the viewport
+// rule and the side views every expander uses.
+// Coordinates: quads in normalised device coordinates (x right, y up); texture coordinates with
+// (0, 0) at the first row of the uploaded frame; matrices column-major; angles in degrees.
+// Thread rule: one thread at a time (the host's lock); every GL call runs with the store's main
+// context current and locked (GlContext::Scope).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/BufferControl.h"
+#include "renderer/CColorMatching.h"
+#include "renderer/CGPoint.h"
+#include "renderer/ExpanderParam.h"
+#include "renderer/IExpander.h"
+#include "renderer/OSDControl.h"
+#include "renderer/VBOControl.h"
+
+namespace platform {
+class GlContext;
+}
+
+namespace renderer {
+
+enum ROTATE_MODE : int { ROTATE_MODE_NONE = 0 };
+
+struct LimitPos {
+    float min;
+    float max;
+};
+
+class BaseExpander : public IExpander {
+public:
+    static constexpr const char* TAG = "BaseExpander";
+    static const float mPolygonVerticesAry[12];
+    static const float mUvVerticesAry[12];
+    static const float mPolygonVerticesAryThrough[12];
+    static const float mUvVerticesAryThrough[12];
+    static const float shading_lut[6][25];
+
+    // The shader interface, in lookup order; the first two are attributes.
+    enum Location : int {
+        aPosition, aTextureCoord, projectionMat, modelViewMat, uSTMatrix, fPan, fTilt, fZoom,
+        fMag1, fMag2, fRoll, iCalibEnable, iEffectMode, fLittlePlanetAspectRatio,
+        fLittlePlanet2f, iCalcPosInShader, iCalcSide, calcPosMat1, calcPosMat2, RSCompLUT,
+        fSharpness, fContrast, fBrightness, fSaturation, fColorR, fColorG, fColorB, fAlpha,
+        iFlagLine, vColor, fTranceAngle, fStitchPos, iAngleEnable, iWbCoefEnable,
+        iEqrectRotateEnable, mEqRotateMat, fWbCoef, fGammalut, fDegammalut, fOffset,
+        iFilterEnable, fShadinglut, fShadinglut2, iType, iCropSide, kLocationCount
+    };
+    static const char* const kLocationNames[kLocationCount];
+
+    BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f);
+    ~BaseExpander() override;
+    BaseExpander(const BaseExpander&) = delete;
+    BaseExpander& operator=(const BaseExpander&) = delete;
+
+    virtual const char* tag() const { return TAG; }
+
+    // Builds the program; throws ExpanderException (name "BaseExpander::initialize").
+    virtual void initialize(int target);
+    virtual void setFrontModeAspect(float aspect);
+    // The render entry: index -1 clears, index >= 0 draws input buffer index.
+    virtual void drawFrame(int index, void* readback, void* ring, void* pano);
+    // The output pass, read-back and display pass.
+    virtual void drawFrame(unsigned char* input, void* readback);
+    // The direct pass into the current drawable.
+    virtual void drawFrame(unsigned char* input);
+    virtual void setViewPosition(float x, float y);
+    virtual void setScale(float scale);
+    virtual void changeSize(int width, int height);
+    virtual void setRotate(ROTATE_MODE mode);
+    virtual void setRoundInversed(bool inversed) { roundInversed_ = inversed; }
+    virtual void setBGColor(int alpha, int red, int green, int blue);
+    virtual void getLimitedPosition(LimitPos* x, LimitPos* y);
+    virtual void setViewAngle(float, float, float) {}
+    virtual void getViewAngle(float*, float*) {}
+    virtual const float* getSTMatrix() { return outputTextureMatrix_; }
+    virtual void startView() { buffers_->startView(); }
+    virtual void stopView() { buffers_->stopView(); }
+    virtual void drawFrameOSD();
+    virtual void drawLine();
+    virtual void drawLine(int count, const float* uv, const float* vertices);
+    virtual void drawFrameRing(unsigned char* input, void* ring);
+    virtual void drawFramePano(unsigned char* input, void* pano);
+    virtual void drawFramePano(unsigned char* input);
+
+    // The viewport rule: mode, pane or quadrant 0..3, eye 0 whole, 1 left half, 2 right half.
+    void SetViewPort(int mode, int sub, int eye);
+    void SetViewPortRing();
+    void SetViewPortPano();
+    void makeStencilCircle(float radius, bool scaled, bool outline);
+    void makeStencilCircle(int count, const float* uv, const float* vertices, bool scaled);
+    void setStencilEnable(bool enable);
+    void drawFrameClear(platform::GlContext* context);
+
+    // Uniform setters (each skips a uniform the program lacks).
+    void setFilter2GLSL();
+    void setFilterEnable2GLSL(int value) { setInt(iFilterEnable, value); }
+    void setCalib2GLSL(int lens);
+    void setCalibEnable2GLSL(int value) { setInt(iCalibEnable, value); }
+    void setFactoryCalib2GLSL(int flag);
+    void setAngleEnable2GLSL(int value) { setInt(iAngleEnable, value); }
+    void setEqrectRotateEnableGLSL(int value) { setInt(iEqrectRotateEnable, value); }
+    void setWbCoefEnable2GLSL(int value) { setInt(iWbCoefEnable, value); }
+    void setEffectMode2GLSL(int value) { setInt(iEffectMode, value); }
+    void setEffectModeParam2GLSL(float a, float b);
+    void setCropSide2GLSL(int value) { setInt(iCropSide, value); }
+    void setCalcPosInShader2GLSL(bool value) { setInt(iCalcPosInShader, value ? 1 : 0); }
+    void setCalcSide2GLSL(int value) { setInt(iCalcSide, value); }
+    void setGammalut2GLSL();
+    void setShadinglut2GLSL();
+    void setCameraType2GLSL();
+
+    // Services for the derived classes.
+    float GetCalibX() const;
+    float GetCalibY() const;
+    float GetCalibScale() const;
+    int GetCameraType() const { return param_ != nullptr ? param_->cameraType() : 0; }
+    int GetInputWidth() const { return param_ != nullptr ? param_->inputWidth() : 0; }
+    int GetInputHeight() const { return param_ != nullptr ? param_->inputHeight() : 0; }
+    void GetPixelBuffer(int index, unsigned char** out) const;
+    static void getLensModelforCM(int* model, int cameraType, int lens);
+    static float correctDistortion(float x);
+    static void gluLookAt(float* m, float eyeX, float eyeY, float eyeZ, float centerX,
+                          float centerY, float centerZ, float upX, float upY, float upZ);
+    float getImgHeight() const { return viewScale_ * polygonHeight_; }
+
+    // State the tests and derived classes read.
+    int location(Location which) const { return locations_[which]; }
+    uint32_t program() const { return program_; }
+    float viewScale() const { return viewScale_; }
+    float viewPositionX() const { return viewPositionX_; }
+    float viewPositionY() const { return viewPositionY_; }
+    int viewportWidth() const { return viewportWidth_; }
+    int viewportHeight() const { return viewportHeight_; }
+    float depression() const { return depression_; }
+    bool roundInversed() const { return roundInversed_; }
+    const float* backgroundColor() const { return background_; }
+    const float* textureCoordinates() const { return texCoords_.data(); }
+    // False when the last render entry logged a GL error or met an incomplete framebuffer.
+    bool lastRenderOk() const { return lastRenderOk_; }
+    CColorMatching& colorMatching() { return *colorMatching_; }
+    OSDControl& osdControl() { return *osd_; }
+    VBOControl& vbo() { return *vbo_; }
+
+protected:
+    void createVertices();
+    void createPolygons();
+    void updateModelViewMatrix();
+    void setMatrices(const float* projection, const float* modelView, const float* texture);
+    void setInt(Location which, int value);
+    void setFloat(Location which, float value);
+    // Binds the program's draw with the slot's buffers; false when the slot is not drawable.
+    bool useSlot(int slot, uint32_t count, const float* positions, const float* uvs);
+    void displayPass();
+    void checkGlError(const char* step) const;
+
+    BufferControl* buffers_;  // not owned
+    ExpanderParam* param_;    // not owned
+    std::unique_ptr<OSDControl> osd_;
+    std::unique_ptr<VBOControl> vbo_;
+    std::unique_ptr<CColorMatching> colorMatching_;
+
+    float outputProjection_[16];
+    float outputModelView_[16];
+    float outputTextureMatrix_[16];
+    float displayProjection_[16];
+    float displayModelView_[16];
+    float displayTextureMatrix_[16];
+
+    uint32_t program_ = 0;
+    int locations_[kLocationCount];
+
+    bool roundInversed_ = false;
+    bool pictureFlag_ = false;
+    float background_[4] = {0, 0, 0, 0};  // alpha, red, green, blue
+    CGPoint centre_;
+    float meshAspect_;
+    float trimAngle_ = 0.0f;
+    float depression_;
+
+    std::vector<float> polygon_;         // 4 x 3, empty until the drawable size is known
+    std::vector<float> polygonThrough_;  // 4 x 3
+    std::vector<float> texCoords_;       // 4 x 3, calibrated
+
+    float frontModeAspect_ = 1.0f;
+    int drawableWidth_ = 0;
+    int drawableHeight_ = 0;
+    float viewScale_ = 1.0f;
+    float viewPositionX_ = 0.0f;
+    float viewPositionY_ = 0.0f;
+    ROTATE_MODE rotateMode_ = ROTATE_MODE_NONE;
+    float polygonWidth_ = 0.0f;
+    float polygonHeight_ = 0.0f;
+    int viewportWidth_ = 0;
+    int viewportHeight_ = 0;
+    bool lastRenderOk_ = true;
+};
+
+}  // namespace renderer
