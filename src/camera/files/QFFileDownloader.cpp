@@ -135,6 +135,8 @@ struct QFFileDownloader::Request {
     std::function<QFDownloadResult(QFDownloadResult)> finish;
     Completion completion;
     CallbackQueue callbackQueue;
+    // Completes as a failure without sending anything.
+    bool refused = false;
 };
 
 QFFileDownloader& QFFileDownloader::sharedDownloader() {
@@ -179,8 +181,7 @@ void QFFileDownloader::downloadContentWithURLSaveToPathProgressCompletion(
     request->options.idleTimeout = fileTimeout();
     if (!FileSink::validTarget(path)) {
         platform::Log::line("QFFileDownloader: refused a download to a path that names no file");
-        request->finish = [](QFDownloadResult) { return QFDownloadResult::Failed; };
-        request->responseHandler = [](bool) { return false; };
+        request->refused = true;
     } else {
         request->responseHandler = [sink](bool ok) { return !ok || sink->open(); };
         request->dataHandler = [sink](const uint8_t* data, size_t size) {
@@ -293,7 +294,9 @@ void QFFileDownloader::run(const std::shared_ptr<Request>& request) {
         runningId_ = request->id;
     }
     QFDownloadResult result = QFDownloadResult::Cancelled;
-    if (!isCancelled(request->id)) {
+    if (request->refused) {
+        result = QFDownloadResult::Failed;
+    } else if (!isCancelled(request->id)) {
         // An answer of 400 or more is read to its end for the progress count, but none of its
         // body reaches the data handler.
         bool good = true;
