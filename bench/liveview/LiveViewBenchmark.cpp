@@ -1,0 +1,182 @@
+// Live-view reading: parse throughput per dialect with 1 MB parts, bytes copied per delivered
+// byte, and the time from the last byte of a part on the wire to its callback.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "camera/liveview/LVC.h"
+#include "camera/liveview/LiveViewSettings.h"
+#include "camera/liveview/MemorySource.h"
+#include "camera/liveview/MultipartReader.h"
+#include "camera/liveview/SocketBuffer.h"
+#include "liveviewserver/MultipartWriter.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+void quietLog() {
+    static bool done = [] {
+        platform::Log::setSinkForTesting([](std::string_view) {});
+        return true;
+    }();
+    (void)done;
+}
+
+std::string payload(size_t size, uint32_t seed) {
+    std::string p(size, '\0');
+    uint32_t x = seed + 1;
+    for (auto& c : p) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return p;
+}
+
+void BM_ParseStream(benchmark::State& state) {
+    quietLog();
+    const int product = static_cast<int>(state.range(0));
+    const size_t partBytes = static_cast<size_t>(state.range(1));
+    const int kParts = 8;
+    liveviewserver::MultipartWriter w(product);
+    w.response();
+    for (int i = 0; i < kParts; ++i) {
+        w.part("image/jpeg", payload(partBytes, i));
+    }
+    const std::string bytes = w.bytes();
+    uint64_t delivered = 0;
+    uint64_t buffered = 0;
+    uint64_t parts = 0;
+    for (auto _ : state) {
+        camera::MemorySource source(bytes, 65536);
+        camera::SocketBuffer buffer(source);
+        camera::MultipartReader reader(product, false, buffer);
+        reader.beginConnection(product == 0);
+        reader.readStream([] { return false; }, [&](std::vector<uint8_t>&& part) {
+            delivered += part.size();
+            ++parts;
+            benchmark::DoNotOptimize(part.data());
+        });
+        buffered += buffer.bufferedTotal();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    // Bytes received into the part buffer directly cost no copy; each byte that came in
+    // through the line buffer was copied once into its part.
+    state.counters["copies_per_frame"] =
+        delivered == 0 ? 0.0 : static_cast<double>(buffered) / static_cast<double>(delivered);
+    state.counters["parts"] = benchmark::Counter(static_cast<double>(parts),
+                                                 benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ParseStream)
+    ->ArgNames({"product", "part_bytes"})
+    ->Args({0, 1 << 20})
+    ->Args({1, 1 << 20})
+    ->Args({2, 1 << 20})
+    ->Unit(benchmark::kMillisecond);
+
+// The client connects to this process; each iteration writes one part and waits for it.
+struct Arrival {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int count = 0;
+    static void callback(const uint8_t*, int32_t, void* user) {
+        auto* self = static_cast<Arrival*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        ++self->count;
+        self->cv.notify_all();
+    }
+};
+
+void BM_LastByteToCallback(benchmark::State& state) {
+    quietLog();
+    const int product = static_cast<int>(state.range(0));
+    char dir[] = "/tmp/zss-lvbench-XXXXXX";
+    if (mkdtemp(dir) != nullptr) {
+        setenv("XDG_CONFIG_HOME", dir, 1);
+    }
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listener, 4);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    platform::UserDefaults::standard().registerDefaults(platform::Dictionary{
+        {camera::LiveViewSettings::kSingleLensAddressKey, "127.0.0.1"},
+        {camera::LiveViewSettings::kDualLensAddressKey, "127.0.0.1"},
+        {camera::LiveViewSettings::kSingleLensVideoPortKey, port},
+        {camera::LiveViewSettings::kDualLensPortKey, port},
+    });
+    Arrival arrival;
+    LiveViewContext* lvc = LVC_Start(product, &Arrival::callback, &arrival, nullptr, nullptr);
+    int peer = accept(listener, nullptr, nullptr);
+    int one = 1;
+    setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char request[1024];
+    (void)!recv(peer, request, sizeof request, 0);
+
+    const std::string body = payload(static_cast<size_t>(state.range(1)), 3);
+    liveviewserver::MultipartWriter head(product);
+    head.response();
+    auto send = [&](const std::string& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            ssize_t n = ::send(peer, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    send(head.bytes());
+    int seen = 0;
+    int partsSent = 0;
+    auto sendPart = [&] {
+        liveviewserver::MultipartWriter w(product);
+        w.part("image/jpeg", body);
+        // Between parts the boundary line follows the previous body's CR LF.
+        send(partsSent++ > 0 ? "\r\n" + w.bytes() : w.bytes());
+    };
+    auto oneRound = [&](benchmark::State& s) {
+        sendPart();
+        const auto sentAt = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(arrival.mutex);
+        arrival.cv.wait_for(lock, std::chrono::seconds(2), [&] { return arrival.count > seen; });
+        seen = arrival.count;
+        s.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt).count());
+    };
+    if (product == 0) {
+        sendPart();  // the first part after a connect is never delivered
+    }
+    for (auto _ : state) {
+        oneRound(state);
+    }
+    LVC_Stop(lvc);
+    close(peer);
+    close(listener);
+}
+BENCHMARK(BM_LastByteToCallback)
+    ->ArgNames({"product", "part_bytes"})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Args({2, 100000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
