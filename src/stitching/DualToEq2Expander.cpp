@@ -1,0 +1,516 @@
+#include "stitching/DualToEq2Expander.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/GlContext.h"
+#include "platform/Log.h"
+#include "renderer/GlUtils.h"
+#include "renderer/ZUBMath.h"
+#include "renderer/ZUBMatrix.h"
+#include "stitching/DualToEq2Matrices.h"
+
+namespace stitching {
+
+namespace {
+
+using renderer::BaseExpander;
+using renderer::ZUBMath;
+using renderer::ZUBMatrix;
+
+// The flat strip: the stitched picture twice, side by side (x from -1 to 3), as two quads joined
+// by two repeated vertices. v = 1 on the top edge, so that the texture matrix's flip puts the
+// picture's first row at the top.
+constexpr float kTwicePositions[30] = {
+    -1, 1, 0, -1, -1, 0, 1, 1, 0, 1, -1, 0, 1, -1, 0, 1, 1, 0, 1, 1, 0, 1, -1, 0, 3, 1, 0, 3, -1, 0,
+};
+constexpr float kTwiceUv[30] = {
+    0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0,
+};
+constexpr int kTwiceCount = 10;
+
+// Output projection of this expander: y runs downwards, so the top of the stitched picture
+// (latitude +90, the 155 lens) lands on the first row of the work texture.
+void stitchProjection(float* m) {
+    ZUBMatrix::setIdentityM(m, 0);
+    float ortho[16];
+    ZUBMatrix::orthoM(ortho, 0, -1, 1, 1, -1, 4, -4);
+    ZUBMatrix::multiplyMM(m, 0, m, 0, ortho, 0);
+}
+
+}  // namespace
+
+DualToEq2Expander::DualToEq2Expander(renderer::BufferControl* buffers,
+                                     renderer::ExpanderParam* param, renderer::CGPoint centre,
+                                     float aspect)
+    : BaseExpander(buffers, param, centre, aspect) {
+    // Also set by changeSize; the stitch must not depend on a resize having happened first.
+    stitchProjection(outputProjection_);
+    createVertices(param);
+}
+
+DualToEq2Expander::~DualToEq2Expander() = default;
+
+void DualToEq2Expander::createVertices(renderer::ExpanderParam* param) {
+    mesh_ = std::make_unique<DualToEq2Primitive>(param);
+    vertexCount_ = mesh_->getPrimitiveNum();
+}
+
+// ---- render entry
+
+void DualToEq2Expander::drawFrame(int index, void* readback, void*, void*) {
+    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
+    if (context == nullptr) {
+        lastRenderOk_ = false;
+        return;
+    }
+    const uint64_t failuresBefore = renderer::GlUtils::failureCount();
+    {
+        platform::GlContext::Scope scope(*context);
+        if (!scope.ok()) {
+            lastRenderOk_ = false;
+            return;
+        }
+        if (index == -1) {
+            drawFrameClear(context);
+        } else if (index >= 0) {
+            pictureFlag_ = true;
+            setViewPosition(0, 0);
+            param_->SetUsingFBO(true);
+            SetViewPort(12, 0, 0);
+            // Every index draws from the first input buffer: the frame holds both lenses.
+            unsigned char* input = nullptr;
+            GetPixelBuffer(0, &input);
+            frameStep(input, readback);
+            if (!buffers_->getViewFlg()) {
+                context->present();
+            }
+        }
+    }
+    lastRenderOk_ = renderer::GlUtils::failureCount() == failuresBefore;
+}
+
+void DualToEq2Expander::frameStep(const uint8_t* input, void* output) {
+    if (param_->outputWidth() <= 0 || param_->outputHeight() <= 0) {
+        return;  // no size to stitch into
+    }
+    if (!param_->opticalFlowStitch() || !stitchFrameWithOpticalFlow(input)) {
+        stitchFrame(input);
+    }
+    setStabilizeMattrix();
+    if (output != nullptr) {
+        outputFrame(output, 2);
+        displayFrame(1);
+    } else {
+        displayFrame(2);
+    }
+}
+
+// ---- stitching
+
+void DualToEq2Expander::prepareWorkTexture() {
+    const int w = param_->outputWidth();
+    const int h = param_->outputHeight();
+    // A size change the store did not flag still needs new storage.
+    const bool rebuild = param_->GetImageSizeUpdate() || w != workWidth_ || h != workHeight_;
+    buffers_->setOutputTexture(2, w, h, false, rebuild);
+    workWidth_ = w;
+    workHeight_ = h;
+}
+
+void DualToEq2Expander::stitchSetup(const uint8_t* input) {
+    prepareWorkTexture();
+    colorMatchingSetFrame(input);
+    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
+    glClearColor(background_[1], background_[2], background_[3], background_[0]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program_);
+    checkGlError("glUseProgram");
+    setAngleEnable2GLSL(0);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    setAngleEnable2GLSL(1);
+    setFilterEnable2GLSL(1);
+    setFilter2GLSL();
+    setCalcPosInShader2GLSL(true);
+    colorMatchingGetCMValue();
+    setFactoryCalib2GLSL(1);
+    transferArray(0, false, frontModeAspect_);
+    calcRollingShutterCompensation();
+}
+
+void DualToEq2Expander::stitchTeardown() {
+    setAngleEnable2GLSL(0);
+    setFilterEnable2GLSL(0);
+    setWbCoefEnable2GLSL(0);
+    setCalcPosInShader2GLSL(false);
+    glDisable(GL_BLEND);
+    setFactoryCalib2GLSL(0);
+    setCropSide2GLSL(0);
+}
+
+void DualToEq2Expander::drawLens(int side, const char* step) {
+    setCalcSide2GLSL(side);
+    calcCalPosMatrices(side);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    checkGlError(step);
+}
+
+void DualToEq2Expander::stitchFrame(const uint8_t* input) {
+    stitchSetup(input);
+    // The 155 lens is blended over the 235 lens; the shader's alpha makes the seam.
+    drawLens(DualToEq2Matrices::kSide235, "glDrawArrays 235");
+    drawLens(DualToEq2Matrices::kSide155, "glDrawArrays 155");
+    stitchTeardown();
+}
+
+void DualToEq2Expander::readWorkTexture(std::vector<uint8_t>& into) {
+    into.resize(static_cast<size_t>(workWidth_) * static_cast<size_t>(workHeight_) * 4);
+    glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, into.data());
+    checkGlError("glGetTexImage");
+}
+
+bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
+    const int w = param_->outputWidth();
+    const int h = param_->outputHeight();
+    OpenCVStitch::Geometry geometry;
+    const platform::Status fits = OpenCVStitch::geometryFor(h, w, &geometry);
+    if (!fits) {
+        if (!seamRefusalLogged_) {
+            platform::Log::format("%s : optical-flow seam off for this size: %s", TAG,
+                                  fits.message().c_str());
+            seamRefusalLogged_ = true;
+        }
+        return false;
+    }
+    seamRefusalLogged_ = false;
+
+    stitchSetup(input);
+    setCropSide2GLSL(1);
+    drawLens(DualToEq2Matrices::kSide155, "glDrawArrays OpticalFlow 155");
+    readWorkTexture(lens155_);
+
+    glBindTexture(GL_TEXTURE_2D, buffers_->inputTexture());
+    glClearColor(background_[1], background_[2], background_[3], background_[0]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    setCropSide2GLSL(2);
+    drawLens(DualToEq2Matrices::kSide235, "glDrawArrays OpticalFlow 235");
+    readWorkTexture(lens235_);
+    stitchTeardown();
+
+    cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens155_.data()), picture155_, cv::COLOR_BGRA2BGR);
+    cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens235_.data()), picture235_, cv::COLOR_BGRA2BGR);
+    stitched_.create(h, w, CV_8UC3);
+    if (!seam_.cvmat_stitch(&picture155_, &picture235_, &stitched_)) {
+        return false;
+    }
+    cv::cvtColor(stitched_, stitchedBgra_, cv::COLOR_BGR2BGRA);
+    // Texture 2 stays the work framebuffer's colour attachment: its pixels are replaced, never
+    // the texture itself, so the next shader-stitched frame still draws into it.
+    glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, stitchedBgra_.data);
+    checkGlError("glTexSubImage2D stitch");
+    return true;
+}
+
+void DualToEq2Expander::colorMatchingSetFrame(const uint8_t* input) {
+    const int w = GetInputWidth();
+    const int h = GetInputHeight();
+    if (w != 0 && h != 0) {
+        for (int lens = 0; lens < 2; ++lens) {
+            int model = 2;
+            getLensModelforCM(&model, GetCameraType(), lens);
+            colorMatching_->Setting(lens, w, model, 30.0f);
+        }
+    }
+    if (input != nullptr) {
+        const size_t stride = static_cast<size_t>(w) * 4;
+        colorMatching_->SetFrame(0, input, stride, h);
+        colorMatching_->SetFrame(1, input, stride, h);
+    }
+}
+
+void DualToEq2Expander::colorMatchingGetCMValue() {
+    setWbCoefEnable2GLSL(1);
+    renderer::CColorMatching::RGB_f gains[2] = {};
+    colorMatching_->GetCMValue(param_->colorMatchingReset(), &gains[0], &gains[1], 1);
+    if (location(fWbCoef) >= 0) {
+        const float values[6] = {gains[0].r, gains[0].g, gains[0].b,
+                                 gains[1].r, gains[1].g, gains[1].b};
+        glUniform1fv(location(fWbCoef), 6, values);
+        checkGlError("glUniform1fv");
+    }
+}
+
+// ---- matrices
+
+void DualToEq2Expander::calcRollingShutterCompensation() {
+    const ocvr_vector3* samples = nullptr;
+    param_->GetRollingShutterData(&samples);
+    DualToEq2Matrices::rollingShutterTable(samples, rsTable_);
+    if (location(RSCompLUT) >= 0) {
+        glUniformMatrix4fv(location(RSCompLUT), DualToEq2Matrices::kRollingShutterRows, GL_FALSE,
+                           rsTable_);
+    }
+}
+
+void DualToEq2Expander::calcCalPosMatrices(int side) {
+    float radians[3];
+    mesh_->getFactoryParam(radians);
+    float m[16];
+    DualToEq2Matrices::lensRotation(side, static_cast<float>(ZUBMath::toDegrees(radians[0])),
+                                    static_cast<float>(ZUBMath::toDegrees(radians[1])),
+                                    static_cast<float>(ZUBMath::toDegrees(-radians[2])), m);
+    if (location(calcPosMat1) >= 0) {
+        glUniformMatrix4fv(location(calcPosMat1), 1, GL_FALSE, m);
+    }
+}
+
+void DualToEq2Expander::setStabilizeMattrix() {
+    float m[16];
+    DualToEq2Matrices::stabilizeMatrix(param_->GetExpandMode(), param_->viewMode(),
+                                       param_->stabilizeData(), m);
+    if (location(mEqRotateMat) >= 0) {
+        glUniformMatrix4fv(location(mEqRotateMat), 1, GL_FALSE, m);
+    }
+}
+
+// ---- view side
+
+float DualToEq2Expander::littlePlanetFactor(float fieldOfView, float aspect) {
+    // Beyond a field of 150 the base of the power would turn negative (NaN).
+    const float p = ZUBMath::max((200.0f - fieldOfView) / 100.0f - 0.5f, 0.0f);
+    const float d =
+        static_cast<float>(ZUBMath::pow(p, 2.5) / 2.7556759606310752 + 0.9829999804496765);
+    const float f = static_cast<float>(ZUBMath::tan(ZUBMath::PI * 0.9444444179534912 / d * 0.5));
+    return std::sqrt(1.0f + aspect) / f;
+}
+
+void DualToEq2Expander::transferArray(int kind, bool flip, float aspect) {
+    const int n = vertexCount_;
+    switch (kind) {
+        case 0:
+            useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(n), mesh_->getPolygonVertices(),
+                    mesh_->getUVVertices());
+            ZUBMatrix::setIdentityM(outputModelView_, 0);
+            if (flip) {
+                ZUBMatrix::rotateM(outputModelView_, 0, 180.0f, 1, 0, 0);
+            }
+            setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
+            break;
+        case 1: {
+            const float* uv = mesh_->getUVVerticesSphere() + (flip ? 3 * n : 0);
+            useSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(n),
+                    mesh_->getPolygonVerticesSphere(), uv);
+            float projection[16];
+            ZUBMatrix::setIdentityM(projection, 0);
+            const int effect = param_->effectMode();
+            if (effect == 1 || effect == 2) {
+                setEffectModeParam2GLSL(aspect, littlePlanetFactor(fieldOfView_, aspect));
+                setEffectMode2GLSL(effect);
+                tilt_ = -tilt_;
+                pan_ += 180.0f;
+            } else if (effect == 0) {
+                const float near = 0.01f;
+                const float top =
+                    static_cast<float>(std::tan(ZUBMath::PI / 360.0 * fieldOfView_)) * near;
+                float frustum[16];
+                ZUBMatrix::frustumM(frustum, 0, -top * aspect, top * aspect, -top, top, near,
+                                    20000.0f);
+                ZUBMatrix::multiplyMM(projection, 0, projection, 0, frustum, 0);
+            }
+            if (flip) {
+                tilt_ = -tilt_;
+            }
+            ZUBMatrix::rotateM(projection, 0, tilt_, 1, 0, 0);
+            ZUBMatrix::rotateM(projection, 0, pan_, 0, 1, 0);
+            float modelView[16];
+            ZUBMatrix::setIdentityM(modelView, 0);
+            gluLookAt(modelView, 0, 0, 0, -100, 0, 0, 0, -1, 0);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            float st[16];
+            ZUBMatrix::setIdentityMST(st, 0);
+            setMatrices(projection, modelView, st);
+            lastSphereAspect_ = aspect;
+            break;
+        }
+        case 2:
+            // The quad has one set of texture coordinates; the display pass never flips it.
+            useSlot(renderer::VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
+            ZUBMatrix::setIdentityM(displayModelView_, 0);
+            setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
+            break;
+        case 3:
+            useSlot(renderer::VERTEX_THROUGH, kTwiceCount, kTwicePositions, kTwiceUv);
+            ZUBMatrix::setIdentityM(displayModelView_, 0);
+            if (flip) {
+                ZUBMatrix::rotateM(displayModelView_, 0, 180.0f, 1, 0, 0);
+            }
+            ZUBMatrix::translateM(displayModelView_, 0, flatOffsetX_ * viewScale_, flatOffsetY_, 0);
+            ZUBMatrix::scaleM(displayModelView_, 0, viewScale_, viewScale_, 0);
+            setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
+            break;
+        default:
+            break;
+    }
+}
+
+void DualToEq2Expander::viewPass(bool flip, float aspect) {
+    glUseProgram(program_);
+    const int effect = param_->effectMode();
+    setEqrectRotateEnableGLSL(1);
+    if (effect == 3) {
+        SetViewPort(11, 0, 0);
+        transferArray(3, flip, aspect);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, kTwiceCount);
+        checkGlError("glDrawArrays");
+    } else {
+        SetViewPort(21, 0, 0);
+        transferArray(1, flip, aspect);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+        checkGlError("glDrawArrays");
+        if (effect != 0) {
+            setEffectMode2GLSL(0);
+        }
+    }
+    glDisable(GL_CULL_FACE);
+    setEqrectRotateEnableGLSL(0);
+}
+
+void DualToEq2Expander::outputFrame(void* output, int source) {
+    const int w = param_->outputWidth();
+    const int h = param_->outputHeight();
+    const bool rebuild = param_->GetImageSizeUpdate() || w != outputWidth_ || h != outputHeight_;
+    buffers_->setOutputTexture(1, w, h, true, rebuild);
+    if (rebuild) {
+        param_->SetImageSizeUpdate(false);
+        outputWidth_ = w;
+        outputHeight_ = h;
+    }
+    glBindTexture(GL_TEXTURE_2D, source == 2 ? buffers_->workTexture() : buffers_->outputTexture());
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The exported picture has the output's proportions, whatever the view's are.
+    viewPass(true, static_cast<float>(w) / static_cast<float>(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, output);
+    checkGlError("glReadPixels");
+}
+
+void DualToEq2Expander::displayFrame(int source) {
+    renderer::BufferControl::bindDefaultFramebuffer();
+    glBindTexture(GL_TEXTURE_2D, source == 2 ? buffers_->workTexture() : buffers_->outputTexture());
+    param_->SetUsingFBO(false);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (source == 2) {
+        viewPass(false, frontModeAspect_);
+    } else {
+        glUseProgram(program_);
+        SetViewPort(11, 0, 0);
+        transferArray(2, false, frontModeAspect_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        checkGlError("glDrawArrays display");
+    }
+    drawFrameOSD();
+    buffers_->presentRenderBuffer();
+}
+
+// ---- view operations
+
+void DualToEq2Expander::setViewPosition(float, float) {
+    if (param_ == nullptr) {
+        return;
+    }
+    const ocvr_parameter_all_t& record = param_->currentRecord();
+    if (param_->effectMode() == 3) {
+        viewScale_ = record.zoom;
+        renderer::LimitPos range{0, 0};
+        getLimitedPosition(&range, nullptr);
+        const float v = range.max - (360.0f - record.pan) / 360.0f * (range.max - range.min);
+        flatOffsetX_ = -v;
+        flatOffsetY_ = record.tilt;
+        if (roundInversed_) {
+            flatOffsetX_ = v;
+            flatOffsetY_ = -record.tilt;
+        }
+        return;
+    }
+    const int vw = param_->viewWidthPixels();
+    const int vh = param_->viewHeightPixels();
+    if (vw > 0 && vh > 0) {
+        frontModeAspect_ = static_cast<float>(vw) / static_cast<float>(vh);
+    }
+    tilt_ = roundInversed_ ? -record.tilt : record.tilt;
+    pan_ = roundInversed_ ? -record.pan : record.pan;
+    fieldOfView_ = record.zoom;
+}
+
+void DualToEq2Expander::setScale(float scale) {
+    fieldOfView_ = scale;
+    setViewPosition(-flatOffsetX_, flatOffsetY_);
+}
+
+void DualToEq2Expander::changeSize(int width, int height) {
+    glViewport(0, 0, width, height);
+    stitchProjection(outputProjection_);
+}
+
+void DualToEq2Expander::setRoundInversed(bool inversed) {
+    BaseExpander::setRoundInversed(inversed);
+}
+
+void DualToEq2Expander::getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) {
+    if (x != nullptr) {
+        *x = roundInversed_ ? renderer::LimitPos{-2.0f, 0.0f} : renderer::LimitPos{0.0f, 2.0f};
+    }
+    if (y != nullptr) {
+        const float e = viewScale_ * imageHeightFactor_ * 2.0f;
+        *y = e < 2.0f ? renderer::LimitPos{0.0f, 0.0f}
+                      : renderer::LimitPos{-(e - 2.0f) / 2.0f, (e - 2.0f) / 2.0f};
+    }
+}
+
+void DualToEq2Expander::setViewAngle(float tilt, float pan, float zoom) {
+    if (param_ == nullptr) {
+        return;
+    }
+    ocvr_parameter_all_t record{};
+    param_->GetCameraParamAll(&record);
+    if (param_->effectMode() == 3) {
+        if (!std::isfinite(pan)) {
+            return;
+        }
+        float wrapped = std::fmod(pan, 360.0f);
+        if (wrapped < 0.0f) {
+            wrapped += 360.0f;
+        }
+        record.pan = wrapped >= 360.0f ? 0.0f : wrapped;
+    } else {
+        record.pan = pan;
+        record.tilt = tilt;
+        record.zoom = zoom;
+    }
+    param_->SetCameraParamAll(&record);
+}
+
+void DualToEq2Expander::getViewAngle(float* tilt, float* pan) {
+    const int effect = param_ != nullptr ? param_->effectMode() : 0;
+    const bool planet = effect == 1 || effect == 2;
+    if (tilt != nullptr) {
+        *tilt = planet ? -tilt_ : tilt_;
+    }
+    if (pan != nullptr) {
+        *pan = planet ? pan_ - 180.0f : pan_;
+    }
+}
+
+}  // namespace stitching

@@ -1,0 +1,113 @@
+#pragma once
+// The dual-lens equirectangular expander (expand modes 22 and 23): stitches the two lens circles
+// of one 2:1 dual-fisheye frame (155-degree lens left, 235-degree lens right) into the work
+// texture, with colour matching, factory calibration, rolling-shutter correction and, when the
+// store asks for it, the optical-flow seam; then shows the stitched sphere through the current
+// view (perspective, little planet or flat strip) and, given an output buffer, reads that view
+// back at the output size.
+// Stitched picture: the 155 lens's pole on the top row, the 235 lens's on the bottom row.
+// Thread rule: one thread at a time (the host's lock); every GL call runs with the store's main
+// context current and locked.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "renderer/BaseExpander.h"
+#include "stitching/DualToEq2Primitive.h"
+#include "stitching/OpenCVStitch.h"
+
+namespace stitching {
+
+class DualToEq2Expander : public renderer::BaseExpander {
+public:
+    static constexpr const char* TAG = "DualToEq2Expander";
+    static constexpr float DEFAULT_ASPECT = 1.0f;
+    // Height of the flat strip per unit of view scale.
+    static constexpr float kImageHeightFactor = 2.097945213317871f;
+
+    DualToEq2Expander(renderer::BufferControl* buffers, renderer::ExpanderParam* param,
+                      renderer::CGPoint centre, float aspect = DEFAULT_ASPECT);
+    ~DualToEq2Expander() override;
+
+    const char* tag() const override { return TAG; }
+
+    void createVertices(renderer::ExpanderParam* param);
+    void drawFrame(int index, void* readback, void* ring, void* pano) override;
+    using BaseExpander::drawFrame;
+
+    void setViewPosition(float x, float y) override;
+    void setScale(float scale) override;
+    void changeSize(int width, int height) override;
+    void setRoundInversed(bool inversed) override;
+    void getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) override;
+    void setViewAngle(float tilt, float pan, float zoom) override;
+    void getViewAngle(float* tilt, float* pan) override;
+
+    // The little-planet projection's second parameter for a field of view and aspect; fields
+    // beyond 150 degrees give the value at 150 (the projection's power needs a base >= 0).
+    static float littlePlanetFactor(float fieldOfView, float aspect);
+
+    // The per-frame matrices, computed and uploaded (program in use).
+    void calcRollingShutterCompensation();
+    void calcCalPosMatrices(int side);
+    void setStabilizeMattrix();
+
+    // State for the host's and the tests' checks.
+    int vertexCount() const { return vertexCount_; }
+    float fieldOfView() const { return fieldOfView_; }
+    float tiltField() const { return tilt_; }
+    float panField() const { return pan_; }
+    float flatOffsetX() const { return flatOffsetX_; }
+    float flatOffsetY() const { return flatOffsetY_; }
+    // The aspect the last sphere pass drew with.
+    float lastSphereAspect() const { return lastSphereAspect_; }
+
+private:
+    void frameStep(const uint8_t* input, void* output);
+    void prepareWorkTexture();
+    void stitchSetup(const uint8_t* input);
+    void stitchTeardown();
+    void stitchFrame(const uint8_t* input);
+    // False when the output size is too small for the seam blend (the shader seam is used then).
+    bool stitchFrameWithOpticalFlow(const uint8_t* input);
+    void colorMatchingSetFrame(const uint8_t* input);
+    void colorMatchingGetCMValue();
+    void drawLens(int side, const char* step);
+    void readWorkTexture(std::vector<uint8_t>& into);
+    void transferArray(int kind, bool flip, float aspect);
+    void viewPass(bool flip, float aspect);
+    void outputFrame(void* output, int source);
+    void displayFrame(int source);
+
+    float flatOffsetX_ = 0.0f;
+    float flatOffsetY_ = 0.0f;
+    float tilt_ = 0.0f;
+    float pan_ = 0.0f;
+    float fieldOfView_ = 0.0f;
+    float imageHeightFactor_ = kImageHeightFactor;
+    int vertexCount_ = 2;
+    std::unique_ptr<DualToEq2Primitive> mesh_;
+    float lastSphereAspect_ = 0.0f;
+    float rsTable_[16 * 128];
+
+    // Sizes the work and output textures were last given storage for.
+    int workWidth_ = 0;
+    int workHeight_ = 0;
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+
+    // Optical-flow seam: read-backs and pictures reused from frame to frame.
+    OpenCVStitch seam_;
+    bool seamRefusalLogged_ = false;
+    std::vector<uint8_t> lens155_;
+    std::vector<uint8_t> lens235_;
+    cv::Mat picture155_;
+    cv::Mat picture235_;
+    cv::Mat stitched_;
+    cv::Mat stitchedBgra_;
+};
+
+}  // namespace stitching
