@@ -56,7 +56,6 @@ void BM_ParseStream(benchmark::State& state) {
         w.part("image/jpeg", payload(partBytes, i));
     }
     const std::string bytes = w.bytes();
-    uint64_t delivered = 0;
     uint64_t buffered = 0;
     uint64_t parts = 0;
     for (auto _ : state) {
@@ -65,17 +64,17 @@ void BM_ParseStream(benchmark::State& state) {
         camera::MultipartReader reader(product, false, buffer);
         reader.beginConnection(product == 0);
         reader.readStream([] { return false; }, [&](std::vector<uint8_t>&& part) {
-            delivered += part.size();
             ++parts;
             benchmark::DoNotOptimize(part.data());
         });
         buffered += buffer.bufferedTotal();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-    // Bytes received into the part buffer directly cost no copy; each byte that came in
-    // through the line buffer was copied once into its part.
+    // Bytes received straight into a part cost no copy; each byte that came in through the
+    // line buffer is copied once more. Counted over everything received.
     state.counters["copies_per_frame"] =
-        delivered == 0 ? 0.0 : static_cast<double>(buffered) / static_cast<double>(delivered);
+        static_cast<double>(buffered) /
+        static_cast<double>(state.iterations() * bytes.size());
     state.counters["parts"] = benchmark::Counter(static_cast<double>(parts),
                                                  benchmark::Counter::kAvgIterations);
 }
