@@ -1,0 +1,265 @@
+#include "stitching/DualToEq2Expander.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/GlContext.h"
+#include "renderer/BufferControl.h"
+#include "renderer/ExpanderParam.h"
+
+namespace stitching {
+namespace {
+
+constexpr int kInputWidth = 256;
+constexpr int kInputHeight = 128;
+
+std::vector<uint8_t> flatFrame(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        frame[i] = b;
+        frame[i + 1] = g;
+        frame[i + 2] = r;
+        frame[i + 3] = 255;
+    }
+    return frame;
+}
+
+double maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        worst = std::max(worst, std::abs(double(a[i]) - double(b[i])));
+    }
+    return worst;
+}
+
+double meanChannel(const std::vector<uint8_t>& image, int channel) {
+    double sum = 0;
+    for (size_t i = channel; i < image.size(); i += 4) {
+        sum += image[i];
+    }
+    return sum / (image.size() / 4.0);
+}
+
+// A surfaceless context with a drawable standing for the view, a store with one dual-lens
+// input frame, the buffer set and the expander, wired as the renderer's facade wires them.
+struct DualRig {
+    DualRig(int outputWidth, int outputHeight, int viewWidth, int viewHeight, int effect = 0) {
+        std::string error;
+        context = platform::GlContext::create(&error);
+        if (context == nullptr) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        platform::GlContext::Scope scope(*context);
+        EXPECT_TRUE(context->setDrawableSize(viewWidth, viewHeight).ok());
+        buffers = std::make_unique<renderer::BufferControl>();
+        EXPECT_TRUE(buffers->createBuffer(context.get()));
+        param = std::make_unique<renderer::ExpanderParam>();
+        param->SetMainContext(context.get());
+        EXPECT_EQ(param->SetInputBuffer(1), 1);
+        EXPECT_EQ(param->SetInputInfo(1, kInputWidth, kInputHeight), 1);
+        EXPECT_EQ(param->SetViewInfo(viewWidth, viewHeight), 1);
+        EXPECT_EQ(param->SetOutputInfo(outputWidth, outputHeight), 1);
+        EXPECT_EQ(param->SetCrop(1, 1, 0, 0), 1);
+        param->SetCameraType(3);
+        param->SetExpandMode(22);
+        param->SetEffectMode(effect);
+        setRecord(0, 0, effect == 3 ? 1.0f : 90.0f);
+        owned = std::make_unique<DualToEq2Expander>(buffers.get(), param.get(),
+                                                    renderer::CGPoint{0.5, 0.5});
+        expander = owned.get();
+        expander->initialize(GL_TEXTURE_2D);
+        expander->changeSize(viewWidth, viewHeight);
+        expander->setBGColor(255, 0, 0, 0);
+    }
+
+    ~DualRig() {
+        if (context == nullptr) {
+            return;
+        }
+        platform::GlContext::Scope scope(*context);
+        owned.reset();
+        buffers.reset();
+    }
+
+    void setFrame(const std::vector<uint8_t>& frame) {
+        uint8_t* buffer = nullptr;
+        ASSERT_EQ(param->GetBuffer(0, &buffer), 1);
+        std::copy(frame.begin(), frame.end(), buffer);
+    }
+
+    void setRecord(float pan, float tilt, float zoom) {
+        ocvr_parameter_all_t record{};
+        param->GetCameraParamAll(&record);
+        record.pan = pan;
+        record.tilt = tilt;
+        record.zoom = zoom;
+        param->SetCameraParamAll(&record);
+    }
+
+    ocvr_parameter_all_t record() {
+        ocvr_parameter_all_t r{};
+        param->GetCameraParamAll(&r);
+        return r;
+    }
+
+    std::vector<uint8_t> draw(const std::vector<uint8_t>& frame, bool opticalFlow) {
+        setFrame(frame);
+        param->SetOpticalFlowStitch(opticalFlow ? 1 : 0);
+        int w = 0;
+        int h = 0;
+        param->GetOutputInfo(&w, &h);
+        std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4, 7);
+        expander->drawFrame(0, out.data(), nullptr, nullptr);
+        EXPECT_TRUE(expander->lastRenderOk());
+        return out;
+    }
+
+    // The colour attachment of the work framebuffer, as GL reports it.
+    GLint workAttachment() {
+        platform::GlContext::Scope scope(*context);
+        glBindFramebuffer(GL_FRAMEBUFFER, buffers->workFramebuffer());
+        GLint name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        return name;
+    }
+
+    std::unique_ptr<platform::GlContext> context;
+    std::unique_ptr<renderer::BufferControl> buffers;
+    std::unique_ptr<renderer::ExpanderParam> param;
+    std::unique_ptr<DualToEq2Expander> owned;
+    DualToEq2Expander* expander = nullptr;
+};
+
+// An optical-flow frame must leave texture 2 attached to the work framebuffer, so that the
+// next shader-stitched frame draws into what is shown rather than into an orphan.
+TEST(DualToEq2Expander, OpticalFlowOnThenOffShowsLiveFramesAgain) {
+    DualRig d(384, 192, 384, 192);
+    ASSERT_NE(d.expander, nullptr);
+    const auto blue = flatFrame(kInputWidth, kInputHeight, 200, 120, 40);
+    const auto red = flatFrame(kInputWidth, kInputHeight, 30, 60, 210);
+
+    const std::vector<uint8_t> live = d.draw(blue, false);
+    EXPECT_GT(meanChannel(live, 0), 100) << "the stitched view shows the frame";
+    const GLuint work = d.buffers->workTexture();
+    EXPECT_EQ(d.workAttachment(), static_cast<GLint>(work));
+
+    const std::vector<uint8_t> flow = d.draw(red, true);
+    EXPECT_GT(meanChannel(flow, 2), 100) << "the seam-blended frame is shown";
+    EXPECT_GT(maxDifference(flow, live), 50);
+    EXPECT_EQ(d.buffers->workTexture(), work);
+    EXPECT_EQ(d.workAttachment(), static_cast<GLint>(work));
+
+    const std::vector<uint8_t> again = d.draw(blue, false);
+    EXPECT_LE(maxDifference(again, live), 1) << "shader-stitched frames are live again";
+}
+
+TEST(DualToEq2Expander, TooSmallOutputFallsBackToTheShaderSeam) {
+    DualRig d(200, 100, 200, 100);
+    ASSERT_NE(d.expander, nullptr);
+    const auto frame = flatFrame(kInputWidth, kInputHeight, 90, 180, 20);
+    const std::vector<uint8_t> shader = d.draw(frame, false);
+    const std::vector<uint8_t> flow = d.draw(frame, true);
+    EXPECT_GT(meanChannel(shader, 1), 100);
+    EXPECT_LE(maxDifference(shader, flow), 1);
+}
+
+// The exported picture keeps its own proportions when the view's differ.
+TEST(DualToEq2Expander, ReadBackUsesTheOutputAspect) {
+    DualRig d(384, 192, 200, 200);
+    ASSERT_NE(d.expander, nullptr);
+    const auto frame = flatFrame(kInputWidth, kInputHeight, 90, 90, 90);
+    d.draw(frame, false);
+    EXPECT_FLOAT_EQ(d.expander->lastSphereAspect(), 2.0f);
+    d.setFrame(frame);
+    d.expander->drawFrame(0, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(d.expander->lastSphereAspect(), 1.0f);
+}
+
+TEST(DualToEq2Expander, FlatStripViewOperations) {
+    DualRig d(384, 192, 384, 192, 3);
+    ASSERT_NE(d.expander, nullptr);
+    platform::GlContext::Scope scope(*d.context);
+    DualToEq2Expander& e = *d.expander;
+
+    const struct {
+        float pan;
+        float wantPan;
+    } kPans[] = {{725, 5}, {-30, 330}, {360, 0}, {0, 0}, {359.5f, 359.5f}};
+    for (const auto& c : kPans) {
+        SCOPED_TRACE("pan " + std::to_string(c.pan));
+        d.setRecord(10, 4, 0.7f);
+        e.setViewAngle(-20, c.pan, 3);
+        EXPECT_FLOAT_EQ(d.record().pan, c.wantPan);
+        EXPECT_FLOAT_EQ(d.record().tilt, 4);
+        EXPECT_FLOAT_EQ(d.record().zoom, 0.7f);
+    }
+
+    const struct {
+        float zoom;
+        float limit;
+    } kScales[] = {{0.5f, 0.0489726f}, {0.4f, 0.0f}, {1.0f, 1.0979452f}};
+    for (const auto& c : kScales) {
+        SCOPED_TRACE("zoom " + std::to_string(c.zoom));
+        d.setRecord(90, 0.25f, c.zoom);
+        e.setViewPosition(0, 0);
+        renderer::LimitPos x{}, y{};
+        e.getLimitedPosition(&x, &y);
+        EXPECT_FLOAT_EQ(x.min, 0);
+        EXPECT_FLOAT_EQ(x.max, 2);
+        EXPECT_NEAR(y.max, c.limit, 1e-6);
+        EXPECT_NEAR(y.min, -c.limit, 1e-6);
+        EXPECT_FLOAT_EQ(e.flatOffsetX(), -0.5f);
+        EXPECT_FLOAT_EQ(e.flatOffsetY(), 0.25f);
+    }
+    e.setRoundInversed(true);
+    e.setViewPosition(0, 0);
+    renderer::LimitPos x{};
+    e.getLimitedPosition(&x, nullptr);
+    EXPECT_FLOAT_EQ(x.min, -2);
+    EXPECT_FLOAT_EQ(x.max, 0);
+    EXPECT_FLOAT_EQ(e.flatOffsetX(), -1.5f);
+    EXPECT_FLOAT_EQ(e.flatOffsetY(), -0.25f);
+}
+
+TEST(DualToEq2Expander, SphereViewAnglesRoundTrip) {
+    for (int effect : {0, 1}) {
+        SCOPED_TRACE("effect " + std::to_string(effect));
+        DualRig d(384, 192, 384, 192, effect);
+        ASSERT_NE(d.expander, nullptr);
+        d.expander->setViewAngle(20, 30, 100);
+        EXPECT_FLOAT_EQ(d.record().tilt, 20);
+        EXPECT_FLOAT_EQ(d.record().pan, 30);
+        EXPECT_FLOAT_EQ(d.record().zoom, 100);
+        // Drawn on screen only: the little planet's own turn is undone for the caller.
+        d.setFrame(flatFrame(kInputWidth, kInputHeight, 50, 50, 50));
+        d.expander->drawFrame(0, nullptr, nullptr, nullptr);
+        float tilt = 0;
+        float pan = 0;
+        d.expander->getViewAngle(&tilt, &pan);
+        EXPECT_FLOAT_EQ(tilt, 20);
+        EXPECT_FLOAT_EQ(pan, 30);
+    }
+}
+
+TEST(DualToEq2Expander, LittlePlanetFactorStaysFiniteBeyond150) {
+    EXPECT_NEAR(DualToEq2Expander::littlePlanetFactor(100, 1), 0.21962177, 1e-6);
+    EXPECT_NEAR(DualToEq2Expander::littlePlanetFactor(150, 1), 0.08724055, 1e-6);
+    for (float fov = 150; fov <= 400; fov += 12.5f) {
+        SCOPED_TRACE("field " + std::to_string(fov));
+        EXPECT_FLOAT_EQ(DualToEq2Expander::littlePlanetFactor(fov, 1),
+                        DualToEq2Expander::littlePlanetFactor(150, 1));
+    }
+    EXPECT_TRUE(std::isfinite(DualToEq2Expander::littlePlanetFactor(NAN, 1.5f)));
+}
+
+}  // namespace
+}  // namespace stitching
