@@ -1,0 +1,117 @@
+#include "renderer/BufferControl.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/GlContext.h"
+#include "platform/Log.h"
+#include "renderer/GlUtils.h"
+
+namespace renderer {
+namespace {
+
+class BufferControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = platform::GlContext::create();
+        ASSERT_NE(context_, nullptr);
+        ASSERT_TRUE(context_->makeCurrent());
+        platform::Log::setSinkForTesting([this](std::string_view line) {
+            lines_.emplace_back(line);
+        });
+    }
+    void TearDown() override {
+        platform::Log::setSinkForTesting({});
+        buffers_.reset();
+        platform::GlContext::clearCurrent();
+    }
+
+    std::unique_ptr<platform::GlContext> context_;
+    std::unique_ptr<BufferControl> buffers_ = std::make_unique<BufferControl>();
+    std::vector<std::string> lines_;
+};
+
+uint32_t firstTexel(uint32_t texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<uint32_t> texels(4 * 2);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    return texels[0];
+}
+
+TEST_F(BufferControlTest, UploadsKeepThePreviousFrameForNullAndNeedTheContext) {
+    ASSERT_TRUE(buffers_->createBuffer(context_.get()));
+    std::vector<uint32_t> frame(4 * 2, 0xFF112233u);
+    ASSERT_TRUE(buffers_->getRGBTexture(reinterpret_cast<uint8_t*>(frame.data()), 4, 2));
+    EXPECT_EQ(firstTexel(buffers_->inputTexture()), 0xFF112233u);
+    EXPECT_TRUE(buffers_->getRGBTexture(nullptr, 4, 2));
+    EXPECT_EQ(firstTexel(buffers_->inputTexture()), 0xFF112233u);
+    std::vector<uint32_t> next(4 * 2, 0xFF445566u);
+    ASSERT_TRUE(buffers_->getRGBTexture(reinterpret_cast<uint8_t*>(next.data()), 4, 2));
+    EXPECT_EQ(firstTexel(buffers_->inputTexture()), 0xFF445566u) << "updated in place";
+
+    // Another context current: the renderer's uploads are refused and logged.
+    auto other = platform::GlContext::create();
+    ASSERT_TRUE(other->makeCurrent());
+    lines_.clear();
+    EXPECT_FALSE(buffers_->getRGBTexture(nullptr, nullptr, 4, 2));
+    EXPECT_FALSE(buffers_->getRGBTexture(reinterpret_cast<uint8_t*>(next.data()), 4, 2));
+    ASSERT_FALSE(lines_.empty());
+    EXPECT_EQ(lines_[0], "No video texture cache");
+    ASSERT_TRUE(context_->makeCurrent());
+}
+
+TEST_F(BufferControlTest, TwoFramesSideBySideAndBadTextureIds) {
+    ASSERT_TRUE(buffers_->createBuffer(context_.get()));
+    std::vector<uint32_t> left(2 * 2, 0xFF0000FFu);
+    std::vector<uint32_t> right(2 * 2, 0xFFFF0000u);
+    ASSERT_TRUE(buffers_->getRGBTexture(reinterpret_cast<uint8_t*>(left.data()),
+                                        reinterpret_cast<uint8_t*>(right.data()), 2, 2));
+    glBindTexture(GL_TEXTURE_2D, buffers_->inputTexture());
+    EXPECT_EQ(buffers_->getWidth(), 4);
+    std::vector<uint32_t> texels(4 * 2);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[1], 0xFF0000FFu);
+    EXPECT_EQ(texels[2], 0xFFFF0000u);
+    lines_.clear();
+    EXPECT_FALSE(buffers_->bindWorkTexture(0, 4, 4, true));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], "Invaild Tex ID !!");
+    EXPECT_TRUE(buffers_->bindWorkTexture(2, 4, 4, true));
+}
+
+TEST_F(BufferControlTest, IncompleteOutputTargetIsLoggedAndCounted) {
+    ASSERT_TRUE(buffers_->createBuffer(context_.get()));
+    const uint64_t before = GlUtils::failureCount();
+    lines_.clear();
+    buffers_->setOutputTexture(0, 0, true);
+    EXPECT_GT(GlUtils::failureCount(), before);
+    bool logged = false;
+    for (const auto& line : lines_) {
+        logged = logged || line.rfind("Failed to make complete framebuffer object", 0) == 0;
+    }
+    EXPECT_TRUE(logged);
+    const uint64_t good = GlUtils::failureCount();
+    buffers_->setOutputTexture(16, 8, true);
+    EXPECT_EQ(GlUtils::failureCount(), good);
+}
+
+TEST(GlUtils, LogsEachPendingErrorWithTagAndStep) {
+    auto context = platform::GlContext::create();
+    ASSERT_NE(context, nullptr);
+    platform::GlContext::Scope scope(*context);
+    std::vector<std::string> lines;
+    platform::Log::setSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
+    glEnable(0xFFFF);
+    EXPECT_EQ(GlUtils::checkGlError("FrontExpander", "glEnable"), 1);
+    EXPECT_EQ(GlUtils::checkGlError("FrontExpander", "glEnable"), 0);
+    platform::Log::setSinkForTesting({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "FrontExpander : glError [glEnable(err=1280)]");
+}
+
+}  // namespace
+}  // namespace renderer
