@@ -30,10 +30,14 @@ void main() {
     vec2 uv = vTextureCoord.xy;
     vec4 colour = texture2D(sTexture, uv);
     if (iFilterEnable == 1) {
-        vec3 sharpened = vec3(0.0);
-        for (int i = 0; i < 9; ++i) {
-            vec2 offset = vec2(fOffset[2 * i], fOffset[2 * i + 1]);
-            sharpened += fSharpness[i] * texture2D(sTexture, uv + offset).rgb;
+        vec3 sharpened = colour.rgb;
+        // Sharpness level 0 sends the identity kernel: one tap is the same picture.
+        if (fSharpness[4] != 1.0 || fSharpness[0] != 0.0) {
+            sharpened = vec3(0.0);
+            for (int i = 0; i < 9; ++i) {
+                vec2 offset = vec2(fOffset[2 * i], fOffset[2 * i + 1]);
+                sharpened += fSharpness[i] * texture2D(sTexture, uv + offset).rgb;
+            }
         }
         vec3 rgb = sharpened + vec3(fBrightness - 0.5);
         rgb = (rgb - 0.5) * fContrast + 0.5;
