@@ -101,6 +101,7 @@ struct MovieSpec {
     bool audio = false;
     std::vector<MediaTime> times;  // explicit frame times (variable rate) when not empty
     std::vector<MetadataItem> metadata;
+    std::string preset = "veryfast";  // "ultrafast" writes no B-frames
 };
 
 // Writes frames showing their index; audio is a 441 Hz square wave, as long as the video.
@@ -113,7 +114,7 @@ inline Status writeIndexMovie(const std::string& path, const MovieSpec& spec) {
     settings.frameDuration = spec.frameDuration;
     settings.keyFrameInterval = spec.gop;
     settings.maxBFrames = spec.bframes;
-    settings.preset = "veryfast";
+    settings.preset = spec.preset;
     settings.encoderThreads = 2;
     settings.audio = spec.audio;
     settings.metadata = spec.metadata;

@@ -42,6 +42,7 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
         s.frameDuration = MediaTime{c.frameTicks, c.timescale};
         s.frames = 45;
         s.audio = true;
+        s.preset = "ultrafast";
         s.metadata = {{"title", std::string(32, ' ')}, {"comment", "made by a test"}};
         const std::string path = dir.file(std::string(c.codecName) + ".mp4");
         ASSERT_TRUE(testing::writeIndexMovie(path, s).ok());

@@ -1,0 +1,167 @@
+// Throughput of the media layer: frame-exact decoding to BGRA, H.264 encoding from BGRA,
+// and JPEG stills. The decode clip is ZSS_BENCH_CLIP when set (scripts/bench hands in the clip
+// it also times the ffmpeg tool on), else one written here with our own writer.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/PixelBuffer.h"
+#include "platform/media/JpegDecoder.h"
+#include "platform/media/JpegEncoder.h"
+#include "platform/media/MovieWriter.h"
+#include "platform/media/VideoFrameReader.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::media;
+
+PixelBufferRef gradient(int width, int height, int seed) {
+    auto frame = PixelBuffer::create(width, height);
+    PixelBuffer::ScopedLock lock(frame);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = lock.row(y);
+        for (int x = 0; x < width; ++x) {
+            row[4 * x + 0] = static_cast<uint8_t>(x + seed);
+            row[4 * x + 1] = static_cast<uint8_t>(y * 2 + seed);
+            row[4 * x + 2] = static_cast<uint8_t>((x ^ y) + seed);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return frame;
+}
+
+std::string benchClip(int width, int height) {
+    if (const char* clip = std::getenv("ZSS_BENCH_CLIP"); clip && *clip) {
+        return clip;
+    }
+    static std::map<int, std::string> made;
+    auto& path = made[width];
+    if (path.empty()) {
+        path = "/tmp/zss-bench-" + std::to_string(getpid()) + "-" + std::to_string(width) + ".mp4";
+        MovieWriterSettings settings;
+        settings.width = width;
+        settings.height = height;
+        settings.preset = "ultrafast";
+        MovieWriter writer;
+        if (!writer.start(path, settings).ok()) {
+            return {};
+        }
+        std::vector<PixelBufferRef> frames = {gradient(width, height, 0), gradient(width, height, 40)};
+        for (int i = 0; i < 60; ++i) {
+            (void)writer.appendVideoFrame(frames[i % 2], MediaTime{1001LL * i, 30000});
+        }
+        (void)writer.finish();
+        std::atexit([] {
+            for (auto& [w, p] : made) {
+                unlink(p.c_str());
+            }
+        });
+    }
+    return path;
+}
+
+// Whole clip, frames in order, each converted to BGRA.
+void BM_DecodeToBgra(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const std::string clip = benchClip(width, width / 2);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        VideoFrameReader reader;
+        if (!reader.open(clip).ok()) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
+        while (auto frame = reader.nextFrame()) {
+            benchmark::DoNotOptimize(frame->buffer.get());
+            ++frames;
+        }
+    }
+    state.SetItemsProcessed(frames);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeToBgra)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Exact seeks to frames spread over the clip (the frame strip's pattern of use).
+void BM_SeekExactFrame(benchmark::State& state) {
+    const std::string clip = benchClip(1920, 960);
+    VideoFrameReader reader;
+    if (!reader.open(clip).ok()) {
+        state.SkipWithError("cannot open the clip");
+        return;
+    }
+    int target = 0;
+    for (auto _ : state) {
+        target = (target + 23) % 50;
+        (void)reader.seekToFrame(target);
+        auto frame = reader.nextFrame();
+        benchmark::DoNotOptimize(frame);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SeekExactFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// BGRA frames to H.264 (veryfast) at 1920 x 960.
+void BM_EncodeH264(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = width / 2;
+    std::vector<PixelBufferRef> frames = {gradient(width, height, 0), gradient(width, height, 9)};
+    const std::string path = "/tmp/zss-bench-encode-" + std::to_string(getpid()) + ".mp4";
+    int64_t count = 0;
+    for (auto _ : state) {
+        MovieWriterSettings settings;
+        settings.width = width;
+        settings.height = height;
+        settings.preset = "veryfast";
+        MovieWriter writer;
+        if (!writer.start(path, settings).ok()) {
+            state.SkipWithError("cannot start the writer");
+            return;
+        }
+        for (int i = 0; i < 30; ++i) {
+            (void)writer.appendVideoFrame(frames[i % 2], MediaTime{1001LL * i, 30000});
+        }
+        (void)writer.finish();
+        count += 30;
+    }
+    unlink(path.c_str());
+    state.SetItemsProcessed(count);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EncodeH264)->Arg(1920)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JpegDecode(benchmark::State& state) {
+    const int minWidth = static_cast<int>(state.range(0));
+    std::vector<uint8_t> jpeg;
+    JpegEncoder encoder;
+    (void)encoder.encode(gradient(3840, 1920, 3), 95, JpegEncoder::Chroma::Half, jpeg);
+    JpegDecoder decoder;
+    for (auto _ : state) {
+        PixelBufferRef picture;
+        (void)decoder.decode(jpeg.data(), jpeg.size(), picture, minWidth, 0);
+        benchmark::DoNotOptimize(picture.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+// Full size, and the scaled decode a thumbnail uses.
+BENCHMARK(BM_JpegDecode)->Arg(0)->Arg(480)->Unit(benchmark::kMillisecond);
+
+void BM_JpegEncode(benchmark::State& state) {
+    auto frame = gradient(3840, 1920, 5);
+    JpegEncoder encoder;
+    std::vector<uint8_t> jpeg;
+    for (auto _ : state) {
+        (void)encoder.encode(frame, 100, JpegEncoder::Chroma::Full, jpeg);
+        benchmark::DoNotOptimize(jpeg.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 3840LL * 1920 * 4);
+}
+BENCHMARK(BM_JpegEncode)->Unit(benchmark::kMillisecond);
+
+}  // namespace
