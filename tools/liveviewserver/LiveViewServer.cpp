@@ -213,7 +213,7 @@ void LiveViewServer::serve(int fd, int index) {
             break;
         }
         offset += static_cast<size_t>(n);
-        if (reply.pause.count() > 0) {
+        if (reply.pause.count() > 0 && offset < reply.bytes.size()) {
             std::this_thread::sleep_for(reply.pause);
         }
         pollfd stopped{stopPipe_[0], POLLIN, 0};

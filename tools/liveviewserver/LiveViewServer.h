@@ -24,7 +24,7 @@ struct Reply {
     std::string bytes;
     std::vector<size_t> splits;  // a write ends before each of these offsets
     size_t chunkBytes = 0;       // when set, no write is longer than this
-    std::chrono::microseconds pause{0};  // between writes
+    std::chrono::microseconds pause{0};  // between writes, not after the last
     bool holdOpen = false;       // keep the connection until the peer closes or stop()
 };
 

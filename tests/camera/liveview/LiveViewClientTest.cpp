@@ -459,6 +459,42 @@ TEST_F(LiveViewClientTest, StopDuringABusyCallbackWaitsForIt) {
     EXPECT_EQ(parts.parts().size(), count) << "no part after Stop";
 }
 
+TEST_F(LiveViewClientTest, DisabledTimeoutKeepsAStalledBodyWhole) {
+    // The camera stalls in the middle of a body for longer than a receive wait.
+    Stream s = makeStream(2, false, 1, 3000, 30);
+    const size_t stallAt = s.delimiterOffsets.front() + 1500;
+    auto serve = [&](LiveViewServer& server) {
+        return server.start([&](int, const std::string&) {
+            Reply r;
+            r.bytes = s.bytes;
+            r.splits = {stallAt};
+            r.pause = 2600ms;
+            r.holdOpen = true;
+            return r;
+        });
+    };
+    LiveViewServer patient;
+    LiveViewServer hasty;
+    ASSERT_TRUE(serve(patient).ok());
+    ASSERT_TRUE(serve(hasty).ok());
+    Collector withoutLimit;
+    Collector withLimit;
+    testing::pointAt(0, 0, patient.port());
+    Running a(LVC_Start(2, &Collector::callback, &withoutLimit, nullptr, nullptr));
+    LVC_SetDisableTimeout(a.get(), 1);
+    ASSERT_TRUE(patient.waitForConnections(1, 2s));
+    testing::pointAt(0, 0, hasty.port());
+    Running b(LVC_Start(2, &Collector::callback, &withLimit, nullptr, nullptr));
+    ASSERT_TRUE(hasty.waitForConnections(1, 2s));
+
+    EXPECT_TRUE(withoutLimit.waitFor([&](const auto& p) { return p == s.payloads; }, 6s));
+    // With the time limit the stalled body is given up; its rest is no part.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(withLimit.parts().empty());
+    EXPECT_EQ(patient.connectionCount(), 1);
+    EXPECT_EQ(hasty.connectionCount(), 1) << "product 2 stays on its connection after a time-out";
+}
+
 TEST_F(LiveViewClientTest, OneShotCountsOnlyDeliveredBytes) {
     const struct {
         const char* name;
