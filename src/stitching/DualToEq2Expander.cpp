@@ -13,6 +13,7 @@
 #include "renderer/ZUBMath.h"
 #include "renderer/ZUBMatrix.h"
 #include "stitching/DualToEq2Matrices.h"
+#include "stitching/SphereViewMath.h"
 
 namespace stitching {
 
@@ -285,12 +286,7 @@ void DualToEq2Expander::setStabilizeMattrix() {
 // ---- view side
 
 float DualToEq2Expander::littlePlanetFactor(float fieldOfView, float aspect) {
-    // Beyond a field of 150 the base of the power would turn negative (NaN).
-    const float p = ZUBMath::max((200.0f - fieldOfView) / 100.0f - 0.5f, 0.0f);
-    const float d =
-        static_cast<float>(ZUBMath::pow(p, 2.5) / 2.7556759606310752 + 0.9829999804496765);
-    const float f = static_cast<float>(ZUBMath::tan(ZUBMath::PI * 0.9444444179534912 / d * 0.5));
-    return std::sqrt(1.0f + aspect) / f;
+    return SphereViewMath::littlePlanetFactor(fieldOfView, aspect);
 }
 
 void DualToEq2Expander::transferArray(int kind, bool flip, float aspect) {
@@ -318,13 +314,8 @@ void DualToEq2Expander::transferArray(int kind, bool flip, float aspect) {
                 tilt_ = -tilt_;
                 pan_ += 180.0f;
             } else if (effect == 0) {
-                const float near = 0.01f;
-                const float top =
-                    static_cast<float>(std::tan(ZUBMath::PI / 360.0 * fieldOfView_)) * near;
-                float frustum[16];
-                ZUBMatrix::frustumM(frustum, 0, -top * aspect, top * aspect, -top, top, near,
-                                    20000.0f);
-                ZUBMatrix::multiplyMM(projection, 0, projection, 0, frustum, 0);
+                SphereViewMath::gluPerspective(projection, fieldOfView_, aspect, 0.01f, 20000.0f,
+                                               false);
             }
             if (flip) {
                 tilt_ = -tilt_;

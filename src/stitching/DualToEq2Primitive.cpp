@@ -7,13 +7,14 @@
 #include "renderer/ExpanderParam.h"
 #include "renderer/LensCompensation.h"
 #include "renderer/ZUBMath.h"
+#include "stitching/TriangleStrip.h"
 
 namespace stitching {
 
 namespace {
 
 using renderer::ZUBMath;
-using Vertex = std::array<float, 3>;
+using Vertex = TriangleStrip::Vertex;
 
 // Depression of each lens's axis below the equator, per engine camera type 1..6.
 constexpr float kDepression235[6] = {17.0f, 27.5f, 27.5f, 30.0f, 23.5f, 32.0f};
@@ -28,44 +29,8 @@ bool knownCameraType(int type) {
     return type >= 1 && type <= 6;
 }
 
-// The strip order shared by every array: row j gives, per column i, the column's first vertex
-// (upper == true) and its second; rows after the first open with a copy of their first vertex
-// and every row closes with a copy of its last, so the joins have no area.
-template <typename Value>
-std::vector<Vertex> strip(int nx, int ny, Value value) {
-    std::vector<Vertex> out;
-    out.reserve(static_cast<size_t>((2 * nx + 4) * ny - 1));
-    for (int j = 0; j < ny; ++j) {
-        if (j > 0) {
-            out.push_back(value(0, j, true));
-        }
-        for (int i = 0; i <= nx; ++i) {
-            out.push_back(value(i, j, true));
-            out.push_back(value(i, j, false));
-        }
-        out.push_back(out.back());
-    }
-    return out;
-}
-
-std::vector<float> flatten(const std::vector<Vertex>& vertices) {
-    std::vector<float> out;
-    out.reserve(vertices.size() * 3);
-    for (const Vertex& v : vertices) {
-        out.insert(out.end(), v.begin(), v.end());
-    }
-    return out;
-}
-
-// Positions start at `start` and advance by adding the float step, as the grid is laid out.
 std::vector<float> accumulate(float start, float step, int count) {
-    std::vector<float> out(static_cast<size_t>(count));
-    float value = start;
-    for (float& v : out) {
-        v = value;
-        value += step;
-    }
-    return out;
+    return TriangleStrip::accumulate(start, step, count);
 }
 
 }  // namespace
@@ -165,9 +130,9 @@ float DualToEq2Primitive::calcPos(float lon, float lat, float* x, float* y, floa
 void DualToEq2Primitive::buildPolygon() {
     const std::vector<float> xs = accumulate(-1.0f, 2.0f / static_cast<float>(nx_), nx_ + 1);
     const std::vector<float> ys = accumulate(-1.0f, 2.0f / static_cast<float>(ny_), ny_ + 1);
-    polygon_ = flatten(strip(nx_, ny_, [&](int i, int j, bool upper) {
+    polygon_ = TriangleStrip::build(nx_, ny_, [&](int i, int j, bool upper) {
         return Vertex{xs[i], ys[upper ? j + 1 : j], 0.0f};
-    }));
+    });
 }
 
 void DualToEq2Primitive::buildRollingShutter() {
@@ -176,20 +141,20 @@ void DualToEq2Primitive::buildRollingShutter() {
     auto rowsFor = [&](int lens, float lon0) {
         const std::vector<float> lons =
             accumulate(lon0, 2.0f * pi / static_cast<float>(nx_), nx_ + 1);
-        return strip(nx_, ny_, [&](int i, int j, bool upper) {
+        return TriangleStrip::build(nx_, ny_, [&](int i, int j, bool upper) {
             float y = 0.0f;
             calcPos(lons[i], lats[upper ? j + 1 : j], nullptr, &y, nullptr, lens);
             const float row = 127.0f - std::min(std::max((y + 1.0f) * 0.5f * 127.0f, 0.0f), 127.0f);
             return Vertex{row, 0.0f, 0.0f};
         });
     };
-    const std::vector<Vertex> rows235 = rowsFor(kLens235, 0.0f);
-    const std::vector<Vertex> rows155 = rowsFor(kLens155, -pi);
-    rollingShutter_.resize(rows235.size() * 3);
-    for (size_t v = 0; v < rows235.size(); ++v) {
-        rollingShutter_[3 * v] = rows235[v][0];
-        rollingShutter_[3 * v + 1] = rows155[v][0];
-        rollingShutter_[3 * v + 2] = 0.0f;
+    const std::vector<float> rows235 = rowsFor(kLens235, 0.0f);
+    const std::vector<float> rows155 = rowsFor(kLens155, -pi);
+    rollingShutter_.resize(rows235.size());
+    for (size_t v = 0; v < rows235.size(); v += 3) {
+        rollingShutter_[v] = rows235[v];
+        rollingShutter_[v + 1] = rows155[v];
+        rollingShutter_[v + 2] = 0.0f;
     }
 }
 
@@ -198,24 +163,24 @@ void DualToEq2Primitive::buildSphere() {
     const std::vector<float> tops = accumulate(90.0f, -latStep, ny_);
     const std::vector<float> azimuths =
         accumulate(0.0f, -360.0f / static_cast<float>(nx_), nx_ + 1);
-    sphere_ = flatten(strip(nx_, ny_, [&](int i, int j, bool upper) {
+    sphere_ = TriangleStrip::build(nx_, ny_, [&](int i, int j, bool upper) {
         // The column's first vertex is its bottom one.
         const double phi = ZUBMath::toRadians(upper ? tops[j] - latStep : tops[j]);
         const double lambda = ZUBMath::toRadians(azimuths[i]);
         return Vertex{static_cast<float>(std::cos(phi) * std::cos(lambda)),
                       static_cast<float>(std::sin(phi)),
                       static_cast<float>(std::cos(phi) * std::sin(lambda))};
-    }));
+    });
 }
 
 void DualToEq2Primitive::buildSphereUv() {
     const float nx = static_cast<float>(nx_);
     const float ny = static_cast<float>(ny_);
     auto set = [&](bool mirrored) {
-        return flatten(strip(nx_, ny_, [&](int i, int j, bool upper) {
+        return TriangleStrip::build(nx_, ny_, [&](int i, int j, bool upper) {
             const float v = static_cast<float>(upper ? j + 1 : j) / ny;
             return Vertex{static_cast<float>(i) / nx, mirrored ? 1.0f - v : v, 1.0f};
-        }));
+        });
     };
     sphereUv_ = set(false);
     const std::vector<float> mirrored = set(true);

@@ -1,0 +1,312 @@
+#include "stitching/VREq2Expander.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "platform/GlContext.h"
+#include "platform/Log.h"
+#include "renderer/GlUtils.h"
+#include "renderer/ZUBMatrix.h"
+#include "stitching/SphereViewMath.h"
+
+namespace stitching {
+
+using renderer::ZUBMatrix;
+
+VREq2Expander::VREq2Expander(renderer::BufferControl* buffers, renderer::ExpanderParam* param,
+                             renderer::CGPoint centre, float aspect)
+    : BaseExpander(buffers, param, centre, aspect) {
+    createVertices(param);
+}
+
+VREq2Expander::~VREq2Expander() {
+    if (panorama_ != 0) {
+        GLuint name = panorama_;
+        glDeleteTextures(1, &name);
+    }
+}
+
+void VREq2Expander::createVertices(renderer::ExpanderParam* param) {
+    mesh_ = std::make_unique<VREq2Primitive>(param);
+    vertexCount_ = mesh_->getPrimitiveNum();
+    updateModelView();
+}
+
+void VREq2Expander::updateModelView() {
+    ZUBMatrix::setIdentityM(outputModelView_, 0);
+    if (param_ != nullptr && param_->reverse()) {
+        ZUBMatrix::rotateM(outputModelView_, 0, 180.0f, 0, 0, 1);
+    }
+}
+
+// ---- render entry
+
+void VREq2Expander::drawFrame(int index, void* readback, void* ring, void* pano) {
+    if (index == -1) {
+        BaseExpander::drawFrame(index, readback, ring, pano);
+        return;
+    }
+    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
+    if (context == nullptr) {
+        lastRenderOk_ = false;
+        return;
+    }
+    const uint64_t failuresBefore = renderer::GlUtils::failureCount();
+    {
+        platform::GlContext::Scope scope(*context);
+        if (!scope.ok()) {
+            lastRenderOk_ = false;
+            return;
+        }
+        if (index >= 0) {
+            pictureFlag_ = true;
+            setViewPosition(0, 0);
+            param_->SetUsingFBO(true);
+            SetViewPort(13, 0, 0);
+            unsigned char* lens0 = nullptr;
+            unsigned char* lens1 = nullptr;
+            GetPixelBuffer(0, &lens0);
+            GetPixelBuffer(1, &lens1);
+            drawFrame(lens0, lens1, readback);
+            context->present();
+        }
+    }
+    lastRenderOk_ = renderer::GlUtils::failureCount() == failuresBefore;
+}
+
+void VREq2Expander::drawFrame(unsigned char* input, void* readback) {
+    drawFrame(input, input, readback);
+}
+
+void VREq2Expander::colorMatchingSetFrame(const uint8_t* lens0, const uint8_t* lens1) {
+    const int w = GetInputWidth();
+    const int h = GetInputHeight();
+    if (w != 0 && h != 0) {
+        for (int lens = 0; lens < 2; ++lens) {
+            int model = 2;
+            getLensModelforCM(&model, GetCameraType(), lens);
+            colorMatching_->Setting(lens, w, model, 30.0f);
+        }
+    }
+    const size_t stride = static_cast<size_t>(w) * 4;
+    if (lens0 != nullptr) {
+        colorMatching_->SetFrame(0, lens0, stride, h);
+    }
+    if (lens1 != nullptr) {
+        colorMatching_->SetFrame(1, lens1, stride, h);
+    }
+}
+
+void VREq2Expander::setGains(const renderer::CColorMatching::RGB_f& gains) {
+    if (location(fWbCoef) >= 0) {
+        const float values[3] = {gains.r, gains.g, gains.b};
+        glUniform1fv(location(fWbCoef), 3, values);
+        checkGlError("glUniform1fv");
+    }
+}
+
+void VREq2Expander::preparePanorama(int width, int height) {
+    if (panorama_ != 0 && width == panoramaWidth_ && height == panoramaHeight_) {
+        return;
+    }
+    if (panorama_ == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        panorama_ = name;
+    }
+    glBindTexture(GL_TEXTURE_2D, panorama_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    panoramaWidth_ = width;
+    panoramaHeight_ = height;
+}
+
+void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback) {
+    const int w = param_->outputWidth();
+    const int h = param_->outputHeight();
+    if (GetInputWidth() != GetInputHeight() || w <= 0 || h <= 0) {
+        return;  // the rig's frames are square; others are not drawn
+    }
+    const bool rebuild = param_->GetImageSizeUpdate() || w != outputWidth_ || h != outputHeight_;
+    buffers_->setOutputTexture(1, w, h, false, rebuild);
+    if (rebuild) {
+        param_->SetImageSizeUpdate(false);
+        outputWidth_ = w;
+        outputHeight_ = h;
+    }
+    colorMatchingSetFrame(lens0, lens1);
+    buffers_->getRGBTexture(lens1, GetInputWidth(), GetInputHeight());
+    glClearColor(background_[1], background_[2], background_[3], background_[0]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program_);
+    checkGlError("glUseProgram");
+    // The blend is set here, not inherited from whatever ran before.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    setAngleEnable2GLSL(0);
+    setFilterEnable2GLSL(1);
+    setFilter2GLSL();
+    setWbCoefEnable2GLSL(1);
+    renderer::CColorMatching::RGB_f gains[2] = {};
+    colorMatching_->GetCMValue(true, &gains[0], &gains[1], 0);
+    setCalib2GLSL(1);
+    setCalibEnable2GLSL(1);
+    setGains(gains[1]);
+    transferArray(0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    checkGlError("glDrawArrays");
+
+    // Lens 1's picture, turned half a turn in longitude: both halves, the odd column included.
+    preparePanorama(w, h);
+    glBindTexture(GL_TEXTURE_2D, panorama_);
+    const int left = w / 2;
+    const int right = w - left;
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, right, 0, 0, 0, left, h);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, 0, right, h);
+    setAngleEnable2GLSL(1);
+    setCalib2GLSL(0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, panorama_, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        platform::Log::format("Failed to make complete framebuffer object %x", status);
+        renderer::GlUtils::noteFailure();
+    }
+    buffers_->getRGBTexture(lens0, GetInputWidth(), GetInputHeight());
+    setGains(gains[0]);
+    glDisable(GL_DEPTH_TEST);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    checkGlError("glDrawArrays");
+    setFilterEnable2GLSL(0);
+    setAngleEnable2GLSL(0);
+    glDisable(GL_BLEND);
+    // Texture 1 goes back to the output framebuffer, so it never keeps the panorama as target.
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           buffers_->outputTexture(), 0);
+
+    glBindTexture(GL_TEXTURE_2D, panorama_);
+    if (readback != nullptr) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
+        checkGlError("glGetTexImage");
+    }
+    setFilterEnable2GLSL(0);
+    setWbCoefEnable2GLSL(0);
+    setCalibEnable2GLSL(0);
+    renderer::BufferControl::bindDefaultFramebuffer();
+    param_->SetUsingFBO(false);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (readback != nullptr) {
+        SetViewPort(11, 0, 0);
+        transferArray(2);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    } else {
+        SetViewPort(21, 0, 0);
+        transferArray(1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+        if (param_->effectMode() != 0) {
+            setEffectMode2GLSL(0);
+        }
+        glDisable(GL_CULL_FACE);
+    }
+    checkGlError("glDrawArrays");
+    drawFrameOSD();
+    buffers_->presentRenderBuffer();
+}
+
+void VREq2Expander::transferArray(int kind) {
+    switch (kind) {
+        case 0:
+            useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+                    mesh_->getPolygonVertices(), mesh_->getUVVertices());
+            setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
+            break;
+        case 1: {
+            useSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(vertexCount_),
+                    mesh_->getPolygonVerticesSphere(), mesh_->getUVVerticesSphere());
+            float projection[16];
+            ZUBMatrix::setIdentityM(projection, 0);
+            const float aspect = frontModeAspect_;
+            const float fieldOfView = viewScale_;
+            const int effect = param_->effectMode();
+            if (effect != 0) {
+                setEffectModeParam2GLSL(aspect,
+                                        SphereViewMath::littlePlanetFactor(fieldOfView, aspect));
+                setEffectMode2GLSL(effect);
+                xRotation_ = -xRotation_;
+                yRotation_ += 180.0f;
+            } else {
+                SphereViewMath::gluPerspective(projection, fieldOfView, aspect, 0.01f, 20000.0f,
+                                               false);
+            }
+            ZUBMatrix::rotateM(projection, 0, xRotation_, 1, 0, 0);
+            ZUBMatrix::rotateM(projection, 0, yRotation_, 0, 1, 0);
+            float view[16];
+            ZUBMatrix::setIdentityM(view, 0);
+            gluLookAt(view, 0, 0, 0, -100, 0, 0, 0, -1, 0);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            setMatrices(projection, view, outputTextureMatrix_);
+            break;
+        }
+        case 2:
+            useSlot(renderer::VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
+            setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- view operations
+
+void VREq2Expander::setViewPosition(float, float) {
+    if (param_ == nullptr) {
+        return;
+    }
+    const int vw = param_->viewWidthPixels();
+    const int vh = param_->viewHeightPixels();
+    if (vw > 0 && vh > 0) {
+        frontModeAspect_ = static_cast<float>(vw) / static_cast<float>(vh);
+    }
+    const ocvr_parameter_all_t& record = param_->currentRecord();
+    xRotation_ = roundInversed_ ? -record.tilt : record.tilt;
+    yRotation_ = roundInversed_ ? -record.pan : record.pan;
+    viewScale_ = record.zoom;
+}
+
+void VREq2Expander::setScale(float scale) {
+    viewScale_ = scale;
+    setViewPosition(-xRotation_, yRotation_);
+    updateModelView();
+}
+
+void VREq2Expander::changeSize(int, int) {
+    glDisable(GL_CULL_FACE);
+    ZUBMatrix::setIdentityM(outputProjection_, 0);
+    float ortho[16];
+    ZUBMatrix::orthoM(ortho, 0, -1, 1, 1, -1, 4, -4);
+    ZUBMatrix::multiplyMM(outputProjection_, 0, outputProjection_, 0, ortho, 0);
+    updateModelView();
+}
+
+void VREq2Expander::setRoundInversed(bool inversed) {
+    BaseExpander::setRoundInversed(inversed);
+    updateModelView();
+}
+
+void VREq2Expander::getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) {
+    if (x != nullptr) {
+        *x = roundInversed_ ? renderer::LimitPos{-2.0f, 0.0f} : renderer::LimitPos{0.0f, 2.0f};
+    }
+    if (y != nullptr) {
+        const float r = viewScale_ * heightFactor_ * 2.0f;
+        *y = r < 2.0f ? renderer::LimitPos{0.0f, 0.0f}
+                      : renderer::LimitPos{-(r - 2.0f) / 2.0f, (r - 2.0f) / 2.0f};
+    }
+}
+
+}  // namespace stitching

@@ -1,0 +1,66 @@
+#pragma once
+// Expand modes 19 and 20: two square fisheye frames from single-lens cameras mounted back to
+// back with horizontal axes, lens 0 (input buffer 0) looking at the panorama's centre and lens 1
+// (buffer 1) at its edges. Lens 1 is drawn over the whole frame, copied with its halves
+// exchanged into the panorama texture, and lens 0 is blended over it there. The panorama is read
+// back when asked and shown flat (with a read-back buffer) or inside a sphere.
+// The panorama texture is kept from frame to frame; the output framebuffer gets texture 1 back
+// at the end of every frame.
+// Thread rule: one thread at a time (the host's lock); GL calls with the store's main context
+// current and locked; destroy with that context current.
+
+#include <cstdint>
+#include <memory>
+
+#include "renderer/BaseExpander.h"
+#include "stitching/VREq2Primitive.h"
+
+namespace stitching {
+
+class VREq2Expander : public renderer::BaseExpander {
+public:
+    static constexpr const char* TAG = "VREq2Expander";
+    static constexpr float DEFAULT_ASPECT = 1.0f;
+
+    VREq2Expander(renderer::BufferControl* buffers, renderer::ExpanderParam* param,
+                  renderer::CGPoint centre, float aspect = DEFAULT_ASPECT);
+    ~VREq2Expander() override;
+
+    const char* tag() const override { return TAG; }
+
+    void createVertices(renderer::ExpanderParam* param);
+    void drawFrame(int index, void* readback, void* ring, void* pano) override;
+    void drawFrame(unsigned char* input, void* readback) override;
+    using BaseExpander::drawFrame;
+    void setViewPosition(float x, float y) override;
+    void setScale(float scale) override;
+    void changeSize(int width, int height) override;
+    void setRoundInversed(bool inversed) override;
+    void getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) override;
+
+    int vertexCount() const { return vertexCount_; }
+    float xRotation() const { return xRotation_; }
+    float yRotation() const { return yRotation_; }
+    uint32_t panoramaTexture() const { return panorama_; }
+
+private:
+    void drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback);
+    void colorMatchingSetFrame(const uint8_t* lens0, const uint8_t* lens1);
+    void setGains(const renderer::CColorMatching::RGB_f& gains);
+    void preparePanorama(int width, int height);
+    void transferArray(int kind);
+    void updateModelView();
+
+    float xRotation_ = 0.0f;
+    float yRotation_ = 0.0f;
+    float heightFactor_ = 2.0979452f;
+    int vertexCount_ = 2;
+    std::unique_ptr<VREq2Primitive> mesh_;
+    uint32_t panorama_ = 0;  // T: the stitched panorama
+    int panoramaWidth_ = 0;
+    int panoramaHeight_ = 0;
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+};
+
+}  // namespace stitching

@@ -1,0 +1,313 @@
+#include "stitching/VREqExpander.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+#include "platform/GlContext.h"
+#include "renderer/GlUtils.h"
+#include "renderer/ZUBMatrix.h"
+#include "stitching/SphereViewMath.h"
+
+namespace stitching {
+
+using renderer::ZUBMatrix;
+
+VREqExpander::VREqExpander(renderer::BufferControl* buffers, renderer::ExpanderParam* param,
+                           renderer::CGPoint centre, float aspect)
+    : BaseExpander(buffers, param, centre, aspect) {
+    ZUBMatrix::setIdentityM(secondModelView_, 0);
+    createVertices();
+}
+
+VREqExpander::~VREqExpander() = default;
+
+void VREqExpander::createVertices() {
+    mesh_ = std::make_unique<VREqPrimitive>(meshAspect_, depression_, trimAngle_, GetCalibX(),
+                                            GetCalibY(), GetCalibScale());
+    vertexCount_ = mesh_->getPrimitiveNum();
+    updateBandModelViews();
+}
+
+void VREqExpander::bandModelViews(float depressionDeg, bool reverse, float s, float bx, float by,
+                                  float* m1, float* m2) {
+    const float k = (depressionDeg + 90.0f) / 180.0f;
+    const float t0 = (2.0f - 2.0f * k) * 0.5f;
+    ZUBMatrix::setIdentityM(m1, 0);
+    ZUBMatrix::setIdentityM(m2, 0);
+    ZUBMatrix::rotateM(m2, 0, 180.0f, 0, 0, 1);
+    if (!reverse) {
+        ZUBMatrix::translateM(m1, 0, bx * s, s * (by + t0), 0);
+        ZUBMatrix::translateM(m2, 0, (bx - 1.0f) * s, (t0 + by) * s, 0);
+    } else {
+        ZUBMatrix::translateM(m1, 0, -1.0f - bx * s, s * (by + t0), 0);
+        ZUBMatrix::translateM(m2, 0, -1.0f - (bx - 1.0f) * s, (t0 + by) * s, 0);
+    }
+    ZUBMatrix::scaleM(m1, 0, s, k * s, 0);
+    ZUBMatrix::scaleM(m2, 0, s, k * s, 0);
+}
+
+void VREqExpander::updateBandModelViews() {
+    const bool reverse = param_ != nullptr && param_->reverse();
+    bandModelViews(depression_, reverse, viewScale_, bandX_, bandY_, outputModelView_,
+                   secondModelView_);
+}
+
+// ---- render entry
+
+void VREqExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
+    if (index == -1) {
+        BaseExpander::drawFrame(index, readback, ring, pano);
+        return;
+    }
+    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
+    if (context == nullptr) {
+        lastRenderOk_ = false;
+        return;
+    }
+    const uint64_t failuresBefore = renderer::GlUtils::failureCount();
+    {
+        platform::GlContext::Scope scope(*context);
+        if (!scope.ok()) {
+            lastRenderOk_ = false;
+            return;
+        }
+        if (index >= 0) {
+            pictureFlag_ = true;
+            setViewPosition(0, 0);
+            param_->SetUsingFBO(true);
+            SetViewPort(12, 0, 0);
+            unsigned char* lens0 = nullptr;
+            unsigned char* lens1 = nullptr;
+            GetPixelBuffer(0, &lens0);
+            GetPixelBuffer(1, &lens1);
+            drawFrame(lens0, lens1, readback);
+            context->present();
+        }
+    }
+    lastRenderOk_ = renderer::GlUtils::failureCount() == failuresBefore;
+}
+
+void VREqExpander::drawFrame(unsigned char* input, void* readback) {
+    // A single frame stands for both lenses.
+    drawFrame(input, input, readback);
+}
+
+void VREqExpander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback) {
+    if (GetInputWidth() != GetInputHeight() || param_->outputWidth() <= 0 ||
+        param_->outputHeight() <= 0) {
+        return;  // the rig's frames are square; others are not drawn
+    }
+    stitchFrame(lens0, lens1);
+    outputFrame(readback);
+    if (!buffers_->getViewFlg()) {
+        displayFrame(readback);
+    }
+}
+
+void VREqExpander::colorMatchingSetFrame(const uint8_t* lens0, const uint8_t* lens1) {
+    const int w = GetInputWidth();
+    const int h = GetInputHeight();
+    if (w != 0 && h != 0) {
+        for (int lens = 0; lens < 2; ++lens) {
+            int model = 2;
+            getLensModelforCM(&model, GetCameraType(), lens);
+            colorMatching_->Setting(lens, w, model, 30.0f);
+        }
+    }
+    const size_t stride = static_cast<size_t>(w) * 4;
+    if (lens0 != nullptr) {
+        colorMatching_->SetFrame(0, lens0, stride, h);
+    }
+    if (lens1 != nullptr) {
+        colorMatching_->SetFrame(1, lens1, stride, h);
+    }
+}
+
+void VREqExpander::setGains(const renderer::CColorMatching::RGB_f& gains) {
+    if (location(fWbCoef) >= 0) {
+        const float values[3] = {gains.r, gains.g, gains.b};
+        glUniform1fv(location(fWbCoef), 3, values);
+        checkGlError("glUniform1fv");
+    }
+}
+
+void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
+    const int w = param_->outputWidth();
+    const int h = param_->outputHeight();
+    const bool rebuild = param_->GetImageSizeUpdate() || w != outputWidth_ || h != outputHeight_;
+    buffers_->setOutputTexture(w, h, rebuild);
+    if (rebuild) {
+        param_->SetImageSizeUpdate(false);
+        outputWidth_ = w;
+        outputHeight_ = h;
+    }
+    colorMatchingSetFrame(lens0, lens1);
+    buffers_->getRGBTexture(lens0, GetInputWidth(), GetInputHeight());
+    glClearColor(background_[1], background_[2], background_[3], background_[0]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program_);
+    checkGlError("glUseProgram");
+    setAngleEnable2GLSL(0);
+    setFilterEnable2GLSL(1);
+    setFilter2GLSL();
+    setWbCoefEnable2GLSL(1);
+    renderer::CColorMatching::RGB_f gains[2] = {};
+    colorMatching_->GetCMValue(false, &gains[0], &gains[1], 0);
+    setCalib2GLSL(0);
+    setCalibEnable2GLSL(1);
+    setGains(gains[0]);
+    transferArray(0);
+    glDisable(GL_DEPTH_TEST);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    checkGlError("glDrawArrays");
+
+    // Lens 1 over lens 0: the blend is set here, not inherited from whatever ran before.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    setAngleEnable2GLSL(1);
+    setCalib2GLSL(1);
+    buffers_->getRGBTexture(lens1, GetInputWidth(), GetInputHeight());
+    setGains(gains[1]);
+    if (location(modelViewMat) >= 0) {
+        glUniformMatrix4fv(location(modelViewMat), 1, GL_FALSE, secondModelView_);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    checkGlError("glDrawArrays");
+    setFilterEnable2GLSL(0);
+    setAngleEnable2GLSL(0);
+    setCalibEnable2GLSL(0);
+    glDisable(GL_BLEND);
+}
+
+void VREqExpander::outputFrame(void* readback) {
+    if (readback == nullptr) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
+    checkGlError("glGetTexImage");
+}
+
+void VREqExpander::displayFrame(void* readback) {
+    setWbCoefEnable2GLSL(0);
+    renderer::BufferControl::bindDefaultFramebuffer();
+    param_->SetUsingFBO(false);
+    glDisable(GL_DEPTH_TEST);
+    glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (readback != nullptr) {
+        SetViewPort(11, 0, 0);
+        transferArray(2);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    } else {
+        SetViewPort(21, 0, 0);
+        transferArray(1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+        if (param_->effectMode() != 0) {
+            setEffectMode2GLSL(0);
+        }
+        glDisable(GL_CULL_FACE);
+    }
+    checkGlError("glDrawArrays");
+    drawFrameOSD();
+    buffers_->presentRenderBuffer();
+}
+
+void VREqExpander::transferArray(int kind) {
+    switch (kind) {
+        case 0:
+            useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+                    mesh_->getPolygonVertices(), mesh_->getUVVertices());
+            setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
+            break;
+        case 1: {
+            useSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(vertexCount_),
+                    mesh_->getPolygonVerticesSphere(), mesh_->getUVVerticesSphere());
+            float projection[16];
+            ZUBMatrix::setIdentityM(projection, 0);
+            const float aspect = frontModeAspect_;
+            const int effect = param_->effectMode();
+            if (effect != 0) {
+                setEffectModeParam2GLSL(aspect,
+                                        SphereViewMath::littlePlanetFactor(fieldOfView_, aspect));
+                setEffectMode2GLSL(effect);
+                xRotation_ = -xRotation_;
+                yRotation_ += 180.0f;
+            } else {
+                SphereViewMath::gluPerspective(projection, fieldOfView_, aspect, 0.01f, 20000.0f,
+                                               false);
+            }
+            ZUBMatrix::rotateM(projection, 0, xRotation_, 1, 0, 0);
+            ZUBMatrix::rotateM(projection, 0, yRotation_, 0, 1, 0);
+            float view[16];
+            ZUBMatrix::setIdentityM(view, 0);
+            gluLookAt(view, 0, 0, 0, -100, 0, 0, 0, -1, 0);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            float st[16];
+            ZUBMatrix::setIdentityMST(st, 0);
+            setMatrices(projection, view, st);
+            break;
+        }
+        case 2:
+            useSlot(renderer::VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
+            setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- view operations
+
+void VREqExpander::setViewPosition(float, float) {
+    if (param_ == nullptr) {
+        return;
+    }
+    const int vw = param_->viewWidthPixels();
+    const int vh = param_->viewHeightPixels();
+    if (vw > 0 && vh > 0) {
+        frontModeAspect_ = static_cast<float>(vw) / static_cast<float>(vh);
+    }
+    const ocvr_parameter_all_t& record = param_->currentRecord();
+    xRotation_ = roundInversed_ ? record.pan : -record.pan;
+    yRotation_ = roundInversed_ ? -record.tilt : record.tilt;
+    fieldOfView_ = record.zoom;
+}
+
+void VREqExpander::setScale(float scale) {
+    fieldOfView_ = scale;
+    setViewPosition(-bandX_, bandY_);
+    updateBandModelViews();
+}
+
+void VREqExpander::changeSize(int, int) {
+    glDisable(GL_CULL_FACE);
+    ZUBMatrix::setIdentityM(outputProjection_, 0);
+    float ortho[16];
+    ZUBMatrix::orthoM(ortho, 0, -1, 1, 1, -1, 4, -4);
+    ZUBMatrix::multiplyMM(outputProjection_, 0, outputProjection_, 0, ortho, 0);
+    updateBandModelViews();
+}
+
+void VREqExpander::setRoundInversed(bool inversed) {
+    BaseExpander::setRoundInversed(inversed);
+    updateBandModelViews();
+}
+
+void VREqExpander::getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) {
+    if (x != nullptr) {
+        *x = roundInversed_ ? renderer::LimitPos{-2.0f, 0.0f} : renderer::LimitPos{0.0f, 2.0f};
+    }
+    if (y != nullptr) {
+        const float r = viewScale_ * heightFactor_ * 2.0f;
+        *y = r < 2.0f ? renderer::LimitPos{0.0f, 0.0f}
+                      : renderer::LimitPos{-(r - 2.0f) / 2.0f, (r - 2.0f) / 2.0f};
+    }
+}
+
+}  // namespace stitching
