@@ -198,7 +198,12 @@ void LiveViewServer::serve(int fd, int index) {
     std::sort(cuts.begin(), cuts.end());
     size_t offset = 0;
     bool alive = true;
+    size_t writeIndex = 0;
     while (alive && offset < reply.bytes.size()) {
+        if (reply.beforeWrite) {
+            reply.beforeWrite(writeIndex);
+        }
+        ++writeIndex;
         size_t end = reply.bytes.size();
         if (reply.chunkBytes > 0) {
             end = std::min(end, offset + reply.chunkBytes);

@@ -26,6 +26,8 @@ struct Reply {
     size_t chunkBytes = 0;       // when set, no write is longer than this
     std::chrono::microseconds pause{0};  // between writes, not after the last
     bool holdOpen = false;       // keep the connection until the peer closes or stop()
+    // Called before each write with its index; lets a test pace writes to what has arrived.
+    std::function<void(size_t writeIndex)> beforeWrite;
 };
 
 class LiveViewServer {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -30,6 +31,7 @@ class Collector {
 public:
     static void callback(const uint8_t* bytes, int32_t size, void* user) {
         auto* self = static_cast<Collector*>(user);
+        ++self->entered_;
         if (self->delay_.count() > 0) {
             std::this_thread::sleep_for(self->delay_);
         }
@@ -51,12 +53,14 @@ public:
         return parts_;
     }
     void setDelay(std::chrono::milliseconds delay) { delay_ = delay; }
+    int entered() const { return entered_.load(); }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> parts_;
     std::chrono::milliseconds delay_{0};
+    std::atomic<int> entered_{0};
 };
 
 struct Stream {
@@ -171,13 +175,22 @@ TEST_P(LiveViewDialectTest, StreamsPartsUnchanged) {
     const bool withAudio = c.product != 0;
     Stream video = makeStream(c.product, false, 4, 700, 10);
     Stream audio = makeStream(c.product, true, 4, 320, 50);
-    auto reply = [&](const Stream& s) {
+    Collector videoParts;
+    Collector audioParts;
+    auto reply = [&](const Stream& s, Collector& parts) {
         Reply r;
         r.bytes = s.bytes;
         r.holdOpen = true;
         if (c.writes == Writes::Paced) {
+            // Write 0 is the response header, write k part k-1; each part is sent once the
+            // one before it has arrived.
             r.splits = partStarts(s);
-            r.pause = 40ms;
+            const size_t dropped = (c.product == 0) ? 1 : 0;
+            r.beforeWrite = [&parts, dropped](size_t index) {
+                if (index >= 2 && index - 1 > dropped) {
+                    parts.waitForCount(index - 1 - dropped, 3s);
+                }
+            };
         } else if (c.writes == Writes::OneByte) {
             r.chunkBytes = 1;
         } else {
@@ -192,14 +205,13 @@ TEST_P(LiveViewDialectTest, StreamsPartsUnchanged) {
     ASSERT_TRUE(videoServer
                     .start([&](int, const std::string& request) {
                         const bool wantsAudio = request.find("type=start_audio") != std::string::npos;
-                        return reply(wantsAudio ? audio : video);
+                        return wantsAudio ? reply(audio, audioParts) : reply(video, videoParts);
                     })
                     .ok());
-    ASSERT_TRUE(audioServer.start([&](int, const std::string&) { return reply(audio); }).ok());
+    ASSERT_TRUE(
+        audioServer.start([&](int, const std::string&) { return reply(audio, audioParts); }).ok());
     testing::pointAt(videoServer.port(), audioServer.port(), videoServer.port());
 
-    Collector videoParts;
-    Collector audioParts;
     Running lvc(LVC_Start(c.product, &Collector::callback, &videoParts,
                           withAudio ? &Collector::callback : nullptr, &audioParts));
     ASSERT_NE(lvc.get(), nullptr);
@@ -451,7 +463,7 @@ TEST_F(LiveViewClientTest, StopDuringABusyCallbackWaitsForIt) {
     Collector parts;
     parts.setDelay(150ms);
     Running lvc(LVC_Start(1, &Collector::callback, &parts, nullptr, nullptr));
-    std::this_thread::sleep_for(50ms);  // the first callback is running
+    ASSERT_TRUE(eventually([&] { return parts.entered() > 0; }));  // a callback is running
     lvc.stop();
     const size_t count = parts.parts().size();
     EXPECT_GE(count, 1u) << "the running callback finished before Stop returned";

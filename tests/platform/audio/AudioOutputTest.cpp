@@ -62,8 +62,12 @@ TEST_F(AudioOutputTest, PullModeKeepsAskingForBuffersUntilStopped) {
     std::atomic<int> refills{0};
     std::atomic<bool> afterStop{false};
     std::atomic<bool> calledAfterStop{false};
+    std::thread::id firstCaller;
     ASSERT_TRUE(out.startPulling(320,
                                  [&](uint8_t* buffer, size_t capacity) {
+                                     if (refills == 0) {
+                                         firstCaller = std::this_thread::get_id();
+                                     }
                                      if (afterStop) {
                                          calledAfterStop = true;
                                      }
@@ -72,7 +76,7 @@ TEST_F(AudioOutputTest, PullModeKeepsAskingForBuffersUntilStopped) {
                                      return capacity;
                                  })
                     .ok());
-    EXPECT_EQ(refills.load(), 1) << "primed once before playback";
+    EXPECT_EQ(firstCaller, std::this_thread::get_id()) << "primed before playback starts";
     // 320 bytes are 20 ms at 8 kHz: the dummy device plays them in real time.
     EXPECT_TRUE(eventually([&] { return refills.load() >= 5; }));
     out.stopPulling();
