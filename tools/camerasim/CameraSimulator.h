@@ -1,0 +1,229 @@
+#pragma once
+// A simulated camera for tests: a scriptable TCP peer on 127.0.0.1 (port chosen by the system)
+// that speaks the camera control protocol's wire format. It records every packet it receives
+// and answers each request as a well-behaved camera would, unless a script says otherwise:
+// answer with another code, after a delay, or not at all; ask for the device name; push
+// heartbeats and status, system and parameter-change notifications; reset the connection;
+// write in chunks of any size (1 byte, say) to exercise stream reassembly.
+// Written from the wire format alone: it shares no code with the program's protocol stack.
+// Thread-safe: scripts and pushes may come from any thread; one connection is served at a time,
+// and a reset one is followed by the next connection.
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace camerasim {
+
+// Command ids and codes the simulator speaks (values of the wire format).
+enum : uint32_t {
+    kSendAppStatus = 1001,
+    kGetDscStatus = 1002,
+    kSendDateTime = 1003,
+    kGetDscParm = 1004,
+    kSetDscParm = 1005,
+    kCapture = 1007,
+    kMovieRecord = 1008,
+    kLiveStream = 1009,
+    kDelFile = 1013,
+    kGetDscKey = 1020,
+    kGetPrivateProfile = 1022,
+    kSetPrivateProfile = 1023,
+    kGetUpdateFwInfor = 1029,
+    kGetMobileDevName = 2001,
+    kGetMobileHeartbeat = 2002,
+    kNotifyParaChange = 3001,
+    kNotifyStatus = 3002,
+    kNotifySystemMsg = 3003,
+};
+enum : uint32_t {
+    kSynRequest = 0x80000001,
+    kSynHeartbeat = 0x80000002,
+    kSynNotify = 0x80000003,
+    kAckResponse = 0x80001001,
+    kAckSuccess = 0x80001002,
+    kAckBusy = 0x80001003,
+    kAckFail = 0x80001004,
+    kAckSessionOk = 0x80002001,
+};
+
+struct Element {
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// One packet as the simulator received it.
+struct Packet {
+    uint32_t version = 0;
+    uint32_t payloadLength = 0;
+    uint32_t command = 0;
+    uint32_t code = 0;
+    uint32_t argument = 0;
+    uint32_t word5 = 0;  // constant 1
+    uint32_t word6 = 0;  // constant 0
+    uint32_t elementCount = 0;
+    struct Descriptor {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        uint32_t type = 0;
+    };
+    std::vector<Descriptor> descriptors;
+    std::vector<Element> elements;  // cut from the element data by the descriptors
+    std::vector<uint8_t> bytes;     // every byte of the packet, end marker included
+    int connection = 0;             // 1 for the first connection accepted, and so on
+};
+
+// How to answer a request.
+struct Reply {
+    bool silent = false;          // answer nothing
+    uint32_t code = kAckSuccess;  // the acknowledgement code
+    uint32_t argument = 0;
+    std::vector<Element> elements;
+    bool defaultElements = true;  // with no elements given, send the camera's usual ones
+    int delayMs = 0;
+
+    static Reply Silent() {
+        Reply r;
+        r.silent = true;
+        return r;
+    }
+    static Reply Code(uint32_t code) {
+        Reply r;
+        r.code = code;
+        return r;
+    }
+    static Reply Delayed(int ms) {
+        Reply r;
+        r.delayMs = ms;
+        return r;
+    }
+};
+
+// Fields of the status element the tests care about; the rest is zero.
+struct Status {
+    std::string version = "0.0.33";
+    uint32_t opMode = 8;
+    uint32_t battery = 3;
+    uint32_t remCap = 100;
+    int32_t totalRec = 0;
+};
+
+class CameraSimulator {
+public:
+    CameraSimulator();
+    ~CameraSimulator();
+    CameraSimulator(const CameraSimulator&) = delete;
+    CameraSimulator& operator=(const CameraSimulator&) = delete;
+
+    uint16_t port() const { return port_; }
+
+    // ---- script ----
+    // Every later request of that command is answered so.
+    void setReply(uint32_t command, Reply reply);
+    // Only the next request of that command (before any setReply) is answered so.
+    void queueReply(uint32_t command, Reply reply);
+    // Answer nothing at all (heartbeats and device-name requests are never sent on their own).
+    void setSilent(bool silent);
+    // After acknowledging the first app status of a connection, ask for the device name (on).
+    void setAskDeviceName(bool ask);
+    // Write every outgoing packet in chunks of this many bytes (0: whole), pausing between them.
+    void setChunkSize(size_t bytes, int pauseUs = 200);
+    void setStatus(const Status& status);
+    void setSettings(std::vector<Element> settings);
+    void setKey(const std::string& key);
+    void setProfile(const std::string& ssid, const std::string& password, int32_t powerSaveSec);
+    void setFirmware(const std::string& version, uint64_t freeBytes);
+
+    // ---- pushes to the current connection (false when there is none) ----
+    bool sendHeartbeat();
+    bool askDeviceName();
+    bool pushStatus(uint32_t para, const Status& status);
+    bool pushSystemMessage(uint32_t msg);
+    bool pushParamChange(uint32_t para, const std::vector<Element>& settings);
+    bool sendPacket(uint32_t command, uint32_t code, uint32_t argument,
+                    const std::vector<Element>& elements);
+    bool sendRaw(std::vector<uint8_t> bytes);
+    // Closes the connection with a reset; the next connection is accepted afterwards.
+    void resetConnection();
+
+    // ---- what was received ----
+    std::vector<Packet> packets() const;
+    // Packets of one command (and code, when not 0), in arrival order.
+    std::vector<Packet> packets(uint32_t command, uint32_t code = 0) const;
+    // Waits until at least count packets of that command (and code) have arrived.
+    bool waitForPackets(uint32_t command, uint32_t code, size_t count, int timeoutMs) const;
+    bool waitForConnections(int count, int timeoutMs) const;
+    int connections() const;
+    // Malformed input from the program, one line per problem.
+    std::vector<std::string> errors() const;
+    void clearPackets();
+
+    // ---- wire helpers ----
+    static std::vector<uint8_t> Build(uint32_t command, uint32_t code, uint32_t argument,
+                                      const std::vector<Element>& elements);
+    static std::vector<uint8_t> StatusElement(const Status& status);
+    // The camera's usual settings answer: a few setting elements with known values.
+    static std::vector<Element> DefaultSettings();
+    static void Put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value);
+    static void Put64(std::vector<uint8_t>& bytes, size_t offset, uint64_t value);
+    static uint32_t Get32(const std::vector<uint8_t>& bytes, size_t offset);
+
+private:
+    struct Write {
+        std::chrono::steady_clock::time_point due;
+        uint64_t order;
+        int connection;
+        std::vector<uint8_t> bytes;
+        bool reset = false;
+    };
+
+    void ReaderLoop();
+    void WriterLoop();
+    bool ServeConnection(int fd);
+    void Handle(Packet packet);
+    std::vector<Element> DefaultElements(uint32_t command) const;
+    bool Enqueue(std::vector<uint8_t> bytes, int delayMs, bool onlyIfConnected = true);
+    void CloseCurrent(bool reset);
+
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+    uint16_t port_ = 0;
+
+    std::mutex connMutex_;      // held while writing to or closing the connection; before mutex_
+    mutable std::mutex mutex_;  // guards everything below
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
+    int connectionFd_ = -1;
+    int connectionCount_ = 0;
+    bool resetRequested_ = false;
+    bool silent_ = false;
+    bool askDeviceName_ = true;
+    size_t chunkSize_ = 0;
+    int chunkPauseUs_ = 200;
+    std::map<uint32_t, Reply> replies_;
+    std::map<uint32_t, std::deque<Reply>> queued_;
+    std::vector<Packet> packets_;
+    std::vector<std::string> errors_;
+    std::vector<uint8_t> status_;
+    std::vector<Element> settings_;
+    std::vector<uint8_t> key_;
+    std::vector<uint8_t> profile_;
+    std::vector<uint8_t> firmware_;
+    std::vector<Write> writes_;
+    uint64_t writeOrder_ = 0;
+    bool deviceNameAsked_ = false;  // for the current connection
+
+    std::thread reader_;
+    std::thread writer_;
+};
+
+}  // namespace camerasim
