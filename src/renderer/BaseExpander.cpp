@@ -656,8 +656,10 @@ void BaseExpander::SetViewPort(int mode, int sub, int eye) {
         h = h0 >> 1;
         y = sub == 1 ? (h0 >> 1) : 0;
         if (cw == 1.0f) {
-            if (fw > static_cast<float>(h0 >> 1) * viewScale_ * 2.0f) {
-                w = static_cast<int>(static_cast<float>(h0 & ~1) * viewScale_);
+            // The base keeps a negative scale (a half turn of the quad); a width needs its size.
+            const float scale = std::abs(viewScale_);
+            if (fw > static_cast<float>(h0 >> 1) * scale * 2.0f) {
+                w = static_cast<int>(static_cast<float>(h0 & ~1) * scale);
                 x = (w0 - w) >> 1;
             } else {
                 x = 0;

@@ -154,26 +154,29 @@ int ExpanderParam::GetInputInfo(int* type, int* width, int* height) const {
     return 1;
 }
 
-int ExpanderParam::SetBuffer(int index, const platform::PixelBufferRef& frame) {
-    if (!frame || index < 0 || index >= inputCount_) {
+int ExpanderParam::SetBuffer(int index, platform::PixelBuffer* frame) {
+    if (frame == nullptr || index < 0 || index >= inputCount_) {
         return 0;
     }
     if (frame->pixelFormat() != platform::PixelFormat::BGRA32) {
         return 0;
     }
-    platform::PixelBuffer::ScopedLock lock(frame);
+    uint8_t* const base = frame->lockBaseAddress();
+    const size_t stride = frame->bytesPerRow();
     uint8_t* target = inputBuffers_[index].get();
-    if (target == nullptr || lock.data() == nullptr) {
+    if (target == nullptr || base == nullptr) {
+        frame->unlockBaseAddress();
         return 1;
     }
     const size_t rowBytes = static_cast<size_t>(inputWidth_) * 4;
     if (frame->width() == inputWidth_ && frame->height() == inputHeight_) {
         for (int y = 0; y < inputHeight_; ++y) {
-            std::memcpy(target + rowBytes * y, lock.row(y), rowBytes);
+            std::memcpy(target + rowBytes * y, base + stride * y, rowBytes);
         }
     } else {
         std::memset(target, 0, rowBytes * static_cast<size_t>(inputHeight_));
     }
+    frame->unlockBaseAddress();
     return 1;
 }
 

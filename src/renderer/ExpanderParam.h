@@ -86,7 +86,10 @@ public:
     int SetInputInfo(int type, int width, int height);
     int GetInputInfo(int* type, int* width, int* height) const;
     // Copies a 32-bit BGRA frame row by row; a frame of another size clears the buffer (black).
-    int SetBuffer(int index, const platform::PixelBufferRef& frame);
+    int SetBuffer(int index, platform::PixelBuffer* frame);
+    int SetBuffer(int index, const platform::PixelBufferRef& frame) {
+        return SetBuffer(index, frame.get());
+    }
     int GetBuffer(int index, uint8_t** out) const;
     uint8_t* inputBuffer(int index) const;
 

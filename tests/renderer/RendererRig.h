@@ -130,10 +130,11 @@ public:
         buffers.reset();
     }
 
-    template <typename T>
-    T* make() {
+    template <typename T, typename... Extra>
+    T* make(Extra... extra) {
         platform::GlContext::Scope scope(*context);
-        auto built = std::make_unique<T>(buffers.get(), param.get(), CGPoint{0.5, 0.5});
+        auto built =
+            std::make_unique<T>(buffers.get(), param.get(), CGPoint{0.5, 0.5}, extra...);
         T* raw = built.get();
         expander = std::move(built);
         raw->initialize(GL_TEXTURE_2D);

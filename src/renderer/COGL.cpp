@@ -1,0 +1,216 @@
+#include "renderer/COGL.h"
+
+#include <GL/gl.h>
+
+#include "platform/GlContext.h"
+#include "renderer/AdjustExpander.h"
+#include "renderer/FrontExpander.h"
+#include "renderer/NoExpander.h"
+#include "renderer/VRGlobalExpander.h"
+
+namespace renderer {
+
+COGL::COGL()
+    : buffers_(std::make_unique<BufferControl>()), param_(std::make_unique<ExpanderParam>()) {}
+
+// The buffer set, then the store, then the expander, as they were made; the caller has the main
+// context current.
+COGL::~COGL() {
+    buffers_.reset();
+    current_.reset();
+    param_.reset();
+}
+
+bool COGL::Initialize(platform::GlContext* context, int inputBufferCount) {
+    buffers_->createBuffer(context);
+    param_->SetMainContext(context);
+    (void)param_->SetInputBuffer(inputBufferCount);
+    centre_ = CGPoint{0.5, 0.5};
+    meshAspect_ = 1.0f;
+    currentMode_ = 11;
+    return SetExpMode(11, true);
+}
+
+// Modes whose views are not built yet show the pass-through picture.
+std::unique_ptr<BaseExpander> COGL::build(int mode) {
+    switch (mode) {
+        case 5:
+            return std::make_unique<AdjustExpander>(buffers_.get(), param_.get(), centre_);
+        case 11:
+            return std::make_unique<FrontExpander>(buffers_.get(), param_.get(), centre_);
+        case 16:
+            return std::make_unique<VRGlobalExpander>(buffers_.get(), param_.get(), centre_,
+                                                      meshAspect_, true);
+        default:
+            return std::make_unique<NoExpander>(buffers_.get(), param_.get(), centre_);
+    }
+}
+
+bool COGL::SetExpMode(int mode, bool force) {
+    if (!force && mode == currentMode_ && current_ != nullptr) {
+        return true;
+    }
+    const int previousStoreMode = param_->GetExpandMode();
+    const int previousMode = currentMode_;
+    (void)param_->SetExpandMode(mode);
+    currentMode_ = mode;
+    // The new expander is brought up before the old one goes, so a failure leaves a working one.
+    std::unique_ptr<BaseExpander> next;
+    try {
+        next = build(mode);
+        next->initialize(GL_TEXTURE_2D);
+    } catch (...) {
+        next.reset();
+        (void)param_->SetExpandMode(previousStoreMode);
+        currentMode_ = previousMode;
+        throw;
+    }
+    current_ = std::move(next);
+    current_->setRoundInversed(upsideDown_);
+    if (pendingPosition_) {
+        current_->setViewPosition(static_cast<float>(pendingPosition_->x),
+                                  static_cast<float>(pendingPosition_->y));
+        pendingPosition_.reset();
+    }
+    if (pendingScale_ != 0.0) {
+        current_->setScale(static_cast<float>(pendingScale_));
+        pendingScale_ = 0.0;
+    }
+    if (pendingSize_) {
+        current_->changeSize(pendingSize_->first, pendingSize_->second);
+        pendingSize_.reset();
+    }
+    if (pendingRotate_ != -1) {
+        current_->setRotate(static_cast<ROTATE_MODE>(pendingRotate_));
+        pendingRotate_ = -1;
+    }
+    if (pendingFrontAspect_ != 0.0) {
+        current_->setFrontModeAspect(static_cast<float>(pendingFrontAspect_));
+        pendingFrontAspect_ = 0.0;
+    }
+    int width = 0;
+    int height = 0;
+    (void)param_->GetViewInfo(&width, &height);
+    current_->changeSize(width, height);
+    return true;
+}
+
+bool COGL::Render(int index, void* readback, void* ring, void* pano, bool show) {
+    if (current_ == nullptr) {
+        return true;
+    }
+    if (show) {
+        buffers_->startView();
+    } else {
+        buffers_->stopView();
+    }
+    current_->drawFrame(index, readback, ring, pano);
+    return readback == nullptr || current_->lastRenderOk();
+}
+
+bool COGL::SetViewSize(int width, int height) {
+    if (param_->SetViewInfo(width, height) == 0) {
+        return false;
+    }
+    if (current_ != nullptr) {
+        current_->changeSize(width, height);
+    }
+    return true;
+}
+
+bool COGL::SetViewMode(int code) {
+    upsideDown_ = (code & 2) != 0;
+    if (current_ != nullptr) {
+        current_->setRoundInversed(upsideDown_);
+    }
+    return param_->SetViewMode(code) != 0;
+}
+
+bool COGL::SetReverse(bool flag) {
+    (void)param_->SetReverse(flag ? 1 : 0);
+    if (current_ != nullptr) {
+        current_->setRoundInversed(false);
+    }
+    return true;
+}
+
+bool COGL::SetOsdStatus(int status, const int32_t* values, float transparency) {
+    (void)param_->SetOSDStatus(status, values, transparency);
+    if (current_ != nullptr) {
+        current_->drawFrame(0, nullptr, nullptr, nullptr);
+    }
+    return true;
+}
+
+void COGL::setViewPosition(CGPoint position) {
+    if (current_ != nullptr) {
+        current_->setViewPosition(static_cast<float>(position.x), static_cast<float>(position.y));
+    } else {
+        pendingPosition_ = position;
+    }
+}
+
+void COGL::changeSize(int width, int height) {
+    if (current_ != nullptr) {
+        current_->changeSize(width, height);
+    } else {
+        pendingSize_ = std::make_pair(width, height);
+    }
+}
+
+void COGL::setScale(double scale) {
+    if (current_ != nullptr) {
+        current_->setScale(static_cast<float>(scale));
+    } else {
+        pendingScale_ = scale;
+    }
+}
+
+void COGL::setFrontModeAspect(float aspect) {
+    if (current_ != nullptr) {
+        current_->setFrontModeAspect(aspect);
+    } else {
+        pendingFrontAspect_ = aspect;
+    }
+}
+
+void COGL::setRotate(ROTATE_MODE mode) {
+    if (current_ != nullptr) {
+        current_->setRotate(mode);
+    }
+}
+
+void COGL::setRoundInversed(bool inversed) {
+    upsideDown_ = inversed;
+    if (current_ != nullptr) {
+        current_->setRoundInversed(inversed);
+    }
+}
+
+void COGL::setBGColor(int alpha, int red, int green, int blue) {
+    if (current_ != nullptr) {
+        current_->setBGColor(alpha, red, green, blue);
+    }
+}
+
+void COGL::getLimitedPosition(LimitPos* x, LimitPos* y) {
+    if (current_ != nullptr) {
+        current_->getLimitedPosition(x, y);
+    }
+}
+
+bool COGL::SetViewAngle(float x, float y, float zoom) {
+    if (current_ != nullptr) {
+        current_->setViewAngle(x, y, zoom);
+    }
+    return true;
+}
+
+bool COGL::getViewAngle(float* x, float* y) {
+    if (current_ != nullptr) {
+        current_->getViewAngle(x, y);
+    }
+    return true;
+}
+
+}  // namespace renderer

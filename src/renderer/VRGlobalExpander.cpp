@@ -1,0 +1,47 @@
+#include "renderer/VRGlobalExpander.h"
+
+#include "platform/GlContext.h"
+#include "renderer/GlUtils.h"
+
+namespace renderer {
+
+void VRGlobalExpander::drawFrame(int index, void* readback, void*, void*) {
+    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
+    if (context == nullptr) {
+        lastRenderOk_ = false;
+        return;
+    }
+    const uint64_t failuresBefore = GlUtils::failureCount();
+    {
+        platform::GlContext::Scope scope(*context);
+        if (!scope.ok()) {
+            lastRenderOk_ = false;
+            return;
+        }
+        if (index == -1) {
+            drawFrameClear(context);
+        } else if (index >= 0) {
+            pictureFlag_ = true;
+            setViewPosition(0, 0);
+            if (readback != nullptr) {
+                param_->SetUsingFBO(true);
+            }
+            SetViewPort(16, 0, 0);
+            unsigned char* first = nullptr;
+            GetPixelBuffer(0, &first);
+            GetPixelBuffer(1, &second_);
+            FrontExpander::drawFrame(first, readback);
+            second_ = nullptr;
+            if (!buffers_->getViewFlg()) {
+                context->present();
+            }
+        }
+    }
+    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+}
+
+void VRGlobalExpander::uploadInput(unsigned char* input) {
+    buffers_->getRGBTexture(input, second_, GetInputWidth(), GetInputHeight());
+}
+
+}  // namespace renderer
