@@ -240,7 +240,7 @@ void DualToEq2Expander::colorMatchingSetFrame(const uint8_t* input) {
 
 void DualToEq2Expander::colorMatchingGetCMValue() {
     setWbCoefEnable2GLSL(1);
-    renderer::CColorMatching::RGB_f gains[2] = {};
+    renderer::CColorMatching::RGB_f* gains = gains_;
     colorMatching_->GetCMValue(param_->colorMatchingReset(), &gains[0], &gains[1], 1);
     if (location(fWbCoef) >= 0) {
         const float values[6] = {gains[0].r, gains[0].g, gains[0].b,

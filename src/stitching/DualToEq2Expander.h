@@ -64,6 +64,8 @@ public:
     float flatOffsetY() const { return flatOffsetY_; }
     // The aspect the last sphere pass drew with.
     float lastSphereAspect() const { return lastSphereAspect_; }
+    // The colour-matching gains of the last stitched frame: lens index 0 (155), then 1 (235).
+    const renderer::CColorMatching::RGB_f* lastGains() const { return gains_; }
 
 private:
     void frameStep(const uint8_t* input, void* output);
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<DualToEq2Primitive> mesh_;
     float lastSphereAspect_ = 0.0f;
     float rsTable_[16 * 128];
+    renderer::CColorMatching::RGB_f gains_[2] = {{1, 1, 1}, {1, 1, 1}};
 
     // Sizes the work and output textures were last given storage for.
     int workWidth_ = 0;

@@ -250,6 +250,83 @@ TEST(DualToEq2Expander, SphereViewAnglesRoundTrip) {
     }
 }
 
+// A dual-fisheye frame whose 155 lens (left circle) has one tint and 235 lens (right circle)
+// another; outside both circles it is black.
+std::vector<uint8_t> tintedDualFrame(int width, int height, const uint8_t left[3],
+                                     const uint8_t right[3]) {
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4, 0);
+    const double r = height / 2.0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool isLeft = x < width / 2;
+            const double cx = isLeft ? width / 4.0 : 3 * width / 4.0;
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - r) >= r) {
+                continue;
+            }
+            uint8_t* p = &frame[(static_cast<size_t>(y) * width + x) * 4];
+            const uint8_t* tint = isLeft ? left : right;
+            p[0] = tint[0];
+            p[1] = tint[1];
+            p[2] = tint[2];
+            p[3] = 255;
+        }
+    }
+    return frame;
+}
+
+TEST(DualToEq2Expander, ColourMatchingDrawsTintedLensesTogether) {
+    DualRig d(384, 192, 384, 192);
+    ASSERT_NE(d.expander, nullptr);
+    const uint8_t warm[3] = {112, 120, 128};  // BGR: the 155 lens sees red
+    const uint8_t cool[3] = {128, 120, 112};  // the 235 lens sees blue
+    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, warm, cool);
+    for (int i = 0; i < 3; ++i) {
+        d.draw(frame, false);
+    }
+    const auto* gains = d.expander->lastGains();
+    // Red is lowered on the warm lens and raised on the cool one; blue the other way round.
+    EXPECT_LT(gains[0].r, gains[1].r);
+    EXPECT_GT(gains[0].b, gains[1].b);
+    EXPECT_LT(gains[0].r, 1.0f);
+    EXPECT_GT(gains[1].r, 1.0f);
+}
+
+// The stitched picture (texture 2) has the 155 lens's content on top, the 235 lens's below,
+// and the seam between 62.5 and 77.5 degrees from the top. Needs the shader's dual-lens path.
+TEST(DualToEq2Expander, EachLensLandsInItsPartOfTheSphere) {
+    DualRig d(384, 192, 384, 192);
+    ASSERT_NE(d.expander, nullptr);
+    if (d.expander->location(renderer::BaseExpander::iCalcPosInShader) < 0 ||
+        d.expander->location(renderer::BaseExpander::calcPosMat1) < 0) {
+        GTEST_SKIP() << "the shader program has no dual-lens stitch inputs";
+    }
+    const uint8_t red[3] = {0, 0, 230};
+    const uint8_t blue[3] = {230, 0, 0};
+    d.draw(tintedDualFrame(kInputWidth, kInputHeight, red, blue), false);
+    std::vector<uint8_t> work(384 * 192 * 4);
+    {
+        platform::GlContext::Scope scope(*d.context);
+        glBindTexture(GL_TEXTURE_2D, d.buffers->workTexture());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, work.data());
+    }
+    auto mean = [&](int channel, double fromDeg, double toDeg) {
+        double sum = 0;
+        int count = 0;
+        for (int y = static_cast<int>(fromDeg / 180 * 192); y < static_cast<int>(toDeg / 180 * 192);
+             ++y) {
+            for (int x = 0; x < 384; ++x) {
+                sum += work[(static_cast<size_t>(y) * 384 + x) * 4 + channel];
+                ++count;
+            }
+        }
+        return sum / count;
+    };
+    EXPECT_GT(mean(2, 0, 55), 180) << "155 lens above the band";
+    EXPECT_LT(mean(0, 0, 55), 40);
+    EXPECT_GT(mean(0, 85, 180), 180) << "235 lens below the band";
+    EXPECT_LT(mean(2, 85, 180), 40);
+}
+
 TEST(DualToEq2Expander, LittlePlanetFactorStaysFiniteBeyond150) {
     EXPECT_NEAR(DualToEq2Expander::littlePlanetFactor(100, 1), 0.21962177, 1e-6);
     EXPECT_NEAR(DualToEq2Expander::littlePlanetFactor(150, 1), 0.08724055, 1e-6);
