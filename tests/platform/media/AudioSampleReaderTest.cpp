@@ -10,7 +10,7 @@ namespace {
 class AudioSampleReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::MovieSpec s;
+        testing::MovieRecipe s;
         s.frames = 60;  // 2 s
         s.audio = true;
         ASSERT_TRUE(testing::writeIndexMovie(path_, s).ok());
@@ -63,7 +63,7 @@ TEST_F(AudioSampleReaderTest, CutsTheRangeToTheSampleAndConverts) {
 }
 
 TEST_F(AudioSampleReaderTest, MovieWithoutSoundIsAnError) {
-    testing::MovieSpec s;
+    testing::MovieRecipe s;
     s.frames = 5;
     const std::string silent = dir_.file("silent.mp4");
     ASSERT_TRUE(testing::writeIndexMovie(silent, s).ok());

@@ -10,7 +10,7 @@ namespace {
 class FrameImageGeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::MovieSpec s;
+        testing::MovieRecipe s;
         s.frames = 90;
         s.gop = 45;
         s.frameDuration = MediaTime{1001, 30000};

@@ -11,7 +11,7 @@ namespace {
 
 TEST(MediaAsset, DescribesTracksTimingAndMetadata) {
     testing::ScratchDir dir;
-    testing::MovieSpec s;
+    testing::MovieRecipe s;
     s.frames = 30;
     s.timescale = 30000;
     s.frameDuration = MediaTime{1001, 30000};
@@ -36,7 +36,7 @@ TEST(MediaAsset, DescribesTracksTimingAndMetadata) {
 // Damaged files are refused or read short, never a crash.
 TEST(MediaAsset, DamagedFilesGiveErrorsNotCrashes) {
     testing::ScratchDir dir;
-    testing::MovieSpec s;
+    testing::MovieRecipe s;
     s.frames = 40;
     s.audio = true;
     const std::string good = dir.file("good.mp4");

@@ -88,7 +88,7 @@ inline int readIndexPattern(const PixelBufferRef& buffer, int patternWidth = 0) 
     return index;
 }
 
-struct MovieSpec {
+struct MovieRecipe {
     int width = 256;
     int height = 128;
     int frames = 60;
@@ -105,39 +105,39 @@ struct MovieSpec {
 };
 
 // Writes frames showing their index; audio is a 441 Hz square wave, as long as the video.
-inline Status writeIndexMovie(const std::string& path, const MovieSpec& spec) {
+inline Status writeIndexMovie(const std::string& path, const MovieRecipe& recipe) {
     MovieWriterSettings settings;
-    settings.width = spec.width;
-    settings.height = spec.height;
-    settings.codec = spec.codec;
-    settings.videoTimescale = spec.timescale;
-    settings.frameDuration = spec.frameDuration;
-    settings.keyFrameInterval = spec.gop;
-    settings.maxBFrames = spec.bframes;
-    settings.preset = spec.preset;
+    settings.width = recipe.width;
+    settings.height = recipe.height;
+    settings.codec = recipe.codec;
+    settings.videoTimescale = recipe.timescale;
+    settings.frameDuration = recipe.frameDuration;
+    settings.keyFrameInterval = recipe.gop;
+    settings.maxBFrames = recipe.bframes;
+    settings.preset = recipe.preset;
     settings.encoderThreads = 2;
-    settings.audio = spec.audio;
-    settings.metadata = spec.metadata;
+    settings.audio = recipe.audio;
+    settings.metadata = recipe.metadata;
     MovieWriter writer;
     Status status = writer.start(path, settings);
     if (!status) {
         return status;
     }
-    auto frame = PixelBuffer::create(spec.width, spec.height);
-    const int count = spec.times.empty() ? spec.frames : static_cast<int>(spec.times.size());
+    auto frame = PixelBuffer::create(recipe.width, recipe.height);
+    const int count = recipe.times.empty() ? recipe.frames : static_cast<int>(recipe.times.size());
     for (int i = 0; i < count; ++i) {
         fillIndexPattern(frame, i);
-        const MediaTime t = spec.times.empty()
-                                ? spec.start + MediaTime{spec.frameDuration.value * i,
-                                                         spec.frameDuration.timescale}
-                                : spec.times[static_cast<size_t>(i)];
+        const MediaTime t = recipe.times.empty()
+                                ? recipe.start + MediaTime{recipe.frameDuration.value * i,
+                                                         recipe.frameDuration.timescale}
+                                : recipe.times[static_cast<size_t>(i)];
         status = writer.appendVideoFrame(frame, t);
         if (!status) {
             return status;
         }
     }
-    if (spec.audio) {
-        const double seconds = count * spec.frameDuration.seconds();
+    if (recipe.audio) {
+        const double seconds = count * recipe.frameDuration.seconds();
         const int samples = static_cast<int>(seconds * 44100);
         std::vector<int16_t> pcm(static_cast<size_t>(samples) * 2);
         for (int i = 0; i < samples; ++i) {
@@ -145,7 +145,7 @@ inline Status writeIndexMovie(const std::string& path, const MovieSpec& spec) {
             pcm[2 * i] = v;
             pcm[2 * i + 1] = v;
         }
-        status = writer.appendAudio(pcm.data(), samples, spec.start);
+        status = writer.appendAudio(pcm.data(), samples, recipe.start);
         if (!status) {
             return status;
         }
@@ -177,12 +177,6 @@ inline std::string toolOutput(const std::string& command) {
         out.pop_back();
     }
     return out;
-}
-
-inline std::string ffprobeEntry(const std::string& path, const std::string& stream,
-                                const std::string& entry) {
-    return toolOutput("ffprobe -v error -select_streams " + stream + " -show_entries stream=" +
-                      entry + " -of default=nw=1:nk=1 " + path);
 }
 
 inline std::vector<uint8_t> readBytes(const std::string& path) {

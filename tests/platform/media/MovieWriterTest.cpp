@@ -12,7 +12,7 @@
 namespace platform::media {
 namespace {
 
-using testing::MovieSpec;
+using testing::MovieRecipe;
 
 size_t filesIn(const std::string& dir) {
     size_t n = 0;
@@ -36,7 +36,7 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.codecName);
-        MovieSpec s;
+        MovieRecipe s;
         s.codec = c.codec;
         s.timescale = c.timescale;
         s.frameDuration = MediaTime{c.frameTicks, c.timescale};
@@ -69,13 +69,12 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
         EXPECT_EQ(asset.metadataValue("title"), std::string(32, ' '));
 
         if (testing::haveTool("ffprobe")) {
-            EXPECT_EQ(testing::ffprobeEntry(path, "v:0", "codec_name"), c.codecName);
-            EXPECT_EQ(testing::ffprobeEntry(path, "v:0", "codec_tag_string"), c.tag);
-            EXPECT_EQ(testing::ffprobeEntry(path, "v:0", "width"), "256");
+            // One run of the tool: its start-up dominates.
             EXPECT_EQ(testing::toolOutput("ffprobe -v error -count_frames -select_streams v:0 "
-                                          "-show_entries stream=nb_read_frames -of csv=p=0 " +
-                                          path),
-                      "45");
+                                          "-show_entries stream=codec_name,codec_tag_string,"
+                                          "width,nb_read_frames -of default=nw=1 " + path),
+                      std::string("codec_name=") + c.codecName + "\ncodec_tag_string=" + c.tag +
+                          "\nwidth=256\nnb_read_frames=45");
         }
         VideoFrameReader reader;
         ASSERT_TRUE(reader.open(path).ok());

@@ -10,7 +10,7 @@
 namespace platform::media {
 namespace {
 
-using testing::MovieSpec;
+using testing::MovieRecipe;
 
 std::vector<int> frameIndices(const std::string& path) {
     std::vector<int> seen;
@@ -26,7 +26,7 @@ std::vector<int> frameIndices(const std::string& path) {
 class PassthroughExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MovieSpec s;
+        MovieRecipe s;
         s.frames = 90;
         s.gop = 30;
         s.bframes = 3;
@@ -78,7 +78,7 @@ TEST_F(PassthroughExportTest, TrimStartsAtTheExactFrameBetweenKeyFrames) {
 }
 
 TEST_F(PassthroughExportTest, JoinPlaysTheClipsInTurn) {
-    MovieSpec s;
+    MovieRecipe s;
     s.frames = 45;
     s.gop = 30;
     s.bframes = 3;
@@ -104,7 +104,7 @@ TEST_F(PassthroughExportTest, JoinPlaysTheClipsInTurn) {
 }
 
 TEST_F(PassthroughExportTest, RefusesWhatItCannotCopyAndKeepsTheOldFile) {
-    MovieSpec other;
+    MovieRecipe other;
     other.width = 320;
     other.height = 160;
     other.frames = 10;

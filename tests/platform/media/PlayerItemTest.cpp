@@ -17,7 +17,7 @@ class PlayerItemTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new testing::ScratchDir;
-        testing::MovieSpec s;
+        testing::MovieRecipe s;
         s.frames = 45;  // 1.5 s
         s.audio = true;
         s.bframes = 2;

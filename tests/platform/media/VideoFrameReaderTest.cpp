@@ -11,17 +11,17 @@
 namespace platform::media {
 namespace {
 
-using testing::MovieSpec;
+using testing::MovieRecipe;
 using testing::readIndexPattern;
 
 struct Clip {
     const char* name;
-    MovieSpec spec;
+    MovieRecipe recipe;
 };
 
-MovieSpec spec(int32_t timescale, int64_t frameTicks, int frames, int gop, int bframes,
+MovieRecipe recipe(int32_t timescale, int64_t frameTicks, int frames, int gop, int bframes,
                VideoCodec codec = VideoCodec::H264, double startSeconds = 0) {
-    MovieSpec s;
+    MovieRecipe s;
     s.timescale = timescale;
     s.frameDuration = MediaTime{frameTicks, timescale};
     s.frames = frames;
@@ -33,10 +33,10 @@ MovieSpec spec(int32_t timescale, int64_t frameTicks, int frames, int gop, int b
 }
 
 const Clip kClips[] = {
-    {"H264At30WithBFrames", spec(30000, 1000, 75, 30, 3)},
-    {"H264At2997LongGop", spec(30000, 1001, 90, 90, 3)},
-    {"HevcAt30", spec(30000, 1000, 45, 30, 3, VideoCodec::HEVC)},
-    {"FirstFrameAtOneSecond", spec(30000, 1000, 45, 30, 2, VideoCodec::H264, 1.0)},
+    {"H264At30WithBFrames", recipe(30000, 1000, 75, 30, 3)},
+    {"H264At2997LongGop", recipe(30000, 1001, 90, 90, 3)},
+    {"HevcAt30", recipe(30000, 1000, 45, 30, 3, VideoCodec::HEVC)},
+    {"FirstFrameAtOneSecond", recipe(30000, 1000, 45, 30, 2, VideoCodec::H264, 1.0)},
 };
 
 class VideoFrameReaderClip : public ::testing::TestWithParam<Clip> {
@@ -49,14 +49,14 @@ protected:
         const Clip& clip = GetParam();
         std::string path = dir_->file(std::string(clip.name) + ".mp4");
         if (!written_[clip.name]) {
-            Status status = testing::writeIndexMovie(path, clip.spec);
+            Status status = testing::writeIndexMovie(path, clip.recipe);
             EXPECT_TRUE(status.ok()) << status.message();
             written_[clip.name] = true;
         }
         return path;
     }
     MediaTime frameTime(int index) const {
-        const MediaTime d = GetParam().spec.frameDuration;
+        const MediaTime d = GetParam().recipe.frameDuration;
         return MediaTime{d.value * index, d.timescale};
     }
 
@@ -70,7 +70,7 @@ TEST_P(VideoFrameReaderClip, ReadsEveryFrameInOrderWithItsTime) {
     const std::string path = clipPath();
     VideoFrameReader reader;
     ASSERT_TRUE(reader.open(path).ok());
-    EXPECT_EQ(reader.frameDuration(), GetParam().spec.frameDuration);
+    EXPECT_EQ(reader.frameDuration(), GetParam().recipe.frameDuration);
     int expected = 0;
     while (auto frame = reader.nextFrame()) {
         ASSERT_EQ(readIndexPattern(frame->buffer), expected) << "frame " << expected;
@@ -79,14 +79,14 @@ TEST_P(VideoFrameReaderClip, ReadsEveryFrameInOrderWithItsTime) {
         ++expected;
     }
     EXPECT_EQ(reader.state(), VideoFrameReader::State::Completed) << reader.status().message();
-    EXPECT_EQ(expected, GetParam().spec.frames);
+    EXPECT_EQ(expected, GetParam().recipe.frames);
 }
 
 TEST_P(VideoFrameReaderClip, SeeksToExactFrames) {
     const std::string path = clipPath();
     VideoFrameReader reader;
     ASSERT_TRUE(reader.open(path).ok());
-    const int last = GetParam().spec.frames - 1;
+    const int last = GetParam().recipe.frames - 1;
     // Backwards and forwards, on and off key frames.
     for (int target : {last, 0, 31, 1, 29, 30, 44, 17, last - 1}) {
         SCOPED_TRACE(target);
@@ -109,7 +109,7 @@ TEST_P(VideoFrameReaderClip, TimeRangeGivesFramesWhoseIntervalMeetsIt) {
     VideoFrameReader reader;
     ASSERT_TRUE(reader.open(path).ok());
     // From the middle of frame 10 for 20.5 frame lengths: frames 10 to 30.
-    const MediaTime d = GetParam().spec.frameDuration;
+    const MediaTime d = GetParam().recipe.frameDuration;
     const MediaTime start{d.value * 10 + d.value / 2, d.timescale};
     const MediaTime length{d.value * 20 + d.value / 2, d.timescale};
     ASSERT_TRUE(reader.setTimeRange(start, length).ok());
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoFrameReaderClip, ::testing::ValuesIn(kClips
 
 TEST(VideoFrameReader, VariableFrameRateKeepsEachFramesTime) {
     testing::ScratchDir dir;
-    MovieSpec s;
+    MovieRecipe s;
     s.timescale = 90000;
     s.frameDuration = MediaTime{3000, 90000};
     s.bframes = 2;
@@ -160,7 +160,7 @@ TEST(VideoFrameReader, VariableFrameRateKeepsEachFramesTime) {
 
 TEST(VideoFrameReader, ScalesToTheOutputSizeFromAReusedPool) {
     testing::ScratchDir dir;
-    MovieSpec s;
+    MovieRecipe s;
     s.frames = 20;
     const std::string path = dir.file("scaled.mp4");
     ASSERT_TRUE(testing::writeIndexMovie(path, s).ok());
@@ -184,7 +184,7 @@ TEST(VideoFrameReader, NonZeroContainerStartIsTheOrigin) {
         GTEST_SKIP() << "ffmpeg tool not installed";
     }
     testing::ScratchDir dir;
-    MovieSpec s;
+    MovieRecipe s;
     s.frames = 40;
     const std::string mp4 = dir.file("plain.mp4");
     ASSERT_TRUE(testing::writeIndexMovie(mp4, s).ok());
