@@ -1,0 +1,56 @@
+// Frames per second of a host's loop through the flat interface: hand in a 3840 x 1920 fisheye
+// frame and render it in the front view, read back at 1920 x 1080 (export) or onto the drawable.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/GlContext.h"
+#include "platform/PixelBuffer.h"
+#include "renderer/ocvr.h"
+
+namespace {
+
+void BM_OcvrSetFrameAndRender(benchmark::State& state) {
+    const bool readBack = state.range(0) != 0;
+    auto context = platform::GlContext::create();
+    if (context == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    ocvr_handle_t* handle = ocvr_open(context.get(), 3);
+    if (handle == nullptr) {
+        state.SkipWithError("renderer did not open");
+        return;
+    }
+    ocvr_set_mode(handle, 11, 1);
+    ocvr_reset_crop(handle);
+    ocvr_set_display(handle, 1280, 720);
+    ocvr_set_input(handle, 1, 3840, 1920);
+    ocvr_set_output(handle, 0, 1920, 1080);
+    auto frame = platform::PixelBuffer::create(3840, 1920);
+    {
+        platform::PixelBuffer::ScopedLock lock(frame);
+        for (size_t i = 0; i < frame->dataSize(); ++i) {
+            lock.data()[i] = static_cast<uint8_t>(i * 13);
+        }
+    }
+    std::vector<uint8_t> readback(1920 * 1080 * 4);
+    void* target = readBack ? readback.data() : nullptr;
+    for (int warm = 0; warm < 3; ++warm) {
+        ocvr_set_frame(handle, 0, frame.get());
+        ocvr_render(handle, 0, target, nullptr, nullptr, 1);
+    }
+    for (auto _ : state) {
+        ocvr_set_frame(handle, 0, frame.get());
+        benchmark::DoNotOptimize(ocvr_render(handle, 0, target, nullptr, nullptr, 1));
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(readBack ? "read-back 1920x1080 + drawable" : "drawable only");
+    ocvr_close(handle);
+}
+BENCHMARK(BM_OcvrSetFrameAndRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
