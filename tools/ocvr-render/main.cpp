@@ -1,0 +1,172 @@
+// ocvr-render: renders one image through the renderer's flat interface in a given expand mode,
+// camera type and view, and writes what was read back (and, with --screen, what the drawable
+// shows) as image files, so that a person can look at each projection.
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/GlContext.h"
+#include "platform/PixelBuffer.h"
+#include "renderer/ocvr.h"
+
+namespace {
+
+struct Options {
+    std::string input;
+    std::string output;
+    std::string screen;
+    int mode = 11;
+    int cameraType = 1;
+    int width = 1280;
+    int height = 720;
+    bool havePan = false;
+    bool haveTilt = false;
+    bool haveZoom = false;
+    bool haveRoll = false;
+    float pan = 0;
+    float tilt = 0;
+    float zoom = 1;
+    float roll = 0;
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: ocvr-render --input IMAGE --output OUT.png [--screen SCREEN.png]\n"
+                 "                   [--mode 0..29] [--camera-type 1..6] [--size WxH]\n"
+                 "                   [--pan DEG] [--tilt DEG] [--zoom Z] [--roll DEG]\n");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            return false;
+        }
+        const char* value = argv[++i];
+        if (arg == "--input") {
+            o.input = value;
+        } else if (arg == "--output") {
+            o.output = value;
+        } else if (arg == "--screen") {
+            o.screen = value;
+        } else if (arg == "--mode") {
+            o.mode = std::atoi(value);
+        } else if (arg == "--camera-type") {
+            o.cameraType = std::atoi(value);
+        } else if (arg == "--size") {
+            if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2) {
+                return false;
+            }
+        } else if (arg == "--pan") {
+            o.pan = std::strtof(value, nullptr);
+            o.havePan = true;
+        } else if (arg == "--tilt") {
+            o.tilt = std::strtof(value, nullptr);
+            o.haveTilt = true;
+        } else if (arg == "--zoom") {
+            o.zoom = std::strtof(value, nullptr);
+            o.haveZoom = true;
+        } else if (arg == "--roll") {
+            o.roll = std::strtof(value, nullptr);
+            o.haveRoll = true;
+        } else {
+            return false;
+        }
+    }
+    return !o.input.empty() && !o.output.empty() && o.width > 0 && o.height > 0 &&
+           o.width <= 8192 && o.height <= 8192;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 2;
+    }
+    cv::Mat image = cv::imread(o.input, cv::IMREAD_COLOR);
+    if (image.empty()) {
+        std::fprintf(stderr, "ocvr-render: cannot read %s\n", o.input.c_str());
+        return 1;
+    }
+    cv::Mat bgra;
+    cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA);
+    auto frame = platform::PixelBuffer::create(bgra.cols, bgra.rows);
+    if (frame == nullptr) {
+        std::fprintf(stderr, "ocvr-render: image too large\n");
+        return 1;
+    }
+    {
+        platform::PixelBuffer::ScopedLock lock(frame);
+        for (int y = 0; y < bgra.rows; ++y) {
+            std::memcpy(lock.row(y), bgra.ptr(y), static_cast<size_t>(bgra.cols) * 4);
+        }
+    }
+
+    std::string error;
+    auto context = platform::GlContext::create(&error);
+    if (context == nullptr) {
+        std::fprintf(stderr, "ocvr-render: %s\n", error.c_str());
+        return 1;
+    }
+    ocvr_handle_t* handle = ocvr_open(context.get(), 3);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "ocvr-render: the renderer did not open\n");
+        return 1;
+    }
+    ocvr_set_camera_type(handle, o.cameraType);
+    ocvr_set_mode(handle, o.mode, 1);
+    ocvr_reset_crop(handle);
+    ocvr_set_display(handle, o.width, o.height);
+    ocvr_set_input(handle, 1, bgra.cols, bgra.rows);
+    ocvr_set_output(handle, 0, o.width, o.height);
+    ocvr_parameter_all_t record{};
+    ocvr_get_param_all(handle, &record);
+    record.pan = o.havePan ? o.pan : record.pan;
+    record.tilt = o.haveTilt ? o.tilt : record.tilt;
+    record.zoom = o.haveZoom ? o.zoom : record.zoom;
+    record.roll = o.haveRoll ? o.roll : record.roll;
+    ocvr_set_param_all(handle, &record);
+    ocvr_set_frame(handle, 0, frame.get());
+
+    cv::Mat readback(o.height, o.width, CV_8UC4);
+    const int rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, 1);
+    int status = 0;
+    if (rendered != 1) {
+        std::fprintf(stderr, "ocvr-render: the render failed\n");
+        status = 1;
+    } else if (!cv::imwrite(o.output, readback)) {
+        std::fprintf(stderr, "ocvr-render: cannot write %s\n", o.output.c_str());
+        status = 1;
+    }
+    if (status == 0 && !o.screen.empty()) {
+        std::vector<uint8_t> rgba;
+        {
+            platform::GlContext::Scope scope(*context);
+            if (!context->readDrawable(rgba).ok()) {
+                status = 1;
+            }
+        }
+        if (status == 0) {
+            // The drawable's rows run bottom up.
+            cv::Mat screen(o.height, o.width, CV_8UC4, rgba.data());
+            cv::Mat upright;
+            cv::flip(screen, upright, 0);
+            cv::cvtColor(upright, upright, cv::COLOR_RGBA2BGRA);
+            if (!cv::imwrite(o.screen, upright)) {
+                std::fprintf(stderr, "ocvr-render: cannot write %s\n", o.screen.c_str());
+                status = 1;
+            }
+        }
+    }
+    ocvr_close(handle);
+    return status;
+}
