@@ -107,8 +107,8 @@ std::unique_ptr<GlContext> GlContext::create(const Options& options, std::string
                                              EGL_CONTEXT_MINOR_VERSION, options.minorVersion});
     }
     attributes.push_back(EGL_NONE);
-    EGLContext context =
-        eglCreateContext(shared.display, config, EGL_NO_CONTEXT, attributes.data());
+    EGLContext share = options.shareWith != nullptr ? options.shareWith->context_ : EGL_NO_CONTEXT;
+    EGLContext context = eglCreateContext(shared.display, config, share, attributes.data());
     if (context == EGL_NO_CONTEXT) {
         return fail(eglErrorText("eglCreateContext"), error);
     }

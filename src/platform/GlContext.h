@@ -22,6 +22,8 @@ public:
         // 0, 0 asks for the highest compatibility version the driver offers.
         int majorVersion = 0;
         int minorVersion = 0;
+        // Textures, buffers and programs are shared with this context (side views need it).
+        const GlContext* shareWith = nullptr;
     };
 
     // Null when EGL or the driver cannot give a context; the reason is logged and put in error.

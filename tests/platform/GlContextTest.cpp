@@ -77,6 +77,31 @@ TEST(GlContext, FailedCreationReportsAnError) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(GlContext, SharedContextSeesTheOthersObjects) {
+    auto main = makeContext();
+    ASSERT_NE(main, nullptr);
+    GlContext::Options options;
+    options.shareWith = main.get();
+    std::string error;
+    auto side = GlContext::create(options, &error);
+    ASSERT_NE(side, nullptr) << error;
+    auto alone = makeContext();
+    GLuint texture = 0;
+    {
+        GlContext::Scope scope(*main);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
+    {
+        GlContext::Scope scope(*side);
+        EXPECT_TRUE(glIsTexture(texture));
+    }
+    {
+        GlContext::Scope scope(*alone);
+        EXPECT_FALSE(glIsTexture(texture));
+    }
+}
+
 TEST(GlContext, ClearsDrawableAndPresentsWithContextCurrent) {
     auto context = makeContext();
     ASSERT_NE(context, nullptr);
