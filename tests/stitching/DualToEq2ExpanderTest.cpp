@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/GlContext.h"
-#include "renderer/BufferControl.h"
-#include "renderer/ExpanderParam.h"
+#include "stitching/StitchRig.h"
 
 namespace stitching {
 namespace {
@@ -20,106 +18,27 @@ namespace {
 constexpr int kInputWidth = 256;
 constexpr int kInputHeight = 128;
 
-std::vector<uint8_t> flatFrame(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < frame.size(); i += 4) {
-        frame[i] = b;
-        frame[i + 1] = g;
-        frame[i + 2] = r;
-        frame[i + 3] = 255;
-    }
-    return frame;
-}
+using testing::flatFrame;
+using testing::maxDifference;
 
-double maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    double worst = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        worst = std::max(worst, std::abs(double(a[i]) - double(b[i])));
-    }
-    return worst;
-}
-
+// Mean of one channel over the whole image.
 double meanChannel(const std::vector<uint8_t>& image, int channel) {
-    double sum = 0;
-    for (size_t i = channel; i < image.size(); i += 4) {
-        sum += image[i];
-    }
-    return sum / (image.size() / 4.0);
+    const int pixels = static_cast<int>(image.size() / 4);
+    return testing::meanChannel(image, pixels, channel, 0, 1);
 }
 
-// A surfaceless context with a drawable standing for the view, a store with one dual-lens
-// input frame, the buffer set and the expander, wired as the renderer's facade wires them.
-struct DualRig {
-    DualRig(int outputWidth, int outputHeight, int viewWidth, int viewHeight, int effect = 0) {
-        std::string error;
-        context = platform::GlContext::create(&error);
-        if (context == nullptr) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        platform::GlContext::Scope scope(*context);
-        EXPECT_TRUE(context->setDrawableSize(viewWidth, viewHeight).ok());
-        buffers = std::make_unique<renderer::BufferControl>();
-        EXPECT_TRUE(buffers->createBuffer(context.get()));
-        param = std::make_unique<renderer::ExpanderParam>();
-        param->SetMainContext(context.get());
-        EXPECT_EQ(param->SetInputBuffer(1), 1);
-        EXPECT_EQ(param->SetInputInfo(1, kInputWidth, kInputHeight), 1);
-        EXPECT_EQ(param->SetViewInfo(viewWidth, viewHeight), 1);
-        EXPECT_EQ(param->SetOutputInfo(outputWidth, outputHeight), 1);
-        EXPECT_EQ(param->SetCrop(1, 1, 0, 0), 1);
-        param->SetCameraType(3);
-        param->SetExpandMode(22);
-        param->SetEffectMode(effect);
-        setRecord(0, 0, effect == 3 ? 1.0f : 90.0f);
-        owned = std::make_unique<DualToEq2Expander>(buffers.get(), param.get(),
-                                                    renderer::CGPoint{0.5, 0.5});
-        expander = owned.get();
-        expander->initialize(GL_TEXTURE_2D);
-        expander->changeSize(viewWidth, viewHeight);
-        expander->setBGColor(255, 0, 0, 0);
-    }
+// The dual-lens rig: one 2:1 input frame, camera type 3, expand mode 22.
+struct DualRig : testing::StitchRig<DualToEq2Expander> {
+    DualRig(int outputWidth, int outputHeight, int viewWidth, int viewHeight, int effect = 0)
+        : StitchRig({kInputWidth, kInputHeight, outputWidth, outputHeight, viewWidth, viewHeight},
+                    22, effect, 1) {}
 
-    ~DualRig() {
-        if (context == nullptr) {
-            return;
-        }
-        platform::GlContext::Scope scope(*context);
-        owned.reset();
-        buffers.reset();
-    }
-
-    void setFrame(const std::vector<uint8_t>& frame) {
-        uint8_t* buffer = nullptr;
-        ASSERT_EQ(param->GetBuffer(0, &buffer), 1);
-        std::copy(frame.begin(), frame.end(), buffer);
-    }
-
-    void setRecord(float pan, float tilt, float zoom) {
-        ocvr_parameter_all_t record{};
-        param->GetCameraParamAll(&record);
-        record.pan = pan;
-        record.tilt = tilt;
-        record.zoom = zoom;
-        param->SetCameraParamAll(&record);
-    }
-
-    ocvr_parameter_all_t record() {
-        ocvr_parameter_all_t r{};
-        param->GetCameraParamAll(&r);
-        return r;
-    }
+    void setFrame(const std::vector<uint8_t>& frame) { StitchRig::setFrame(0, frame); }
 
     std::vector<uint8_t> draw(const std::vector<uint8_t>& frame, bool opticalFlow) {
         setFrame(frame);
         param->SetOpticalFlowStitch(opticalFlow ? 1 : 0);
-        int w = 0;
-        int h = 0;
-        param->GetOutputInfo(&w, &h);
-        std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4, 7);
-        expander->drawFrame(0, out.data(), nullptr, nullptr);
-        EXPECT_TRUE(expander->lastRenderOk());
-        return out;
+        return StitchRig::draw();
     }
 
     // The colour attachment of the work framebuffer, as GL reports it.
@@ -131,12 +50,6 @@ struct DualRig {
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
         return name;
     }
-
-    std::unique_ptr<platform::GlContext> context;
-    std::unique_ptr<renderer::BufferControl> buffers;
-    std::unique_ptr<renderer::ExpanderParam> param;
-    std::unique_ptr<DualToEq2Expander> owned;
-    DualToEq2Expander* expander = nullptr;
 };
 
 // An optical-flow frame must leave texture 2 attached to the work framebuffer, so that the
