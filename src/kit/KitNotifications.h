@@ -1,0 +1,40 @@
+#pragma once
+// Notification names posted or observed by the kit's views and panels, with their user-info keys.
+// The player's, viewer's, browser's and shell's names that the progress panel uses are declared
+// here too, so those subsystems can observe them without the kit depending on them; the texts
+// are the names. Constants only; usable from any thread.
+
+#include <string_view>
+
+namespace kit {
+
+// Posted by a drop-enabled MyCustomView: object the view, {"FILES": array of paths}.
+inline constexpr std::string_view MSG_MyDropFile = "MyDropFile";
+// Posted by MyMultiView after its frame changed: object the view, no user info.
+inline constexpr std::string_view MSG_MyMultiSetFrame = "MyMultiSetFrame";
+
+// The player's export notifications (observed and posted by the progress panel).
+inline constexpr std::string_view MSG_MyAVPlayerRecProgress = "MyAVPlayerRecProgress";
+inline constexpr std::string_view MSG_MyAVPlayerRecStop = "MyAVPlayerRecStop";
+inline constexpr std::string_view MSG_MyAVPlayerRecCancel = "MyAVPlayerRecCancel";
+inline constexpr std::string_view MSG_MyAVPlayerRecFinished = "MyAVPlayerRecFinished";
+
+// The viewer's overlay observes these from the progress panel.
+inline constexpr std::string_view MSG_MyViewerExported = "MyViewerOSDExported";
+inline constexpr std::string_view MSG_MyViewerExportCanceled = "MyViewerOSDExportCanceled";
+inline constexpr std::string_view MSG_MyViewerShare = "MyViewerOSDShare";
+
+// The browser page observes these from the progress panel.
+inline constexpr std::string_view MSG_MyMultiUploaded = "MyMultiUploaded";
+inline constexpr std::string_view MSG_MyMultiDeleteCanceled = "MyMultiDeleteCanceled";
+
+// The application delegate observes this from the progress panel.
+inline constexpr std::string_view MSG_MyWiFiDownloadCancel = "MyWiFiDownloadCancel";
+
+// User-info keys.
+inline constexpr std::string_view kKeyFiles = "FILES";
+inline constexpr std::string_view kKeyPercent = "PERCENT";
+inline constexpr std::string_view kKeyOutputURL = "OutputURL";
+inline constexpr std::string_view kKeyShare = "Share";
+
+}  // namespace kit

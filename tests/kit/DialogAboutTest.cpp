@@ -1,0 +1,86 @@
+#include "kit/DialogAbout.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "KitTestSupport.h"
+#include "kit/welcomController.h"
+
+namespace kit {
+namespace {
+
+class DialogAboutTest : public ::testing::Test {
+protected:
+    DialogAboutTest() {
+        DialogAbout::setUrlOpenerForTesting([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    ~DialogAboutTest() override { DialogAbout::setUrlOpenerForTesting(nullptr); }
+
+    // Runs the box and presses one of its buttons from inside the modal run.
+    int runPressing(DialogAbout& about, const char* buttonName) {
+        QTimer::singleShot(0, about.panel(), [&about, buttonName] {
+            about.panel()->findChild<QAbstractButton*>(buttonName)->click();
+        });
+        return about.runModal();
+    }
+
+    std::vector<QUrl> opened;
+};
+
+TEST_F(DialogAboutTest, WebSiteLinkOpensTheAddressWithATrailingSlashAndCloses) {
+    DialogAbout about(nullptr);
+    EXPECT_EQ(runPressing(about, "btn_link"), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), DialogAbout::webSiteAddress() + "/");
+    EXPECT_FALSE(about.panel()->isVisible());
+}
+
+TEST_F(DialogAboutTest, CloseOnlyCloses) {
+    DialogAbout about(nullptr);
+    EXPECT_EQ(runPressing(about, "btnClose"), 1);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(DialogAboutTest, LicenseOpensTheLicenceFileWhenThereIsOneAndAlwaysCloses) {
+    kittest::TempResources resources;
+    DialogAbout about(nullptr);
+    EXPECT_EQ(runPressing(about, "btn_license"), 1);
+    EXPECT_TRUE(opened.empty()) << "no licence resource: nothing is opened";
+
+    QFile licence(resources.path() + "/LICENSE.txt");
+    ASSERT_TRUE(licence.open(QIODevice::WriteOnly));
+    licence.write("licence text\n");
+    licence.close();
+    EXPECT_EQ(runPressing(about, "btn_license"), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/LICENSE.txt"));
+}
+
+TEST_F(DialogAboutTest, MoveBeforeShowingCentresTheBox) {
+    DialogAbout about(nullptr);
+    about.moveDlg(QRectF(100, 100, 1000, 600));
+    EXPECT_EQ(about.panel()->geometry(), QRect(390, 284, 420, 232));
+    EXPECT_EQ(about.btnClose->getBgState(), 0);
+    EXPECT_EQ(about.btn_license->_btnstr, "License");
+}
+
+TEST(welcomController, ShowsTheVersionLineAndHoldsForTheGivenTime) {
+    welcomController splash(nullptr);
+    splash.showWindow();
+    EXPECT_EQ(splash.text_version->text(), "Version 1.8.0.0");
+    EXPECT_EQ(splash.panel()->size(), QSize(602, 322));
+    QElapsedTimer timer;
+    timer.start();
+    splash.setupDlg(std::chrono::milliseconds(50));
+    EXPECT_GE(timer.elapsed(), 45);
+    splash.close();
+    EXPECT_FALSE(splash.panel()->isVisible());
+}
+
+}  // namespace
+}  // namespace kit

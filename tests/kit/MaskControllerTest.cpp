@@ -1,0 +1,348 @@
+#include "kit/MaskController.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "KitTestSupport.h"
+#include "kit/KitNotifications.h"
+
+namespace kit {
+namespace {
+
+using platform::Dictionary;
+using platform::Notification;
+using platform::NotificationCenter;
+
+const QRectF kWindow(100, 100, 800, 600);
+
+// Records every notification that the panel posts.
+struct Posted {
+    std::string name;
+    Dictionary info;
+};
+
+class MaskControllerTest : public ::testing::Test {
+protected:
+    MaskControllerTest() : mask(&owner) {
+        for (auto name : {MSG_MyAVPlayerRecCancel, MSG_MyAVPlayerRecFinished,
+                          MSG_MyWiFiDownloadCancel, MSG_MyMultiUploaded, MSG_MyViewerExportCanceled,
+                          MSG_MyViewerExported, MSG_MyViewerShare, MSG_MyMultiDeleteCanceled}) {
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+                name, &mask, [this](const Notification& note) {
+                    posted.push_back({std::string(note.name), note.userInfo});
+                    if (onPost) {
+                        onPost(note);
+                    }
+                }));
+        }
+    }
+
+    void setUpPanel(int type, const QUrl& file = QUrl()) {
+        mask.showWindow();
+        mask.setupDlgFrame(type, kWindow);
+        mask.setProgress(0);
+        mask.setOutputFile(file);
+        kittest::pump();
+    }
+
+    QString percent() { return mask.text_progress->text().trimmed(); }
+    QString mainButton() { return mask.btn_cancel->_btnstr; }
+    std::vector<std::string> names() {
+        std::vector<std::string> n;
+        for (const auto& p : posted) {
+            n.push_back(p.name);
+        }
+        return n;
+    }
+
+    QWidget owner;
+    MaskController mask;
+    std::vector<Posted> posted;
+    std::function<void(const Notification&)> onPost;
+    std::vector<NotificationCenter::Token> tokens;
+};
+
+TEST_F(MaskControllerTest, ShowsNinetyFivePercentOfEachReportBelowTheCreep) {
+    setUpPanel(1);
+    const struct {
+        double report;
+        double bar;
+        const char* shown;
+    } kCases[] = {
+        {0.5, 0.5 * MaskController::kShownScale, "47%"},
+        {0.98, 0.98 * MaskController::kShownScale, "93%"},
+        {0.99, 0.99 * MaskController::kShownScale, "94%"},
+        {-0.2, 0.0, "0%"},
+        {0.0, 0.0, "0%"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.report);
+        mask.setProgress(c.report);
+        kittest::pump();
+        EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), c.bar);
+        EXPECT_EQ(percent(), c.shown);
+    }
+    EXPECT_EQ(mask.text_progress->text(), "  0%") << "three digits wide";
+}
+
+TEST_F(MaskControllerTest, CreepStartsAtTheSinglePrecisionThresholdAndIgnoresReports) {
+    setUpPanel(1);
+    mask.setProgress(0.5);
+    kittest::pump();
+    mask.setProgress(0.991);
+    kittest::pump();
+    EXPECT_TRUE(mask.isCreeping());
+    EXPECT_TRUE(mask.isCreepTimerRunning());
+    mask.setProgress(0.6);
+    kittest::pump();
+    EXPECT_EQ(percent(), "47%") << "reports are ignored while creeping";
+
+    // The real timer ticks every half second.
+    const double before = mask.bar_progress->getProgress();
+    EXPECT_TRUE(
+        kittest::waitUntil([&] { return mask.bar_progress->getProgress() > before; }, 1500));
+    EXPECT_NEAR(mask.bar_progress->getProgress() - before, MaskController::kCreepStep, 1e-9);
+
+    for (int i = 0; i < 200; ++i) {
+        mask.creepStep();
+    }
+    EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), MaskController::kCreepLimit);
+    EXPECT_EQ(percent(), "99%");
+    EXPECT_FALSE(mask.isCreepTimerRunning());
+
+    // Across completion the creep stays until a report of exactly 0.
+    mask.setComplete();
+    EXPECT_EQ(percent(), "100%");
+    mask.setProgress(0.3);
+    kittest::pump();
+    EXPECT_EQ(percent(), "100%");
+    mask.setProgress(0);
+    mask.setProgress(0.3);
+    kittest::pump();
+    EXPECT_FALSE(mask.isCreeping());
+    EXPECT_EQ(percent(), "28%");
+}
+
+TEST_F(MaskControllerTest, CompletionOfAStillCancellableTaskShowsAFullBar) {
+    setUpPanel(3);
+    mask.setProgress(0.4);
+    kittest::pump();
+    mask.setComplete();
+    EXPECT_EQ(percent(), "100%");
+    EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), 1.0);
+    EXPECT_EQ(mainButton(), "OK");
+    EXPECT_FALSE(mask.isCancellable());
+}
+
+TEST_F(MaskControllerTest, AfterStopTheBarStaysWhereItWas) {
+    setUpPanel(2, QUrl::fromLocalFile("/tmp/out.mp4"));
+    mask.setProgress(0.4);
+    kittest::pump();
+    mask.onBtnCancel();
+    EXPECT_EQ(names(), std::vector<std::string>{"MyAVPlayerRecCancel"});
+    mask.setComplete();
+    EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), 0.4 * MaskController::kShownScale);
+    EXPECT_EQ(mainButton(), "Finish");
+}
+
+TEST_F(MaskControllerTest, ShareButtonAfterCompletionDependsOnTheExtensionExactly) {
+    const struct {
+        int type;
+        const char* file;
+        bool share;
+    } kCases[] = {
+        {2, "/tmp/a.mp4", true},  {2, "/tmp/a.jpg", false}, {2, "/tmp/a.JPG", false},
+        {6, "/tmp/a.jpeg", true}, {6, "/tmp/a.Jpg", true},  {6, "/tmp/a.jpg", false},
+        {1, "/tmp/a.mp4", false}, {3, "/tmp/a.mp4", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.file);
+        setUpPanel(c.type, QUrl::fromLocalFile(c.file));
+        EXPECT_TRUE(mask.btn_share->isHidden());
+        mask.setComplete();
+        EXPECT_EQ(!mask.btn_share->isHidden(), c.share);
+        EXPECT_EQ(mainButton(), c.type == 2 || c.type == 6 ? "Finish" : "OK");
+    }
+}
+
+TEST_F(MaskControllerTest, LoadingPanelIgnoresReportsAndShowsNoButtons) {
+    setUpPanel(0);
+    EXPECT_TRUE(mask.view_load->isRunning());
+    EXPECT_FALSE(mask.view_load->isHidden());
+    mask.setProgress(0.5);
+    kittest::pump();
+    EXPECT_EQ(mask.bar_progress->getProgress(), 0.0);
+    EXPECT_TRUE(mask.btn_cancel->isHidden());
+    EXPECT_TRUE(mask.btn_share->isHidden());
+    EXPECT_TRUE(mask.view_progress->isHidden());
+    mask.close();
+    EXPECT_FALSE(mask.view_load->isRunning());
+    EXPECT_FALSE(mask.panel()->isVisible());
+}
+
+TEST_F(MaskControllerTest, StopOnADownloadDeletesThePartialFileBeforePosting) {
+    QTemporaryDir dir;
+    const QString partial = dir.path() + "/R0010042.MP4";
+    QFile file(partial);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("partial");
+    file.close();
+    setUpPanel(3, QUrl::fromLocalFile(partial));
+    bool existedAtPost = true;
+    onPost = [&](const Notification&) { existedAtPost = QFile::exists(partial); };
+    mask.onBtnCancel();
+    EXPECT_EQ(names(), std::vector<std::string>{"MyWiFiDownloadCancel"});
+    EXPECT_FALSE(existedAtPost);
+    EXPECT_FALSE(mask.isCancellable());
+    mask.onBtnCancel();
+    EXPECT_EQ(posted.size(), 1u) << "a second press closes";
+    EXPECT_FALSE(mask.panel()->isVisible());
+}
+
+TEST_F(MaskControllerTest, FileLineNamesTheTaskAndTheFile) {
+    const struct {
+        int type;
+        QUrl file;
+        const char* line;
+    } kCases[] = {
+        {7, QUrl::fromLocalFile("/media/DCIM/a.jpg"), "Deleting: a.jpg"},
+        {2, QUrl::fromLocalFile("/home/u/b.mp4"), "Saving: b.mp4"},
+        {3, QUrl::fromLocalFile("/home/u/c.mp4"), "Output: c.mp4"},
+        {3, QUrl(), "Output: "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.type);
+        setUpPanel(c.type);
+        mask.setOutputFile(c.file);
+        EXPECT_EQ(mask.text_filename->text(), c.line);
+    }
+}
+
+TEST_F(MaskControllerTest, MainButtonPostsByTypeAndState) {
+    const QUrl out = QUrl::fromLocalFile("/tmp/export.mp4");
+    const struct {
+        int type;
+        bool finishFirst;
+        std::vector<std::string> expected;
+        bool closes;
+    } kCases[] = {
+        {1, false, {"MyAVPlayerRecCancel"}, false},
+        {1, true, {"MyAVPlayerRecFinished"}, false},
+        {4, false, {"MyMultiUploaded"}, true},
+        {5, true, {"MyMultiUploaded"}, true},
+        {6, false, {"MyViewerOSDExportCanceled"}, false},
+        {6, true, {"MyViewerOSDExported"}, false},
+        {7, false, {"MyMultiDeleteCanceled"}, false},
+        {7, true, {}, true},
+        {0, false, {}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.type << " finished " << c.finishFirst);
+        setUpPanel(c.type, out);
+        if (c.finishFirst) {
+            mask.setComplete();
+        }
+        posted.clear();
+        mask.onBtnCancel();
+        EXPECT_EQ(names(), c.expected);
+        EXPECT_EQ(!mask.panel()->isVisible(), c.closes);
+    }
+    setUpPanel(4);
+    EXPECT_EQ(mainButton(), "Close");
+}
+
+TEST_F(MaskControllerTest, FinishedAndShareCarryTheOutputFile) {
+    const QString path = "/tmp/clip.mp4";
+    setUpPanel(2, QUrl::fromLocalFile(path));
+    mask.setComplete();
+    posted.clear();
+    mask.onBtnShare();
+    ASSERT_EQ(names(), (std::vector<std::string>{"MyAVPlayerRecFinished", "MyViewerOSDShare"}));
+    for (const auto& p : posted) {
+        EXPECT_EQ(p.info.get(kKeyOutputURL).toString(), path.toStdString());
+        EXPECT_TRUE(p.info.get(kKeyShare).toBool());
+    }
+    posted.clear();
+    mask.onBtnCancel();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_FALSE(posted[0].info.get(kKeyShare).toBool(true));
+
+    setUpPanel(6, QUrl::fromLocalFile(path));
+    mask.setComplete();
+    posted.clear();
+    mask.onBtnShare();
+    ASSERT_EQ(names(), std::vector<std::string>{"MyViewerOSDShare"});
+    EXPECT_FALSE(posted[0].info.contains(kKeyShare));
+
+    setUpPanel(1);
+    mask.setComplete();
+    posted.clear();
+    mask.onBtnCancel();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(posted[0].info.empty()) << "without an output file the user info is empty";
+}
+
+TEST_F(MaskControllerTest, OnlyExportPanelsFollowThePlayerAndOnlyItsNamedSender) {
+    int player = 0;
+    int otherPlayer = 0;
+    auto report = [](const void* sender, double percent) {
+        NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecProgress, sender,
+                                                 Dictionary{{"PERCENT", percent}});
+        kittest::pump();
+    };
+    // A download panel open during an export is not driven by the export.
+    setUpPanel(3);
+    report(&player, 0.5);
+    EXPECT_EQ(mask.bar_progress->getProgress(), 0.0);
+    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecStop, &player);
+    kittest::pump();
+    EXPECT_TRUE(mask.isCancellable());
+
+    setUpPanel(1);
+    report(&otherPlayer, 0.5);
+    EXPECT_EQ(percent(), "47%") << "no sender named: any player";
+    mask.setReportSender(&player);
+    report(&otherPlayer, 0.8);
+    EXPECT_EQ(percent(), "47%");
+    report(&player, 0.8);
+    EXPECT_EQ(percent(), "75%") << "0.8 x 0.95 in single precision is just below 0.76";
+    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecStop, &player);
+    kittest::pump();
+    EXPECT_EQ(percent(), "100%");
+    mask.setReportSender(nullptr);
+}
+
+TEST_F(MaskControllerTest, ReportsFromAnotherThreadAreShownOnTheMainThread) {
+    setUpPanel(1);
+    std::thread exporter([&] {
+        for (int i = 1; i <= 50; ++i) {
+            NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecProgress, nullptr,
+                                                     Dictionary{{"PERCENT", i / 100.0}});
+        }
+        NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecStop, nullptr);
+    });
+    exporter.join();
+    EXPECT_TRUE(kittest::waitUntil([&] { return mainButton() == "OK"; }));
+    kittest::pump();
+    // The reports were shown in order, and completion, queued last, filled the bar.
+    EXPECT_EQ(percent(), "100%");
+    EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), 1.0);
+}
+
+TEST_F(MaskControllerTest, ReportsQueuedForADestroyedPanelAreDropped) {
+    auto* doomed = new MaskController(&owner);
+    doomed->setupDlgFrame(1, kWindow);
+    doomed->setProgress(0.5);
+    doomed->setComplete();
+    std::thread([doomed] { doomed->setComplete(); }).join();
+    delete doomed;
+    kittest::pump();
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace kit

@@ -1,0 +1,269 @@
+// kitdemo: one of each control of the kit, and buttons that open its dialogs.
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <cstdio>
+#include <thread>
+
+#include "kit/DialogAbout.h"
+#include "kit/KitImages.h"
+#include "kit/KitNotifications.h"
+#include "kit/KitStrings.h"
+#include "kit/MainQueueQtExecutor.h"
+#include "kit/MaskController.h"
+#include "kit/MyButton.h"
+#include "kit/MyCheckBtn.h"
+#include "kit/MyCtrlBtnU.h"
+#include "kit/MyCustomSliderCell.h"
+#include "kit/MyCustomView.h"
+#include "kit/MyCustomViewP.h"
+#include "kit/MyFont.h"
+#include "kit/MyProcessView.h"
+#include "kit/MySound.h"
+#include "kit/MyTextBtn.h"
+#include "kit/MyTextField.h"
+#include "kit/MyTextView.h"
+#include "kit/SkinManifest.h"
+#include "kit/WarningDialog.h"
+#include "kit/welcomController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+
+namespace {
+
+using namespace kit;
+
+QRectF globalFrame(QWidget* w) {
+    return QRectF(w->mapToGlobal(QPoint(0, 0)), QSizeF(w->size()));
+}
+
+MyButton* dialogButton(QWidget* parent, const QRectF& frame, const QString& title) {
+    auto* button = new MyButton(parent);
+    button->setFrame(frame);
+    button->setMyCtrlButtonStrFontFontsizeColor(
+        "BT_CMN_101x29.png", title, MyFont::sharedMyFont().getFontRegular(), 12, Qt::white);
+    button->setColorMouseOver(QColor(Qt::white));
+    button->setEnabled(true);
+    return button;
+}
+
+MyTextView* label(QWidget* parent, const QRectF& frame, const QString& text, double size = 12) {
+    auto* view = new MyTextView(parent);
+    view->setFrame(frame);
+    view->setMyTextViewFontFontsizeColor(text, MyFont::sharedMyFont().getFontRegular(), size,
+                                         Qt::white);
+    view->setAlim(0);
+    return view;
+}
+
+// The skin images side by side, with their names, on a dark page.
+QImage sheet() {
+    QString error;
+    const auto entries = SkinManifest::read(
+        QString::fromStdString(
+            (platform::Paths::resourceDirectory() / "images" / "skin-manifest.txt").string()),
+        &error);
+    const int columnWidth = 250;
+    const int columns = 8;
+    std::vector<int> heights;
+    int x = 0;
+    int rowHeight = 0;
+    int y = 0;
+    std::vector<QPoint> places;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QSize size = entries[i].imageSize();
+        if (size.width() > columnWidth - 10 || size.height() > 420) {
+            size.scale(columnWidth - 10, 420, Qt::KeepAspectRatio);
+        }
+        places.emplace_back(x * columnWidth, y);
+        rowHeight = std::max(rowHeight, size.height() + 24);
+        if (++x == columns) {
+            x = 0;
+            y += rowHeight;
+            rowHeight = 0;
+        }
+    }
+    QImage image(columns * columnWidth, y + rowHeight + 10, QImage::Format_ARGB32);
+    image.fill(QColor(0x10, 0x12, 0x15));
+    QPainter p(&image);
+    p.setPen(QColor(0x90, 0x98, 0xA0));
+    p.setFont(MyFont::fontForName(MyFont::sharedMyFont().getFontRegular(), 10));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QPixmap pixmap = KitImages::load(entries[i].name);
+        QSize size = pixmap.size();
+        if (size.width() > columnWidth - 10 || size.height() > 420) {
+            size.scale(columnWidth - 10, 420, Qt::KeepAspectRatio);
+        }
+        p.drawPixmap(QRect(places[i] + QPoint(5, 18), size), pixmap);
+        p.drawText(places[i] + QPoint(5, 12), entries[i].name);
+    }
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    MainQueueQtExecutor::bind();
+    QString grabPath;
+    QString sheetPath;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QString(argv[i]) == "--grab") {
+            grabPath = argv[i + 1];
+        } else if (QString(argv[i]) == "--sheet") {
+            sheetPath = argv[i + 1];
+        }
+    }
+    if (!sheetPath.isEmpty()) {
+        const bool ok = sheet().save(sheetPath);
+        MainQueueQtExecutor::unbind();
+        return ok ? 0 : 1;
+    }
+
+    QWidget window;
+    window.setWindowTitle("ZELMAR Sphere Studio — kit");
+    window.resize(800, 540);
+    auto* background = new MyCustomView(&window);
+    background->setFrame(QRectF(0, 0, 800, 540));
+    background->loadImage("BG_CMN_Stitch_4000x4000.png");
+
+    label(background, QRectF(20, 12, 400, 24), "Interface kit", 18);
+
+    // Skinned buttons in their five looks.
+    const char* tools[] = {"BT_SGUM_Global.png", "BT_SGUM_Quad.png", "BT_VRUM_LittlePlanet.png",
+                           "BT_SGUM_Dome.png", "BT_CMN_Delete.png"};
+    for (int i = 0; i < 5; ++i) {
+        auto* tool = new MyButton(background);
+        tool->setFrame(QRectF(20 + i * 48, 48, 38, 38));
+        tool->loadImage(tools[i]);
+        tool->setEnabled(i != 4);
+        tool->setBgState(i == 4 ? 4 : i);
+    }
+    auto* play = new MyButton(background);
+    play->setFrame(QRectF(270, 54, 39, 26));
+    play->loadImage("BT_PLAY_Play.png");
+    play->setEnabled(true);
+    auto* check = new MyCheckBtn(background);
+    check->setFrame(QRectF(330, 57, 20, 20));
+    check->loadImage("PT_CTRL_CheckBox.png");
+    check->setEnabled(true);
+    check->setBgState(1);
+    auto* radio = new MyCheckBtn(background);
+    radio->setFrame(QRectF(360, 59, 16, 16));
+    radio->loadImage("sts_onoff.png");
+    radio->setEnabled(true);
+    auto* text = new MyTextBtn(background);
+    text->setFrame(QRectF(400, 52, 120, 30));
+    text->setMyCtrlButtonFontFontsizeColor(KitStrings::localized("STR_Playback"),
+                                           MyFont::sharedMyFont().getFontMedium(), 13, Qt::white);
+    text->setColorBG(QColor(0x2A, 0x2F, 0x36));
+    text->setColorBGMouseOver(QColor(0x00, 0x86, 0xC0));
+    text->setEnabled(true);
+    auto* link = new MyCtrlBtnU(background);
+    link->setFrame(QRectF(540, 52, 180, 30));
+    link->setMyCtrlButtonStrFontFontsizeColor("", DialogAbout::webSiteAddress(),
+                                              "NotoSansCJKtc-Regular", 12, QColor(0, 166, 255));
+    link->setEnabled(true);
+
+    // Labels, field, slider, progress and spinner.
+    auto* fringe = label(background, QRectF(20, 100, 300, 30), "Outlined label over video", 16);
+    fringe->setFringeCol(true, QColor(Qt::black));
+    auto* ruled = label(background, QRectF(330, 100, 300, 30), KitStrings::localized("STR_Effect"));
+    ruled->setHasLine(true);
+    auto* field = new MyTextField(background);
+    field->setGeometry(20, 140, 200, 26);
+    field->setPlaceholderText(KitStrings::localized("STR_Nickname"));
+    auto* slider = new MyCustomSliderCell(background);
+    slider->setGeometry(240, 140, 208, 24);
+    slider->setRange(0, 100);
+    slider->setValue(60);
+    slider->setColorLeftRight(QColor(0x55, 0x5B, 0x63), QColor(0x00, 0xB5, 0xFF));
+    auto* bar = new MyCustomViewP(background);
+    bar->setFrame(QRectF(470, 148, 200, 8));
+    bar->setBGColor(QColor(0x30, 0x34, 0x3A));
+    bar->setProgress(0.62);
+    auto* spinner = new MyProcessView(background);
+    spinner->setFrame(QRectF(700, 120, 61, 61));
+    spinner->loadImage("PT_CMN_Processing.png");
+    spinner->setProcess(true);
+
+    // Dialogs.
+    auto* warning =
+        dialogButton(background, QRectF(20, 200, 101, 29), KitStrings::localized("STR_Warning"));
+    QObject::connect(warning, &QAbstractButton::clicked, &window, [&window] {
+        WarningDialog::displayWaringWideMessageFile(globalFrame(&window), false,
+                                                    KitStrings::localized("STR_Save_Failed"),
+                                                    QString("R0010042.MP4"), &window);
+    });
+    auto* about =
+        dialogButton(background, QRectF(130, 200, 101, 29), KitStrings::localized("STR_About"));
+    QObject::connect(about, &QAbstractButton::clicked, &window, [&window] {
+        DialogAbout box(&window);
+        box.moveDlg(globalFrame(&window));
+        box.runModal();
+    });
+    auto* splash = dialogButton(background, QRectF(240, 200, 101, 29), "Splash");
+    QObject::connect(splash, &QAbstractButton::clicked, &window, [&window] {
+        welcomController box(&window);
+        box.showWindow();
+        box.setupDlg();
+        box.close();
+    });
+    auto* shutter =
+        dialogButton(background, QRectF(350, 200, 101, 29), KitStrings::localized("STR_Shutter"));
+    QObject::connect(shutter, &QAbstractButton::clicked, &window,
+                     [] { MySound::sharedMySound().playSoundShutter(); });
+
+    MaskController mask(&window);
+    std::vector<std::thread> workers;
+    // Stand-in owners: every press of the panel's buttons closes it, as its real owners do.
+    std::vector<platform::NotificationCenter::Token> owners;
+    for (auto name : {MSG_MyAVPlayerRecCancel, MSG_MyAVPlayerRecFinished, MSG_MyWiFiDownloadCancel,
+                      MSG_MyViewerShare, MSG_MyMultiDeleteCanceled}) {
+        owners.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            name, &mask, [&mask](const platform::Notification&) { mask.close(); }));
+    }
+    const struct {
+        int type;
+        const char* title;
+    } kMasks[] = {{0, "Loading"}, {2, "Save as"}, {3, "Download"}, {7, "Delete"}};
+    for (int i = 0; i < 4; ++i) {
+        const int type = kMasks[i].type;
+        auto* open = dialogButton(background, QRectF(20 + i * 110, 250, 101, 29), kMasks[i].title);
+        QObject::connect(open, &QAbstractButton::clicked, &window,
+                         [&mask, &window, &workers, type] {
+                             mask.showWindow();
+                             mask.setupDlgFrame(type, globalFrame(&window));
+                             mask.setProgress(0);
+                             mask.setOutputFile(QUrl::fromLocalFile("/tmp/R0010042.MP4"));
+                             if (type == 0) {
+                                 QTimer::singleShot(2000, &window, [&mask] { mask.close(); });
+                                 return;
+                             }
+                             // A worker reports progress the way an export thread does.
+                             workers.emplace_back([&mask] {
+                                 for (int step = 1; step <= 100; ++step) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                     mask.setProgress(step / 100.0);
+                                 }
+                                 mask.setComplete();
+                             });
+                         });
+    }
+    window.show();
+    if (!grabPath.isEmpty()) {
+        QTimer::singleShot(300, &window, [&window, grabPath] {
+            window.grab().save(grabPath);
+            QApplication::quit();
+        });
+    }
+    const int result = app.exec();
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    MainQueueQtExecutor::unbind();
+    return result;
+}
