@@ -13,6 +13,9 @@ Status jpegFailure(const std::string& what) {
     return Status::Error(what);
 }
 constexpr size_t kMaxFileBytes = size_t(1) << 30;
+// A header may claim any size; a picture beyond this many pixels (1 GiB of BGRA) is refused
+// before anything is allocated.
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
 }  // namespace
 
 JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {}
@@ -69,7 +72,10 @@ Status JpegDecoder::decode(const uint8_t* data, size_t size, PixelBufferRef& out
     }
     int width = 0, height = 0;
     scaledSize(info.width, info.height, minWidth, minHeight, width, height);
-    PixelBufferRef buffer = PixelBuffer::create(width, height);
+    PixelBufferRef buffer;
+    if (int64_t(width) * height <= kMaxPixels) {
+        buffer = PixelBuffer::create(width, height);
+    }
     if (!buffer) {
         return jpegFailure("JPEG too large to decode: " + std::to_string(info.width) + " x " +
                            std::to_string(info.height));

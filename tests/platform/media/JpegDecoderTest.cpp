@@ -64,10 +64,22 @@ TEST(JpegDecoder, DamagedDataIsAnErrorNotACrash) {
     for (size_t i = corrupt.size() / 3; i < corrupt.size() - 2; i += 7) {
         corrupt[i] = 0xFF;
     }
+    // The frame header's height and width fields, rewritten to claim 30000 x 30000.
+    std::vector<uint8_t> huge = jpeg;
+    for (size_t i = 2; i + 9 < huge.size(); ++i) {
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = 0x75;
+            huge[i + 6] = 0x30;
+            huge[i + 7] = 0x75;
+            huge[i + 8] = 0x30;
+            break;
+        }
+    }
     const struct {
         const char* name;
         std::vector<uint8_t> data;
     } kCases[] = {
+        {"claims a huge size", huge},
         {"empty", {}},
         {"noise", std::vector<uint8_t>(3000, 0x31)},
         {"start marker only", {0xFF, 0xD8}},
