@@ -235,4 +235,32 @@ TEST_F(Ocvr, ModeWhoseViewCannotBeBuiltKeepsTheWorkingOne) {
     EXPECT_GT(centre[0] + centre[1] + centre[2], 0) << "the front view still draws";
 }
 
+TEST_F(Ocvr, RingSideViewDrawsIntoItsSharedContext) {
+    platform::GlContext::Options options;
+    options.shareWith = context_.get();
+    auto ring = platform::GlContext::create(options);
+    ASSERT_NE(ring, nullptr);
+    {
+        platform::GlContext::Scope scope(*ring);
+        ASSERT_TRUE(ring->setDrawableSize(48, 48).ok());
+    }
+    int presented = 0;
+    ring->setPresentCallback([&](platform::GlContext&) { ++presented; });
+    ASSERT_EQ(ocvr_set_mode(handle_, 0, 1), 1);
+    ASSERT_EQ(ocvr_set_output(handle_, 0, kSide, kSide), 0);
+    ASSERT_EQ(ocvr_add_small_ring(handle_, ring.get()), 1);
+    EXPECT_EQ(ocvr_set_small_ring(handle_, 1, 48), 0);
+    ASSERT_EQ(ocvr_set_frame(handle_, 0, frame(kSide, kSide).get()), 1);
+    EXPECT_EQ(ocvr_render(handle_, 0, nullptr, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(presented, 1);
+    std::vector<uint8_t> rgba;
+    {
+        platform::GlContext::Scope scope(*ring);
+        ASSERT_TRUE(ring->readDrawable(rgba).ok());
+    }
+    const uint8_t* centre = &rgba[(24 * 48 + 24) * 4];
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 0) << "the ring view shows the frame";
+    EXPECT_EQ(rgba[0] + rgba[1] + rgba[2], 0) << "outside its circle the background";
+}
+
 }  // namespace
