@@ -1,6 +1,8 @@
 // Seam blend throughput: whole 2:1 frames per second, for the output sizes the stitcher reads
 // back. Only the overlap band (one twelfth of the rows) goes through the flow estimation.
 
+#include <string>
+
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
@@ -29,6 +31,11 @@ void BM_SeamBlend(benchmark::State& state) {
     if (!stitch.cvmat_stitch(&a, &b, &o).ok()) {
         state.SkipWithError("size refused");
         return;
+    }
+    stitching::OpenCVStitch::Geometry g;
+    if (stitching::OpenCVStitch::geometryFor(rows, cols, &g).ok()) {
+        state.SetLabel("band " + std::to_string(g.bandRows) + "x" +
+                       std::to_string(cols + 2 * g.margin));
     }
     for (auto _ : state) {
         platform::Status status = stitch.cvmat_stitch(&a, &b, &o);

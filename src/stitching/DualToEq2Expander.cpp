@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <new>
 
 #include <opencv2/imgproc.hpp>
 
@@ -170,7 +171,6 @@ void DualToEq2Expander::stitchFrame(const uint8_t* input) {
 }
 
 void DualToEq2Expander::readWorkTexture(std::vector<uint8_t>& into) {
-    into.resize(static_cast<size_t>(workWidth_) * static_cast<size_t>(workHeight_) * 4);
     glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, into.data());
@@ -191,6 +191,14 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
         return false;
     }
     seamRefusalLogged_ = false;
+    try {
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        lens155_.resize(bytes);
+        lens235_.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        platform::Log::format("%s : no memory for the optical-flow seam at %d x %d", TAG, w, h);
+        return false;
+    }
 
     stitchSetup(input);
     setCropSide2GLSL(1);
@@ -205,13 +213,19 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
     readWorkTexture(lens235_);
     stitchTeardown();
 
-    cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens155_.data()), picture155_, cv::COLOR_BGRA2BGR);
-    cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens235_.data()), picture235_, cv::COLOR_BGRA2BGR);
-    stitched_.create(h, w, CV_8UC3);
-    if (!seam_.cvmat_stitch(&picture155_, &picture235_, &stitched_)) {
+    try {
+        cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens155_.data()), picture155_, cv::COLOR_BGRA2BGR);
+        cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens235_.data()), picture235_, cv::COLOR_BGRA2BGR);
+        stitched_.create(h, w, CV_8UC3);
+        if (!seam_.cvmat_stitch(&picture155_, &picture235_, &stitched_)) {
+            return false;
+        }
+        cv::cvtColor(stitched_, stitchedBgra_, cv::COLOR_BGR2BGRA);
+    } catch (const cv::Exception& e) {
+        // Out of memory inside OpenCV, say: this frame gets the shader seam instead.
+        platform::Log::format("%s : optical-flow seam failed: %s", TAG, e.what());
         return false;
     }
-    cv::cvtColor(stitched_, stitchedBgra_, cv::COLOR_BGR2BGRA);
     // Texture 2 stays the work framebuffer's colour attachment: its pixels are replaced, never
     // the texture itself, so the next shader-stitched frame still draws into it.
     glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
