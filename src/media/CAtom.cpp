@@ -38,7 +38,7 @@ bool CAtom::ReadHeader() {
     assert(m_pFile != nullptr && "m_pFile != nil");
     valid_ = false;
     m_bExtendedSize = false;
-    const std::vector<uint8_t>& bytes = m_pFile->bytes();
+    const CFile::Buffer& bytes = m_pFile->bytes();
     const uint64_t length = m_pFile->GetLength();
     if (m_ullOffset > length || length - m_ullOffset < 8) {
         m_pFile->SeekToEnd();

@@ -68,7 +68,11 @@ platform::Status CFile::Open(const std::filesystem::path& path) {
         return fail(path, "the file is empty");
     }
     mode_ = st.st_mode & 07777;
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    // Room for the few boxes an edit adds, so growing the image does not copy it.
+    const auto size = static_cast<size_t>(st.st_size);
+    Buffer data;
+    data.reserve(size + (size_t{1} << 20) + size / 256);
+    data.resize(size);
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::pread(fd, data.data() + done, data.size() - done,
@@ -236,7 +240,7 @@ void CFile::WriteNCount(const void* source, size_t count) {
         return;
     }
     if (position_ + count > data_.size()) {
-        data_.resize(static_cast<size_t>(position_ + count), 0);
+        data_.resize(static_cast<size_t>(position_ + count));  // overwritten just below
     }
     std::memcpy(data_.data() + position_, bytes, count);
     position_ += count;

@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/Status.h"
@@ -19,6 +22,28 @@ namespace media {
 
 class CFile {
 public:
+    // Leaves bytes it adds uninitialised unless given a value, so loading a large movie does not
+    // clear its memory first.
+    template <class T>
+    struct UninitialisedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <class U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    using Buffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
     CFile() = default;
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
@@ -49,7 +74,7 @@ public:
     void InsertNCount(const void* source, size_t count);
 
     bool IsModified() const { return modified_; }
-    const std::vector<uint8_t>& bytes() const { return data_; }
+    const Buffer& bytes() const { return data_; }
 
 private:
     platform::Status replaceAtomically();
@@ -57,7 +82,7 @@ private:
 
     std::filesystem::path fileName_;
     uint64_t position_ = 0;
-    std::vector<uint8_t> data_;
+    Buffer data_;
     bool loaded_ = false;
     bool modified_ = false;
     mode_t mode_ = 0644;

@@ -86,6 +86,9 @@ public:
         }
         return true;
     }
+    bool read_raw(uint8_t* destination, uint64_t n) override {
+        return n <= length_ - position_ && readExact(destination, static_cast<size_t>(n));
+    }
     bool get_code(char out[5]) override {
         if (!readExact(reinterpret_cast<uint8_t*>(out), 4)) {
             return false;

@@ -51,13 +51,23 @@ void putBe32(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
 }
 
-uint8_t* copyOut(const std::vector<uint8_t>& bytes) {
+uint8_t* copyOut(std::span<const uint8_t> bytes) {
     auto* array = new uint8_t[bytes.size()];
     if (!bytes.empty()) {
         std::memcpy(array, bytes.data(), bytes.size());
     }
     return array;
 }
+
+}  // namespace
+
+uint8_t* DvFileInfo::handOver(OwnedBytes& bytes) {
+    uint8_t* array = bytes.data ? bytes.data.release() : new uint8_t[0];
+    bytes.size = 0;
+    return array;
+}
+
+namespace {
 
 }  // namespace
 
@@ -174,15 +184,14 @@ int DvFileInfo::GetEIS() const {
     return hasEis_ ? (eisOn_ ? 1 : 0) : -1;
 }
 
-const std::vector<uint8_t>& DvFileInfo::GetGyroBuffer() const {
-    static const std::vector<uint8_t> kNone;
+std::span<const uint8_t> DvFileInfo::GetGyroBuffer() const {
     if (hasPose_) {
-        return pose_;
+        return {pose_.data.get(), pose_.size};
     }
     if (hasStillBlock_) {
         return stillBlock_;
     }
-    return kNone;
+    return {};
 }
 
 void DvFileInfo::reset() {
@@ -200,13 +209,13 @@ void DvFileInfo::reset() {
     timeLapse_ = 0;
     vrMode_ = cameraMode_ = 0;
     opticalAxis_ = {};
-    pose_.clear();
+    pose_ = {};
     stillBlock_.clear();
-    poseOffset_.clear();
+    poseOffset_ = {};
     error_.clear();
 }
 
-void DvFileInfo::fill(dv_file_info& info) const {
+void DvFileInfo::fill(dv_file_info& info) {
     info.Width = hasFrameSize_ ? width_ : -1;
     info.Height = hasFrameSize_ ? height_ : -1;
     info.UnfoldMode = (cameraType_ != 0 && hasUnfold_) ? unfoldCode_ : -1;
@@ -226,11 +235,13 @@ void DvFileInfo::fill(dv_file_info& info) const {
     info.TimeStamp = creationTime_;
     info.OpticalAxis = hasOpticalAxis_ ? opticalAxis_ : dv_optical_axis{};
     info.Lvlm = hasLevel_ ? level_ : dv_level_vector{};
-    const std::vector<uint8_t>& gyro = GetGyroBuffer();
+    // A movie's payloads were read into arrays of their own; they are handed over, not copied.
+    const std::span<const uint8_t> gyro = GetGyroBuffer();
     info.GyroBufferSize = static_cast<int32_t>(gyro.size());
-    info.GyroBuffer = copyOut(gyro);
-    info.PoseOffsetSize = static_cast<int32_t>(poseOffset_.size());
-    info.PoseOffsetBuffer = copyOut(poseOffset_);
+    info.GyroBuffer = hasPose_ ? handOver(pose_) : copyOut(gyro);
+    info.PoseOffsetSize = static_cast<int32_t>(poseOffset_.size);
+    info.PoseOffsetBuffer = handOver(poseOffset_);
+    hasPose_ = false;
 }
 
 void DvFileInfo::noteError(std::string message) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,8 @@ public:
     virtual bool get_dword(uint32_t& out) = 0;
     // Exactly n bytes or nothing.
     virtual bool read_buf(uint64_t n, std::vector<uint8_t>& out) = 0;
+    // Exactly n bytes into destination, or false.
+    virtual bool read_raw(uint8_t* destination, uint64_t n) = 0;
     virtual bool get_code(char out[5]) = 0;
     virtual uint64_t file_length() const = 0;
     virtual uint64_t file_position() const = 0;
@@ -106,17 +110,24 @@ public:
     int GetDirection() const;
     int GetEIS() const;
     // The motion bytes handed out: the "pose" payload of a movie or the block built for a still.
-    const std::vector<uint8_t>& GetGyroBuffer() const;
+    std::span<const uint8_t> GetGyroBuffer() const;
 
     // Clears the working state before a walk.
     void reset();
-    // Writes every field of info from the working state.
-    void fill(dv_file_info& info) const;
+    // Writes every field of info from the working state and hands over the two arrays.
+    void fill(dv_file_info& info);
 
     // The first reason a walk stopped early or dropped a payload; empty when none.
     const std::string& error() const { return error_; }
 
 protected:
+    // A payload read straight into the array that the caller will own.
+    struct OwnedBytes {
+        std::unique_ptr<uint8_t[]> data;
+        size_t size = 0;
+    };
+
+    static uint8_t* handOver(OwnedBytes& bytes);
     void noteError(std::string message);
     void setCameraTypeFromMovieModel(const std::string& text);
     void setCameraTypeFromStillModel(const std::string& text);
@@ -158,9 +169,9 @@ protected:
     int32_t vrMode_ = 0;
     int32_t cameraMode_ = 0;
     dv_optical_axis opticalAxis_;
-    std::vector<uint8_t> pose_;
+    OwnedBytes pose_;
     std::vector<uint8_t> stillBlock_;  // the 84-byte block of a still
-    std::vector<uint8_t> poseOffset_;
+    OwnedBytes poseOffset_;
 
     std::string error_;
 };

@@ -296,17 +296,20 @@ bool DvMp4Info::readPrefix(uint64_t payloadStart, uint64_t payloadLength, uint64
 }
 
 bool DvMp4Info::readWholePayload(const char* name, uint64_t payloadStart, uint64_t payloadLength,
-                                 uint64_t cap, std::vector<uint8_t>& out) {
+                                 uint64_t cap, OwnedBytes& out) {
     if (payloadLength > cap) {
         noteError(std::string("user data \"") + name + "\" of " + std::to_string(payloadLength) +
                   " bytes is larger than the " + std::to_string(cap) + " accepted; ignored");
         return false;
     }
-    if (!file_seek(payloadStart) || !read_buf(payloadLength, out)) {
+    OwnedBytes bytes;
+    bytes.data.reset(new uint8_t[payloadLength]);  // left uninitialised: the read fills it
+    bytes.size = static_cast<size_t>(payloadLength);
+    if (!file_seek(payloadStart) || !read_raw(bytes.data.get(), payloadLength)) {
         noteError(std::string("user data \"") + name + "\" could not be read whole; ignored");
-        out.clear();
         return false;
     }
+    out = std::move(bytes);
     return true;
 }
 

@@ -29,7 +29,7 @@ private:
     bool readPrefix(uint64_t payloadStart, uint64_t payloadLength, uint64_t wanted,
                     std::vector<uint8_t>& out);
     bool readWholePayload(const char* name, uint64_t payloadStart, uint64_t payloadLength,
-                          uint64_t cap, std::vector<uint8_t>& out);
+                          uint64_t cap, OwnedBytes& out);
     bool readU32(uint64_t payloadStart, uint64_t payloadLength, uint32_t& out);
     bool readU16(uint64_t payloadStart, uint64_t payloadLength, uint16_t& out);
     bool readRational(uint64_t payloadStart, uint64_t payloadLength, dv_rational& out);
