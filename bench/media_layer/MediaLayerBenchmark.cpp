@@ -107,7 +107,7 @@ void BM_SeekExactFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekExactFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// BGRA frames to H.264 (veryfast) at 1920 x 960.
+// BGRA frames to H.264 (veryfast) at 1920 x 960, conversion to YUV included.
 void BM_EncodeH264(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = width / 2;
@@ -124,11 +124,12 @@ void BM_EncodeH264(benchmark::State& state) {
             state.SkipWithError("cannot start the writer");
             return;
         }
-        for (int i = 0; i < 30; ++i) {
+        // As many frames as scripts/bench has the ffmpeg tool encode, start-up included.
+        for (int i = 0; i < 120; ++i) {
             (void)writer.appendVideoFrame(frames[i % 2], MediaTime{1001LL * i, 30000});
         }
         (void)writer.finish();
-        count += 30;
+        count += 120;
     }
     unlink(path.c_str());
     state.SetItemsProcessed(count);
