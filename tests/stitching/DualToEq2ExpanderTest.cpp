@@ -75,6 +75,21 @@ TEST(DualToEq2Expander, OpticalFlowOnThenOffShowsLiveFramesAgain) {
     EXPECT_LE(maxDifference(again, live), 1) << "shader-stitched frames are live again";
 }
 
+// The perspective sphere and the flat strip fill the whole output with the stitched picture: a
+// flat frame stays flat. (The little planets' own projection is the shader's.)
+TEST(DualToEq2Expander, PerspectiveAndFlatViewsFillTheOutput) {
+    for (int effect : {0, 3}) {
+        SCOPED_TRACE("effect " + std::to_string(effect));
+        DualRig d(384, 192, 384, 192, effect);
+        ASSERT_NE(d.expander, nullptr);
+        const std::vector<uint8_t> out =
+            d.draw(flatFrame(kInputWidth, kInputHeight, 60, 160, 220), false);
+        EXPECT_NEAR(meanChannel(out, 0), 60, 12);
+        EXPECT_NEAR(meanChannel(out, 1), 160, 12);
+        EXPECT_NEAR(meanChannel(out, 2), 220, 12);
+    }
+}
+
 TEST(DualToEq2Expander, TooSmallOutputFallsBackToTheShaderSeam) {
     DualRig d(200, 100, 200, 100);
     ASSERT_NE(d.expander, nullptr);
