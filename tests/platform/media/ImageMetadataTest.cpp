@@ -20,13 +20,30 @@ std::string writeStill(const testing::ScratchDir& dir, int width, int height) {
     return path;
 }
 
+// An 84-byte little-endian note in the camera's layout: header, four entries, three rationals.
 std::vector<uint8_t> makerNote() {
-    std::vector<uint8_t> note(84);
-    for (size_t i = 0; i < note.size(); ++i) {
-        note[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::vector<uint8_t> note;
+    auto u16 = [&](uint16_t v) { note.insert(note.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto u32 = [&](uint32_t v) {
+        note.insert(note.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    note.push_back('I');
+    note.push_back('I');
+    u16(42);
+    u32(8);
+    u32(4);
+    const uint16_t entries[4][2] = {{0x030F, 3}, {0x0310, 3}, {0x0317, 1}, {0x030D, 10}};
+    const uint32_t values[4] = {0, 1, 0x01000000, 60};
+    for (int i = 0; i < 4; ++i) {
+        u16(entries[i][0]);
+        u16(entries[i][1]);
+        u32(i == 3 ? 3 : 1);
+        u32(values[i]);
     }
-    note[0] = 'I';
-    note[1] = 'I';
+    for (int32_t numerator : {0, -1, 0}) {
+        u32(static_cast<uint32_t>(numerator));
+        u32(1);
+    }
     return note;
 }
 
