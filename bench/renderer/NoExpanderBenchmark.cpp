@@ -36,7 +36,7 @@ struct Rig {
         param->SetOutputInfo(outputWidth, outputHeight);
         param->SetCrop(1, 1, 0, 0);
         expander = std::make_unique<renderer::NoExpander>(buffers.get(), param.get(),
-                                                         renderer::CGPoint{0.5, 0.5});
+                                                          renderer::CGPoint{0.5, 0.5});
         expander->initialize(GL_TEXTURE_2D);
         expander->changeSize(1280, 720);
         uint8_t* input = nullptr;
@@ -111,6 +111,10 @@ void BM_UploadAndReadBackOnly(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kInputWidth * kInputHeight * 4);
 }
-BENCHMARK(BM_UploadAndReadBackOnly)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadAndReadBackOnly)
+    ->Arg(1920)
+    ->Arg(3840)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

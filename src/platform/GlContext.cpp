@@ -82,7 +82,8 @@ std::unique_ptr<GlContext> GlContext::create(const Options& options, std::string
         return fail(shared.error, error);
     }
     const char* extensions = eglQueryString(shared.display, EGL_EXTENSIONS);
-    if (extensions == nullptr || std::strstr(extensions, "EGL_KHR_surfaceless_context") == nullptr) {
+    if (extensions == nullptr ||
+        std::strstr(extensions, "EGL_KHR_surfaceless_context") == nullptr) {
         return fail("EGL display cannot make a context current without a surface", error);
     }
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
@@ -157,7 +158,9 @@ GlContext* GlContext::current() {
     return tCurrent;
 }
 
-void GlContext::clearCurrent() { releaseCurrent(); }
+void GlContext::clearCurrent() {
+    releaseCurrent();
+}
 
 GlContext::Scope::Scope(GlContext& context)
     : context_(context),
@@ -247,7 +250,9 @@ Status GlContext::setDrawableSize(int width, int height) {
     return Status::Ok();
 }
 
-void GlContext::bindDrawable() { glBindFramebuffer(GL_FRAMEBUFFER, drawableFbo_); }
+void GlContext::bindDrawable() {
+    glBindFramebuffer(GL_FRAMEBUFFER, drawableFbo_);
+}
 
 Status GlContext::readDrawable(std::vector<uint8_t>& rgba) {
     if (drawableFbo_ == 0) {

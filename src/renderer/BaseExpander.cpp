@@ -22,40 +22,75 @@ namespace renderer {
 
 const float BaseExpander::mPolygonVerticesAry[12] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
 const float BaseExpander::mUvVerticesAry[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-const float BaseExpander::mPolygonVerticesAryThrough[12] = {-1, -1, 0, 1, -1, 0,
-                                                            -1, 1,  0, 1, 1,  0};
+const float BaseExpander::mPolygonVerticesAryThrough[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
 const float BaseExpander::mUvVerticesAryThrough[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
 
 const float BaseExpander::shading_lut[6][25] = {
-    {100, 99.88f, 99.55f, 99.01f, 98.24f, 97.27f, 96.08f, 94.69f, 93.09f, 91.31f, 89.34f, 87.22f,
-     84.98f, 82.66f, 80.31f, 78.01f, 75.86f, 73.94f, 72.28f, 70.79f, 68.98f, 65.1f, 65.1f, 65.1f,
-     65.1f},
-    {100, 99.6f, 99.19f, 98.71f, 97.49f, 96.2f, 94.67f, 92.87f, 91.07f, 89.47f, 87.87f, 86.56f,
-     85.24f, 83.81f, 82.36f, 80.16f, 77.97f, 74.98f, 71.94f, 69.12f, 66.36f, 64.21f, 62.48f,
-     61.07f, 61.07f},
-    {100, 99.79f, 99.39f, 98.78f, 97.8f, 96.65f, 95.32f, 93.7f, 91.96f, 90.06f, 87.93f, 85.68f,
-     83.26f, 80.65f, 77.95f, 74.99f, 73.64f, 73.64f, 73.64f, 73.64f, 73.64f, 73.64f, 73.64f,
-     73.64f, 73.64f},
-    {100, 99.83f, 99.65f, 99.12f, 98.59f, 97.7f, 96.8f, 95.53f, 94.26f, 92.6f, 90.95f, 88.91f,
-     86.88f, 84.57f, 82.24f, 79.82f, 77.39f, 75.08f, 72.91f, 70.91f, 69.53f, 68.71f, 68, 67.41f,
-     67.15f},
-    {100, 99.8f, 99.41f, 98.81f, 97.88f, 96.79f, 95.5f, 93.98f, 92.35f, 90.53f, 88.56f, 86.52f,
-     84.26f, 81.95f, 79.52f, 77, 74.45f, 73.68f, 73.68f, 73.68f, 73.68f, 73.68f, 73.68f, 73.68f,
-     73.68f},
-    {100, 99.83f, 99.66f, 99.15f, 98.64f, 97.79f, 96.92f, 95.72f, 94.49f, 92.94f, 91.34f, 89.48f,
-     87.53f, 85.44f, 83.22f, 81.01f, 78.68f, 76.44f, 74.31f, 72.3f, 70.43f, 69.3f, 68.51f, 67.81f,
-     67.22f},
+    {100,    99.88f, 99.55f, 99.01f, 98.24f, 97.27f, 96.08f, 94.69f, 93.09f,
+     91.31f, 89.34f, 87.22f, 84.98f, 82.66f, 80.31f, 78.01f, 75.86f, 73.94f,
+     72.28f, 70.79f, 68.98f, 65.1f,  65.1f,  65.1f,  65.1f},
+    {100,    99.6f,  99.19f, 98.71f, 97.49f, 96.2f,  94.67f, 92.87f, 91.07f,
+     89.47f, 87.87f, 86.56f, 85.24f, 83.81f, 82.36f, 80.16f, 77.97f, 74.98f,
+     71.94f, 69.12f, 66.36f, 64.21f, 62.48f, 61.07f, 61.07f},
+    {100,    99.79f, 99.39f, 98.78f, 97.8f,  96.65f, 95.32f, 93.7f,  91.96f,
+     90.06f, 87.93f, 85.68f, 83.26f, 80.65f, 77.95f, 74.99f, 73.64f, 73.64f,
+     73.64f, 73.64f, 73.64f, 73.64f, 73.64f, 73.64f, 73.64f},
+    {100,    99.83f, 99.65f, 99.12f, 98.59f, 97.7f,  96.8f,  95.53f, 94.26f,
+     92.6f,  90.95f, 88.91f, 86.88f, 84.57f, 82.24f, 79.82f, 77.39f, 75.08f,
+     72.91f, 70.91f, 69.53f, 68.71f, 68,     67.41f, 67.15f},
+    {100,    99.8f,  99.41f, 98.81f, 97.88f, 96.79f, 95.5f, 93.98f, 92.35f,
+     90.53f, 88.56f, 86.52f, 84.26f, 81.95f, 79.52f, 77,    74.45f, 73.68f,
+     73.68f, 73.68f, 73.68f, 73.68f, 73.68f, 73.68f, 73.68f},
+    {100,    99.83f, 99.66f, 99.15f, 98.64f, 97.79f, 96.92f, 95.72f, 94.49f,
+     92.94f, 91.34f, 89.48f, 87.53f, 85.44f, 83.22f, 81.01f, 78.68f, 76.44f,
+     74.31f, 72.3f,  70.43f, 69.3f,  68.51f, 67.81f, 67.22f},
 };
 
-const char* const BaseExpander::kLocationNames[kLocationCount] = {
-    "aPosition", "aTextureCoord", "projectionMat", "modelViewMat", "uSTMatrix", "fPan", "fTilt",
-    "fZoom", "fMag1", "fMag2", "fRoll", "iCalibEnable", "iEffectMode",
-    "fLittlePlanetAspectRatio", "fLittlePlanet2f", "iCalcPosInShader", "iCalcSide",
-    "calcPosMat1", "calcPosMat2", "RSCompLUT", "fSharpness", "fContrast", "fBrightness",
-    "fSaturation", "fColorR", "fColorG", "fColorB", "fAlpha", "iFlagLine", "vColor",
-    "fTranceAngle", "fStitchPos", "iAngleEnable", "iWbCoefEnable", "iEqrectRotateEnable",
-    "mEqRotateMat", "fWbCoef", "fGammalut", "fDegammalut", "fOffset", "iFilterEnable",
-    "fShadinglut", "fShadinglut2", "iType", "iCropSide"};
+const char* const BaseExpander::kLocationNames[kLocationCount] = {"aPosition",
+                                                                  "aTextureCoord",
+                                                                  "projectionMat",
+                                                                  "modelViewMat",
+                                                                  "uSTMatrix",
+                                                                  "fPan",
+                                                                  "fTilt",
+                                                                  "fZoom",
+                                                                  "fMag1",
+                                                                  "fMag2",
+                                                                  "fRoll",
+                                                                  "iCalibEnable",
+                                                                  "iEffectMode",
+                                                                  "fLittlePlanetAspectRatio",
+                                                                  "fLittlePlanet2f",
+                                                                  "iCalcPosInShader",
+                                                                  "iCalcSide",
+                                                                  "calcPosMat1",
+                                                                  "calcPosMat2",
+                                                                  "RSCompLUT",
+                                                                  "fSharpness",
+                                                                  "fContrast",
+                                                                  "fBrightness",
+                                                                  "fSaturation",
+                                                                  "fColorR",
+                                                                  "fColorG",
+                                                                  "fColorB",
+                                                                  "fAlpha",
+                                                                  "iFlagLine",
+                                                                  "vColor",
+                                                                  "fTranceAngle",
+                                                                  "fStitchPos",
+                                                                  "iAngleEnable",
+                                                                  "iWbCoefEnable",
+                                                                  "iEqrectRotateEnable",
+                                                                  "mEqRotateMat",
+                                                                  "fWbCoef",
+                                                                  "fGammalut",
+                                                                  "fDegammalut",
+                                                                  "fOffset",
+                                                                  "iFilterEnable",
+                                                                  "fShadinglut",
+                                                                  "fShadinglut2",
+                                                                  "iType",
+                                                                  "iCropSide"};
 
 namespace {
 
@@ -98,7 +133,9 @@ GLuint compileShader(GLenum type, const std::string& source, const char* tag) {
 }
 
 // A zero crop scale (the store starts with a zero crop) counts as 1 in the viewport rule.
-float cropScale(float value) { return value == 0.0f ? 1.0f : value; }
+float cropScale(float value) {
+    return value == 0.0f ? 1.0f : value;
+}
 
 void fanCircle(float radius, float fx, float fy, std::vector<float>* vertices,
                std::vector<float>* uvs) {
@@ -144,7 +181,9 @@ BaseExpander::~BaseExpander() {
     }
 }
 
-void BaseExpander::checkGlError(const char* step) const { GlUtils::checkGlError(tag(), step); }
+void BaseExpander::checkGlError(const char* step) const {
+    GlUtils::checkGlError(tag(), step);
+}
 
 void BaseExpander::initialize(int) {
     std::string vertexSource;
@@ -226,9 +265,9 @@ void BaseExpander::initialize(int) {
          {aPosition, aTextureCoord, projectionMat, modelViewMat, uSTMatrix, mEqRotateMat}) {
         if (locations_[required] == -1) {
             glUseProgram(0);
-            throw ExpanderException(kInitializeName,
-                                    std::string("Could not get attrib location for ") +
-                                        kLocationNames[required]);
+            throw ExpanderException(
+                kInitializeName,
+                std::string("Could not get attrib location for ") + kLocationNames[required]);
         }
     }
     setGammalut2GLSL();
@@ -380,7 +419,9 @@ void BaseExpander::setShadinglut2GLSL() {
     }
 }
 
-void BaseExpander::setCameraType2GLSL() { setInt(iType, GetCameraType()); }
+void BaseExpander::setCameraType2GLSL() {
+    setInt(iType, GetCameraType());
+}
 
 // ---- services
 
@@ -863,8 +904,8 @@ void BaseExpander::makeStencilCircle(float radius, bool scaled, bool outline) {
     if (outline) {
         const float a = 0.999f / (viewScale_ != 0.0f ? viewScale_ : 1.0f);
         const float square[15] = {-a, a, 0, -a, -a, 0, a, -a, 0, a, a, 0, -a, a, 0};
-        const float squareUv[15] = {0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0,
-                                    0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
+        const float squareUv[15] = {0.5f, 0.5f, 0,    0.5f, 0.5f, 0,    0.5f, 0.5f,
+                                    0,    0.5f, 0.5f, 0,    0.5f, 0.5f, 0};
         drawLine(5, squareUv, square);
     }
 }
@@ -1042,8 +1083,8 @@ void BaseExpander::SetViewPortRing() {
         glViewport(0, 0, r, r);
         return;
     }
-    const int l = static_cast<int>(static_cast<float>(r) * static_cast<float>(h) /
-                                   static_cast<float>(w));
+    const int l =
+        static_cast<int>(static_cast<float>(r) * static_cast<float>(h) / static_cast<float>(w));
     const int o = (r - l) >> 1;
     if (w > h) {
         glViewport(0, o, r, l);

@@ -75,8 +75,7 @@ void BufferControl::createDepthBuffer(int width, int height) {
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               depthStencil_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                              depthStencil_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     GlUtils::checkGlError(kTag, "createDepthBuffer");
 }
@@ -92,14 +91,14 @@ void BufferControl::setOutputTexture(int width, int height, bool rebuild) {
         glGenFramebuffers(1, &fbo);
         outputFbo_ = fbo;
         glBindFramebuffer(GL_FRAMEBUFFER, outputFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               outputTexture_, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outputTexture_,
+                               0);
         createDepthBuffer(width, height);
         checkComplete();
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, outputFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               outputTexture_, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outputTexture_,
+                               0);
         checkComplete();
     }
     GlUtils::checkGlError(kTag, "setOutputTexture");
@@ -206,8 +205,7 @@ bool BufferControl::getRGBTexture(const uint8_t* data, int width, int height) {
     if (width == inputWidth_ && height == inputHeight_) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, data);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     data);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, data);
         inputWidth_ = width;
         inputHeight_ = height;
     }
@@ -228,8 +226,8 @@ bool BufferControl::getRGBTexture(const uint8_t* left, const uint8_t* right, int
     cleanUpTextures();
     glBindTexture(GL_TEXTURE_2D, inputTexture_);
     if (inputWidth_ != 2 * width || inputHeight_ != height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2 * width, height, 0, GL_BGRA,
-                     GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2 * width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
         inputWidth_ = 2 * width;
         inputHeight_ = height;
     }

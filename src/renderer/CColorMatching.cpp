@@ -111,8 +111,8 @@ void CColorMatching::GetStatistics(const uint8_t* pixels, size_t stride, int byt
             ++read;
         }
         const float scale = read == kPointsPerSector ? 1.0f / 256.0f
-                            : read > 0              ? 1.0f / static_cast<float>(read)
-                                                    : 0.0f;
+                            : read > 0               ? 1.0f / static_cast<float>(read)
+                                                     : 0.0f;
         statistics.sector[s] = RGB_f{red * scale, green * scale, blue * scale};
     }
 }

@@ -10,33 +10,33 @@
 namespace renderer {
 
 const LimitRow ExpanderParam::kLimitData[kModeCount] = {
-    {180.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},  // 0
-    {0.0f, 0.0f, 360.0f, 1, 20.0f, 20.0f, 90.0f, 0, 0.8f, 0.4f, 2.0f},  // 1
-    {90.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 90.0f, 0, 1.0f, 1.0f, 6.0f},  // 2
-    {270.0f, 0.0f, 360.0f, 1, 0.0f, -180.0f, 180.0f, 0, 1.0f, 1.0f, 8.0f},  // 3
-    {0.0f, 0.0f, 360.0f, 1, 20.0f, 20.0f, 90.0f, 0, 1.5f, 0.6f, 3.0f},  // 4
-    {0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0, 1.0f, 0.01f, 4.0f},  // 5
-    {0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0, 1.0f, 0.0f, 0.0f},  // 6
-    {90.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},  // 7
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.6f, 0.1f, 2.2f},  // 8
-    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 6.0f},  // 9
-    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},  // 10
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},  // 11
-    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},  // 12
-    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},  // 13
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 65.0f, 30.0f, 65.0f},  // 14
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.8f, 0.8f, 2.0f},  // 15
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},  // 16
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},  // 17
-    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},  // 18
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},  // 19
-    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},  // 20
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},  // 21
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},  // 22
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},  // 23
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, -180.0f, 180.0f, 0, 1.0f, 1.0f, 8.0f},  // 24
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 70.0f, 10.0f, 150.0f},  // 25
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 90.0f, 10.0f, 150.0f},  // 26
+    {180.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},        // 0
+    {0.0f, 0.0f, 360.0f, 1, 20.0f, 20.0f, 90.0f, 0, 0.8f, 0.4f, 2.0f},       // 1
+    {90.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 90.0f, 0, 1.0f, 1.0f, 6.0f},        // 2
+    {270.0f, 0.0f, 360.0f, 1, 0.0f, -180.0f, 180.0f, 0, 1.0f, 1.0f, 8.0f},   // 3
+    {0.0f, 0.0f, 360.0f, 1, 20.0f, 20.0f, 90.0f, 0, 1.5f, 0.6f, 3.0f},       // 4
+    {0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0, 1.0f, 0.01f, 4.0f},           // 5
+    {0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0, 1.0f, 0.0f, 0.0f},            // 6
+    {90.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},    // 7
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.6f, 0.1f, 2.2f},        // 8
+    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 6.0f},        // 9
+    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},        // 10
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},          // 11
+    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},        // 12
+    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},        // 13
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 65.0f, 30.0f, 65.0f},     // 14
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.8f, 0.8f, 2.0f},        // 15
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 4.0f},          // 16
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},     // 17
+    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},        // 18
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},     // 19
+    {270.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f},        // 20
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},     // 21
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},     // 22
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 0.23f, 0.005f, 1.3f},     // 23
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, -180.0f, 180.0f, 0, 1.0f, 1.0f, 8.0f},     // 24
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 70.0f, 10.0f, 150.0f},    // 25
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 90.0f, 10.0f, 150.0f},    // 26
     {0.0f, -360.0f, 360.0f, 0, 0.0f, -180.0f, 180.0f, 0, 1.0f, 1.0f, 8.0f},  // 27
     {0.0f, -360.0f, 360.0f, 0, 0.0f, -180.0f, 180.0f, 0, 1.0f, 1.0f, 8.0f},  // 28
     {0.0f, -360.0f, 360.0f, 0, 0.0f, -180.0f, 180.0f, 0, 1.0f, 1.0f, 8.0f},  // 29
@@ -44,15 +44,15 @@ const LimitRow ExpanderParam::kLimitData[kModeCount] = {
 
 const LimitRow ExpanderParam::kLimitData2[5] = {
     {180.0f, 0.0f, 360.0f, 1, 20.0f, 20.0f, 90.0f, 0, 65.0f, 30.0f, 90.0f},  // 0
-    {0.0f, 0.0f, 360.0f, 1, 20.0f, 20.0f, 90.0f, 0, 65.0f, 6.0f, 150.0f},  // 1
-    {180.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 65.0f, 30.0f, 65.0f},  // 2
-    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 90.0f, 10.0f, 150.0f},  // 3
-    {180.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 65.0f, 30.0f, 90.0f},  // 4
+    {0.0f, 0.0f, 360.0f, 1, 20.0f, 20.0f, 90.0f, 0, 65.0f, 6.0f, 150.0f},    // 1
+    {180.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 65.0f, 30.0f, 65.0f},   // 2
+    {0.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 90.0f, 10.0f, 150.0f},    // 3
+    {180.0f, 0.0f, 360.0f, 1, 0.0f, 0.0f, 360.0f, 1, 65.0f, 30.0f, 90.0f},   // 4
 };
 
 const float ExpanderParam::kZoomCoefficient[kModeCount] = {
     0.1f, 0.2f, 0.1f, 0.1f, 0.2f, 0.1f, 0.2f, 0.2f, 0.1f, 0.1f, 0.1f, 0.05f, 0.1f, 0.1f, 0.2f,
-    0.2f, 0.0f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.2f, 0.2f, 0.1f, 0.2f, 0.2f, 0.1f, 0.1f, 0.1f};
+    0.2f, 0.0f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.2f, 0.2f, 0.1f, 0.2f, 0.2f,  0.1f, 0.1f, 0.1f};
 
 namespace {
 
@@ -60,10 +60,14 @@ bool inMode(int mode, std::initializer_list<int> modes) {
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
-bool validLens(int lens) { return lens == 0 || lens == 1; }
+bool validLens(int lens) {
+    return lens == 0 || lens == 1;
+}
 
 // A zoom of 0 or below (mode 6's row allows 0) would divide a drag by zero.
-float divisorZoom(float zoom) { return zoom > 0.0f ? zoom : 1.0f; }
+float divisorZoom(float zoom) {
+    return zoom > 0.0f ? zoom : 1.0f;
+}
 
 bool sizeInRange(int width, int height) {
     return width >= 0 && height >= 0 && width <= ExpanderParam::kMaxSide &&
@@ -552,8 +556,7 @@ int ExpanderParam::SetPtrDelta(ptzr_params_t* capture, float dx, float dy, float
     return 1;
 }
 
-int ExpanderParam::SetViewDelta(ptzr_params_t* capture, int dxPixels, int dyPixels,
-                                float dzoom) {
+int ExpanderParam::SetViewDelta(ptzr_params_t* capture, int dxPixels, int dyPixels, float dzoom) {
     float dx = static_cast<float>(dxPixels);
     float dy = static_cast<float>(dyPixels);
     if ((viewMode_ & 3) != 0) {
@@ -936,8 +939,7 @@ int ExpanderParam::GetBitmap(int slot, int* width, int* height, const uint8_t** 
 }
 
 int ExpanderParam::SetOSDInfo(const ocvr_osd_information_t* information) {
-    if (information == nullptr || information->count < 0 ||
-        information->count > kMaxOsdBoxes) {
+    if (information == nullptr || information->count < 0 || information->count > kMaxOsdBoxes) {
         return 0;
     }
     const int count = information->count;
@@ -971,8 +973,8 @@ int ExpanderParam::SetOSDStatus(int status, const int32_t* values, float transpa
                 ++next;
             }
         }
-        osdStates_[box] = EXP_OSD_ANIMEATION_STATE{taken[0], taken[1], taken[2],
-                                                    taken[3], taken[4], taken[5]};
+        osdStates_[box] =
+            EXP_OSD_ANIMEATION_STATE{taken[0], taken[1], taken[2], taken[3], taken[4], taken[5]};
     }
     return 1;
 }
@@ -1056,12 +1058,24 @@ int getFlag(bool field, int* out) {
 }
 }  // namespace
 
-int ExpanderParam::SetContrast(float value) { return setUnit(value, contrast_); }
-int ExpanderParam::SetBrightness(float value) { return setUnit(value, brightness_); }
-int ExpanderParam::SetSaturation(float value) { return setUnit(value, saturation_); }
-int ExpanderParam::GetContrast(float* value) const { return getValue(contrast_, value); }
-int ExpanderParam::GetBrightness(float* value) const { return getValue(brightness_, value); }
-int ExpanderParam::GetSaturation(float* value) const { return getValue(saturation_, value); }
+int ExpanderParam::SetContrast(float value) {
+    return setUnit(value, contrast_);
+}
+int ExpanderParam::SetBrightness(float value) {
+    return setUnit(value, brightness_);
+}
+int ExpanderParam::SetSaturation(float value) {
+    return setUnit(value, saturation_);
+}
+int ExpanderParam::GetContrast(float* value) const {
+    return getValue(contrast_, value);
+}
+int ExpanderParam::GetBrightness(float* value) const {
+    return getValue(brightness_, value);
+}
+int ExpanderParam::GetSaturation(float* value) const {
+    return getValue(saturation_, value);
+}
 
 int ExpanderParam::SetColor(float red, float green, float blue) {
     const auto gain = [](float v) { return v >= 0.5f && v <= 1.5f; };
@@ -1101,17 +1115,23 @@ int ExpanderParam::SetBlend(int selector) {
     blend_ = selector != 0;
     return 1;
 }
-int ExpanderParam::GetBlend(int* selector) const { return getFlag(blend_, selector); }
+int ExpanderParam::GetBlend(int* selector) const {
+    return getFlag(blend_, selector);
+}
 int ExpanderParam::SetBlendExt(int flag) {
     blendExt_ = flag != 0;
     return 1;
 }
-int ExpanderParam::GetBlendExt(int* flag) const { return getFlag(blendExt_, flag); }
+int ExpanderParam::GetBlendExt(int* flag) const {
+    return getFlag(blendExt_, flag);
+}
 int ExpanderParam::SetReverse(int flag) {
     reverse_ = flag != 0;
     return 1;
 }
-int ExpanderParam::GetReverse(int* flag) const { return getFlag(reverse_, flag); }
+int ExpanderParam::GetReverse(int* flag) const {
+    return getFlag(reverse_, flag);
+}
 
 int ExpanderParam::SetEffectMode(int mode) {
     effectMode_ = mode;

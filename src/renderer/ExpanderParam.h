@@ -22,7 +22,8 @@ class GlContext;
 
 namespace renderer {
 
-// One row of view limits: pan and tilt {default, minimum, maximum, wraps}, zoom {default, min, max}.
+// One row of view limits: pan and tilt {default, minimum, maximum, wraps}, zoom {default, min,
+// max}.
 struct LimitRow {
     float panDefault;
     float panMin;
@@ -180,7 +181,8 @@ public:
     int SetOSDInfo(const ocvr_osd_information_t* information);
     const ocvr_osd_information_t* GetOSDInfo() const;
     int SetOSDStatus(int status, const int32_t* values, float transparency);
-    int GetOSDState(int* status, const EXP_OSD_ANIMEATION_STATE** states, float* transparency) const;
+    int GetOSDState(int* status, const EXP_OSD_ANIMEATION_STATE** states,
+                    float* transparency) const;
     int GetOSDEnable() const { return osdStatus_; }
 
     // Picture settings.

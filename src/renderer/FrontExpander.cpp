@@ -245,8 +245,8 @@ void FrontExpander::drawLine() {
     SetViewPortRing();
     const float q = 0.999f / (viewScale_ != 0.0f ? viewScale_ : 1.0f);
     const float points[15] = {-q, q, 0, -q, -q, 0, q, -q, 0, q, q, 0, -q, q, 0};
-    const float uvs[15] = {0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0,
-                           0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
+    const float uvs[15] = {0.5f, 0.5f, 0,    0.5f, 0.5f, 0,    0.5f, 0.5f,
+                           0,    0.5f, 0.5f, 0,    0.5f, 0.5f, 0};
     drawLine(5, uvs, points);
 }
 

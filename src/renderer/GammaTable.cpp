@@ -20,11 +20,11 @@ constexpr double kGammaRows[][2] = {
     {176, 244.78}, {184, 246.52}, {192, 248.02}, {200, 249.27}, {208, 250.51}, {216, 251.51},
     {224, 252.51}, {232, 253.26}, {240, 254.00}, {248, 254.50}, {255, 255.00}};
 constexpr double kDegammaRows[][2] = {
-    {0, 0.00},     {1, 0.57},     {2, 1.05},     {4, 1.43},     {8, 2.15},     {16, 3.31},
-    {24, 4.65},    {32, 6.17},    {40, 7.86},    {48, 9.74},    {56, 11.78},   {64, 13.98},
-    {72, 16.35},   {80, 18.84},   {88, 21.50},   {96, 24.38},   {104, 27.29},  {112, 30.43},
-    {120, 33.64},  {128, 37.06},  {144, 44.34},  {152, 48.96},  {160, 53.98},  {168, 59.33},
-    {176, 65.21},  {184, 71.63},  {192, 78.81},  {200, 86.84},  {208, 96.15},  {216, 106.85},
+    {0, 0.00},     {1, 0.57},     {2, 1.05},     {4, 1.43},     {8, 2.15},    {16, 3.31},
+    {24, 4.65},    {32, 6.17},    {40, 7.86},    {48, 9.74},    {56, 11.78},  {64, 13.98},
+    {72, 16.35},   {80, 18.84},   {88, 21.50},   {96, 24.38},   {104, 27.29}, {112, 30.43},
+    {120, 33.64},  {128, 37.06},  {144, 44.34},  {152, 48.96},  {160, 53.98}, {168, 59.33},
+    {176, 65.21},  {184, 71.63},  {192, 78.81},  {200, 86.84},  {208, 96.15}, {216, 106.85},
     {224, 119.82}, {232, 135.86}, {240, 157.82}, {248, 191.92}, {255, 255.00}};
 
 // A monotone piecewise cubic (Fritsch-Carlson) through strictly increasing points.
@@ -89,7 +89,9 @@ struct Tables {
     float degamma2[GammaTable::kShaderSize];
 };
 
-double twoDecimals(double v) { return std::round(v * 100.0) / 100.0; }
+double twoDecimals(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
 
 Tables build() {
     std::vector<std::pair<double, double>> points;
@@ -136,10 +138,16 @@ const Tables& tables() {
 
 }  // namespace
 
-const float* GammaTable::gammaLut() { return tables().gamma; }
-const float* GammaTable::degammaLut() { return tables().degamma; }
+const float* GammaTable::gammaLut() {
+    return tables().gamma;
+}
+const float* GammaTable::degammaLut() {
+    return tables().degamma;
+}
 
-float degamma(uint8_t value) { return tables().degamma[value]; }
+float degamma(uint8_t value) {
+    return tables().degamma[value];
+}
 
 void getGammaLut(float* out) {
     if (out != nullptr) {

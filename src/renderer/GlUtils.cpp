@@ -23,8 +23,12 @@ int GlUtils::checkGlError(const char* tag, const char* step) {
     return count;
 }
 
-void GlUtils::noteFailure() { ++tFailures; }
+void GlUtils::noteFailure() {
+    ++tFailures;
+}
 
-uint64_t GlUtils::failureCount() { return tFailures; }
+uint64_t GlUtils::failureCount() {
+    return tFailures;
+}
 
 }  // namespace renderer

@@ -59,18 +59,42 @@ double byFraction(int number, double t) {
 
 }  // namespace
 
-double lensModelRadius(int number, double thetaRad) { return evaluate(model(number), thetaRad); }
-double lensModelMaxAngleRad(int number) { return model(number).maxAngleRad; }
+double lensModelRadius(int number, double thetaRad) {
+    return evaluate(model(number), thetaRad);
+}
+double lensModelMaxAngleRad(int number) {
+    return model(number).maxAngleRad;
+}
 
-double lens_compensation_KT410(double t) { return byFraction(1, t); }
-double lens_compensation_KT420(double t) { return byFraction(2, t); }
-double lens_compensation_KT430_155(double t) { return byFraction(3, t); }
-double lens_compensation_KT430_235(double t) { return byFraction(4, t); }
-double lens_compensation_KT430_155_WO_COVER(double t) { return byFraction(5, t); }
-double lens_compensation_KT430_235_WO_COVER(double t) { return byFraction(6, t); }
-double lens_compensation_KT430_155_WATERPROOF_UNDERWATER(double t) { return byFraction(7, t); }
-double lens_compensation_KT430_235_WATERPROOF_UNDERWATER(double t) { return byFraction(8, t); }
-double lens_compensation_KT430_155_WATERPROOF_IN_AIR(double t) { return byFraction(9, t); }
-double lens_compensation_KT430_235_WATERPROOF_IN_AIR(double t) { return byFraction(10, t); }
+double lens_compensation_KT410(double t) {
+    return byFraction(1, t);
+}
+double lens_compensation_KT420(double t) {
+    return byFraction(2, t);
+}
+double lens_compensation_KT430_155(double t) {
+    return byFraction(3, t);
+}
+double lens_compensation_KT430_235(double t) {
+    return byFraction(4, t);
+}
+double lens_compensation_KT430_155_WO_COVER(double t) {
+    return byFraction(5, t);
+}
+double lens_compensation_KT430_235_WO_COVER(double t) {
+    return byFraction(6, t);
+}
+double lens_compensation_KT430_155_WATERPROOF_UNDERWATER(double t) {
+    return byFraction(7, t);
+}
+double lens_compensation_KT430_235_WATERPROOF_UNDERWATER(double t) {
+    return byFraction(8, t);
+}
+double lens_compensation_KT430_155_WATERPROOF_IN_AIR(double t) {
+    return byFraction(9, t);
+}
+double lens_compensation_KT430_235_WATERPROOF_IN_AIR(double t) {
+    return byFraction(10, t);
+}
 
 }  // namespace renderer

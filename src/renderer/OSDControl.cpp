@@ -46,8 +46,8 @@ void OSDControl::GetOSDData(int index, ocvr_osd_box_info_t* out) const {
 
 void OSDControl::appendQuad(float left, float top, float right, float bottom,
                             std::vector<float>* out) const {
-    const float corners[6][2] = {{left, top},     {left, top},     {right, top},
-                                 {left, bottom},  {right, bottom}, {right, bottom}};
+    const float corners[6][2] = {{left, top},    {left, top},     {right, top},
+                                 {left, bottom}, {right, bottom}, {right, bottom}};
     for (const auto& c : corners) {
         out->insert(out->end(), {c[0], c[1], 0.0f});
     }

@@ -14,9 +14,13 @@ constexpr const char* kTag = "VBOControl";
 constexpr size_t kVertexBytes = 3 * sizeof(float);
 }  // namespace
 
-VBOControl::VBOControl() { createVBO(); }
+VBOControl::VBOControl() {
+    createVBO();
+}
 
-VBOControl::~VBOControl() { deleteVBO(); }
+VBOControl::~VBOControl() {
+    deleteVBO();
+}
 
 bool VBOControl::createVBO() {
     GLuint names[2 * VERTEX_SLOT_COUNT] = {};

@@ -11,8 +11,7 @@ class VRGlobalExpander : public FrontExpander {
 public:
     static constexpr const char* TAG = "VRGlobalExpander";
 
-    VRGlobalExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float,
-                     bool)
+    VRGlobalExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float, bool)
         : FrontExpander(buffers, param, centre) {}
     ~VRGlobalExpander() override = default;
 

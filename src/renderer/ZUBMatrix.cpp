@@ -31,8 +31,8 @@ void ZUBMatrix::frustumM(float* m, int, float left, float right, float bottom, f
     m[14] = -2.0f * far * near / (far - near);
 }
 
-void ZUBMatrix::orthoM(float* m, int, float left, float right, float bottom, float top,
-                       float near, float far) {
+void ZUBMatrix::orthoM(float* m, int, float left, float right, float bottom, float top, float near,
+                       float far) {
     std::memset(m, 0, 16 * sizeof(float));
     m[0] = 2.0f / (right - left);
     m[5] = 2.0f / (top - bottom);
@@ -71,10 +71,22 @@ void ZUBMatrix::rotateM(float* m, int offset, float angleDeg, float x, float y, 
     const float s = std::sin(radians);
     const float c = std::cos(radians);
     const float nc = 1.0f - c;
-    float r[16] = {x * x * nc + c,     x * y * nc + z * s, x * z * nc - y * s, 0.0f,
-                   x * y * nc - z * s, y * y * nc + c,     y * z * nc + x * s, 0.0f,
-                   x * z * nc + y * s, y * z * nc - x * s, z * z * nc + c,     0.0f,
-                   0.0f,               0.0f,               0.0f,               1.0f};
+    float r[16] = {x * x * nc + c,
+                   x * y * nc + z * s,
+                   x * z * nc - y * s,
+                   0.0f,
+                   x * y * nc - z * s,
+                   y * y * nc + c,
+                   y * z * nc + x * s,
+                   0.0f,
+                   x * z * nc + y * s,
+                   y * z * nc - x * s,
+                   z * z * nc + c,
+                   0.0f,
+                   0.0f,
+                   0.0f,
+                   0.0f,
+                   1.0f};
     multiplyMM(m, offset, m, offset, r, 0);
 }
 

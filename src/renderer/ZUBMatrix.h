@@ -22,9 +22,8 @@ public:
     static void rotateM(float* m, int offset, float angleDeg, float x, float y, float z);
     static void scaleM(float* m, int offset, float x, float y, float z);
     static void translateM(float* m, int offset, float x, float y, float z);
-    static void setLookAtM(float* m, int offset, float eyeX, float eyeY, float eyeZ,
-                           float centerX, float centerY, float centerZ, float upX, float upY,
-                           float upZ);
+    static void setLookAtM(float* m, int offset, float eyeX, float eyeY, float eyeZ, float centerX,
+                           float centerY, float centerZ, float upX, float upY, float upZ);
 };
 
 }  // namespace renderer

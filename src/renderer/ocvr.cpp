@@ -51,9 +51,13 @@ int32_t withContext(ocvr_handle_t* handle, const char* name, Body&& body) {
     });
 }
 
-ExpanderParam& store(ocvr_handle_t* handle) { return handle->cogl.store(); }
+ExpanderParam& store(ocvr_handle_t* handle) {
+    return handle->cogl.store();
+}
 
-int32_t flag(bool value) { return value ? 1 : 0; }
+int32_t flag(bool value) {
+    return value ? 1 : 0;
+}
 
 }  // namespace
 
@@ -253,8 +257,7 @@ int32_t ocvr_set_view_d(ocvr_handle_t* handle, ptzr_params_t* capture, int32_t x
     return handle == nullptr ? 0 : store(handle).SetViewDelta(capture, x, y, zoom);
 }
 
-int32_t ocvr_set_position_d(ocvr_handle_t* handle, ptzr_params_t* capture, int32_t x,
-                            int32_t y) {
+int32_t ocvr_set_position_d(ocvr_handle_t* handle, ptzr_params_t* capture, int32_t x, int32_t y) {
     return handle == nullptr ? 0 : store(handle).SetPositionDelta(capture, x, y);
 }
 
@@ -380,8 +383,7 @@ int32_t ocvr_enable_small_ring(ocvr_handle_t* handle, int32_t enable) {
     return handle == nullptr ? 0 : flag(store(handle).SetRingEnable(enable != 0));
 }
 
-int32_t ocvr_set_small_pano(ocvr_handle_t* handle, int32_t enable, int32_t width,
-                            int32_t height) {
+int32_t ocvr_set_small_pano(ocvr_handle_t* handle, int32_t enable, int32_t width, int32_t height) {
     return handle == nullptr ? 0 : flag(store(handle).SetPanoInfo(enable != 0, width, height));
 }
 
@@ -414,8 +416,7 @@ int32_t ocvr_set_bitmap(ocvr_handle_t* handle, int32_t slot, int32_t width, int3
     return handle == nullptr ? 0 : store(handle).SetBitmap(slot, width, height, rgba);
 }
 
-int32_t ocvr_set_osd_information(ocvr_handle_t* handle,
-                                 const ocvr_osd_information_t* information) {
+int32_t ocvr_set_osd_information(ocvr_handle_t* handle, const ocvr_osd_information_t* information) {
     return handle == nullptr ? 0 : store(handle).SetOSDInfo(information);
 }
 

@@ -111,8 +111,7 @@ int32_t ocvr_get_param_all(ocvr_handle_t* handle, ocvr_parameter_all_t* record);
 int32_t ocvr_set_default(ocvr_handle_t* handle);
 int32_t ocvr_set_default_all(ocvr_handle_t* handle);
 int32_t ocvr_set_zoom_default(ocvr_handle_t* handle);
-int32_t ocvr_set_crop(ocvr_handle_t* handle, float widthScale, float heightScale, float x,
-                      float y);
+int32_t ocvr_set_crop(ocvr_handle_t* handle, float widthScale, float heightScale, float x, float y);
 int32_t ocvr_reset_crop(ocvr_handle_t* handle);
 int32_t ocvr_set_aspect_fixed(ocvr_handle_t* handle, float aspect);
 int32_t ocvr_set_viewmode(ocvr_handle_t* handle, int32_t code);
@@ -130,8 +129,7 @@ int32_t ocvr_set_ptr_d(ocvr_handle_t* handle, ptzr_params_t* capture, float pan,
                        float roll);
 int32_t ocvr_set_view_d(ocvr_handle_t* handle, ptzr_params_t* capture, int32_t x, int32_t y,
                         float zoom);
-int32_t ocvr_set_position_d(ocvr_handle_t* handle, ptzr_params_t* capture, int32_t x,
-                            int32_t y);
+int32_t ocvr_set_position_d(ocvr_handle_t* handle, ptzr_params_t* capture, int32_t x, int32_t y);
 
 /* Frames and rendering. ocvr_set_frame copies row by row and refuses a buffer that is not 32-bit
  * BGRA; a frame of another size than declared draws black. ocvr_render answers 0 when a
@@ -173,15 +171,13 @@ int32_t ocvr_add_small_ring(ocvr_handle_t* handle, void* context);
 int32_t ocvr_add_small_pano(ocvr_handle_t* handle, void* context);
 int32_t ocvr_set_small_ring(ocvr_handle_t* handle, int32_t enable, int32_t size);
 int32_t ocvr_enable_small_ring(ocvr_handle_t* handle, int32_t enable);
-int32_t ocvr_set_small_pano(ocvr_handle_t* handle, int32_t enable, int32_t width,
-                            int32_t height);
+int32_t ocvr_set_small_pano(ocvr_handle_t* handle, int32_t enable, int32_t width, int32_t height);
 int32_t ocvr_enable_small_pano(ocvr_handle_t* handle, int32_t enable);
 int32_t ocvr_get_output(ocvr_handle_t* handle, int32_t* width, int32_t* height);
 int32_t ocvr_set_display_aspect(ocvr_handle_t* handle, float aspect);
 int32_t ocvr_set_bitmap(ocvr_handle_t* handle, int32_t slot, int32_t width, int32_t height,
                         const uint8_t* rgba);
-int32_t ocvr_set_osd_information(ocvr_handle_t* handle,
-                                 const ocvr_osd_information_t* information);
+int32_t ocvr_set_osd_information(ocvr_handle_t* handle, const ocvr_osd_information_t* information);
 int32_t ocvr_set_osd_status(ocvr_handle_t* handle, int32_t status, const int32_t* values,
                             float transparency);
 int32_t ocvr_set_stencil(ocvr_handle_t* handle, int32_t flag);

@@ -36,7 +36,8 @@ TEST(DisplayLink, TicksRoughlyAtSixtyHertzWithOutputTimesAhead) {
     EXPECT_LE(count, 45u);
     for (size_t i = 1; i < count; ++i) {
         EXPECT_GT(outputs[i], outputs[i - 1]);
-        EXPECT_EQ((outputs[i] - outputs[0]) % DisplayLink::period(), DisplayLink::Clock::duration(0))
+        EXPECT_EQ((outputs[i] - outputs[0]) % DisplayLink::period(),
+                  DisplayLink::Clock::duration(0))
             << "output times lie on one grid of refreshes";
     }
     if (count > 0) {

@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
+#include "RendererRig.h"
 #include "platform/Paths.h"
 #include "renderer/ExpanderException.h"
 #include "renderer/NoExpander.h"
-#include "RendererRig.h"
 
 namespace renderer {
 namespace {
@@ -116,7 +116,8 @@ TEST(BaseExpander, PictureValuesReachTheProgram) {
         int level;
         float edge;
         float centre;
-    } kCases[] = {{0, 0.0f, 1.0f}, {1, -10.0f / 9.0f, 89.0f / 9.0f}, {8, 2.0f / 9.0f, -7.0f / 9.0f}};
+    } kCases[] = {
+        {0, 0.0f, 1.0f}, {1, -10.0f / 9.0f, 89.0f / 9.0f}, {8, 2.0f / 9.0f, -7.0f / 9.0f}};
     Rig rig(32, 32, 32, 32, 32, 32);
     ASSERT_NE(rig.context, nullptr);
     auto* expander = rig.make<NoExpander>();
@@ -130,15 +131,14 @@ TEST(BaseExpander, PictureValuesReachTheProgram) {
         GLfloat kernel[9] = {};
         for (int i = 0; i < 9; ++i) {
             const std::string name = "fSharpness[" + std::to_string(i) + "]";
-            glGetUniformfv(expander->program(), glGetUniformLocation(expander->program(),
-                                                                    name.c_str()),
-                           &kernel[i]);
+            glGetUniformfv(expander->program(),
+                           glGetUniformLocation(expander->program(), name.c_str()), &kernel[i]);
         }
         EXPECT_NEAR(kernel[0], c.edge, 1e-4);
         EXPECT_NEAR(kernel[4], c.centre, 1e-4);
         GLfloat offset[2] = {};
-        glGetUniformfv(expander->program(),
-                       glGetUniformLocation(expander->program(), "fOffset[0]"), &offset[0]);
+        glGetUniformfv(expander->program(), glGetUniformLocation(expander->program(), "fOffset[0]"),
+                       &offset[0]);
         EXPECT_FLOAT_EQ(offset[0], -1.0f / 32.0f) << "one texel of the viewport";
     }
 }
@@ -199,8 +199,8 @@ TEST(BaseExpander, ProgramWithoutARequiredUniformFailsWithItsReason) {
          "Could not get attrib location for modelViewMat"},
         {"void main() {", "void main() { syntax error", false, "Could not create program"},
     };
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("zss-shaders-" + std::to_string(::getpid()));
+    const auto base =
+        std::filesystem::temp_directory_path() / ("zss-shaders-" + std::to_string(::getpid()));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.reason);
         std::string v = vertex;

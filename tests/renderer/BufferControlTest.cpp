@@ -20,9 +20,8 @@ protected:
         context_ = platform::GlContext::create();
         ASSERT_NE(context_, nullptr);
         ASSERT_TRUE(context_->makeCurrent());
-        platform::Log::setSinkForTesting([this](std::string_view line) {
-            lines_.emplace_back(line);
-        });
+        platform::Log::setSinkForTesting(
+            [this](std::string_view line) { lines_.emplace_back(line); });
     }
     void TearDown() override {
         platform::Log::setSinkForTesting({});

@@ -81,10 +81,8 @@ TEST(ExpanderParam, TiltLimitsFollowViewAndZoom) {
         float min;
         float max;
     } kCases[] = {
-        {1, 800, 600, 65.0f, 19.75f, 90.0f},
-        {3, 1920, 1080, 4.0f, -0.81083f, 0.81083f},
-        {3, 1920, 1080, 1.0f, 0.0f, 0.0f},
-        {2, 800, 600, 2.0f, -0.5f, 0.5f},
+        {1, 800, 600, 65.0f, 19.75f, 90.0f}, {3, 1920, 1080, 4.0f, -0.81083f, 0.81083f},
+        {3, 1920, 1080, 1.0f, 0.0f, 0.0f},   {2, 800, 600, 2.0f, -0.5f, 0.5f},
         {7, 800, 600, 1.0f, 0.0f, 360.0f},  // wrapping rows keep their limits
         {11, 800, 600, 3.0f, 0.0f, 0.0f},
     };
@@ -132,7 +130,7 @@ TEST(ExpanderParam, WrappingStaysInRangeForAnyNumberOfTurns) {
         float step;
         float expected;
     } kCases[] = {
-        {359.0f, 2.0f, 1.0f},   {0.0f, -1.0f, 359.0f},  {10.0f, 720.0f, 10.0f},
+        {359.0f, 2.0f, 1.0f},    {0.0f, -1.0f, 359.0f},   {10.0f, 720.0f, 10.0f},
         {10.0f, 1085.0f, 15.0f}, {10.0f, -1090.0f, 0.0f}, {0.0f, 360.0f, 0.0f},
     };
     ExpanderParam p;
@@ -196,8 +194,8 @@ TEST(ExpanderParam, ZoomGestureByMode) {
         float crop;   // width scale; 1 means a reset crop
         float delta;  // signed so that the zoom moves away from its limit where it moves
         bool changes;
-    } kCases[] = {{16, 1, 1, false}, {12, 1, 1, false}, {13, 1, 1, false},
-                  {18, 1, 1, false}, {20, 1, 1, false}, {0, 1, 1, false},
+    } kCases[] = {{16, 1, 1, false},  {12, 1, 1, false}, {13, 1, 1, false},
+                  {18, 1, 1, false},  {20, 1, 1, false}, {0, 1, 1, false},
                   {0, 0.5f, 1, true}, {2, 1, 1, true},   {1, 1, -1, true}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.mode);
@@ -333,7 +331,7 @@ TEST(ExpanderParam, CalibrationAppliesToSquareInputOnly) {
 TEST(ExpanderParam, OverlayStatusTakesOneValuePerFlagBit) {
     ExpanderParam p;
     alignas(ocvr_osd_information_t) int32_t words[1 + 18] = {2};
-    words[1] = 0b000101;  // box 0: cell column and x shift
+    words[1] = 0b000101;   // box 0: cell column and x shift
     words[10] = 0b110000;  // box 1: both overrides
     const int32_t values[] = {3, 7, 40, 50};
     EXPECT_EQ(p.SetOSDStatus(1, values, 0.5f), 1);

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "RendererRig.h"
 #include "renderer/AdjustExpander.h"
 #include "renderer/VRGlobalExpander.h"
-#include "RendererRig.h"
 
 namespace renderer {
 namespace {

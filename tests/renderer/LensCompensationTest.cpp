@@ -14,28 +14,25 @@ TEST(LensCompensation, RadiusAtGivenAngles) {
         int model;
         double degrees;
         double radius;
-    } kCases[] = {{4, 107.0, 0.95619}, {3, 73.0, 0.94979}, {1, 90.0, 0.80030},
-                  {8, 110.5, 0.98470}};
+    } kCases[] = {{4, 107.0, 0.95619}, {3, 73.0, 0.94979}, {1, 90.0, 0.80030}, {8, 110.5, 0.98470}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.model);
         EXPECT_NEAR(lensModelRadius(c.model, ZUBMath::toRadians(c.degrees)), c.radius, 5e-6);
     }
-    EXPECT_NEAR(lens_compensation_KT430_235(1.8675022996339325 / 2.050761871093337), 0.95619,
-                5e-6);
+    EXPECT_NEAR(lens_compensation_KT430_235(1.8675022996339325 / 2.050761871093337), 0.95619, 5e-6);
 }
 
 TEST(LensCompensation, EveryModelReachesTheCircleEdgeAtItsMaximumAngle) {
-    double (*const functions[])(double) = {
-        lens_compensation_KT410,
-        lens_compensation_KT420,
-        lens_compensation_KT430_155,
-        lens_compensation_KT430_235,
-        lens_compensation_KT430_155_WO_COVER,
-        lens_compensation_KT430_235_WO_COVER,
-        lens_compensation_KT430_155_WATERPROOF_UNDERWATER,
-        lens_compensation_KT430_235_WATERPROOF_UNDERWATER,
-        lens_compensation_KT430_155_WATERPROOF_IN_AIR,
-        lens_compensation_KT430_235_WATERPROOF_IN_AIR};
+    double (*const functions[])(double) = {lens_compensation_KT410,
+                                           lens_compensation_KT420,
+                                           lens_compensation_KT430_155,
+                                           lens_compensation_KT430_235,
+                                           lens_compensation_KT430_155_WO_COVER,
+                                           lens_compensation_KT430_235_WO_COVER,
+                                           lens_compensation_KT430_155_WATERPROOF_UNDERWATER,
+                                           lens_compensation_KT430_235_WATERPROOF_UNDERWATER,
+                                           lens_compensation_KT430_155_WATERPROOF_IN_AIR,
+                                           lens_compensation_KT430_235_WATERPROOF_IN_AIR};
     for (int model = 1; model <= 10; ++model) {
         SCOPED_TRACE(model);
         const double atEdge = functions[model - 1](1.0);
@@ -53,7 +50,7 @@ TEST(LensCompensation, LensModelForColourMatching) {
         int cameraType;
         int lens0;
         int lens1;
-    } kCases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 4}, {4, 5, 6},
+    } kCases[] = {{1, 1, 1}, {2, 2, 2},  {3, 3, 4}, {4, 5, 6},
                   {5, 7, 8}, {6, 9, 10}, {0, 2, 2}, {7, 2, 2}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.cameraType);

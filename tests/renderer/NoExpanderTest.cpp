@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "renderer/ZUBMath.h"
 #include "RendererRig.h"
+#include "renderer/ZUBMath.h"
 
 namespace renderer {
 namespace {
@@ -19,8 +19,8 @@ constexpr int kSize = 64;
 // The pass-through mapping: a read-back pixel at device position n (x right, y up, the viewport
 // spanning -1..1) shows the input at texture position (R(-(pan + 180)) n + 1) / 2, with texture t
 // along the input's rows; outside the unit circle it shows the background.
-bool passThroughReference(const std::vector<uint8_t>& input, float panDeg, float brightness,
-                          int x, int y, std::array<double, 4>& want) {
+bool passThroughReference(const std::vector<uint8_t>& input, float panDeg, float brightness, int x,
+                          int y, std::array<double, 4>& want) {
     const double nx = (x + 0.5) / kSize * 2.0 - 1.0;
     const double ny = (y + 0.5) / kSize * 2.0 - 1.0;
     const double r = std::hypot(nx, ny);
@@ -47,8 +47,8 @@ TEST(NoExpander, DrawsTheFrameInsideTheStencilCircleAndReadsItBack) {
         float pan;
         float brightness;
         double tolerance;
-    } kCases[] = {{180.0f, 0.5f, 1.0}, {90.0f, 0.5f, 3.0}, {30.0f, 0.5f, 3.0},
-                  {180.0f, 0.75f, 2.0}};
+    } kCases[] = {
+        {180.0f, 0.5f, 1.0}, {90.0f, 0.5f, 3.0}, {30.0f, 0.5f, 3.0}, {180.0f, 0.75f, 2.0}};
     Rig rig(kSize, kSize, kSize, kSize, kSize, kSize);
     ASSERT_NE(rig.context, nullptr);
     auto* expander = rig.make<NoExpander>();

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "RendererRig.h"
 #include "renderer/ExpanderParam.h"
 #include "renderer/NoExpander.h"
-#include "RendererRig.h"
 
 namespace renderer {
 namespace {

@@ -13,10 +13,10 @@
 
 #include <unistd.h>
 
-#include "platform/GlContext.h"
-#include "platform/PixelBuffer.h"
-#include "platform/Paths.h"
 #include "RendererRig.h"
+#include "platform/GlContext.h"
+#include "platform/Paths.h"
+#include "platform/PixelBuffer.h"
 
 namespace {
 
@@ -211,8 +211,8 @@ TEST_F(Ocvr, BrokenReadBackAnswersZero) {
 
 TEST_F(Ocvr, ModeWhoseViewCannotBeBuiltKeepsTheWorkingOne) {
     const auto real = std::filesystem::path(ZSS_RESOURCE_DIR) / "shaders";
-    const auto broken = std::filesystem::temp_directory_path() /
-                        ("zss-broken-" + std::to_string(::getpid()));
+    const auto broken =
+        std::filesystem::temp_directory_path() / ("zss-broken-" + std::to_string(::getpid()));
     std::filesystem::create_directories(broken / "shaders");
     std::filesystem::copy_file(real / "Expander.vsh", broken / "shaders" / "Expander.vsh",
                                std::filesystem::copy_options::overwrite_existing);

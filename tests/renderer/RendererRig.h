@@ -84,9 +84,9 @@ inline ::testing::AssertionResult matchesReference(
                 if (std::abs(got[c] - want[c]) > tolerance) {
                     return ::testing::AssertionFailure()
                            << "first failing pixel (" << x << ", " << y << ") channel " << c
-                           << ": got " << int(got[c]) << ", expected " << want[c]
-                           << " within " << tolerance << " (BGRA " << int(got[0]) << ","
-                           << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << ")";
+                           << ": got " << int(got[c]) << ", expected " << want[c] << " within "
+                           << tolerance << " (BGRA " << int(got[0]) << "," << int(got[1]) << ","
+                           << int(got[2]) << "," << int(got[3]) << ")";
                 }
             }
         }
@@ -133,8 +133,7 @@ public:
     template <typename T, typename... Extra>
     T* make(Extra... extra) {
         platform::GlContext::Scope scope(*context);
-        auto built =
-            std::make_unique<T>(buffers.get(), param.get(), CGPoint{0.5, 0.5}, extra...);
+        auto built = std::make_unique<T>(buffers.get(), param.get(), CGPoint{0.5, 0.5}, extra...);
         T* raw = built.get();
         expander = std::move(built);
         raw->initialize(GL_TEXTURE_2D);
