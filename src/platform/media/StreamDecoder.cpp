@@ -56,17 +56,20 @@ StreamDecoder::Result StreamDecoder::next(AVFrame* frame) {
     for (;;) {
         int ret = avcodec_receive_frame(codec_.get(), frame);
         if (ret >= 0) {
+            ++framesOut_;
             return Result::Frame;
         }
-        if (ret == AVERROR_EOF) {
+        if (ret == AVERROR_EOF || (ret == AVERROR(EAGAIN) && inputDone_)) {
+            if (framesOut_ == 0 && packetsRejected_ > 0) {
+                // Only damaged data: that is a failure, not an empty range.
+                error_ = AvError::fail("no decodable frame in " + path_);
+                return Result::Error;
+            }
             return Result::End;
         }
         if (ret != AVERROR(EAGAIN)) {
             error_ = AvError::status("cannot decode " + path_, ret);
             return Result::Error;
-        }
-        if (inputDone_) {
-            return Result::End;  // flushed already and the decoder wants more: nothing is left
         }
         ret = av_read_frame(input_.format(), packet_.get());
         if (ret == AVERROR_EOF) {
@@ -89,7 +92,9 @@ StreamDecoder::Result StreamDecoder::next(AVFrame* frame) {
         ret = avcodec_send_packet(codec_.get(), packet_.get());
         av_packet_unref(packet_.get());
         // Damaged packets are skipped: the decoder conceals what it can, as players do.
-        if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_INVALIDDATA) {
+        if (ret == AVERROR_INVALIDDATA) {
+            ++packetsRejected_;
+        } else if (ret < 0 && ret != AVERROR(EAGAIN)) {
             error_ = AvError::status("cannot decode " + path_, ret);
             return Result::Error;
         }
@@ -111,6 +116,8 @@ Status StreamDecoder::seek(int64_t pts) {
     }
     avcodec_flush_buffers(codec_.get());
     inputDone_ = false;
+    framesOut_ = 0;
+    packetsRejected_ = 0;
     error_ = Status::Ok();
     return Status::Ok();
 }

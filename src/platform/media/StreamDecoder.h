@@ -36,6 +36,8 @@ private:
     AVStream* stream_ = nullptr;
     int streamIndex_ = -1;
     bool inputDone_ = false;
+    int64_t framesOut_ = 0;        // since the last seek
+    int64_t packetsRejected_ = 0;  // damaged packets skipped since the last seek
     Status error_;
     std::string path_;
 };
