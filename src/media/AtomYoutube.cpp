@@ -116,18 +116,13 @@ public:
     }
 
     Status open() {
+        // CFile logs its own failures.
         file_ = std::make_shared<CFile>();
         Status s = file_->Open(path_);
-        if (!s.ok()) {
-            return fail(s.message());
-        }
-        return walk();
+        return s.ok() ? walk() : s;
     }
 
-    Status close() {
-        Status s = file_->Close();
-        return s.ok() ? s : fail(s.message());
-    }
+    Status close() { return file_->Close(); }
 
     CFile& file() { return *file_; }
     const Layout& layout() const { return layout_; }
@@ -199,7 +194,7 @@ public:
         CFile staging;
         Status s = staging.OpenNew(stagingPath);
         if (!s.ok()) {
-            return fail("staging file: " + s.message());
+            return s;
         }
         struct RemoveStaging {
             CFile& file;
@@ -230,11 +225,7 @@ public:
         if (file_->GetLength() != begin + bytes.size() + staged) {
             return fail("the staged tail did not come back whole");
         }
-        s = staging.Close();
-        if (!s.ok()) {
-            return fail("staging file: " + s.message());
-        }
-        return Status::Ok();
+        return staging.Close();
     }
 
 private:

@@ -53,7 +53,7 @@ platform::Status CFile::Open(const std::filesystem::path& path) {
     if (path.empty()) {
         return fail(path, "no file");
     }
-    fileName_ = path;
+    m_pFileName = path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return fail(path, errnoText("cannot open"));
@@ -88,24 +88,24 @@ platform::Status CFile::Open(const std::filesystem::path& path) {
         done += static_cast<size_t>(n);
     }
     ::close(fd);
-    data_ = std::move(data);
+    m_pData = std::move(data);
     loaded_ = true;
     modified_ = false;
-    position_ = 0;
+    m_CurrentPos = 0;
     return platform::Status::Ok();
 }
 
 platform::Status CFile::OpenNew(const std::filesystem::path& path) {
-    fileName_ = path;
+    m_pFileName = path;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return fail(path, errnoText("cannot create"));
     }
     ownFd_ = fd;
-    data_.clear();
+    m_pData.clear();
     loaded_ = true;
     modified_ = false;
-    position_ = 0;
+    m_CurrentPos = 0;
     return platform::Status::Ok();
 }
 
@@ -121,32 +121,32 @@ platform::Status CFile::Close() {
 }
 
 platform::Status CFile::writeOwnFile() {
-    if (!writeAll(ownFd_, data_.data(), data_.size(), 0) ||
-        ::ftruncate(ownFd_, static_cast<off_t>(data_.size())) != 0) {
-        return fail(fileName_, errnoText("write failed"));
+    if (!writeAll(ownFd_, m_pData.data(), m_pData.size(), 0) ||
+        ::ftruncate(ownFd_, static_cast<off_t>(m_pData.size())) != 0) {
+        return fail(m_pFileName, errnoText("write failed"));
     }
     return platform::Status::Ok();
 }
 
 platform::Status CFile::replaceAtomically() {
-    std::filesystem::path folder = fileName_.parent_path();
+    std::filesystem::path folder = m_pFileName.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
-    std::string tmpl = (folder / ("." + fileName_.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (folder / ("." + m_pFileName.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        return fail(fileName_, errnoText("cannot create a temporary file"));
+        return fail(m_pFileName, errnoText("cannot create a temporary file"));
     }
     auto abandon = [&](std::string message) {
         ::close(fd);
         ::unlink(tmpl.c_str());
-        return fail(fileName_, std::move(message));
+        return fail(m_pFileName, std::move(message));
     };
     if (::fchmod(fd, mode_) != 0) {
         return abandon(errnoText("cannot set the mode"));
     }
-    if (!writeAll(fd, data_.data(), data_.size(), 0)) {
+    if (!writeAll(fd, m_pData.data(), m_pData.size(), 0)) {
         return abandon(errnoText("write failed"));
     }
     if (::fsync(fd) != 0) {
@@ -154,12 +154,12 @@ platform::Status CFile::replaceAtomically() {
     }
     if (::close(fd) != 0) {
         ::unlink(tmpl.c_str());
-        return fail(fileName_, errnoText("close failed"));
+        return fail(m_pFileName, errnoText("close failed"));
     }
-    if (::rename(tmpl.c_str(), fileName_.c_str()) != 0) {
+    if (::rename(tmpl.c_str(), m_pFileName.c_str()) != 0) {
         const std::string message = errnoText("rename failed");
         ::unlink(tmpl.c_str());
-        return fail(fileName_, message);
+        return fail(m_pFileName, message);
     }
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
@@ -174,30 +174,30 @@ platform::Status CFile::Remove() {
         ::close(ownFd_);
         ownFd_ = -1;
     }
-    if (::unlink(fileName_.c_str()) != 0) {
-        return fail(fileName_, errnoText("cannot delete"));
+    if (::unlink(m_pFileName.c_str()) != 0) {
+        return fail(m_pFileName, errnoText("cannot delete"));
     }
     return platform::Status::Ok();
 }
 
 void CFile::SetLength(uint64_t length) {
-    if (length != data_.size()) {
-        data_.resize(static_cast<size_t>(length), 0);
+    if (length != m_pData.size()) {
+        m_pData.resize(static_cast<size_t>(length), 0);
         modified_ = true;
     }
     loaded_ = true;
-    position_ = std::min<uint64_t>(position_, data_.size());
+    m_CurrentPos = std::min<uint64_t>(m_CurrentPos, m_pData.size());
 }
 
 uint64_t CFile::SeekNForm(int64_t offset, int origin) {
     if (!loaded_) {
         return 0;
     }
-    const auto length = static_cast<int64_t>(data_.size());
+    const auto length = static_cast<int64_t>(m_pData.size());
     int64_t base;
     switch (origin) {
         case 0: base = 0; break;
-        case 1: base = static_cast<int64_t>(position_); break;
+        case 1: base = static_cast<int64_t>(m_CurrentPos); break;
         case 2: base = length; break;
         default: return 0;
     }
@@ -209,22 +209,22 @@ uint64_t CFile::SeekNForm(int64_t offset, int origin) {
     } else {
         target = std::clamp<int64_t>(base + offset, 0, length);
     }
-    position_ = static_cast<uint64_t>(target);
-    return position_;
+    m_CurrentPos = static_cast<uint64_t>(target);
+    return m_CurrentPos;
 }
 
 uint64_t CFile::SeekToEnd() {
-    position_ = data_.size();
+    m_CurrentPos = m_pData.size();
     return GetPosition();
 }
 
 uint32_t CFile::ReadNCount(void* destination, uint32_t count) {
-    if (!loaded_ || position_ >= data_.size()) {
+    if (!loaded_ || m_CurrentPos >= m_pData.size()) {
         return 0;
     }
-    const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, data_.size() - position_));
-    std::memcpy(destination, data_.data() + position_, n);
-    position_ += n;
+    const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, m_pData.size() - m_CurrentPos));
+    std::memcpy(destination, m_pData.data() + m_CurrentPos, n);
+    m_CurrentPos += n;
     return n;
 }
 
@@ -234,28 +234,28 @@ void CFile::WriteNCount(const void* source, size_t count) {
         return;
     }
     const auto* bytes = static_cast<const uint8_t*>(source);
-    if (position_ + count <= data_.size() &&
-        std::memcmp(data_.data() + position_, bytes, count) == 0) {
-        position_ += count;  // same bytes: nothing changes
+    if (m_CurrentPos + count <= m_pData.size() &&
+        std::memcmp(m_pData.data() + m_CurrentPos, bytes, count) == 0) {
+        m_CurrentPos += count;  // same bytes: nothing changes
         return;
     }
-    if (position_ + count > data_.size()) {
-        data_.resize(static_cast<size_t>(position_ + count));  // overwritten just below
+    if (m_CurrentPos + count > m_pData.size()) {
+        m_pData.resize(static_cast<size_t>(m_CurrentPos + count));  // overwritten just below
     }
-    std::memcpy(data_.data() + position_, bytes, count);
-    position_ += count;
+    std::memcpy(m_pData.data() + m_CurrentPos, bytes, count);
+    m_CurrentPos += count;
     modified_ = true;
 }
 
 bool CFile::RemoveData(uint64_t count) {
-    if (!loaded_ || position_ > data_.size() || count > data_.size() - position_) {
+    if (!loaded_ || m_CurrentPos > m_pData.size() || count > m_pData.size() - m_CurrentPos) {
         return false;
     }
     if (count == 0) {
         return true;
     }
-    const auto first = data_.begin() + static_cast<std::ptrdiff_t>(position_);
-    data_.erase(first, first + static_cast<std::ptrdiff_t>(count));
+    const auto first = m_pData.begin() + static_cast<std::ptrdiff_t>(m_CurrentPos);
+    m_pData.erase(first, first + static_cast<std::ptrdiff_t>(count));
     modified_ = true;
     return true;
 }
@@ -266,8 +266,8 @@ void CFile::InsertNCount(const void* source, size_t count) {
         return;
     }
     const auto* bytes = static_cast<const uint8_t*>(source);
-    data_.insert(data_.begin() + static_cast<std::ptrdiff_t>(position_), bytes, bytes + count);
-    position_ += count;
+    m_pData.insert(m_pData.begin() + static_cast<std::ptrdiff_t>(m_CurrentPos), bytes, bytes + count);
+    m_CurrentPos += count;
     modified_ = true;
 }
 

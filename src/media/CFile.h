@@ -54,10 +54,10 @@ public:
     platform::Status Close();
     platform::Status Remove();
 
-    const std::filesystem::path& GetFileName() const { return fileName_; }
-    uint64_t GetLength() const { return loaded_ ? data_.size() : 0; }
+    const std::filesystem::path& GetFileName() const { return m_pFileName; }
+    uint64_t GetLength() const { return loaded_ ? m_pData.size() : 0; }
     void SetLength(uint64_t length);
-    uint64_t GetPosition() const { return loaded_ ? position_ : 0; }
+    uint64_t GetPosition() const { return loaded_ ? m_CurrentPos : 0; }
 
     // origin 0 from the start, 1 from the current position, 2 from the end; the result is
     // clamped to [0, length]. Any other origin changes nothing and answers 0.
@@ -74,15 +74,15 @@ public:
     void InsertNCount(const void* source, size_t count);
 
     bool IsModified() const { return modified_; }
-    const Buffer& bytes() const { return data_; }
+    const Buffer& bytes() const { return m_pData; }
 
 private:
     platform::Status replaceAtomically();
     platform::Status writeOwnFile();
 
-    std::filesystem::path fileName_;
-    uint64_t position_ = 0;
-    Buffer data_;
+    std::filesystem::path m_pFileName;
+    uint64_t m_CurrentPos = 0;
+    Buffer m_pData;
     bool loaded_ = false;
     bool modified_ = false;
     mode_t mode_ = 0644;

@@ -423,7 +423,9 @@ TEST_F(AtomYoutubeTest, AnInterruptedEditLeavesTheOriginalIntact) {
 }
 
 TEST_F(AtomYoutubeTest, EditsRefuseMissingFilesAndATakenStagingName) {
+    lines_.clear();
     EXPECT_FALSE(atoms_.addUuidTag(dir_ / "missing.mp4").ok());
+    EXPECT_EQ(lines_.size(), 1u);
     EXPECT_FALSE(atoms_.modifySTTSTagDuration(write("empty.mp4", {}), 1).ok());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.mp4"));
     EXPECT_EQ(std::filesystem::file_size(dir_ / "empty.mp4"), 0u);
