@@ -451,7 +451,8 @@ TEST_F(CZubWiFiTest, BrokenStreamsRebuildTheConnection) {
         sim.setReply(camerasim::kGetDscStatus, Reply::Silent());
         Recorder status;
         ASSERT_EQ(0, session->GetStatus(&onStatus, status.user()));
-        ASSERT_TRUE(sim.waitForPackets(camerasim::kGetDscStatus, 0, 1, kWaitMs));
+        // The negotiation asked once; the request is the second.
+        ASSERT_TRUE(sim.waitForPackets(camerasim::kGetDscStatus, 0, 2, kWaitMs));
         sim.setReply(camerasim::kGetDscStatus, Reply{});
         sim.sendRaw(c.bytes);
         if (c.reset) {
