@@ -1,6 +1,8 @@
 #include "media/MyGyroData.h"
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,28 @@ TEST(MyGyroDataTest, RollingShutterPack) {
     sixteen->setEnable(true);
     sixteen->setEnableRollingShutter(true);
     EXPECT_EQ(sixteen->getGyroPack(0), nullptr);
+}
+
+TEST(MyGyroDataTest, CreationsOnSeveralThreadsMatchASerialOne) {
+    // Each object runs its own filter pass, so passes on other threads cannot disturb it.
+    const Bytes block = movieBlock(20, 1, 4000);
+    const auto reference = make(block, 3);
+    std::vector<std::shared_ptr<MyGyroData>> made(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < made.size(); ++t) {
+        threads.emplace_back([&, t] { made[t] = make(t % 2 ? block : movieBlock(1, 1, 900), 3); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (size_t t = 1; t < made.size(); t += 2) {
+        ASSERT_EQ(made[t]->degData().size(), reference->degData().size());
+        for (size_t i = 0; i < reference->degData().size(); ++i) {
+            const auto& a = made[t]->degData()[i];
+            const auto& b = reference->degData()[i];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "entry " << i;
+        }
+    }
 }
 
 // Bad blocks: refused or read as zero, never a read outside the data.
