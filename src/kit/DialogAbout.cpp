@@ -38,7 +38,8 @@ constexpr QRectF kLicenseFrame(48, 197, 65, 25);
 
 }  // namespace
 
-DialogAbout::DialogAbout(QWidget* owner) : layout(MyLayout::create(tableDataAbout, kTableRows)) {
+DialogAbout::DialogAbout(QWidget* owner)
+    : layout(MyLayout::createCount(tableDataAbout, kTableRows)) {
     panel_ = new MyCustomPanel(owner);
     panel_->setObjectName("DialogAbout");
     view_bg = new MyCustomView(panel_);

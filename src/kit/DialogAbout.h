@@ -31,7 +31,7 @@ public:
     static constexpr const char* kVersion = "1.8.0.0";
     // The user default holding the web-site address, and its default.
     static constexpr const char* kWebSiteKey = "ABOUT_WEB_SITE";
-    static constexpr const char* kDefaultWebSite = "https://zelmar-sphere-studio.example";
+    static constexpr const char* kDefaultWebSite = "https://zelmar.example";
 
     explicit DialogAbout(QWidget* owner);
     ~DialogAbout() override;

@@ -48,7 +48,7 @@ void onMain(MaskController* self, F work) {
 }  // namespace
 
 MaskController::MaskController(QWidget* owner)
-    : layout(MyLayout::create(tableDataMask, kTableRows)) {
+    : layout(MyLayout::createCount(tableDataMask, kTableRows)) {
     _panel = new MyCustomPanel(owner);
     _panel->setObjectName("Maskdlg");
     view_bg = new MyCustomView(_panel);

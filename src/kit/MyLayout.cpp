@@ -4,7 +4,7 @@
 
 namespace kit {
 
-std::unique_ptr<MyLayout> MyLayout::create(const MyLayoutItem* table, int count) {
+std::unique_ptr<MyLayout> MyLayout::createCount(const MyLayoutItem* table, int count) {
     auto layout = std::make_unique<MyLayout>();
     if (table != nullptr && count > 0) {
         layout->ldata = table;

@@ -26,7 +26,7 @@ struct MyLayoutItem {
 class MyLayout {
 public:
     // A null table gives 0 rows whatever the count; so does a negative count.
-    static std::unique_ptr<MyLayout> create(const MyLayoutItem* table, int count);
+    static std::unique_ptr<MyLayout> createCount(const MyLayoutItem* table, int count);
 
     // "" for an item outside 0..count-1.
     QString getImageNeme(int item) const;

@@ -31,11 +31,7 @@ bool playThroughAudioLayer(const std::vector<int16_t>& samples, int sampleRate, 
 #endif
 
 MySound::Output& output() {
-#ifdef ZSS_KIT_HAVE_AUDIO
-    static MySound::Output out = playThroughAudioLayer;
-#else
-    static MySound::Output out;
-#endif
+    static MySound::Output out = MySound::audioLayerOutput();
     return out;
 }
 
@@ -44,6 +40,14 @@ MySound::Output& output() {
 MySound& MySound::sharedMySound() {
     static MySound sound;
     return sound;
+}
+
+MySound::Output MySound::audioLayerOutput() {
+#ifdef ZSS_KIT_HAVE_AUDIO
+    return playThroughAudioLayer;
+#else
+    return {};
+#endif
 }
 
 void MySound::setOutput(Output out) {

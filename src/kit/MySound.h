@@ -22,6 +22,8 @@ public:
     static MySound& sharedMySound();
     // Replaces the output; an empty function plays nothing.
     static void setOutput(Output output);
+    // The platform's audio output, or an empty function when the build has none.
+    static Output audioLayerOutput();
 
     void playSoundShutter();
 

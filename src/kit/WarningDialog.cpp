@@ -97,7 +97,8 @@ QRectF WarningDialog::boxFrame(const QRectF& ownerFrame, bool wide) {
 
 void WarningDialog::awakeFromNib() {
     const MyFont& fonts = MyFont::sharedMyFont();
-    auto layout = MyLayout::create(_wide ? tableDataWarningWide : tableDataWarning, kTableRows);
+    auto layout =
+        MyLayout::createCount(_wide ? tableDataWarningWide : tableDataWarning, kTableRows);
 
     text_title->setMyTextViewFontFontsizeColor(KitStrings::localized("STR_Warning"),
                                                fonts.getFontBold(), 12, kLightGrey);

@@ -19,7 +19,7 @@ constexpr QRect kVersionFrame(24, 288, 360, 20);
 }  // namespace
 
 welcomController::welcomController(QWidget* owner)
-    : _layout(MyLayout::create(tableDataWelcome, kTableRows)) {
+    : _layout(MyLayout::createCount(tableDataWelcome, kTableRows)) {
     panel_ = new MyCustomPanel(owner);
     panel_->setObjectName("welcomedlg");
     view_bg = new MyCustomView(panel_);

@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
     platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -19,7 +19,7 @@ std::vector<MyLayoutItem> fourteenRows() {
 
 TEST(MyLayout, ReadsRowsByItemNumberAndAnswersEmptyOutsideTheTable) {
     const auto rows = fourteenRows();
-    const auto layout = MyLayout::create(rows.data(), 14);
+    const auto layout = MyLayout::createCount(rows.data(), 14);
     ASSERT_EQ(layout->getItemCount(), 14);
 
     const struct {
@@ -46,8 +46,8 @@ TEST(MyLayout, ReadsRowsByItemNumberAndAnswersEmptyOutsideTheTable) {
 
 TEST(MyLayout, NullTableOrNegativeCountHasNoRows) {
     const auto rows = fourteenRows();
-    std::unique_ptr<MyLayout> layouts[] = {MyLayout::create(nullptr, 5),
-                                           MyLayout::create(rows.data(), -3)};
+    std::unique_ptr<MyLayout> layouts[] = {MyLayout::createCount(nullptr, 5),
+                                           MyLayout::createCount(rows.data(), -3)};
     for (const auto& layout : layouts) {
         EXPECT_EQ(layout->getItemCount(), 0);
         EXPECT_EQ(layout->getImageNeme(0), QString(""));
@@ -57,7 +57,7 @@ TEST(MyLayout, NullTableOrNegativeCountHasNoRows) {
 
 TEST(MyLayout, NullImageNameInARowReadsAsEmpty) {
     const MyLayoutItem rows[] = {{nullptr, 1, 2, 3, 4, 0, 0, 0, 0}};
-    const auto layout = MyLayout::create(rows, 1);
+    const auto layout = MyLayout::createCount(rows, 1);
     EXPECT_EQ(layout->getImageNeme(0), QString(""));
     EXPECT_EQ(layout->getFrameRect(0), QRectF(1, 2, 3, 4));
 }

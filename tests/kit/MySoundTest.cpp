@@ -37,6 +37,18 @@ TEST(MySound, PlaysThroughTheInstalledOutputOrNotAtAll) {
     MySound::setOutput(nullptr);
     sound.playSoundShutter();
     EXPECT_EQ(calls, 2);
+    MySound::setOutput(MySound::audioLayerOutput());
+}
+
+TEST(MySound, TheAudioLayerTakesTheShutter) {
+    const MySound::Output audio = MySound::audioLayerOutput();
+    if (!audio) {
+        GTEST_SKIP() << "built without the audio layer";
+    }
+    // The test run uses SDL's dummy driver, so this plays nowhere but goes the whole way.
+    const auto& samples = MySound::sharedMySound().shutterSamples();
+    EXPECT_TRUE(audio(samples, MySound::kSampleRate, 1));
+    EXPECT_TRUE(audio(samples, MySound::kSampleRate, 1)) << "a second shutter reuses the device";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(Skin, EveryImageOfTheKitTablesAndControlsIsInTheManifest) {
         names.insert(entry.name);
     }
     for (const auto& table : KitTables::all()) {
-        const auto layout = MyLayout::create(table.table, table.count);
+        const auto layout = MyLayout::createCount(table.table, table.count);
         for (int item = 0; item < layout->getItemCount(); ++item) {
             const QString name = layout->getImageNeme(item);
             if (!name.isEmpty()) {

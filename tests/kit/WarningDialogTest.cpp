@@ -42,7 +42,7 @@ TEST(WarningDialog, ShowsTheFileNameInAngleBracketsOrAnEmptyLine) {
 
 TEST(WarningDialog, RunsModallyUntilOKAndRemovesItself) {
     QPointer<MyCustomPanelWithTitle> seen;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, qApp, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == "WarningDialog" && w->isVisible()) {
                 seen = qobject_cast<MyCustomPanelWithTitle*>(w);

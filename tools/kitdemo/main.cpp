@@ -103,6 +103,39 @@ QImage sheet() {
     return image;
 }
 
+// Saves a picture of each dialog into a folder.
+bool grabDialogs(const QString& folder) {
+    QWidget owner;
+    owner.resize(800, 540);
+    const QRectF frame(0, 0, 800, 540);
+    bool ok = true;
+    auto save = [&](QWidget* panel, const char* name) {
+        panel->show();
+        QCoreApplication::processEvents();
+        ok = panel->grab().save(folder + "/" + name) && ok;
+        panel->hide();
+    };
+    WarningDialog narrow(frame, false, KitStrings::localized("STR_Save_Failed"),
+                         QString("R0010042.MP4"), &owner);
+    save(narrow.panel(), "warning.png");
+    WarningDialog wide(frame, true, KitStrings::localized("STR_Disk_Full"), std::nullopt, &owner);
+    save(wide.panel(), "warning-wide.png");
+    DialogAbout about(&owner);
+    about.moveDlg(frame);
+    save(about.panel(), "about.png");
+    welcomController splash(&owner);
+    splash.showWindow();
+    save(splash.panel(), "splash.png");
+    MaskController mask(&owner);
+    mask.showWindow();
+    mask.setupDlgFrame(3, frame);
+    mask.setOutputFile(QUrl::fromLocalFile("/tmp/R0010042.MP4"));
+    mask.setProgress(0.5);
+    QCoreApplication::processEvents();
+    save(mask.panel(), "mask.png");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,12 +143,21 @@ int main(int argc, char** argv) {
     MainQueueQtExecutor::bind();
     QString grabPath;
     QString sheetPath;
+    QString dialogsPath;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (QString(argv[i]) == "--dialogs") {
+            dialogsPath = argv[i + 1];
+        }
         if (QString(argv[i]) == "--grab") {
             grabPath = argv[i + 1];
         } else if (QString(argv[i]) == "--sheet") {
             sheetPath = argv[i + 1];
         }
+    }
+    if (!dialogsPath.isEmpty()) {
+        const bool ok = grabDialogs(dialogsPath);
+        MainQueueQtExecutor::unbind();
+        return ok ? 0 : 1;
     }
     if (!sheetPath.isEmpty()) {
         const bool ok = sheet().save(sheetPath);
@@ -163,7 +205,7 @@ int main(int argc, char** argv) {
     text->setColorBGMouseOver(QColor(0x00, 0x86, 0xC0));
     text->setEnabled(true);
     auto* link = new MyCtrlBtnU(background);
-    link->setFrame(QRectF(540, 52, 180, 30));
+    link->setFrame(QRectF(530, 52, 260, 30));
     link->setMyCtrlButtonStrFontFontsizeColor("", DialogAbout::webSiteAddress(),
                                               "NotoSansCJKtc-Regular", 12, QColor(0, 166, 255));
     link->setEnabled(true);
