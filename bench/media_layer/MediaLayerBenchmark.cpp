@@ -15,6 +15,7 @@
 #include "platform/media/JpegDecoder.h"
 #include "platform/media/JpegEncoder.h"
 #include "platform/media/MovieWriter.h"
+#include "platform/media/StreamDecoder.h"
 #include "platform/media/VideoFrameReader.h"
 
 namespace {
@@ -66,6 +67,27 @@ std::string benchClip(int width, int height) {
     }
     return path;
 }
+
+// Whole clip through the decoder alone (what the reader costs before conversion).
+void BM_DecodeOnly(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const std::string clip = benchClip(width, width / 2);
+    FrameHandle frame = makeFrame();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        StreamDecoder decoder;
+        if (!decoder.open(clip, AVMEDIA_TYPE_VIDEO).ok()) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
+        while (decoder.next(frame.get()) == StreamDecoder::Result::Frame) {
+            ++frames;
+        }
+    }
+    state.SetItemsProcessed(frames);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeOnly)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Whole clip, frames in order, each converted to BGRA.
 void BM_DecodeToBgra(benchmark::State& state) {
