@@ -35,12 +35,12 @@ public:
     Value& operator[](std::string_view key);
     void set(std::string_view key, Value value);
     bool erase(std::string_view key);
-    void clear() { entries_.clear(); }
-
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    // These five are defined after Value: they need its complete type (clang insists).
+    void clear();
+    size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     bool operator==(const Dictionary& other) const;
 
@@ -133,5 +133,15 @@ private:
                  platform::Dictionary, ObjectHolder>
         data_;
 };
+
+inline void Dictionary::clear() { entries_.clear(); }
+inline size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const {
+    return entries_.begin();
+}
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const {
+    return entries_.end();
+}
 
 }  // namespace platform
