@@ -36,11 +36,12 @@ public:
     void add(Event e) {
         std::function<void(const Event&)> hook;
         {
+            // Notified under the lock: a waiter may destroy the recorder as soon as it wakes.
             std::lock_guard<std::mutex> lock(mutex_);
             events_.push_back(e);
             hook = onEvent;
+            changed_.notify_all();
         }
-        changed_.notify_all();
         if (hook) {
             hook(e);
         }
