@@ -37,6 +37,7 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+    const std::filesystem::path& folder() const { return dir_; }
     const std::filesystem::path& write(const uint8_t* data, size_t size) {
         (void)::ftruncate(fd_, 0);
         size_t done = 0;

@@ -1,7 +1,9 @@
 // Feeds movies to the camera file reader (the MP4 walk), the motion-sample parser on what it
-// hands out, the pose slicer, and the flat box walk of the metadata writers.
+// hands out, the pose slicer, the flat box walk of the metadata writers and, for small inputs,
+// every metadata edit on a copy of the movie.
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 
 #include "FuzzFile.h"
@@ -62,6 +64,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)media::AtomYoutube::makeGyroDataFrameCountFpsStartEnd(
             block, static_cast<uint64_t>(gyro->frameCount()), 30.0, 0.5, 2.0);
         media::DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+    }
+
+    // The edits replace the file by rename, so they work on a copy of their own.
+    if (size <= 16384) {
+        const auto copy = file.folder() / "edit.mp4";
+        auto put = [&] {
+            std::ofstream f(copy, std::ios::binary | std::ios::trunc);
+            f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        };
+        media::AtomYoutube atoms;
+        media::dv_file_info source;
+        source.IsQX212 = 3;
+        const std::vector<uint8_t> pose(44, 1);
+        put();
+        (void)atoms.modifyUdtaTagOpeImageAdjustCameraType(copy, "Stitch", true, 3);
+        (void)atoms.addSverPoseTagTverOpePose(copy, "1.8.0.0", "Trim", pose);
+        (void)atoms.addUuidTag(copy);
+        (void)atoms.modifySTTSTagDuration(copy, 1001);
+        put();
+        (void)atoms.modifyUdtaTagWithLensParamInfoOpe(copy, source, "TimeLapse");
+        (void)atoms.addSverTagTverOpe(copy, "1.8.0.0", "JoinVideo");
+        media::dv_file_info after;
+        if (media::GetDvFileInfoFromFile(copy.c_str(), &after) != 0) {
+            media::DeleteGyroBuffer(after.GyroBuffer, after.PoseOffsetBuffer);
+        }
     }
 
     auto image = std::make_shared<media::CFile>();

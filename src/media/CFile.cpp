@@ -71,7 +71,7 @@ platform::Status CFile::Open(const std::filesystem::path& path) {
     // Room for the few boxes an edit adds, so growing the image does not copy it.
     const auto size = static_cast<size_t>(st.st_size);
     Buffer data;
-    data.reserve(size + (size_t{1} << 20) + size / 256);
+    data.reserve(size + (size_t{64} << 10) + size / 256);
     data.resize(size);
     size_t done = 0;
     while (done < data.size()) {
