@@ -54,7 +54,8 @@ std::string benchClip(int width, int height) {
         if (!writer.start(path, settings).ok()) {
             return {};
         }
-        std::vector<PixelBufferRef> frames = {gradient(width, height, 0), gradient(width, height, 40)};
+        std::vector<PixelBufferRef> frames = {gradient(width, height, 0),
+                                              gradient(width, height, 40)};
         for (int i = 0; i < 60; ++i) {
             (void)writer.appendVideoFrame(frames[i % 2], MediaTime{1001LL * i, 30000});
         }
@@ -85,7 +86,8 @@ void BM_DecodeOnly(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(frames);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeOnly)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -106,7 +108,8 @@ void BM_DecodeToBgra(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(frames);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeToBgra)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -155,7 +158,8 @@ void BM_EncodeH264(benchmark::State& state) {
     }
     unlink(path.c_str());
     state.SetItemsProcessed(count);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EncodeH264)->Arg(1920)->Unit(benchmark::kMillisecond)->UseRealTime();
 

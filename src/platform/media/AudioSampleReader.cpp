@@ -131,9 +131,8 @@ std::optional<AudioBlock> AudioSampleReader::nextBlock() {
         } else {
             AVFrame* f = d.frame.get();
             if (d.position == INT64_MIN) {
-                const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE
-                                        ? f->best_effort_timestamp
-                                        : 0;
+                const int64_t pts =
+                    f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : 0;
                 d.position = d.decoder.input()
                                  .timeFromOrigin(pts, d.decoder.timeBase())
                                  .convertedTo(d.rate)
@@ -186,9 +185,17 @@ int64_t AudioSampleReader::readAll(std::vector<int16_t>& out) {
     return frames;
 }
 
-AudioSampleReader::State AudioSampleReader::state() const { return impl_->state; }
-const Status& AudioSampleReader::status() const { return impl_->status; }
-int AudioSampleReader::sampleRate() const { return impl_->rate; }
-int AudioSampleReader::channels() const { return impl_->channels; }
+AudioSampleReader::State AudioSampleReader::state() const {
+    return impl_->state;
+}
+const Status& AudioSampleReader::status() const {
+    return impl_->status;
+}
+int AudioSampleReader::sampleRate() const {
+    return impl_->rate;
+}
+int AudioSampleReader::channels() const {
+    return impl_->channels;
+}
 
 }  // namespace platform::media

@@ -21,7 +21,7 @@ struct AudioBlock {
     int frameCount = 0;                // sample frames (one sample per channel)
     int channels = 0;
     int sampleRate = 0;
-    MediaTime time;                    // of the first sample frame, at timescale sampleRate
+    MediaTime time;  // of the first sample frame, at timescale sampleRate
     size_t byteCount() const { return static_cast<size_t>(frameCount) * channels * 2; }
 };
 

@@ -63,7 +63,6 @@ struct AudioFifoFree {
 };
 using AudioFifoHandle = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
 
-
 // An options dictionary handed to an open call, which may take entries out of it.
 class AvOptions {
 public:
@@ -78,7 +77,11 @@ private:
     AVDictionary* dict_ = nullptr;
 };
 
-inline FrameHandle makeFrame() { return FrameHandle(av_frame_alloc()); }
-inline PacketHandle makePacket() { return PacketHandle(av_packet_alloc()); }
+inline FrameHandle makeFrame() {
+    return FrameHandle(av_frame_alloc());
+}
+inline PacketHandle makePacket() {
+    return PacketHandle(av_packet_alloc());
+}
 
 }  // namespace platform::media

@@ -34,8 +34,10 @@ Status FrameImageGenerator::open(const std::string& path, int maxWidth, int maxH
         if (keepAspect) {
             const double scale = std::min(double(maxWidth) / video->naturalWidth,
                                           double(maxHeight) / video->naturalHeight);
-            options.outputWidth = std::max(1, static_cast<int>(std::lround(video->naturalWidth * scale)));
-            options.outputHeight = std::max(1, static_cast<int>(std::lround(video->naturalHeight * scale)));
+            options.outputWidth =
+                std::max(1, static_cast<int>(std::lround(video->naturalWidth * scale)));
+            options.outputHeight =
+                std::max(1, static_cast<int>(std::lround(video->naturalHeight * scale)));
         } else {
             options.outputWidth = maxWidth;
             options.outputHeight = maxHeight;

@@ -32,8 +32,7 @@ void setUpExiv2() {
         try {
             Exiv2::XmpProperties::ns("GPano");
         } catch (const std::exception&) {
-            Exiv2::XmpProperties::registerNs("http://ns.google.com/photos/1.0/panorama/",
-                                             "GPano");
+            Exiv2::XmpProperties::registerNs("http://ns.google.com/photos/1.0/panorama/", "GPano");
         }
     });
 }
@@ -65,7 +64,9 @@ struct ImageMetadata::Impl {
     bool bigEndian = false;
 };
 
-ImageMetadata::ImageMetadata() : impl_(std::make_unique<Impl>()) { setUpExiv2(); }
+ImageMetadata::ImageMetadata() : impl_(std::make_unique<Impl>()) {
+    setUpExiv2();
+}
 ImageMetadata::~ImageMetadata() = default;
 
 void ImageMetadata::clear() {
@@ -140,8 +141,8 @@ void ImageMetadata::setExifRational(const std::string& key, int32_t numerator,
 
 void ImageMetadata::setExifBytes(const std::string& key, const std::vector<uint8_t>& bytes) {
     try {
-        Exiv2::DataValue value(bytes.data(), static_cast<long>(bytes.size()), Exiv2::invalidByteOrder,
-                               Exiv2::undefined);
+        Exiv2::DataValue value(bytes.data(), static_cast<long>(bytes.size()),
+                               Exiv2::invalidByteOrder, Exiv2::undefined);
         impl_->exif[key] = value;
     } catch (const std::exception& e) {
         Log::format("cannot set %s: %s", key.c_str(), e.what());
@@ -218,7 +219,9 @@ std::optional<std::string> ImageMetadata::xmpString(const std::string& key) cons
     }
 }
 
-void ImageMetadata::setExifBigEndian(bool bigEndian) { impl_->bigEndian = bigEndian; }
+void ImageMetadata::setExifBigEndian(bool bigEndian) {
+    impl_->bigEndian = bigEndian;
+}
 
 Status ImageMetadata::writeToBytes(const std::vector<uint8_t>& jpeg,
                                    std::vector<uint8_t>& out) const {

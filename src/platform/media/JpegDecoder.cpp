@@ -30,8 +30,8 @@ Status JpegDecoder::readInfo(const uint8_t* data, size_t size, JpegInfo& info) {
         return jpegFailure("no JPEG data");
     }
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle_.get(), data, static_cast<unsigned long>(size), &width,
-                            &height, &subsampling, &colorspace) != 0) {
+    if (tjDecompressHeader3(handle_.get(), data, static_cast<unsigned long>(size), &width, &height,
+                            &subsampling, &colorspace) != 0) {
         return jpegFailure("not a readable JPEG: " + turboJpegError(handle_.get()));
     }
     if (width <= 0 || height <= 0) {
@@ -82,8 +82,8 @@ Status JpegDecoder::decode(const uint8_t* data, size_t size, PixelBufferRef& out
     }
     {
         PixelBuffer::ScopedLock lock(buffer);
-        if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(size), lock.data(),
-                          width, static_cast<int>(buffer->bytesPerRow()), height, TJPF_BGRA,
+        if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(size), lock.data(), width,
+                          static_cast<int>(buffer->bytesPerRow()), height, TJPF_BGRA,
                           TJFLAG_STOPONWARNING | TJFLAG_ACCURATEDCT) != 0) {
             return jpegFailure("cannot decode JPEG: " + turboJpegError(handle_.get()));
         }

@@ -53,8 +53,8 @@ Status JpegEncoder::encode(const PixelBufferRef& frame, int quality, Chroma chro
         return jpegFailure("JPEG encoding needs a BGRA picture");
     }
     PixelBuffer::ScopedLock lock(frame);
-    return encode(lock.data(), frame->width(), frame->height(), frame->bytesPerRow(),
-                  Layout::BGRA, quality, chroma, out);
+    return encode(lock.data(), frame->width(), frame->height(), frame->bytesPerRow(), Layout::BGRA,
+                  quality, chroma, out);
 }
 
 Status JpegEncoder::encodeToFile(const PixelBufferRef& frame, int quality, Chroma chroma,

@@ -24,8 +24,8 @@ public:
     JpegEncoder& operator=(const JpegEncoder&) = delete;
 
     // quality 1 to 100.
-    Status encode(const uint8_t* pixels, int width, int height, size_t bytesPerRow,
-                  Layout layout, int quality, Chroma chroma, std::vector<uint8_t>& out);
+    Status encode(const uint8_t* pixels, int width, int height, size_t bytesPerRow, Layout layout,
+                  int quality, Chroma chroma, std::vector<uint8_t>& out);
     Status encode(const PixelBufferRef& frame, int quality, Chroma chroma,
                   std::vector<uint8_t>& out);
     Status encodeToFile(const PixelBufferRef& frame, int quality, Chroma chroma,

@@ -24,20 +24,20 @@ struct MetadataItem {
 
 struct MediaTrack {
     TrackKind kind = TrackKind::Video;
-    int streamIndex = -1;          // index among the file's streams
-    std::string codecName;         // "h264", "hevc", "aac", ...
+    int streamIndex = -1;   // index among the file's streams
+    std::string codecName;  // "h264", "hevc", "aac", ...
     VideoCodec videoCodec = VideoCodec::None;
-    int32_t timescale = 0;         // ticks per second of the track's own clock
-    MediaTime start;               // first presentation time, from the asset's origin
-    MediaTime duration;            // length of the track's time range
-    int64_t frameCount = 0;        // samples in the track, 0 when the file does not say
-    int64_t bitRate = 0;           // bits per second, 0 when unknown
+    int32_t timescale = 0;   // ticks per second of the track's own clock
+    MediaTime start;         // first presentation time, from the asset's origin
+    MediaTime duration;      // length of the track's time range
+    int64_t frameCount = 0;  // samples in the track, 0 when the file does not say
+    int64_t bitRate = 0;     // bits per second, 0 when unknown
     // Video only.
     int naturalWidth = 0;
     int naturalHeight = 0;
-    double nominalFrameRate = 0;   // average frames per second
-    MediaTime minFrameDuration;    // shortest distance between two frames (the frame length
-                                   // of a constant-rate track)
+    double nominalFrameRate = 0;  // average frames per second
+    MediaTime minFrameDuration;   // shortest distance between two frames (the frame length
+                                  // of a constant-rate track)
     // Audio only.
     int sampleRate = 0;
     int channels = 0;

@@ -29,7 +29,9 @@ MediaTime MediaTime::convertedTo(int32_t newTimescale) const {
 
 namespace {
 // The finer of the two scales keeps sums exact whenever one scale divides the other.
-int32_t commonScale(int32_t a, int32_t b) { return a >= b ? a : b; }
+int32_t commonScale(int32_t a, int32_t b) {
+    return a >= b ? a : b;
+}
 }  // namespace
 
 MediaTime operator+(MediaTime a, MediaTime b) {

@@ -30,10 +30,10 @@ struct MovieWriter::Impl {
     int swsWidth = 0, swsHeight = 0;
     SwrHandle swr;
     AudioFifoHandle fifo;
-    std::vector<uint8_t*> planes;       // staging planes for converted audio
+    std::vector<uint8_t*> planes;  // staging planes for converted audio
     std::vector<std::vector<float>> planeStore;
-    int64_t nextAudioPts = INT64_MIN;   // in samples
-    int64_t lastVideoPts = INT64_MIN;   // in encoder ticks
+    int64_t nextAudioPts = INT64_MIN;  // in samples
+    int64_t lastVideoPts = INT64_MIN;  // in encoder ticks
     int64_t frameCount = 0;
     bool writing = false;
     Status status = Status::Ok();
@@ -62,7 +62,9 @@ struct MovieWriter::Impl {
 };
 
 MovieWriter::MovieWriter() : impl_(std::make_unique<Impl>()) {}
-MovieWriter::~MovieWriter() { cancel(); }
+MovieWriter::~MovieWriter() {
+    cancel();
+}
 
 Status MovieWriter::Impl::openVideo() {
     const bool hevc = settings.codec == VideoCodec::HEVC;
@@ -172,8 +174,8 @@ Status MovieWriter::Impl::openAudio() {
     SwrContext* raw = nullptr;
     AVChannelLayout layout;
     av_channel_layout_default(&layout, settings.audioChannels);
-    ret = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLTP, settings.audioSampleRate,
-                              &layout, AV_SAMPLE_FMT_S16, settings.audioSampleRate, 0, nullptr);
+    ret = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLTP, settings.audioSampleRate, &layout,
+                              AV_SAMPLE_FMT_S16, settings.audioSampleRate, 0, nullptr);
     av_channel_layout_uninit(&layout);
     swr.reset(raw);
     if (ret < 0 || (ret = swr_init(raw)) < 0) {
@@ -225,7 +227,8 @@ Status MovieWriter::start(const std::string& path, const MovieWriterSettings& se
             ? guess->name
             : "mp4";
     AVFormatContext* raw = nullptr;
-    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, d.file->temporaryPath().c_str());
+    int ret =
+        avformat_alloc_output_context2(&raw, nullptr, formatName, d.file->temporaryPath().c_str());
     if (ret < 0) {
         return d.fail(AvError::status("cannot set up movie " + path, ret));
     }
@@ -327,8 +330,8 @@ Status MovieWriter::appendVideoFrame(const PixelBufferRef& frame, MediaTime time
                             time);
 }
 
-Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
-                                     size_t bytesPerRow, MediaTime time) {
+Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height, size_t bytesPerRow,
+                                     MediaTime time) {
     Impl& d = *impl_;
     if (!d.writing) {
         return d.status.ok() ? Status::Error("the writer is not started") : d.status;
@@ -345,8 +348,7 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
         SwsContext* c = sws_getCachedContext(
             d.sws.release(), width, height, AV_PIX_FMT_BGRA, d.settings.width, d.settings.height,
             AV_PIX_FMT_YUV420P,
-            (width == d.settings.width && height == d.settings.height) ? SWS_BILINEAR
-                                                                        : SWS_BICUBIC,
+            (width == d.settings.width && height == d.settings.height) ? SWS_BILINEAR : SWS_BICUBIC,
             nullptr, nullptr, nullptr);
         d.sws.reset(c);
         if (!c) {
@@ -363,8 +365,7 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
     }
     const uint8_t* src[4] = {bgra, nullptr, nullptr, nullptr};
     const int srcStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
-    sws_scale(d.sws.get(), src, srcStride, 0, height, d.videoFrame->data,
-              d.videoFrame->linesize);
+    sws_scale(d.sws.get(), src, srcStride, 0, height, d.videoFrame->data, d.videoFrame->linesize);
     d.videoFrame->pts = pts;
     Status s = d.encodeVideo(d.videoFrame.get());
     if (!s) {
@@ -426,9 +427,8 @@ Status MovieWriter::appendAudio(const int16_t* interleaved, int frameCount,
         for (size_t c = 0; c < d.planes.size(); ++c) {
             d.planes[c] = reinterpret_cast<uint8_t*>(d.planeStore[c].data());
         }
-        const uint8_t* in[1] = {
-            reinterpret_cast<const uint8_t*>(interleaved + static_cast<size_t>(done) *
-                                                               d.settings.audioChannels)};
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(
+            interleaved + static_cast<size_t>(done) * d.settings.audioChannels)};
         const int converted = swr_convert(d.swr.get(), d.planes.data(), 4096, in, chunk);
         if (converted < 0) {
             return d.fail(AvError::status("cannot convert audio", converted));
@@ -523,8 +523,14 @@ void MovieWriter::cancel() {
     }
 }
 
-bool MovieWriter::isWriting() const { return impl_->writing; }
-int64_t MovieWriter::videoFrameCount() const { return impl_->frameCount; }
-const Status& MovieWriter::status() const { return impl_->status; }
+bool MovieWriter::isWriting() const {
+    return impl_->writing;
+}
+int64_t MovieWriter::videoFrameCount() const {
+    return impl_->frameCount;
+}
+const Status& MovieWriter::status() const {
+    return impl_->status;
+}
 
 }  // namespace platform::media

@@ -27,19 +27,19 @@ namespace platform::media {
 struct MovieWriterSettings {
     int width = 0;  // both even
     int height = 0;
-    VideoCodec codec = VideoCodec::H264;  // H264 or HEVC
-    int64_t videoBitRate = 0;             // average bits per second; 0: constant quality
-    int32_t videoTimescale = 30000;       // ticks per second of the video track
-    MediaTime frameDuration{1001, 30000}; // nominal frame length (rate control, last frame)
-    std::string preset = "veryfast";      // encoder speed preset
-    int keyFrameInterval = 0;             // frames between key frames; 0: encoder default
-    int maxBFrames = -1;                  // -1: encoder default
-    int encoderThreads = 0;               // 0: encoder default
+    VideoCodec codec = VideoCodec::H264;   // H264 or HEVC
+    int64_t videoBitRate = 0;              // average bits per second; 0: constant quality
+    int32_t videoTimescale = 30000;        // ticks per second of the video track
+    MediaTime frameDuration{1001, 30000};  // nominal frame length (rate control, last frame)
+    std::string preset = "veryfast";       // encoder speed preset
+    int keyFrameInterval = 0;              // frames between key frames; 0: encoder default
+    int maxBFrames = -1;                   // -1: encoder default
+    int encoderThreads = 0;                // 0: encoder default
     bool audio = false;
     int audioSampleRate = 44100;
     int audioChannels = 2;
     int64_t audioBitRate = 64000;
-    std::vector<MetadataItem> metadata;   // "title", "comment", "copyright", "author", ...
+    std::vector<MetadataItem> metadata;  // "title", "comment", "copyright", "author", ...
 };
 
 class MovieWriter {

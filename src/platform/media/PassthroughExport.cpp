@@ -129,12 +129,11 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
         }
         const int64_t length = videoLengthMicros(source->input, source->video);
         source->fromStart = !segment.start.isValid() || segment.start.value <= 0;
-        source->startMicros =
-            source->fromStart ? 0 : segment.start.convertedTo(AV_TIME_BASE).value;
+        source->startMicros = source->fromStart ? 0 : segment.start.convertedTo(AV_TIME_BASE).value;
         source->endMicros =
             segment.duration.isValid()
-                ? std::min(length, source->startMicros +
-                                       segment.duration.convertedTo(AV_TIME_BASE).value)
+                ? std::min(length,
+                           source->startMicros + segment.duration.convertedTo(AV_TIME_BASE).value)
                 : length;
         if (source->endMicros <= source->startMicros) {
             return AvError::fail("the range to copy is empty in " + segment.path);
@@ -146,8 +145,7 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
                 (first.audio >= 0 && source->audio >= 0 &&
                  !sameAudioFormat(first.input.format()->streams[first.audio]->codecpar,
                                   source->input.format()->streams[source->audio]->codecpar))) {
-                return AvError::fail("cannot join movies of different formats: " +
-                                     segment.path);
+                return AvError::fail("cannot join movies of different formats: " + segment.path);
             }
         }
         totalMicros += source->endMicros - source->startMicros;
@@ -165,7 +163,8 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
             ? guess->name
             : "mp4";
     AVFormatContext* raw = nullptr;
-    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, file.temporaryPath().c_str());
+    int ret =
+        avformat_alloc_output_context2(&raw, nullptr, formatName, file.temporaryPath().c_str());
     if (ret < 0) {
         return AvError::status("cannot set up " + destination, ret);
     }
@@ -214,8 +213,8 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
         AVFormatContext* in = source->input.format();
         AVStream* video = in->streams[source->video];
         const AVRational vtb = video->time_base;
-        const int64_t vStart = source->input.ptsFromOrigin(
-            MediaTime{source->startMicros, AV_TIME_BASE}, vtb);
+        const int64_t vStart =
+            source->input.ptsFromOrigin(MediaTime{source->startMicros, AV_TIME_BASE}, vtb);
         const int64_t vEnd =
             source->input.ptsFromOrigin(MediaTime{source->endMicros, AV_TIME_BASE}, vtb);
         if (!source->fromStart) {
@@ -240,9 +239,9 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
         const int64_t aStart = copyAudio ? source->input.ptsFromOrigin(
                                                MediaTime{source->startMicros, AV_TIME_BASE}, atb)
                                          : 0;
-        const int64_t aEnd = copyAudio ? source->input.ptsFromOrigin(
-                                             MediaTime{source->endMicros, AV_TIME_BASE}, atb)
-                                       : 0;
+        const int64_t aEnd =
+            copyAudio ? source->input.ptsFromOrigin(MediaTime{source->endMicros, AV_TIME_BASE}, atb)
+                      : 0;
         const bool firstSegment = source.get() == sources.front().get();
         int64_t maxWrittenPts = INT64_MIN;
         const MediaTime step = MediaInput::minimumFrameStep(video);
@@ -250,10 +249,9 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
             step.isValid() ? av_rescale_q(step.value, AVRational{1, step.timescale}, vtb) : 0;
         const int frameSize = copyAudio ? in->streams[source->audio]->codecpar->frame_size : 0;
         const int sampleRate = copyAudio ? in->streams[source->audio]->codecpar->sample_rate : 0;
-        const int64_t aLength =
-            frameSize > 0 && sampleRate > 0
-                ? av_rescale_q(frameSize, AVRational{1, sampleRate}, atb)
-                : 0;
+        const int64_t aLength = frameSize > 0 && sampleRate > 0
+                                    ? av_rescale_q(frameSize, AVRational{1, sampleRate}, atb)
+                                    : 0;
         bool videoDone = false;
         bool audioDone = !copyAudio;
         std::deque<PacketHandle> pending;  // past the end, kept while frames inside may need them
@@ -301,10 +299,11 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
                 if (!(status = sink.write(pkt, vtb, 0, vShift, vLength))) {
                     return status;
                 }
-                doneMicros = std::max(doneMicros,
-                                      offsetMicros + av_rescale_q(pts - vStart, vtb, AV_TIME_BASE_Q));
-                progress_.store(std::clamp(
-                    static_cast<float>(static_cast<double>(doneMicros) / totalMicros), 0.0f, 0.99f));
+                doneMicros = std::max(
+                    doneMicros, offsetMicros + av_rescale_q(pts - vStart, vtb, AV_TIME_BASE_Q));
+                progress_.store(
+                    std::clamp(static_cast<float>(static_cast<double>(doneMicros) / totalMicros),
+                               0.0f, 0.99f));
             } else if (copyAudio && pkt->stream_index == source->audio && !audioDone) {
                 const int64_t length = pkt->duration > 0 ? pkt->duration : 0;
                 if (pts >= aEnd) {

@@ -17,7 +17,7 @@ namespace {
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
 // The clock counts in microseconds; a frame within one of the asked time is due.
 const MediaTime kDueSlack{1, 1000000};
-}
+}  // namespace
 
 struct PlayerItem::Impl {
     // Set before open(), read by the threads afterwards.
@@ -28,8 +28,8 @@ struct PlayerItem::Impl {
     PlayerItemOptions options;
     MediaAsset asset;
     PlaybackClock clock;
-    VideoFrameReader video;       // video thread only (after open)
-    AudioSampleReader audio;      // audio thread only (after open)
+    VideoFrameReader video;   // video thread only (after open)
+    AudioSampleReader audio;  // audio thread only (after open)
     bool hasAudio = false;
     double durationSeconds = 0;
 
@@ -57,9 +57,13 @@ struct PlayerItem::Impl {
 };
 
 PlayerItem::PlayerItem() : impl_(std::make_unique<Impl>()) {}
-PlayerItem::~PlayerItem() { close(); }
+PlayerItem::~PlayerItem() {
+    close();
+}
 
-void PlayerItem::setEndHandler(EndHandler handler) { impl_->onEnd = std::move(handler); }
+void PlayerItem::setEndHandler(EndHandler handler) {
+    impl_->onEnd = std::move(handler);
+}
 void PlayerItem::setAudioHandler(AudioHandler play, FlushHandler flush) {
     impl_->onAudio = std::move(play);
     impl_->onFlush = std::move(flush);
@@ -88,7 +92,8 @@ Status PlayerItem::open(const std::string& path, const PlayerItemOptions& option
         track && track->duration.isValid()) {
         d.durationSeconds = track->duration.seconds();
     }
-    d.hasAudio = options.audio && d.asset.hasAudio() && d.audio.open(path, options.audioFormat).ok();
+    d.hasAudio =
+        options.audio && d.asset.hasAudio() && d.audio.open(path, options.audioFormat).ok();
     d.clock.stopAt(0);
     {
         std::lock_guard lock(d.mutex);
@@ -262,10 +267,18 @@ PlayerItem::ItemStatus PlayerItem::status() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->status;
 }
-const MediaAsset& PlayerItem::asset() const { return impl_->asset; }
-bool PlayerItem::hasAudio() const { return impl_->hasAudio; }
-MediaTime PlayerItem::duration() const { return MediaTime::fromSeconds(impl_->durationSeconds); }
-MediaTime PlayerItem::frameDuration() const { return impl_->video.frameDuration(); }
+const MediaAsset& PlayerItem::asset() const {
+    return impl_->asset;
+}
+bool PlayerItem::hasAudio() const {
+    return impl_->hasAudio;
+}
+MediaTime PlayerItem::duration() const {
+    return MediaTime::fromSeconds(impl_->durationSeconds);
+}
+MediaTime PlayerItem::frameDuration() const {
+    return impl_->video.frameDuration();
+}
 
 void PlayerItem::setRate(double rate) {
     Impl& d = *impl_;
@@ -282,7 +295,9 @@ void PlayerItem::setRate(double rate) {
     d.wake.notify_all();
 }
 
-double PlayerItem::rate() const { return impl_->clock.rate(); }
+double PlayerItem::rate() const {
+    return impl_->clock.rate();
+}
 
 MediaTime PlayerItem::currentTime() const {
     return MediaTime::fromSeconds(std::min(impl_->clock.now(), impl_->durationSeconds));
@@ -292,7 +307,9 @@ MediaTime PlayerItem::itemTimeForHostTime(Clock::time_point host) const {
     return MediaTime::fromSeconds(std::min(impl_->clock.timeAt(host), impl_->durationSeconds));
 }
 
-bool PlayerItem::isAtEnd() const { return impl_->clock.now() >= impl_->durationSeconds; }
+bool PlayerItem::isAtEnd() const {
+    return impl_->clock.now() >= impl_->durationSeconds;
+}
 
 void PlayerItem::seekToTime(MediaTime time, MediaTime, MediaTime) {
     Impl& d = *impl_;

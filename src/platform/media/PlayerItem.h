@@ -26,10 +26,10 @@
 namespace platform::media {
 
 struct PlayerItemOptions {
-    int outputWidth = 0;        // 0 and 0: the natural size
+    int outputWidth = 0;  // 0 and 0: the natural size
     int outputHeight = 0;
-    size_t framesAhead = 4;     // decoded frames kept ready
-    bool audio = true;          // decode the first audio track when there is one
+    size_t framesAhead = 4;  // decoded frames kept ready
+    bool audio = true;       // decode the first audio track when there is one
     AudioReaderOptions audioFormat;
     double audioLeadSeconds = 0.2;  // how far ahead of the clock audio is handed out
 };

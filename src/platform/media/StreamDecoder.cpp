@@ -12,8 +12,8 @@ Status StreamDecoder::open(const std::string& path, AVMediaType type, int thread
     }
     streamIndex_ = input_.bestStream(type);
     if (streamIndex_ < 0) {
-        return AvError::fail(std::string("no ") + av_get_media_type_string(type) +
-                             " track in " + path);
+        return AvError::fail(std::string("no ") + av_get_media_type_string(type) + " track in " +
+                             path);
     }
     stream_ = input_.format()->streams[streamIndex_];
     for (unsigned i = 0; i < input_.format()->nb_streams; ++i) {

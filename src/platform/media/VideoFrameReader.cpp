@@ -60,9 +60,11 @@ Status VideoFrameReader::open(const std::string& path, const VideoReaderOptions&
         d.width = par->width;
         d.height = par->height;
     } else if (d.width <= 0) {
-        d.width = std::max(1, static_cast<int>(std::lround(1.0 * d.height * par->width / par->height)));
+        d.width =
+            std::max(1, static_cast<int>(std::lround(1.0 * d.height * par->width / par->height)));
     } else if (d.height <= 0) {
-        d.height = std::max(1, static_cast<int>(std::lround(1.0 * d.width * par->height / par->width)));
+        d.height =
+            std::max(1, static_cast<int>(std::lround(1.0 * d.width * par->height / par->width)));
     }
     d.pool = std::make_unique<PixelBufferPool>(d.width, d.height, options.poolIdle);
     d.frameDuration = MediaInput::minimumFrameStep(d.decoder.stream());
@@ -87,8 +89,8 @@ Status VideoFrameReader::setTimeRange(MediaTime start, MediaTime duration) {
     }
     const AVRational tb = d.decoder.timeBase();
     d.startPts = d.decoder.input().ptsFromOrigin(start, tb);
-    d.endPts = duration.isValid() ? d.decoder.input().ptsFromOrigin(start + duration, tb)
-                                  : INT64_MAX;
+    d.endPts =
+        duration.isValid() ? d.decoder.input().ptsFromOrigin(start + duration, tb) : INT64_MAX;
     d.lastPts = AV_NOPTS_VALUE;
     d.hasHeld = false;
     av_frame_unref(d.held.get());
@@ -112,8 +114,8 @@ Status VideoFrameReader::seekToFrame(int64_t index) {
 bool VideoFrameReader::Impl::convert(const AVFrame* src, const PixelBufferRef& dst) {
     if (!sws || swsWidth != src->width || swsHeight != src->height || swsFormat != src->format) {
         SwsContext* context = sws_getCachedContext(
-            sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format),
-            width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format), width,
+            height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         sws.reset(context);
         if (!context) {
             return false;
@@ -127,8 +129,8 @@ bool VideoFrameReader::Impl::convert(const AVFrame* src, const PixelBufferRef& d
         }
         const int fullRange = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         const int* table = sws_getCoefficients(colorspace);
-        sws_setColorspaceDetails(context, table, fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
-                                 1, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(context, table, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 0, 1 << 16, 1 << 16);
     }
     PixelBuffer::ScopedLock lock(dst);
     uint8_t* planes[4] = {lock.data(), nullptr, nullptr, nullptr};
@@ -166,10 +168,11 @@ std::optional<VideoFrame> VideoFrameReader::nextFrame() {
                 if (d.startPts != INT64_MIN && pts > d.startPts && pts > streamStart &&
                     d.seekRetries < 3) {
                     ++d.seekRetries;
-                    const int64_t back = d.seekRetries >= 3
-                                             ? INT64_MIN
-                                             : d.startPts - av_rescale_q(int64_t(1) << (2 * d.seekRetries),
-                                                                         AVRational{1, 1}, tb);
+                    const int64_t back =
+                        d.seekRetries >= 3
+                            ? INT64_MIN
+                            : d.startPts - av_rescale_q(int64_t(1) << (2 * d.seekRetries),
+                                                        AVRational{1, 1}, tb);
                     Status status = back == INT64_MIN ? d.decoder.seek(streamStart - nominal)
                                                       : d.decoder.seek(back);
                     if (!status) {
@@ -224,12 +227,24 @@ std::optional<VideoFrame> VideoFrameReader::nextFrame() {
     }
 }
 
-VideoFrameReader::State VideoFrameReader::state() const { return impl_->state; }
-const Status& VideoFrameReader::status() const { return impl_->status; }
-int VideoFrameReader::outputWidth() const { return impl_->width; }
-int VideoFrameReader::outputHeight() const { return impl_->height; }
-MediaTime VideoFrameReader::frameDuration() const { return impl_->frameDuration; }
-PixelBufferPool* VideoFrameReader::pool() const { return impl_->pool.get(); }
+VideoFrameReader::State VideoFrameReader::state() const {
+    return impl_->state;
+}
+const Status& VideoFrameReader::status() const {
+    return impl_->status;
+}
+int VideoFrameReader::outputWidth() const {
+    return impl_->width;
+}
+int VideoFrameReader::outputHeight() const {
+    return impl_->height;
+}
+MediaTime VideoFrameReader::frameDuration() const {
+    return impl_->frameDuration;
+}
+PixelBufferPool* VideoFrameReader::pool() const {
+    return impl_->pool.get();
+}
 
 int64_t VideoFrameReader::frameIndexForTime(MediaTime time) const {
     const MediaTime length = impl_->frameDuration;

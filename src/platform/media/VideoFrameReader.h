@@ -28,8 +28,8 @@ struct VideoFrame {
 struct VideoReaderOptions {
     int outputWidth = 0;  // 0 and 0: the track's natural size
     int outputHeight = 0;
-    size_t poolIdle = 8;   // buffers the pool keeps for reuse
-    int decodeThreads = 0; // 0: the decoder's choice
+    size_t poolIdle = 8;    // buffers the pool keeps for reuse
+    int decodeThreads = 0;  // 0: the decoder's choice
 };
 
 class VideoFrameReader {

@@ -44,8 +44,9 @@ TEST_F(AudioSampleReaderTest, CutsTheRangeToTheSampleAndConverts) {
         SCOPED_TRACE(c.rate);
         AudioSampleReader reader;
         ASSERT_TRUE(reader.open(path_, {c.rate, c.channels}).ok());
-        ASSERT_TRUE(reader.setTimeRange(MediaTime::fromSeconds(c.start, c.rate),
-                                        MediaTime::fromSeconds(c.length, c.rate))
+        ASSERT_TRUE(reader
+                        .setTimeRange(MediaTime::fromSeconds(c.start, c.rate),
+                                      MediaTime::fromSeconds(c.length, c.rate))
                         .ok());
         auto first = reader.nextBlock();
         ASSERT_TRUE(first.has_value());

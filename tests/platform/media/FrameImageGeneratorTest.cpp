@@ -54,16 +54,18 @@ TEST_F(FrameImageGeneratorTest, ScalesStopsAndReportsMissingFrames) {
     EXPECT_FALSE(generator.imageAtTime(frame(500), image).ok());
 
     size_t answered = 0;
-    generator.imagesAtTimes({frame(1), frame(2), frame(3)}, [&](size_t, const Status&, const auto&) {
-        ++answered;
-        return false;  // stop after the first
-    });
+    generator.imagesAtTimes({frame(1), frame(2), frame(3)},
+                            [&](size_t, const Status&, const auto&) {
+                                ++answered;
+                                return false;  // stop after the first
+                            });
     EXPECT_EQ(answered, 1u);
     answered = 0;
-    generator.imagesAtTimes({frame(1), frame(600), frame(3)}, [&](size_t, const Status&, const auto&) {
-        ++answered;
-        return true;
-    });
+    generator.imagesAtTimes({frame(1), frame(600), frame(3)},
+                            [&](size_t, const Status&, const auto&) {
+                                ++answered;
+                                return true;
+                            });
     EXPECT_EQ(answered, 2u);  // the failed one ends the batch
     generator.cancel();
     answered = 0;

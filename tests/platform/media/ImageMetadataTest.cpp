@@ -96,9 +96,9 @@ TEST(ImageMetadata, ExifMakerNoteAndPanoramaXmpRoundTrip) {
         if (testing::haveTool("exiftool")) {
             const std::string out = testing::toolOutput(
                 "exiftool -s -s -s -Make -Model -XMP-GPano:ProjectionType "
-                "-XMP-GPano:UsePanoramaViewer " + path);
-            EXPECT_EQ(out, "Quorvel Co, Ltd.\n" + model.substr(0, 14) +
-                               "\nequirectangular\nTrue");
+                "-XMP-GPano:UsePanoramaViewer " +
+                path);
+            EXPECT_EQ(out, "Quorvel Co, Ltd.\n" + model.substr(0, 14) + "\nequirectangular\nTrue");
         }
     }
 }

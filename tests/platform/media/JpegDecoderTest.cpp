@@ -17,9 +17,9 @@ std::vector<uint8_t> makeJpeg(int quality = 95) {
             for (int x = 0; x < 640; ++x) {
                 uint8_t* p = lock.row(y) + 4 * x;
                 const bool left = x < 320;
-                p[0] = left ? 30 : 200;   // B
-                p[1] = 20;                // G
-                p[2] = left ? 210 : 40;   // R
+                p[0] = left ? 30 : 200;  // B
+                p[1] = 20;               // G
+                p[2] = left ? 210 : 40;  // R
                 p[3] = 255;
             }
         }
@@ -45,7 +45,8 @@ TEST(JpegDecoder, DecodesAtTheSmallestScaleCoveringTheRequest) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.minWidth);
         PixelBufferRef picture;
-        ASSERT_TRUE(decoder.decode(jpeg.data(), jpeg.size(), picture, c.minWidth, c.minHeight).ok());
+        ASSERT_TRUE(
+            decoder.decode(jpeg.data(), jpeg.size(), picture, c.minWidth, c.minHeight).ok());
         EXPECT_EQ(picture->width(), c.width);
         EXPECT_EQ(picture->height(), c.height);
         PixelBuffer::ScopedLock lock(picture);

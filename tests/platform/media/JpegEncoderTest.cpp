@@ -28,8 +28,10 @@ TEST(JpegEncoder, PackedRgbAndBgraGiveTheSamePicture) {
     }
     JpegEncoder encoder;
     std::vector<uint8_t> fromRgb, fromBgra;
-    ASSERT_TRUE(encoder.encode(rgb.data(), w, h, w * 3, JpegEncoder::Layout::RGB, 100,
-                               JpegEncoder::Chroma::Full, fromRgb).ok());
+    ASSERT_TRUE(encoder
+                    .encode(rgb.data(), w, h, w * 3, JpegEncoder::Layout::RGB, 100,
+                            JpegEncoder::Chroma::Full, fromRgb)
+                    .ok());
     ASSERT_TRUE(encoder.encode(bgra, 100, JpegEncoder::Chroma::Full, fromBgra).ok());
     EXPECT_EQ(fromRgb, fromBgra);
     JpegDecoder decoder;
@@ -63,14 +65,16 @@ TEST(JpegEncoder, RefusesBadInputAndKeepsTheOldFile) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(encoder.encode(c.data, c.width, c.height, c.stride, JpegEncoder::Layout::BGRA,
-                                    c.quality, JpegEncoder::Chroma::Quarter, out)
+        EXPECT_FALSE(encoder
+                         .encode(c.data, c.width, c.height, c.stride, JpegEncoder::Layout::BGRA,
+                                 c.quality, JpegEncoder::Chroma::Quarter, out)
                          .ok());
         EXPECT_TRUE(out.empty());
     }
     EXPECT_FALSE(encoder.encodeToFile(nullptr, 90, JpegEncoder::Chroma::Full, path).ok());
-    EXPECT_FALSE(encoder.encodeToFile(PixelBuffer::create(8, 8, PixelFormat::RGBA32), 90,
-                                      JpegEncoder::Chroma::Full, path)
+    EXPECT_FALSE(encoder
+                     .encodeToFile(PixelBuffer::create(8, 8, PixelFormat::RGBA32), 90,
+                                   JpegEncoder::Chroma::Full, path)
                      .ok());
     EXPECT_EQ(testing::readBytes(path), old);
 }

@@ -129,7 +129,7 @@ inline Status writeIndexMovie(const std::string& path, const MovieRecipe& recipe
         fillIndexPattern(frame, i);
         const MediaTime t = recipe.times.empty()
                                 ? recipe.start + MediaTime{recipe.frameDuration.value * i,
-                                                         recipe.frameDuration.timescale}
+                                                           recipe.frameDuration.timescale}
                                 : recipe.times[static_cast<size_t>(i)];
         status = writer.appendVideoFrame(frame, t);
         if (!status) {
@@ -186,7 +186,8 @@ inline std::vector<uint8_t> readBytes(const std::string& path) {
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace platform::media::testing

@@ -72,7 +72,8 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
             // One run of the tool: its start-up dominates.
             EXPECT_EQ(testing::toolOutput("ffprobe -v error -count_frames -select_streams v:0 "
                                           "-show_entries stream=codec_name,codec_tag_string,"
-                                          "width,nb_read_frames -of default=nw=1 " + path),
+                                          "width,nb_read_frames -of default=nw=1 " +
+                                          path),
                       std::string("codec_name=") + c.codecName + "\ncodec_tag_string=" + c.tag +
                           "\nwidth=256\nnb_read_frames=45");
         }
@@ -103,7 +104,8 @@ TEST(MovieWriter, ScalesFramesOfAnotherSize) {
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 512; ++x) {
                 const int bx = x / 64, by = y / 64;
-                const uint8_t v = (bx < 8 && by < 2) ? (((i >> (by * 8 + bx)) & 1) ? 240 : 16) : 128;
+                const uint8_t v =
+                    (bx < 8 && by < 2) ? (((i >> (by * 8 + bx)) & 1) ? 240 : 16) : 128;
                 uint8_t* p = lock.row(y) + 4 * x;
                 p[0] = p[1] = p[2] = v;
                 p[3] = 255;

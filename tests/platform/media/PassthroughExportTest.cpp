@@ -43,10 +43,10 @@ TEST_F(PassthroughExportTest, TrimStartsAtTheExactFrameBetweenKeyFrames) {
         double start, length;
         int firstFrame, frames;
     } kCases[] = {
-        {1.1, 1.0, 33, 30},   // inside a group of pictures
-        {1.0, 0.5, 30, 15},   // on a key frame
-        {0.0, 3.0, 0, 90},    // the whole movie
-        {2.5, 9.0, 75, 15},   // a range past the end stops at the end
+        {1.1, 1.0, 33, 30},  // inside a group of pictures
+        {1.0, 0.5, 30, 15},  // on a key frame
+        {0.0, 3.0, 0, 90},   // the whole movie
+        {2.5, 9.0, 75, 15},  // a range past the end stops at the end
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.start);
@@ -119,12 +119,20 @@ TEST_F(PassthroughExportTest, RefusesWhatItCannotCopyAndKeepsTheOldFile) {
         const char* name;
         std::function<Status(PassthroughExport&)> run;
     } kCases[] = {
-        {"different formats", [&](auto& j) { return j.join({source_, different}, out); }},
-        {"garbage", [&](auto& j) { return j.join({source_, garbage}, out); }},
+        {"different formats",
+         [&](auto& j) {
+             return j.join({source_, different}, out);
+         }},
+        {"garbage",
+         [&](auto& j) {
+             return j.join({source_, garbage}, out);
+         }},
         {"missing", [&](auto& j) { return j.join({dir_.file("none.mp4")}, out); }},
         {"nothing", [&](auto& j) { return j.join({}, out); }},
         {"empty range",
-         [&](auto& j) { return j.trim(source_, out, MediaTime{5, 1}, MediaTime{1, 1}); }},
+         [&](auto& j) {
+             return j.trim(source_, out, MediaTime{5, 1}, MediaTime{1, 1});
+         }},
         {"cancelled",
          [&](auto& j) {
              j.cancel();

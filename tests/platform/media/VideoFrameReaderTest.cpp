@@ -20,7 +20,7 @@ struct Clip {
 };
 
 MovieRecipe recipe(int32_t timescale, int64_t frameTicks, int frames, int gop, int bframes,
-               VideoCodec codec = VideoCodec::H264, double startSeconds = 0) {
+                   VideoCodec codec = VideoCodec::H264, double startSeconds = 0) {
     MovieRecipe s;
     s.timescale = timescale;
     s.frameDuration = MediaTime{frameTicks, timescale};
@@ -191,8 +191,9 @@ TEST(VideoFrameReader, NonZeroContainerStartIsTheOrigin) {
     // A transport stream starting 10 s in, and an MP4 whose edit list drops the first 7 frames.
     const std::string ts = dir.file("late.ts");
     const std::string cut = dir.file("cut.mp4");
-    ASSERT_EQ(testing::runTool("ffmpeg -v error -y -i " + mp4 +
-                               " -c copy -output_ts_offset 10 " + ts), 0);
+    ASSERT_EQ(
+        testing::runTool("ffmpeg -v error -y -i " + mp4 + " -c copy -output_ts_offset 10 " + ts),
+        0);
     ASSERT_EQ(testing::runTool("ffmpeg -v error -y -ss 0.2333 -i " + mp4 + " -c copy " + cut), 0);
     const struct {
         std::string path;
