@@ -5,7 +5,8 @@
 // end of the task from any thread and learn of button presses through notifications.
 // setProgress and setComplete may be called from any thread (as may the player-notification
 // observers); every view and timer change happens on the main thread through MainQueue. All
-// other operations are main-thread only.
+// other operations are main-thread only. The application binds MainQueue to Qt
+// (MainQueueQtExecutor::bind) before the first panel is made.
 //
 // Only export and save panels (types 1, 2 and 6) follow the player's progress and stop
 // notifications, and once an owner names the sender it reports from, only that sender's.

@@ -1,6 +1,7 @@
 #pragma once
 // The busy spinner: an image strip of 8 view-sized frames shown one after another every 0.125 s
-// while running. The timer and every frame step run on the main thread.
+// while running. The timer and every frame step run on the main thread (each step goes through
+// MainQueue, which the application binds to Qt).
 
 #include <QTimer>
 

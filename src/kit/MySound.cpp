@@ -5,21 +5,22 @@
 #include <numbers>
 
 #include "platform/Log.h"
-#ifdef ZSS_KIT_HAVE_AUDIO
 #include "platform/audio/AudioOutput.h"
-#endif
 
 namespace kit {
 namespace {
 
-#ifdef ZSS_KIT_HAVE_AUDIO
 // The audio layer's output device, opened on the first shutter and kept for the run.
 bool playThroughAudioLayer(const std::vector<int16_t>& samples, int sampleRate, int channels) {
     static platform::AudioOutput device;
+    static bool reported = false;  // a machine without sound says so once, not per shutter
     if (!device.isOpen() || device.sampleRateHz() != sampleRate || device.channels() != channels) {
         device.close();
         if (auto status = device.open(sampleRate, channels); !status) {
-            platform::Log::format("MySound: no audio output: %s", status.message().c_str());
+            if (!reported) {
+                reported = true;
+                platform::Log::format("MySound: no audio output: %s", status.message().c_str());
+            }
             return false;
         }
     }
@@ -28,7 +29,6 @@ bool playThroughAudioLayer(const std::vector<int16_t>& samples, int sampleRate, 
     device.setPaused(false);
     return status.ok();
 }
-#endif
 
 MySound::Output& output() {
     static MySound::Output out = MySound::audioLayerOutput();
@@ -43,11 +43,7 @@ MySound& MySound::sharedMySound() {
 }
 
 MySound::Output MySound::audioLayerOutput() {
-#ifdef ZSS_KIT_HAVE_AUDIO
     return playThroughAudioLayer;
-#else
-    return {};
-#endif
 }
 
 void MySound::setOutput(Output out) {
@@ -93,9 +89,7 @@ void MySound::playSoundShutter() {
     if (decideSoundId == 0 || !output()) {
         return;
     }
-    if (!output()(samples_, kSampleRate, 1)) {
-        platform::Log::line("MySound: the shutter sound could not be played");
-    }
+    output()(samples_, kSampleRate, 1);
 }
 
 }  // namespace kit

@@ -22,7 +22,7 @@ public:
     static MySound& sharedMySound();
     // Replaces the output; an empty function plays nothing.
     static void setOutput(Output output);
-    // The platform's audio output, or an empty function when the build has none.
+    // The platform's audio output, the one in use until another is set.
     static Output audioLayerOutput();
 
     void playSoundShutter();

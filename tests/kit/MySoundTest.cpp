@@ -42,9 +42,7 @@ TEST(MySound, PlaysThroughTheInstalledOutputOrNotAtAll) {
 
 TEST(MySound, TheAudioLayerTakesTheShutter) {
     const MySound::Output audio = MySound::audioLayerOutput();
-    if (!audio) {
-        GTEST_SKIP() << "built without the audio layer";
-    }
+    ASSERT_TRUE(audio);
     // The test run uses SDL's dummy driver, so this plays nowhere but goes the whole way.
     const auto& samples = MySound::sharedMySound().shutterSamples();
     EXPECT_TRUE(audio(samples, MySound::kSampleRate, 1));
