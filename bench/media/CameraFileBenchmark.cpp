@@ -22,16 +22,25 @@ double peakRssMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// ftyp, a sparse mdat of mdatBytes (64-bit size), then moov{video, audio, udta{camera boxes}}.
+// ftyp, a sparse mdat of mdatBytes (64-bit size), then moov{video, audio, udta{camera boxes}}
+// with 20 gyroscope and 20 accelerometer samples per frame, written straight into the box.
 std::filesystem::path sparseMovie(const mp4test::ScratchDir& dir, const std::string& name,
                                   uint64_t mdatBytes, int frames) {
     using namespace mp4test;
-    std::vector<Sample> gyro(static_cast<size_t>(frames) * 20, Sample{{1, 100, -2, 100, 3, 100}});
-    std::vector<Sample> accl(gyro.size(), Sample{{0, 1, -1000, 1000, 0, 1}});
-    const Bytes pose = poseBlock(20, 1, {gyro, accl}, {0, 1});
-    const Bytes moov = box("moov", cat({videoTrak("avc1", 3840, 1920, 30000, 1001), audioTrak(),
-                                        box("udta", cat({textBox(kInf, "TAVEN ZELMAR QX848RT"),
-                                                         u32Box("ufdm", 2), box("pose", pose)}))}));
+    const uint32_t n = static_cast<uint32_t>(frames) * 20;
+    Bytes pose;
+    pose.reserve(4 + 2 * (16 + 24 * size_t{n}));
+    be32(pose, 1);
+    for (uint32_t type : {0u, 1u}) {
+        for (uint32_t v : {type, 20u, 1u, n}) {
+            be32(pose, v);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t v : {i % 7, 100u, 1000u - i % 5, 1000u, i % 3, 100u}) {
+                be32(pose, v);
+            }
+        }
+    }
     Bytes head = ftyp();
     be32(head, 1);
     type4(head, "mdat");
@@ -42,8 +51,20 @@ std::filesystem::path sparseMovie(const mp4test::ScratchDir& dir, const std::str
     if (::truncate(path.c_str(), static_cast<off_t>(head.size() + mdatBytes)) != 0) {
         return {};
     }
+    const Bytes tracks = cat({videoTrak("avc1", 3840, 1920, 30000, 1001), audioTrak()});
+    const Bytes camera = cat({textBox(kInf, "TAVEN ZELMAR QX848RT"), u32Box("ufdm", 2)});
+    Bytes headers;
+    be32(headers, static_cast<uint32_t>(8 + tracks.size() + 8 + camera.size() + 8 + pose.size()));
+    type4(headers, "moov");
+    append(headers, tracks);
+    be32(headers, static_cast<uint32_t>(8 + camera.size() + 8 + pose.size()));
+    type4(headers, "udta");
+    append(headers, camera);
+    be32(headers, static_cast<uint32_t>(8 + pose.size()));
+    type4(headers, "pose");
     FILE* f = std::fopen(path.c_str(), "ab");
-    std::fwrite(moov.data(), 1, moov.size(), f);
+    std::fwrite(headers.data(), 1, headers.size(), f);
+    std::fwrite(pose.data(), 1, pose.size(), f);
     std::fclose(f);
     return path;
 }
