@@ -77,7 +77,7 @@ std::string FileServer::baseURL() const { return "http://127.0.0.1:" + std::to_s
 
 void FileServer::setResponse(const std::string& target, Response response) {
     std::lock_guard<std::mutex> lock(mutex_);
-    responses_[target] = std::move(response);
+    responses_[target] = std::make_shared<const Response>(std::move(response));
 }
 
 void FileServer::setBody(const std::string& target, std::string body, std::string contentType) {
@@ -161,7 +161,7 @@ void FileServer::acceptLoop() {
     }
 }
 
-FileServer::Response FileServer::lookup(const std::string& target) const {
+std::shared_ptr<const FileServer::Response> FileServer::lookup(const std::string& target) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = responses_.find(target); it != responses_.end()) {
         return it->second;
@@ -170,10 +170,10 @@ FileServer::Response FileServer::lookup(const std::string& target) const {
     if (auto it = responses_.find(path); it != responses_.end()) {
         return it->second;
     }
-    Response missing;
-    missing.status = 404;
-    missing.body = "not found";
-    missing.contentType = "text/plain";
+    auto missing = std::make_shared<Response>();
+    missing->status = 404;
+    missing->body = "not found";
+    missing->contentType = "text/plain";
     return missing;
 }
 
@@ -204,7 +204,8 @@ void FileServer::serve(int fd) {
             requests_.push_back(target);
         }
         changed_.notify_all();
-        Response r = lookup(target);
+        const std::shared_ptr<const Response> answer = lookup(target);
+        const Response& r = *answer;
 
         std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reasonPhrase(r.status) +
                           "\r\nContent-Type: " + r.contentType + "\r\nConnection: close\r\n";

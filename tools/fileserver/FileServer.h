@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,7 +66,7 @@ public:
 private:
     void acceptLoop();
     void serve(int fd);
-    Response lookup(const std::string& target) const;
+    std::shared_ptr<const Response> lookup(const std::string& target) const;
     // Sleeps up to duration; false when the server is stopping.
     bool pause(std::chrono::milliseconds duration);
 
@@ -74,7 +75,7 @@ private:
 
     mutable std::mutex mutex_;  // guards everything below
     mutable std::condition_variable changed_;
-    std::map<std::string, Response> responses_;
+    std::map<std::string, std::shared_ptr<const Response>> responses_;
     std::vector<std::string> requests_;
     std::vector<int> openFds_;
     std::vector<std::thread> workers_;

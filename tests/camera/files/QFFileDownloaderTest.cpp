@@ -222,7 +222,7 @@ TEST_F(QFFileDownloaderTest, MissingLengthReportsMinusOne) {
 
 TEST_F(QFFileDownloaderTest, CancelAtStartAndInTheMiddleKeepsTheOldFile) {
     FileServer::Response slow;
-    slow.body = randomBytes(200 * 1024, 4);
+    slow.body = randomBytes(1024 * 1024, 4);
     slow.chunkBytes = 8 * 1024;
     slow.chunkDelay = 20ms;
     server_.setResponse("/S.MP4", slow);
@@ -270,25 +270,34 @@ TEST_F(QFFileDownloaderTest, RequestsRunOneAfterAnotherInOrder) {
     r.chunkDelay = 5ms;
     server_.setResponse("/A.MP4", r);
     server_.setResponse("/B.MP4", r);
-    std::atomic<size_t> seenDuringFirst{0};
+    // The data handler runs inside the transfer: while A is read, B must not have been sent.
     std::atomic<bool> overlap{false};
-    auto order = std::make_shared<std::vector<std::string>>();
-    auto q = callbacks_;
-    downloader().downloadContentWithURLSaveToPathProgressCompletion(
-        url("/A.MP4"), dir_ / "A.MP4",
-        [&](uint64_t, int64_t) {
-            seenDuringFirst = server_.requests().size();
-            if (seenDuringFirst != 1) {
-                overlap = true;
-            }
-        },
-        [order](QFDownloadResult) { order->push_back("A"); }, queue());
-    auto second = download("/B.MP4", dir_ / "B.MP4");
-    ASSERT_TRUE(second->waitForCompletion());
-    callbacks_->sync([] {});
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<std::string> order;
+    auto complete = [&](const char* name) {
+        return [&, name](QFDownloadResult result) {
+            std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(std::string(name) + (result == QFDownloadResult::Success ? "" : "!"));
+            done.notify_all();
+        };
+    };
+    for (const char* name : {"A", "B"}) {
+        downloader().downloadContentWithURL_ResponseHandlerDataHandlerProgressCompletion(
+            url(std::string("/") + name + ".MP4"), {},
+            [&, name](const uint8_t*, size_t) {
+                if (server_.requests().size() != (name[0] == 'A' ? 1u : 2u)) {
+                    overlap = true;
+                }
+                return true;
+            },
+            {}, complete(name), queue());
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, 5s, [&] { return order.size() == 2; }));
     EXPECT_FALSE(overlap);
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(server_.requests(), (std::vector<std::string>{"/A.MP4", "/B.MP4"}));
-    EXPECT_EQ(*order, std::vector<std::string>{"A"});
 }
 
 TEST_F(QFFileDownloaderTest, MemoryDownloads) {
