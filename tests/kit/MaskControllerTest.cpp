@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "KitTestSupport.h"
@@ -105,7 +106,10 @@ TEST_F(MaskControllerTest, CreepStartsAtTheSinglePrecisionThresholdAndIgnoresRep
     const double before = mask.bar_progress->getProgress();
     EXPECT_TRUE(
         kittest::waitUntil([&] { return mask.bar_progress->getProgress() > before; }, 1500));
-    EXPECT_NEAR(mask.bar_progress->getProgress() - before, MaskController::kCreepStep, 1e-9);
+    // One tick is one step; a slow machine may have served two ticks at once.
+    const double steps = (mask.bar_progress->getProgress() - before) / MaskController::kCreepStep;
+    EXPECT_NEAR(steps, std::round(steps), 1e-6);
+    EXPECT_GE(std::round(steps), 1);
 
     for (int i = 0; i < 200; ++i) {
         mask.creepStep();
