@@ -3,6 +3,8 @@
 #include <fstream>
 #include <limits>
 
+#include <turbojpeg.h>
+
 #include "platform/Log.h"
 
 namespace platform::media {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <turbojpeg.h>
+
 #include "platform/AtomicFileWriter.h"
 #include "platform/Log.h"
 

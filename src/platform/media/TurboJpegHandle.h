@@ -1,31 +1,27 @@
 #pragma once
 // Owners of TurboJPEG objects: a compressor or decompressor instance and a buffer it
-// allocated. The TurboJPEG free calls of this layer appear only here. TurboJPEG reports errors
-// through its return codes (it never exits the process), which the users check.
+// allocated. The TurboJPEG free calls of this layer appear only in TurboJpegHandle.cpp.
+// TurboJPEG reports errors through its return codes (it never exits the process), which the
+// users check. Kept free of <turbojpeg.h> so that the public JPEG headers do not pull it in.
 // Internal to platform/media. Thread rule: one thread at a time per handle.
-
-#include <turbojpeg.h>
 
 #include <memory>
 #include <string>
-#include <type_traits>
 
 namespace platform::media {
 
 struct TurboJpegFree {
-    void operator()(void* handle) const { tjDestroy(handle); }
+    void operator()(void* handle) const;
 };
-using TurboJpegHandle = std::unique_ptr<std::remove_pointer_t<tjhandle>, TurboJpegFree>;
+// A tjhandle.
+using TurboJpegHandle = std::unique_ptr<void, TurboJpegFree>;
 
 struct TurboJpegBufferFree {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+    void operator()(unsigned char* buffer) const;
 };
 using TurboJpegBuffer = std::unique_ptr<unsigned char, TurboJpegBufferFree>;
 
 // The handle's last error as text.
-inline std::string turboJpegError(tjhandle handle) {
-    const char* text = tjGetErrorStr2(handle);
-    return text ? text : "unknown JPEG error";
-}
+std::string turboJpegError(void* handle);
 
 }  // namespace platform::media
