@@ -137,6 +137,12 @@ float cropScale(float value) {
     return value == 0.0f ? 1.0f : value;
 }
 
+// A tiny crop scale makes a huge size; converting a float beyond int's range is undefined.
+int viewportInt(float value) {
+    constexpr float kLimit = 1 << 28;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
 void fanCircle(float radius, float fx, float fy, std::vector<float>* vertices,
                std::vector<float>* uvs) {
     vertices->assign({0.0f, 0.0f, 0.0f});
@@ -688,8 +694,8 @@ void BaseExpander::SetViewPort(int mode, int sub, int eye) {
                 w = h = w0;
             }
         } else {
-            w = static_cast<int>(fw / cw);
-            h = static_cast<int>(fh / ch);
+            w = viewportInt(fw / cw);
+            h = viewportInt(fh / ch);
             x = (w0 - w) >> 1;
             y = (h0 - h) >> 1;
         }
@@ -700,7 +706,7 @@ void BaseExpander::SetViewPort(int mode, int sub, int eye) {
             // The base keeps a negative scale (a half turn of the quad); a width needs its size.
             const float scale = std::abs(viewScale_);
             if (fw > static_cast<float>(h0 >> 1) * scale * 2.0f) {
-                w = static_cast<int>(static_cast<float>(h0 & ~1) * scale);
+                w = viewportInt(static_cast<float>(h0 & ~1) * scale);
                 x = (w0 - w) >> 1;
             } else {
                 x = 0;
@@ -708,7 +714,7 @@ void BaseExpander::SetViewPort(int mode, int sub, int eye) {
             }
         } else {
             if (w0 > (h0 >> 1)) {
-                w = static_cast<int>(cw * static_cast<float>(h0 >> 1) / ch);
+                w = viewportInt(cw * static_cast<float>(h0 >> 1) / ch);
                 x = (w0 - w) >> 1;
             } else {
                 x = 0;
@@ -719,7 +725,7 @@ void BaseExpander::SetViewPort(int mode, int sub, int eye) {
         int band = w0;
         int x0 = 0;
         if (!(cw == 1.0f || w0 <= h0)) {
-            band = static_cast<int>(cw * fh / ch);
+            band = viewportInt(cw * fh / ch);
             x0 = (w0 - band) >> 1;
         }
         const int q = band / 2;
@@ -745,7 +751,7 @@ void BaseExpander::SetViewPort(int mode, int sub, int eye) {
         }
     } else {
         if (!(cw == 1.0f || w0 <= h0)) {
-            w = static_cast<int>(cw * fh / ch);
+            w = viewportInt(cw * fh / ch);
             x = (w0 - w) >> 1;
             y = 0;
             h = h0;

@@ -43,6 +43,7 @@ TEST(BaseExpander, ViewportRule) {
         {11, 0, 2, 1, 1, 1000, 600, {500, 0, 500, 600}},
         {11, 0, 1, 1, 1, 1000, 600, {0, 0, 500, 600}},
         {0, 0, 0, 0.5f, 0.5f, 400, 200, {-200, -100, 800, 400}},
+        {11, 0, 0, 1e-30f, 1e-30f, 400, 200, {100, 0, 200, 200}},
     };
     Rig rig(64, 64, 64, 64, 64, 64);
     ASSERT_NE(rig.context, nullptr);
@@ -62,6 +63,10 @@ TEST(BaseExpander, ViewportRule) {
         }
         EXPECT_EQ(expander->viewportWidth(), c.expected[2]);
     }
+    // A vanishing crop scale in the square modes gives a huge but defined size.
+    rig.param->setCropForPass(std::array<float, 4>{1e-30f, 1e-30f, 0, 0}.data());
+    expander->SetViewPort(0, 0, 0);
+    EXPECT_EQ(expander->viewportWidth(), 1 << 28);
     // While drawing into the output target the rule works on the output size.
     ASSERT_EQ(rig.param->SetOutputInfo(300, 100), 1);
     rig.param->setCropForPass(std::array<float, 4>{1, 1, 0, 0}.data());
