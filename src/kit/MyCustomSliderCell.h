@@ -29,7 +29,7 @@ public:
     // The colour of the whole track and of the filled part as they would be drawn now.
     QColor trackColour() const;
     QColor filledColour() const;
-    // The knob image in use, null for the platform's own knob.
+    // The knob image in use; null means the style's own knob is drawn.
     QPixmap knobImage() const;
 
     std::optional<QColor> colLeft;

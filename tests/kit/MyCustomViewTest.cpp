@@ -64,6 +64,21 @@ TEST_F(MyCustomViewTest, DrawsImageOrBackgroundOrNothing) {
     EXPECT_EQ(kittest::pixelAt(&view, 5, 5).rgb(), QColor(0, 0, 255).rgb());
 }
 
+TEST_F(MyCustomViewTest, ShowsTheImagesCornerPieceUprightOrUpsideDown) {
+    // Top band red, bottom band blue, each 20 high; the view shows a 20 by 20 piece.
+    resources.writeBands("two.png", 20, 20, {Qt::red, Qt::blue});
+    MyCustomView view(&window);
+    view.setFrame(QRectF(0, 0, 20, 20));
+    view.loadImage("two.png");
+    // The piece starts at the picture's own origin, its bottom-left corner.
+    EXPECT_EQ(kittest::pixelAt(&view, 10, 10).rgb(), QColor(Qt::blue).rgb());
+    view.setFit(true);
+    view.setFlip(true);
+    EXPECT_EQ(kittest::pixelAt(&view, 10, 2).rgb(), QColor(Qt::red).rgb());
+    view.setFlip(false);
+    EXPECT_EQ(kittest::pixelAt(&view, 10, 2).rgb(), QColor(Qt::blue).rgb()) << "upside down";
+}
+
 TEST_F(MyCustomViewTest, ClipFlagRemembersTheShapeOnlyWhileOn) {
     MyCustomView view(&window);
     view.setClipType(false, 1);
