@@ -201,26 +201,19 @@ public:
             ~RemoveStaging() { (void)file.Remove(); }
         } removeStaging{staging};
 
-        std::vector<uint8_t> chunk(AtomYoutube::kTailChunkBytes);
-        file_->SeekNForm(static_cast<int64_t>(end), 0);
-        for (;;) {
-            const uint32_t n = file_->ReadNCount(chunk.data(), static_cast<uint32_t>(chunk.size()));
-            if (n == 0) {
-                break;
-            }
-            staging.WriteNCount(chunk.data(), n);
+        // The tail moves in chunks straight between the two images.
+        const uint64_t chunk = AtomYoutube::kTailChunkBytes;
+        for (uint64_t at = end; at < file_->GetLength(); at += chunk) {
+            const uint64_t n = std::min(chunk, file_->GetLength() - at);
+            staging.WriteNCount(file_->bytes().data() + at, static_cast<size_t>(n));
         }
         const uint64_t staged = staging.GetLength();
         file_->SetLength(begin);
         file_->SeekToEnd();
         file_->WriteNCount(bytes.data(), bytes.size());
-        staging.SeekToBegin();
-        for (;;) {
-            const uint32_t n = staging.ReadNCount(chunk.data(), static_cast<uint32_t>(chunk.size()));
-            if (n == 0) {
-                break;
-            }
-            file_->WriteNCount(chunk.data(), n);
+        for (uint64_t at = 0; at < staged; at += chunk) {
+            const uint64_t n = std::min(chunk, staged - at);
+            file_->WriteNCount(staging.bytes().data() + at, static_cast<size_t>(n));
         }
         if (file_->GetLength() != begin + bytes.size() + staged) {
             return fail("the staged tail did not come back whole");
