@@ -509,4 +509,17 @@ TEST_F(CZubWiFiTest, KeyIsAnsweredFromTheStoredKey) {
     EXPECT_EQ(CZubWiFi::SeqIdle, session->CurrentSequence());
 }
 
+TEST_F(CZubWiFiTest, DestroyingTheSessionWithWorkPendingIsClean) {
+    Connect();
+    sim.setReply(camerasim::kGetDscStatus, Reply::Silent());
+    Recorder r;
+    ASSERT_EQ(0, session->GetStatus(&onStatus, r.user()));
+    for (int i = 0; i < 30; ++i) {
+        sim.pushStatus(2, {});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    session.reset();
+    EXPECT_LE(r.finals(Event::Status).size(), 1u);
+}
+
 }  // namespace
