@@ -95,11 +95,13 @@ void BM_MetadataEdit_1GB(benchmark::State& state) {
     const auto path = sparseMovie(dir, "edit.mp4", 1ull << 30, 30 * 60);
     media::AtomYoutube atoms;
     bool ok = true;
+    uint64_t duration = 1001;
     for (auto _ : state) {
         if (state.range(0) == 0) {
             ok = ok && atoms.addUuidTag(path).ok();  // grows the video track
         } else {
-            ok = ok && atoms.modifySTTSTagDuration(path, 1001 + (state.iterations() & 1)).ok();
+            duration = duration == 1001 ? 1000 : 1001;  // a real change each time, patched in place
+            ok = ok && atoms.modifySTTSTagDuration(path, duration).ok();
         }
     }
     if (!ok) {
