@@ -1,6 +1,9 @@
 #include "platform/media/MediaTime.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -28,8 +31,12 @@ MediaTime MediaTime::convertedTo(int32_t newTimescale) const {
 }
 
 namespace {
-// The finer of the two scales keeps sums exact whenever one scale divides the other.
+// The least common multiple keeps sums exact; when it does not fit, the finer scale rounds.
 int32_t commonScale(int32_t a, int32_t b) {
+    const int64_t lcm = static_cast<int64_t>(a) / std::gcd(a, b) * b;
+    if (lcm <= std::numeric_limits<int32_t>::max()) {
+        return static_cast<int32_t>(lcm);
+    }
     return a >= b ? a : b;
 }
 }  // namespace

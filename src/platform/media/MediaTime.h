@@ -1,7 +1,8 @@
 #pragma once
 // A point or length of media time as a rational: value ticks of 1/timescale second.
-// A timescale of 0 marks an invalid time (nothing known). Exact arithmetic where the
-// timescales agree; otherwise converted with rounding to the nearest tick.
+// A timescale of 0 marks an invalid time (nothing known). Sums and differences are exact in
+// the least common multiple of the two timescales (rounded to the finer one only when that
+// multiple exceeds 32 bits); comparisons are always exact.
 // Thread rule: a value type.
 
 #include <cstdint>
