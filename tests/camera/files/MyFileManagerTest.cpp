@@ -104,6 +104,15 @@ TEST(MyFileManager, LocalRecordReadsSizeDateAndMetadata) {
     EXPECT_EQ(photo->fileType(), MyFileInfo::kPhoto);
     EXPECT_EQ(photo->fileSize(), jpeg.size());
 
+    // A name that is not UTF-8 keeps its bytes.
+    const std::string odd = "\xff\xfe.jpg";
+    ASSERT_TRUE(testimages::writeFile(dir / odd, jpeg));
+    auto oddRecord = MyFileManager::getFileInfo(urlOf(dir / odd));
+    ASSERT_TRUE(oddRecord);
+    EXPECT_EQ(oddRecord->fileName(), odd);
+    EXPECT_EQ(oddRecord->fileSize(), jpeg.size());
+    EXPECT_EQ(oddRecord->fileType(), MyFileInfo::kPhoto);
+
     EXPECT_EQ(MyFileManager::getFileInfo(""), nullptr);
     EXPECT_EQ(MyFileManager::getFileInfo("http://127.0.0.1/P1.JPG"), nullptr);
 }
