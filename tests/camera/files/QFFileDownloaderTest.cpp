@@ -13,6 +13,7 @@
 #include "camera/files/TestImages.h"
 #include "fileserver/FileServer.h"
 #include "platform/DispatchQueue.h"
+#include "platform/MainQueue.h"
 
 namespace {
 
@@ -353,4 +354,23 @@ TEST_F(QFFileDownloaderTest, CredentialsAreSentButNeverLogged) {
               std::vector<std::string>{"/SCN/B.SCN?usr=knx&pwd=24681357&S2V5"});
     EXPECT_NE(log.all().find("/SCN/B.SCN"), std::string::npos) << log.all();
     EXPECT_EQ(log.all().find("24681357"), std::string::npos) << log.all();
+}
+
+TEST_F(QFFileDownloaderTest, WithoutACallbackQueueReportsComeOnTheMainQueue) {
+    server_.setBody("/SCN/C.SCN", "screennail");
+    bool done = false;
+    std::string body;
+    downloader().downloadContentWithURLProgressCompletion(
+        url("/SCN/C.SCN"), {},
+        [&](QFDownloadResult result, std::shared_ptr<const std::vector<uint8_t>> data) {
+            EXPECT_TRUE(platform::MainQueue::isMainThread());
+            EXPECT_EQ(result, QFDownloadResult::Success);
+            body = data ? testimages::asString(*data) : "";
+            done = true;
+        });
+    for (int i = 0; i < 250 && !done; ++i) {
+        platform::MainQueue::runFor(20ms);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(body, "screennail");
 }
