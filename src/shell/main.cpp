@@ -3,18 +3,18 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "shell/QtMainQueueExecutor.h"
+#include "kit/MainQueueQtExecutor.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZELMAR Sphere Studio");
-    platform::MainQueue::setExecutor(std::make_shared<QtMainQueueExecutor>(&app));
+    kit::MainQueueQtExecutor::bind();
 
     QMainWindow window;
     window.setWindowTitle("ZELMAR Sphere Studio");
     window.resize(800, 600);
     window.show();
     const int code = QApplication::exec();
-    platform::MainQueue::setExecutor(nullptr);
+    kit::MainQueueQtExecutor::unbind();
     return code;
 }

@@ -1,39 +1,29 @@
-#include "shell/QtMainQueueExecutor.h"
+#include "kit/MainQueueQtExecutor.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
+namespace kit {
 namespace {
 
 using namespace std::chrono_literals;
 
-class QtMainQueueExecutorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::MainQueue::setExecutor(std::make_shared<QtMainQueueExecutor>(&app_));
+// The test main has bound the main queue to the application's event loop.
+void processUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    void TearDown() override { platform::MainQueue::setExecutor(nullptr); }
+}
 
-    void processUntil(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-    }
-
-    int argc_ = 1;
-    char name_[8] = "test";
-    char* argv_[2] = {name_, nullptr};
-    QCoreApplication app_{argc_, argv_};
-};
-
-TEST_F(QtMainQueueExecutorTest, TasksFromWorkersRunOnTheGuiThreadInOrder) {
+TEST(MainQueueQtExecutor, TasksFromWorkersRunOnTheGuiThreadInOrder) {
     std::vector<int> order;
     std::vector<bool> onMain;
     std::thread worker([&] {
@@ -51,7 +41,7 @@ TEST_F(QtMainQueueExecutorTest, TasksFromWorkersRunOnTheGuiThreadInOrder) {
     EXPECT_EQ(onMain, std::vector<bool>(5, true));
 }
 
-TEST_F(QtMainQueueExecutorTest, DelayedAndSyncTasksFromWorkers) {
+TEST(MainQueueQtExecutor, DelayedAndSyncTasksFromWorkers) {
     bool delayed = false;
     bool synced = false;
     QElapsedTimer timer;
@@ -72,3 +62,4 @@ TEST_F(QtMainQueueExecutorTest, DelayedAndSyncTasksFromWorkers) {
 }
 
 }  // namespace
+}  // namespace kit
