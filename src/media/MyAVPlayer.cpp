@@ -1,0 +1,1516 @@
+#include "media/MyAVPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <new>
+
+#include <unistd.h>
+
+#include "media/AtomYoutube.h"
+#include "media/AudioAlignment.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "media/OutputSizeTable.h"
+#include "media/PlayerEnvironment.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/media/ImageMetadata.h"
+#include "platform/media/JpegDecoder.h"
+#include "platform/media/JpegEncoder.h"
+
+namespace media {
+
+using platform::Dictionary;
+using platform::Log;
+using platform::NotificationCenter;
+using platform::PixelBuffer;
+using platform::Value;
+using platform::media::MediaTime;
+using platform::media::PlayerItem;
+
+namespace {
+
+constexpr double kSearchSeconds = 40.0;
+constexpr const char* kSpaces32 = "                                ";
+
+bool hasExtension(const std::string& path, std::initializer_list<const char*> extensions) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    for (const char* e : extensions) {
+        if (ext == e) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+Value timeValue(MediaTime time) {
+    return Value::fromObject(std::make_shared<MediaTime>(time));
+}
+
+// A temporary file beside the target, hidden, with the target's extension so the writer picks
+// the same container.
+std::string temporaryBeside(const std::string& target) {
+    const std::filesystem::path t(target);
+    const std::string name = "." + t.stem().string() + ".export-" +
+                             std::to_string(static_cast<long long>(::getpid())) +
+                             t.extension().string();
+    return (t.parent_path() / name).string();
+}
+
+void removeQuietly(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
+    initProjectFile();
+    total.currentTime = 0;
+    total.currentPos = 0;
+    total.duration = 0;
+    total.trimingStart = 0;
+    total.trimingEnd = 0;
+    setSharpnessEnableMode(false, kModeViewer);
+    setSharpness(5);
+    setContrastMode(50, kModeViewer);
+    setBrightnessMode(50, kModeViewer);
+    setSaturationMode(50, kModeViewer);
+    queue_ = std::make_unique<platform::DispatchQueue>("");
+    onRec_.store(false);
+    displayLink_ = std::make_unique<platform::DisplayLink>(
+        [this](platform::DisplayLink::Clock::time_point t) { displayLinkCallback(t); });
+    displayLink_->stop();
+    setWBSetting(0);
+    setViewRolling(0);
+}
+
+MyAVPlayer::~MyAVPlayer() {
+    endObservedSlot_ = -1;
+    displayLink_->stop();
+    if (searchThread_.joinable()) {
+        searchThread_.join();
+    }
+    if (trimThread_.joinable()) {
+        cancelTrim();
+        trimThread_.join();
+    }
+    queue_->shutdown();
+    deallocPlayerModule(0);
+    deallocPlayerModule(1);
+}
+
+// ---- Files and slots ----
+
+bool MyAVPlayer::checkFileInfoInfo(const std::string& path, dv_file_info* info) {
+    if (info == nullptr) {
+        return false;
+    }
+    *info = dv_file_info{};
+    if (path.empty() || !hasExtension(path, {".mp4", ".MP4", ".jpg", ".JPG"})) {
+        return true;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return false;
+    }
+    GetDvFileInfoFromFile(path.c_str(), info);
+    return true;
+}
+
+bool MyAVPlayer::checkFileInfoWidthHeightModeDirInvalidScaleDurationEis(
+    const std::string& path, int32_t* width, int32_t* height, int32_t* mode, int32_t* dir,
+    int32_t* invalid, uint64_t* scale, uint64_t* duration, int32_t* eis) {
+    dv_file_info info;
+    const bool answer = checkFileInfoInfo(path, &info);
+    if (width) *width = info.Width;
+    if (height) *height = info.Height;
+    if (mode) *mode = info.UnfoldMode;
+    if (dir) *dir = info.Direction;
+    if (invalid) *invalid = info.IsQX212;
+    if (scale) *scale = info.TimeScale;
+    if (duration) *duration = info.TimeDuration;
+    if (eis) *eis = info.UseEIS;
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+    return answer;
+}
+
+bool MyAVPlayer::canOpenMovie(const dv_file_info& info) {
+    if (PlayerEnvironment::current()->canDecodeEveryMovie()) {
+        return true;
+    }
+    if (info.IsHEVC != 0) {
+        return false;
+    }
+    const int64_t pixels = static_cast<int64_t>(info.Width) * info.Height;
+    return pixels < 9437185;
+}
+
+bool MyAVPlayer::isMovie(int slot) const {
+    return validSlot(slot) && hasExtension(slots_[slot].url, {".mp4", ".MP4"});
+}
+
+void MyAVPlayer::deallocPlayerModule(int slot) {
+    if (!validSlot(slot)) {
+        return;
+    }
+    Slot& s = slots_[slot];
+    std::unique_ptr<PlayerItem> item;
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        s.readerVideo.reset();
+        s.readerAudio.reset();
+        s.hasVideoTrack = false;
+        s.hasAudioTrack = false;
+        item = std::move(s.item);
+        s.image.reset();
+        s.pixBuff.reset();
+    }
+    if (item) {
+        item->close();
+    }
+    s.url.clear();
+    s.total = 0;
+    s.validStart = 0;
+    s.validEnd = 0;
+    s.fps = 0;
+    s.currentPos = 0;
+}
+
+bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    deallocPlayerModule(slot);
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    if (path.empty()) {
+        nc.post(MSG_MyAVPlayerRelease, this);
+        displayLink_->stop();
+        return false;
+    }
+    Slot& s = slots_[slot];
+    s.url = absolutePath(path);
+    s.GyroData.reset();
+    total.currentTime = 0;
+
+    dv_file_info info;
+    checkFileInfoInfo(s.url, &info);
+    if (info.Width == 0 || info.Height == 0) {
+        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+        return false;
+    }
+    const std::string url = s.url;
+    std::unique_ptr<PlayerItem> item;
+    const bool camera = info.IsQX212 != 0 && canOpenMovie(info);
+    if (camera) {
+        const bool panorama = info.Width == 2 * info.Height;
+        if (panorama) {
+            releaseProjectFile();
+        }
+        s.fileInfo = info;
+        if (panorama) {
+            s.fileInfo.UnfoldMode = kStitchedPanoramaUnfold;
+        }
+        const float fps = info.TimeDuration != 0
+                              ? static_cast<float>(static_cast<double>(info.TimeScale) /
+                                                   static_cast<double>(info.TimeDuration))
+                              : 0.0f;
+        const size_t gyroLength =
+            panorama && info.IsTimeLapse != 0 ? 0 : static_cast<size_t>(info.GyroBufferSize);
+        s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
+            info.GyroBuffer, gyroLength, info.IsQX212, fps, info.PoseOffsetBuffer,
+            static_cast<size_t>(info.PoseOffsetSize));
+        item = std::make_unique<PlayerItem>();
+        s.url = url;
+        setBlending(!panorama);
+    } else {
+        s.fileInfo.Width = 0;
+        s.fileInfo.Height = 0;
+        s.fileInfo.UnfoldMode = 0;
+        s.fileInfo.Direction = 0;
+        s.fileInfo.IsQX212 = 0;
+        s.fileInfo.UseEIS = 0;
+        s.fileInfo.TimeScale = 0;
+        s.fileInfo.TimeDuration = 0;
+    }
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+    s.fileInfo.GyroBuffer = nullptr;
+    s.fileInfo.PoseOffsetBuffer = nullptr;
+    if (PlayerEnvironment::current()->needsPauseWhileOpening()) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (!item) {
+        return false;
+    }
+
+    if (slot == 0 || !slots_[0].item) {
+        endObservedSlot_ = slot;
+    }
+    item->setEndHandler([this, slot](MediaTime end) {
+        if (endObservedSlot_ == slot) {
+            playerItemDidPlayToEndTime(slot, end);
+        }
+    });
+    platform::media::PlayerItemOptions options;
+    options.audio = false;  // sound output is the shell's business
+    const platform::Status opened = item->open(url, options);
+    if (!opened.ok()) {
+        Log::format("cannot play %s: %s", url.c_str(), opened.message().c_str());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        s.item = std::move(item);
+    }
+    getReader(slot);
+    if (!s.readerVideo) {
+        return false;
+    }
+    const ProjectRational_t start = project_.inputs[slot].start;
+    setStartTime(slot, start.deno == 0 ? 0.0 : start.seconds());
+    postNo(MSG_MyAVPlayerUpdate, slot);
+    setFileNameUrl(slot, url);
+    // The frames are ready once the item has opened; tell the pages from the serial queue.
+    std::weak_ptr<MyAVPlayer*> weak = self_;
+    queue_->after(std::chrono::milliseconds(100), [weak, slot] {
+        if (auto self = weak.lock()) {
+            (*self)->displayLink_->start();
+            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
+        }
+    });
+    return true;
+}
+
+bool MyAVPlayer::openImageIndex(const std::string& path, int slot) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    displayLink_->stop();
+    deallocPlayerModule(slot);
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    if (path.empty()) {
+        nc.post(MSG_MyAVPlayerRelease, this);
+        return false;
+    }
+    Slot& s = slots_[slot];
+    s.url = absolutePath(path);
+    total.currentTime = 0;
+    s.GyroData.reset();
+    const std::string url = s.url;
+
+    dv_file_info info;
+    checkFileInfoInfo(url, &info);
+    if (info.Width == 0 || info.Height == 0) {
+        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+        return false;
+    }
+    if (info.IsQX212 == 0) {
+        s.fileInfo.Width = 0;
+        s.fileInfo.Height = 0;
+        s.fileInfo.UnfoldMode = 0;
+        s.fileInfo.Direction = 0;
+        s.fileInfo.IsQX212 = 0;
+        s.fileInfo.UseEIS = 0;
+        s.fileInfo.TimeScale = 0;
+        s.fileInfo.TimeDuration = 0;
+        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+        return false;
+    }
+    if (info.Width != info.Height) {
+        releaseProjectFile();
+    }
+    setBlending(info.Width == info.Height);
+    s.fileInfo = info;
+    s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
+        info.GyroBuffer, static_cast<size_t>(info.GyroBufferSize), info.IsQX212, 1.0f, nullptr, 0);
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+    s.fileInfo.GyroBuffer = nullptr;
+    s.fileInfo.PoseOffsetBuffer = nullptr;
+
+    platform::media::JpegDecoder decoder;
+    PixelBufferRef image;
+    const platform::Status decoded = decoder.decodeFile(url, image);
+    s.url = url;
+    if (!decoded.ok() || !image) {
+        Log::format("cannot decode %s: %s", url.c_str(), decoded.message().c_str());
+        return false;
+    }
+    PixelBufferRef buffer = pixelBufferFromNSImageNo(image, slot);
+    if (!buffer) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        s.image = image;
+    }
+    postNo(MSG_MyAVPlayerUpdate, slot);
+    setFileNameUrl(slot, url);
+    std::weak_ptr<MyAVPlayer*> weak = self_;
+    platform::MainQueue::after(std::chrono::milliseconds(100), [weak, slot] {
+        if (auto self = weak.lock()) {
+            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
+        }
+    });
+    nc.post(MSG_MyAVPlayerImage, this,
+            Dictionary{{key::kNo, slot}, {key::kImage, Value::fromObject(image)}});
+    postNotificationBufTime(slot, buffer, MediaTime::zero());
+    return true;
+}
+
+MyAVPlayer::PixelBufferRef MyAVPlayer::pixelBufferFromNSImageNo(const PixelBufferRef& image,
+                                                                int slot) {
+    if (!validSlot(slot) || !image || image->width() <= 0 || image->height() <= 0) {
+        return nullptr;
+    }
+    PixelBufferRef out;
+    if (image->pixelFormat() == platform::PixelFormat::BGRA32) {
+        out = image;  // already the delivery layout; shared, not copied
+    } else {
+        out = PixelBuffer::create(image->width(), image->height());
+        if (!out) {
+            return nullptr;
+        }
+        // Byte positions of B, G, R, A in the source pixel.
+        int b = 0, g = 1, r = 2, a = 3;
+        if (image->pixelFormat() == platform::PixelFormat::RGBA32) {
+            r = 0, g = 1, b = 2, a = 3;
+        } else if (image->pixelFormat() == platform::PixelFormat::ARGB32) {
+            a = 0, r = 1, g = 2, b = 3;
+        }
+        PixelBuffer::ScopedLock src(image);
+        PixelBuffer::ScopedLock dst(out);
+        for (int y = 0; y < image->height(); ++y) {
+            const uint8_t* in = src.row(y);
+            uint8_t* o = dst.row(y);
+            for (int x = 0; x < image->width(); ++x, in += 4, o += 4) {
+                o[0] = in[b];
+                o[1] = in[g];
+                o[2] = in[r];
+                o[3] = in[a];
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    slots_[slot].pixBuff = out;
+    return out;
+}
+
+// ---- Slot queries ----
+
+std::string MyAVPlayer::getFileURL(int slot) const {
+    return validSlot(slot) ? slots_[slot].url : std::string();
+}
+int32_t MyAVPlayer::getWidth(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.Width : 0;
+}
+int32_t MyAVPlayer::getHeight(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.Height : 0;
+}
+int32_t MyAVPlayer::getUnfoldMode(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.UnfoldMode : 0;
+}
+int32_t MyAVPlayer::getDirection(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.Direction : 0;
+}
+int32_t MyAVPlayer::getCameraType(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.IsQX212 : 0;
+}
+int32_t MyAVPlayer::getVRMode(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.VRmode : 0;
+}
+int32_t MyAVPlayer::getImageAdjust(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.ImageAdjust : 0;
+}
+const dv_optical_axis* MyAVPlayer::getOpticlAxis(int slot) const {
+    return validSlot(slot) ? &slots_[slot].fileInfo.OpticalAxis : nullptr;
+}
+std::shared_ptr<MyGyroData> MyAVPlayer::getGyroBuffer(int slot) const {
+    return validSlot(slot) ? slots_[slot].GyroData : nullptr;
+}
+void MyAVPlayer::getRotateQuaternionPosQuatShift(int slot, int frame, float* quat, float* shift) {
+    if (validSlot(slot) && slots_[slot].GyroData && quat && shift) {
+        slots_[slot].GyroData->getRotateQuaternionQuatShift(frame, quat, shift);
+    }
+}
+std::unique_ptr<float[]> MyAVPlayer::getRollingShutterGyroPos(int slot, int frame) const {
+    if (!validSlot(slot) || !slots_[slot].GyroData) {
+        return nullptr;
+    }
+    return slots_[slot].GyroData->getGyroPack(frame);
+}
+bool MyAVPlayer::isAudio(int slot) const {
+    return validSlot(slot) && slots_[slot].readerAudio != nullptr;
+}
+int MyAVPlayer::getStatus(int slot) const {
+    if (!validSlot(slot) || !slots_[slot].item) {
+        return 0;
+    }
+    switch (slots_[slot].item->status()) {
+        case PlayerItem::ItemStatus::ReadyToPlay:
+            return 1;
+        case PlayerItem::ItemStatus::Failed:
+            return 2;
+        default:
+            return 0;
+    }
+}
+PlayerItem* MyAVPlayer::getPlayerItemVideoOutput(int slot) const {
+    return validSlot(slot) ? slots_[slot].item.get() : nullptr;
+}
+double MyAVPlayer::getFPS(int slot) const { return validSlot(slot) ? slots_[slot].fps : 0.0; }
+uint64_t MyAVPlayer::getTimeScale(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.TimeScale : 0;
+}
+uint64_t MyAVPlayer::getTimeDuration(int slot) const {
+    return validSlot(slot) ? slots_[slot].fileInfo.TimeDuration : 0;
+}
+double MyAVPlayer::getDuration(int slot) const { return validSlot(slot) ? slots_[slot].total : -1; }
+int64_t MyAVPlayer::getTotalFrame(int slot) const {
+    if (!validSlot(slot) || slots_[slot].fps == 0) {
+        return 0;
+    }
+    return std::llround(slots_[slot].fps * slots_[slot].total);
+}
+void MyAVPlayer::setTimeStampIndex(int64_t stamp, int slot) {
+    if (validSlot(slot)) slots_[slot].timeStamp = stamp;
+}
+int64_t MyAVPlayer::getTimeStamp(int slot) const {
+    return validSlot(slot) ? slots_[slot].timeStamp : 0;
+}
+void MyAVPlayer::setNeighborFileIndex(int64_t bits, int slot) {
+    if (validSlot(slot)) slots_[slot].neighbor = bits;
+}
+int64_t MyAVPlayer::getNeighborFile(int slot) const {
+    return validSlot(slot) ? slots_[slot].neighbor : 0;
+}
+
+void MyAVPlayer::setDefaultURL(const std::string& folder) {
+    if (!platform::UserDefaults::standard().set("CURRENT_DIR", Value(folder)).ok()) {
+        Log::line("cannot store the default folder");
+    }
+    defaultURL_ = folder;
+}
+
+void MyAVPlayer::postNo(const char* name, int slot) {
+    NotificationCenter::defaultCenter().post(name, this, Dictionary{{key::kNo, slot}});
+}
+
+// ---- Project hooks ----
+
+void MyAVPlayer::closeSlotsForProjectRelease() {
+    for (int slot = 0; slot < 2; ++slot) {
+        deallocPlayerModule(slot);
+        NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRelease, this);
+    }
+}
+double MyAVPlayer::projectSlotStart(int slot) const {
+    return validSlot(slot) ? slots_[slot].validStart : 0.0;
+}
+double MyAVPlayer::projectSlotDuration(int slot) const {
+    return validSlot(slot) ? slots_[slot].total : 0.0;
+}
+bool MyAVPlayer::slotZeroIsStitchedPanorama() const {
+    return slots_[0].fileInfo.UnfoldMode == kStitchedPanoramaUnfold;
+}
+
+// ---- Readers and delivery ----
+
+void MyAVPlayer::getReader(int slot) {
+    if (!validSlot(slot) || !slots_[slot].item) {
+        return;
+    }
+    Slot& s = slots_[slot];
+    const platform::media::MediaAsset& asset = s.item->asset();
+    double d = 0.0;
+    double rate = 0.0;
+    std::unique_ptr<platform::media::VideoFrameReader> video;
+    if (const platform::media::MediaTrack* track =
+            asset.firstTrack(platform::media::TrackKind::Video)) {
+        d = track->duration.seconds();
+        if (s.fileInfo.TimeDuration != 0) {
+            rate = static_cast<float>(static_cast<double>(s.fileInfo.TimeScale) /
+                                      static_cast<double>(s.fileInfo.TimeDuration));
+        }
+        // 0/0 would divide to NaN: the track's own rate stands in.
+        if (rate == 0.0 || !std::isfinite(rate)) {
+            rate = track->nominalFrameRate;
+        }
+        if ((rate == 0.0 || !std::isfinite(rate)) && track->minFrameDuration.isValid() &&
+            track->minFrameDuration.value > 0) {
+            rate = 1.0 / track->minFrameDuration.seconds();
+        }
+        if (!std::isfinite(rate)) {
+            rate = 0.0;
+        }
+        video = std::make_unique<platform::media::VideoFrameReader>();
+        const platform::Status st = video->open(s.url);
+        if (!st.ok()) {
+            Log::format("video reader of %s: %s", s.url.c_str(), st.message().c_str());
+            video.reset();
+        }
+    }
+    std::unique_ptr<platform::media::AudioSampleReader> audio;
+    if (asset.hasAudio()) {
+        audio = std::make_unique<platform::media::AudioSampleReader>();
+        if (!audio->open(s.url).ok()) {
+            audio.reset();
+        }
+    }
+    if (d == 0.0) {
+        d = asset.duration().seconds();
+    }
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        s.readerVideo = std::move(video);
+        s.readerAudio = std::move(audio);
+        s.hasVideoTrack = asset.hasVideo();
+        s.hasAudioTrack = asset.hasAudio();
+    }
+    s.total = d;
+    s.validEnd = d;
+    s.fps = rate;
+}
+
+void MyAVPlayer::displayLinkCallback(platform::DisplayLink::Clock::time_point outputTime) {
+    if (getRec()) {
+        return;
+    }
+    PixelBufferRef buffers[2];
+    MediaTime times[2];
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        if (isMovie(0) || isMovie(1)) {
+            for (int slot = 0; slot < 2; ++slot) {
+                PlayerItem* item = slots_[slot].item.get();
+                if (item == nullptr || !slots_[slot].hasVideoTrack) {
+                    continue;
+                }
+                const MediaTime itemTime = item->itemTimeForHostTime(outputTime);
+                if (item->hasNewPixelBufferForItemTime(itemTime)) {
+                    buffers[slot] = item->copyPixelBufferForItemTime(itemTime, &times[slot]);
+                    if (!times[slot].isValid()) {
+                        times[slot] = itemTime;
+                    }
+                }
+            }
+        } else {
+            for (int slot = 0; slot < 2; ++slot) {
+                buffers[slot] = slots_[slot].pixBuff;
+                times[slot] = MediaTime::zero();
+            }
+        }
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        if (buffers[slot]) {
+            postNotificationBufTime(slot, buffers[slot], times[slot]);
+            buffers[slot].reset();
+        }
+    }
+}
+
+void MyAVPlayer::postNotificationBufTime(int slot, const PixelBufferRef& buffer, MediaTime time) {
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    {
+        const Dictionary info{
+            {key::kNo, slot}, {key::kPixBuff, Value::fromObject(buffer)}, {key::kTime, timeValue(time)}};
+        nc.post(MSG_MyAVPlayerDisplay, this, info);
+    }
+    if (slots_[0].fileInfo.UnfoldMode != kStitchedPanoramaUnfold) {
+        PixelBufferRef small = resizeImageSize(buffer, kImageSide, kImageSide);
+        if (small) {
+            nc.post(MSG_MyAVPlayerImage, this,
+                    Dictionary{{key::kNo, slot}, {key::kImage, Value::fromObject(small)}});
+        }
+    }
+}
+
+int MyAVPlayer::resizeSourceWidth(int width, int height, int targetWidth, int targetHeight) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    const float sx = static_cast<float>(targetWidth) / static_cast<float>(width);
+    const float sy = static_cast<float>(targetHeight) / static_cast<float>(height);
+    if (sx <= sy) {
+        const int w = static_cast<int>(std::floor(static_cast<double>(targetWidth) / sy));
+        return std::clamp(w, 1, width);
+    }
+    return width;
+}
+
+MyAVPlayer::PixelBufferRef MyAVPlayer::resizeImageSize(const PixelBufferRef& image, int width,
+                                                       int height) {
+    if (!image || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    PixelBufferRef out = PixelBuffer::create(width, height, image->pixelFormat());
+    if (!out) {
+        return nullptr;
+    }
+    const int srcW = resizeSourceWidth(image->width(), image->height(), width, height);
+    const int srcH = image->height();
+    PixelBuffer::ScopedLock src(image);
+    PixelBuffer::ScopedLock dst(out);
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        columns[x] = std::min(srcW - 1, static_cast<int>((x + 0.5) * srcW / width));
+    }
+    for (int y = 0; y < height; ++y) {
+        const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(src.row(sy));
+        uint32_t* o = reinterpret_cast<uint32_t*>(dst.row(y));
+        for (int x = 0; x < width; ++x) {
+            o[x] = in[columns[x]];
+        }
+    }
+    return out;
+}
+
+void MyAVPlayer::playerItemDidPlayToEndTime(int slot, MediaTime endTime) {
+    const double seconds = endTime.seconds();
+    setCurrentTime(slot, seconds);
+    postNo(MSG_MyAVPlayerUpdate, slot);
+    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerEnd, this,
+                                             Dictionary{{key::kNo, slot}, {key::kCurrent, seconds}});
+}
+
+// ---- Playback ----
+
+void MyAVPlayer::setRateRate(int slot, float rate) {
+    if (validSlot(slot) && slots_[slot].item) {
+        slots_[slot].item->setRate(rate);
+    }
+}
+float MyAVPlayer::rate(int slot) const {
+    return validSlot(slot) && slots_[slot].item ? static_cast<float>(slots_[slot].item->rate())
+                                                : 0.0f;
+}
+MediaTime MyAVPlayer::getCurrentTime(int slot) const {
+    if (!validSlot(slot) || !slots_[slot].item) {
+        return MediaTime::invalid();
+    }
+    return slots_[slot].item->currentTime();
+}
+bool MyAVPlayer::setCurrentTime(int slot, double seconds) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    slots_[slot].currentPos = static_cast<int64_t>(seconds);
+    return true;
+}
+bool MyAVPlayer::isEnd(int slot) const {
+    if (!validSlot(slot) || !slots_[slot].item) {
+        return false;
+    }
+    return slots_[slot].item->currentTime().seconds() == slots_[slot].item->duration().seconds();
+}
+bool MyAVPlayer::seekToStart(int slot) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    if (slots_[slot].item) {
+        slots_[slot].item->seekToStart();
+    }
+    return true;
+}
+bool MyAVPlayer::stepByCountStep(int slot, int64_t count) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    if (slots_[slot].item) {
+        slots_[slot].item->stepByCount(count);
+    }
+    return true;
+}
+bool MyAVPlayer::seekToTimeTimeToleranceBeforeToleranceAfter(int slot, double seconds,
+                                                             double before, double after) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    if (slots_[slot].item) {
+        // 64-bit microseconds: no overflow at any movie length.
+        slots_[slot].item->seekToTime(MediaTime::fromSeconds(seconds, 1000000),
+                                      MediaTime::fromSeconds(before, 1000000),
+                                      MediaTime::fromSeconds(after, 1000000));
+    }
+    return true;
+}
+
+double MyAVPlayer::getStart(int slot) const {
+    return validSlot(slot) ? slots_[slot].validStart : -1.0;
+}
+int64_t MyAVPlayer::getStartFrame(int slot) const {
+    return validSlot(slot) ? getFrameNoTime(slot, slots_[slot].validStart) : -1;
+}
+bool MyAVPlayer::setStartTime(int slot, double seconds) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    slots_[slot].validStart = seconds;
+    recalcurateDuration();
+    return true;
+}
+bool MyAVPlayer::setStartFrame(int slot, int64_t frames) {
+    if (!validSlot(slot)) {
+        return false;
+    }
+    slots_[slot].validStart = frameLength(slot) * static_cast<double>(frames);
+    recalcurateDuration();
+    return true;
+}
+int64_t MyAVPlayer::getFrameNoTime(int slot, double seconds) const {
+    if (!validSlot(slot)) {
+        return 0;
+    }
+    const dv_file_info& info = slots_[slot].fileInfo;
+    if (info.TimeDuration != 0 && info.TimeScale != 0) {
+        return static_cast<int64_t>(static_cast<double>(info.TimeScale) *
+                                        (seconds / static_cast<double>(info.TimeDuration)) +
+                                    0.5);
+    }
+    return static_cast<int64_t>(seconds * slots_[slot].fps + 0.5);
+}
+
+double MyAVPlayer::frameLength(int slot) const {
+    const double fps = validSlot(slot) ? slots_[slot].fps : 0.0;
+    return fps > 0.0 ? 1.0 / fps : 1.0;
+}
+
+MediaTime MyAVPlayer::slotFrameTime(int slot, int64_t frames) const {
+    const dv_file_info& info = slots_[slot].fileInfo;
+    if (info.TimeScale > 0 && info.TimeScale <= static_cast<uint64_t>(INT32_MAX) &&
+        info.TimeDuration > 0 && info.TimeDuration < (1ull << 31)) {
+        return MediaTime{frames * static_cast<int64_t>(info.TimeDuration),
+                         static_cast<int32_t>(info.TimeScale)};
+    }
+    return MediaTime::fromSeconds(static_cast<double>(frames) * frameLength(slot), 1000000);
+}
+
+void MyAVPlayer::setTotalCurrentTime(double seconds) {
+    total.currentTime = seconds;
+    postNo(MSG_MyAVPlayerUpdate, 0);
+}
+
+int64_t MyAVPlayer::seekFrameCount(int slot, double t) const {
+    if (!validSlot(slot)) {
+        return 0;
+    }
+    return static_cast<int64_t>((slots_[slot].validStart + t) / frameLength(slot));
+}
+
+bool MyAVPlayer::seekToTime(double t) {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (slots_[slot].item) {
+            // Straight to the frame rather than from the start frame by frame.
+            slots_[slot].item->seekToTime(slotFrameTime(slot, seekFrameCount(slot, t)));
+        }
+    }
+    const double L = frameLength(0);
+    const int64_t e = static_cast<int64_t>((0.5 * L + t) / L);
+    total.currentTime = static_cast<double>(e) * L;
+    total.currentPos = e;
+    return true;
+}
+
+void MyAVPlayer::seekSearch() {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (slots_[slot].item) {
+            const int64_t frames =
+                static_cast<int64_t>(slots_[slot].validStart / frameLength(slot) +
+                                     static_cast<double>(total.currentPos));
+            slots_[slot].item->seekToTime(slotFrameTime(slot, frames));
+        }
+    }
+}
+
+void MyAVPlayer::recalcurateDuration() {
+    const bool p0 = slots_[0].item != nullptr;
+    const bool p1 = slots_[1].item != nullptr;
+    if (p0 && p1) {
+        double d = std::numeric_limits<double>::max();
+        for (int slot = 0; slot < 2; ++slot) {
+            const Slot& s = slots_[slot];
+            const double oneFrame = s.fps > 0 ? 1.0 / s.fps : 0.0;
+            d = std::min(d, s.validEnd - oneFrame - s.validStart);
+        }
+        total.duration = d;
+        if (total.trimingEnd == 0 || total.trimingEnd > d) {
+            total.trimingEnd = d;
+        }
+        if (total.trimingStart > total.trimingEnd) {
+            total.trimingStart = total.trimingEnd;
+        }
+    } else if (p0) {
+        total.duration = slots_[0].validEnd;
+    } else if (p1) {
+        total.duration = slots_[1].validEnd;
+    }
+    if (total.currentTime > total.duration) {
+        total.currentTime = total.duration;
+        total.currentPos = static_cast<int64_t>(total.duration / frameLength(0));
+    }
+}
+
+MyAVPlayer::PixelBufferRef MyAVPlayer::getImageTime(int slot, double seconds) {
+    if (!validSlot(slot)) {
+        return nullptr;
+    }
+    if (!isMovie(slot)) {
+        return slots_[slot].image;
+    }
+    if (!slots_[slot].item) {
+        return nullptr;
+    }
+    getReader(slot);
+    auto& reader = slots_[slot].readerVideo;
+    if (!reader) {
+        return nullptr;
+    }
+    if (!reader->setTimeRange(MediaTime::fromSeconds(seconds, 1000000),
+                              MediaTime::fromSeconds(seconds + 0.033333, 1000000))
+             .ok()) {
+        return nullptr;
+    }
+    std::optional<platform::media::VideoFrame> frame = reader->nextFrame();
+    return frame ? frame->buffer : nullptr;
+}
+
+// ---- Movie export ----
+
+void MyAVPlayer::codecForSize(int32_t width, int32_t height, int codecSetting,
+                              platform::media::VideoCodec* codec, int64_t* bitRate) {
+    platform::media::VideoCodec c = platform::media::VideoCodec::H264;
+    float factor = 8;
+    if (static_cast<int64_t>(width) * height > 9437184) {
+        if (codecSetting >= 0 && codecSetting <= 2) {
+            c = platform::media::VideoCodec::HEVC;
+            factor = codecSetting == 0 ? 8.0f : codecSetting == 1 ? 4.0f : 2.0f;
+        }
+    }
+    if (codec) *codec = c;
+    if (bitRate) {
+        *bitRate = static_cast<int64_t>(static_cast<float>(height) * static_cast<float>(width) *
+                                        factor);
+    }
+}
+
+bool MyAVPlayer::startRec() {
+    displayLink_->stop();
+    const std::string output = getOutputFile();
+    if (output.empty()) {
+        return false;
+    }
+    if (isOutputFileFromProject()) {
+        // A path from a project file is only a suggestion until the user confirms it.
+        Log::line("the output path from the project has not been confirmed");
+        return false;
+    }
+    if (isMovie(0)) {
+        if (!prepareRec(output)) {
+            return false;
+        }
+    }
+    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecReady, this);
+    return true;
+}
+
+bool MyAVPlayer::prepareRec(const std::string& path) {
+    writer_.reset();
+    int32_t w = 0, h = 0;
+    OutputSizeTable::getImageSizeWidthHeight(getOutputSize(), &w, &h);
+    if (w <= 0 || h <= 0) {
+        Log::line("no output size");
+        return false;
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        if (slot == 1 && !slots_[1].item) {
+            break;
+        }
+        getReader(slot);
+        auto& reader = slots_[slot].readerVideo;
+        if (!reader) {
+            return false;
+        }
+        const int64_t s = getStartFrame(slot);
+        const int64_t a = getFrameNoTime(slot, total.trimingStart);
+        const int64_t b = getFrameNoTime(slot, total.trimingEnd);
+        const platform::Status st =
+            reader->setTimeRange(slotFrameTime(slot, s + a), slotFrameTime(slot, b - a + 1));
+        if (!st.ok() || reader->state() == platform::media::VideoFrameReader::State::Failed) {
+            Log::format("reader of slot %d: %s", slot, st.message().c_str());
+            return false;
+        }
+    }
+    // Audio: choice 1 is slot 0, 2 slot 1, 0 none; a single slot plays its own sound.
+    const int choice = static_cast<int>(getOutputAudio());
+    int audioSlot = slots_[1].item ? choice - 1 : 0;
+    if (choice < 1 || !validSlot(audioSlot) || !slots_[audioSlot].readerAudio) {
+        audioSlot = -1;
+    }
+    platform::media::MovieWriterSettings settings;
+    settings.width = w;
+    settings.height = h;
+    codecForSize(w, h, getOutputCodec(), &settings.codec, &settings.videoBitRate);
+    const MediaTime frame = slotFrameTime(0, 1);
+    settings.videoTimescale = frame.timescale;
+    settings.frameDuration = frame;
+    settings.audio = audioSlot >= 0;
+    settings.audioSampleRate = 44100;
+    settings.audioChannels = 2;
+    settings.audioBitRate = 64000;
+    // Room in the user data that the camera boxes fill after the export.
+    settings.metadata = {{"title", kSpaces32},
+                         {"comment", kSpaces32},
+                         {"location", kSpaces32},
+                         {"description", kSpaces32}};
+    Log::format("url=%s", path.c_str());
+    recTarget_ = path;
+    recTemp_ = temporaryBeside(path);
+    auto writer = std::make_unique<platform::media::MovieWriter>();
+    const platform::Status st = writer->start(recTemp_, settings);
+    if (!st.ok()) {
+        Log::format("Failed to Writer start writing. %s", st.message().c_str());
+        return false;
+    }
+    recWidth_ = w;
+    recHeight_ = h;
+    if (audioSlot >= 0) {
+        recAudioOrigin_ = getStart(audioSlot) + total.trimingStart;
+        recAudioEnd_ = total.trimingEnd - total.trimingStart;
+        if (!slots_[audioSlot]
+                 .readerAudio
+                 ->setTimeRange(MediaTime::fromSeconds(recAudioOrigin_, 44100),
+                                MediaTime::fromSeconds(std::max(0.0, recAudioEnd_), 44100))
+                 .ok()) {
+            Log::line("the export reads no sound");
+            audioSlot = -1;
+        }
+    }
+    recAudioSlot_ = audioSlot;
+    writer_ = std::move(writer);
+    return true;
+}
+
+bool MyAVPlayer::appendAudioUpTo(double outputSeconds, std::vector<int16_t>& out, int& frames,
+                                 MediaTime& firstTime) {
+    if (recAudioSlot_ < 0 || AendMark_.load()) {
+        return false;
+    }
+    auto& reader = slots_[recAudioSlot_].readerAudio;
+    if (!reader) {
+        AendMark_.store(true);
+        return false;
+    }
+    while (true) {
+        if (!recAudioPending_) {
+            std::optional<platform::media::AudioBlock> block = reader->nextBlock();
+            if (!block || block->frameCount <= 0) {
+                AendMark_.store(true);
+                return !out.empty();
+            }
+            pendingBlock_ = *block;
+            pendingSamples_.assign(block->samples, block->samples + block->frameCount * block->channels);
+            pendingBlock_.samples = pendingSamples_.data();
+            recAudioPending_ = true;
+        }
+        const double at = pendingBlock_.time.seconds() - recAudioOrigin_;
+        if (at >= outputSeconds) {
+            return !out.empty();
+        }
+        if (at >= recAudioEnd_) {
+            recAudioPending_ = false;
+            AendMark_.store(true);
+            Log::line("didn't get Audio");
+            return !out.empty();
+        }
+        if (out.empty()) {
+            firstTime = MediaTime::fromSeconds(std::max(0.0, at), 44100);
+        }
+        out.insert(out.end(), pendingSamples_.begin(), pendingSamples_.end());
+        frames += pendingBlock_.frameCount;
+        recAudioPending_ = false;
+    }
+}
+
+void MyAVPlayer::execRec() {
+    if (!writer_ || !writer_->isWriting()) {
+        Log::line("export started without a prepared writer");
+        return;
+    }
+    VendMark_.store(false);
+    AendMark_.store(false);
+    recAudioPending_ = false;
+    framevalue_ = 0;
+    refusedFrames_ = 0;
+    const bool two = slots_[1].item != nullptr;
+    const double E0 = getStart(0) + total.trimingEnd;
+    const double E1 = getStart(1) + total.trimingEnd;
+    double last0 = getStart(0) + total.trimingStart;
+    double last1 = getStart(1) + total.trimingStart;
+    const double oneFrame = slotFrameTime(0, 1).seconds();
+    const bool markFinal = PlayerEnvironment::current()->marksReaderOutputsFinal();
+    (void)markFinal;  // the readers stop at their range by themselves
+    onRec_.store(true);
+    int code = 0;
+    const float kShort = 0.1f;
+    while (onRec_.load()) {
+        if (VendMark_.load()) {
+            break;
+        }
+        std::optional<platform::media::VideoFrame> f0 = slots_[0].readerVideo->nextFrame();
+        if (!f0) {
+            if (E0 - last0 > kShort) {
+                code = kRecFailSource0Short;
+            }
+            if (slots_[0].readerVideo->state() == platform::media::VideoFrameReader::State::Failed) {
+                Log::format("%s", slots_[0].readerVideo->status().message().c_str());
+                code = kRecFailReader0;
+            }
+        } else {
+            last0 = f0->time.seconds();
+            total.currentTime = last0 - getStart(0);
+        }
+        std::optional<platform::media::VideoFrame> f1;
+        if (two) {
+            f1 = slots_[1].readerVideo->nextFrame();
+            if (!f1) {
+                if (E1 - last1 > kShort) {
+                    code = kRecFailSource1Short;
+                }
+                if (slots_[1].readerVideo->state() ==
+                    platform::media::VideoFrameReader::State::Failed) {
+                    Log::format("%s", slots_[1].readerVideo->status().message().c_str());
+                    code = kRecFailReader1;
+                }
+            } else {
+                last1 = f1->time.seconds();
+            }
+        }
+        if (!f0) {
+            VendMark_.store(true);
+            AendMark_.store(true);
+            break;
+        }
+        // Every sound sample up to the start of the next output frame.
+        MyAVPlayerAudioRef audio;
+        if (recAudioSlot_ < 0) {
+            AendMark_.store(true);
+        } else {
+            auto block = std::make_shared<MyAVPlayerAudio>();
+            if (appendAudioUpTo((framevalue_ + 1) * oneFrame, block->samples, block->frameCount,
+                                block->time)) {
+                audio = block;
+            }
+        }
+        std::shared_ptr<MyAVPlayerDelegate> d = delegate();
+        if (d) {
+            if (!two) {
+                PixelBuffer::ScopedLock lock(f0->buffer);
+                d->myPlayerExecuteRecBuf1Time2Buf2Audio(*this, f0->time, f0->buffer, f0->time,
+                                                        nullptr, audio);
+            } else if (f1) {
+                PixelBuffer::ScopedLock lock0(f0->buffer);
+                PixelBuffer::ScopedLock lock1(f1->buffer);
+                d->myPlayerExecuteRecBuf1Time2Buf2Audio(*this, f0->time, f0->buffer, f1->time,
+                                                        f1->buffer, audio);
+            }
+        }
+    }
+    const bool cancelled = !onRec_.load() && !VendMark_.load();
+    VendMark_.store(true);
+    if (!cancelled) {
+        // The sound left up to the trim end.
+        MyAVPlayerAudio rest;
+        if (appendAudioUpTo(std::numeric_limits<double>::infinity(), rest.samples,
+                            rest.frameCount, rest.time)) {
+            if (!writer_->appendAudio(rest.samples.data(), rest.frameCount, rest.time).ok()) {
+                Log::line("the sound after the last frame was refused");
+            }
+        }
+    }
+    AendMark_.store(true);
+    stopRec(code, cancelled, slotFrameTime(0, static_cast<int64_t>(framevalue_)));
+}
+
+void MyAVPlayer::setRecBuffFrameTimeAudio(const uint8_t* bgra, MediaTime /*frameTime*/,
+                                          const MyAVPlayerAudioRef& audio) {
+    if (!writer_) {
+        return;
+    }
+    if (bgra != nullptr) {
+        const MediaTime t = slotFrameTime(0, static_cast<int64_t>(framevalue_));
+        const platform::Status st =
+            writer_->appendVideoBytes(bgra, recWidth_, recHeight_, 4 * static_cast<size_t>(recWidth_), t);
+        if (st.ok()) {
+            const double range = total.trimingEnd - total.trimingStart;
+            const double percent = range > 0 ? std::clamp(t.seconds() / range, 0.0, 1.0) : 1.0;
+            NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecProgress, this,
+                                                     Dictionary{{key::kPercent, percent}});
+        } else {
+            Log::format("Failed to append buffer. [frametime : %f]", t.seconds());
+            ++refusedFrames_;
+        }
+        framevalue_ += 1;
+    }
+    if (audio && recAudioSlot_ >= 0 && audio->frameCount > 0) {
+        if (!writer_->appendAudio(audio->samples.data(), audio->frameCount, audio->time).ok()) {
+            Log::line("Failed to append audio.");
+        }
+    }
+}
+
+void MyAVPlayer::stopRec(int failureCode, bool cancelled, MediaTime endTime) {
+    onRec_.store(false);
+    while (!AendMark_.load() || !VendMark_.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    int code = failureCode;
+    if (cancelled) {
+        writer_->cancel();
+        removeQuietly(recTemp_);
+        writer_.reset();
+        Log::line("export cancelled");
+        nc.post(MSG_MyAVPlayerRecFail, this, Dictionary{{key::kErrorCode, kRecCancelled}});
+        startDisplayLinkAfterExport();
+        return;
+    }
+    const platform::Status finished = writer_->finish(endTime);
+    if (!finished.ok()) {
+        Log::format("%s", finished.message().c_str());
+        code = kRecFailWriter;
+    } else if (refusedFrames_ > 0) {
+        Log::format("%lld frames were refused by the writer",
+                    static_cast<long long>(refusedFrames_));
+        code = kRecFailWriter;
+    }
+    if (code == 0) {
+        AtomYoutube atoms;
+        platform::Status st = atoms.modifyUdtaTagOpeImageAdjustCameraType(
+            recTemp_, slots_[1].item ? "Stitch" : "ReRec", getImageAdjustmentFlag(),
+            getCameraType(0));
+        if (st.ok() && recWidth_ == 2 * recHeight_) {
+            st = atoms.addUuidTag(recTemp_);
+        }
+        if (!st.ok()) {
+            Log::format("metadata of the export: %s", st.message().c_str());
+            code = kRecFailWriter;
+        }
+    }
+    if (code == 0) {
+        std::error_code ec;
+        std::filesystem::rename(recTemp_, recTarget_, ec);
+        if (ec) {
+            Log::format("cannot move the export to %s: %s", recTarget_.c_str(),
+                        ec.message().c_str());
+            code = kRecFailWriter;
+        }
+    }
+    if (code != 0) {
+        removeQuietly(recTemp_);
+    }
+    writer_.reset();
+    if (code == 0) {
+        nc.post(MSG_MyAVPlayerRecStop, this);
+    } else {
+        nc.post(MSG_MyAVPlayerRecFail, this, Dictionary{{key::kErrorCode, code}});
+    }
+    startDisplayLinkAfterExport();
+}
+
+void MyAVPlayer::startDisplayLinkAfterExport() {
+    displayLink_->start();
+    setRateRate(0, 0);
+    setRateRate(1, 0);
+}
+
+// ---- Still export ----
+
+bool MyAVPlayer::startRecImage() {
+    displayLink_->stop();
+    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecReady, this);
+    return true;
+}
+
+MyAVPlayer::PixelBufferRef MyAVPlayer::getImagePixelBuffer(int slot) const {
+    if (!validSlot(slot)) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    return slots_[slot].pixBuff;
+}
+
+void MyAVPlayer::executeRecImage() {
+    stillFailed_ = false;
+    platform::MainQueue::sync([this] {
+        PixelBufferRef b0 = getImagePixelBuffer(0);
+        PixelBufferRef b1 = getImagePixelBuffer(1);
+        PixelBuffer::ScopedLock l0(b0);
+        PixelBuffer::ScopedLock l1(b1);
+        if (std::shared_ptr<MyAVPlayerDelegate> d = delegate()) {
+            d->myPlayerExecuteImageRecBuf2(*this, b0, b1);
+        }
+    });
+    if (!stillFailed_) {
+        NotificationCenter& nc = NotificationCenter::defaultCenter();
+        nc.post(MSG_MyAVPlayerRecProgress, this, Dictionary{{key::kPercent, 1.0}});
+        nc.post(MSG_MyAVPlayerRecStop, this);
+    }
+    if (isMovie(0)) {
+        displayLink_->start();
+    }
+}
+
+std::string MyAVPlayer::stillModelName(int cameraType) {
+    if (cameraType == 2) {
+        return "TAVEN ZELMAR QX212 4K";
+    }
+    if (cameraType == 3) {
+        return std::string("ZELMAR QX848RT") + std::string(18, ' ');
+    }
+    return "TAVEN ZELMAR QX212";
+}
+
+std::vector<uint8_t> MyAVPlayer::makerNote(int width, int height, bool imageAdjust,
+                                           int cameraType) {
+    std::vector<uint8_t> out;
+    auto u16 = [&](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    out.push_back('I');
+    out.push_back('I');
+    u16(42);
+    u32(8);
+    u32(4);
+    const bool panorama = width == 2 * height;
+    u16(0x030F), u16(3), u32(1), u32(panorama ? 0 : width == height ? 1 : 2);
+    u16(0x0310), u16(3), u32(1), u32(panorama ? 1 : 0);
+    u16(0x0317), u16(1), u32(1);
+    out.insert(out.end(), {0, 0, 0, static_cast<uint8_t>(imageAdjust ? 1 : 0)});
+    u16(0x030D), u16(10), u32(3), u32(60);
+    u32(cameraType == 2 ? 1u : 0u), u32(1);
+    u32(cameraType == 2 ? 0u : static_cast<uint32_t>(-1)), u32(1);
+    u32(0), u32(1);
+    return out;
+}
+
+bool MyAVPlayer::saveJPEG(const uint8_t* bgra) {
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    auto fail = [&](int code, const char* line) {
+        stillFailed_ = true;
+        Log::line(line);
+        nc.post(MSG_MyAVPlayerRecFail, this, Dictionary{{key::kErrorCode, code}});
+        return false;
+    };
+    const std::string path = getOutputFile();
+    int32_t w = 0, h = 0;
+    OutputSizeTable::getStillImageSizeWidthHeight(getStillOutputSize(), &w, &h);
+    if (bgra == nullptr || w <= 0 || h <= 0 || path.empty()) {
+        return fail(kRecFailStillWrite, "writeToURL:fail");
+    }
+    std::vector<uint8_t> jpeg;
+    std::vector<uint8_t> out;
+    try {
+        platform::media::JpegEncoder encoder;
+        const platform::Status st = encoder.encode(
+            bgra, w, h, 4 * static_cast<size_t>(w), platform::media::JpegEncoder::Layout::BGRA,
+            100, platform::media::JpegEncoder::Chroma::Full, jpeg);
+        if (!st.ok()) {
+            return fail(kRecFailStillWrite, "writeToURL:fail");
+        }
+        const int cameraType = getCameraType(0);
+        platform::media::ImageMetadata md;
+        md.setExifBigEndian(true);
+        md.setExifString("Exif.Image.Model", stillModelName(cameraType));
+        md.setExifString("Exif.Image.Make", "Quorvel Co, Ltd.");
+        md.setExifRational("Exif.Image.XResolution", 72, 1);
+        md.setExifRational("Exif.Image.YResolution", 72, 1);
+        md.setExifShort("Exif.Image.ResolutionUnit", 2);
+        md.setExifString("Exif.Image.Software",
+                         std::string("ZELMAR Sphere Studio(Mac) v") + AtomYoutube::kVersionText);
+        char date[32] = {};
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::strftime(date, sizeof(date), "%Y:%m:%d %H:%M:%S", &local);
+        md.setExifString("Exif.Image.DateTime", date);
+        md.setExifBytes("Exif.Photo.ExifVersion", {'0', '2', '3', '0'});
+        md.setExifBytes("Exif.Photo.ComponentsConfiguration", {1, 2, 3, 0});
+        md.setExifBytes("Exif.Photo.FlashpixVersion", {'0', '1', '0', '0'});
+        md.setExifShort("Exif.Photo.ColorSpace", 1);
+        md.setExifBytes("Exif.Photo.MakerNote",
+                        makerNote(w, h, getImageAdjustmentFlag(), cameraType));
+        if (w == 2 * h) {
+            md.setXmpString("Xmp.GPano.UsePanoramaViewer", "True");
+            md.setXmpString("Xmp.GPano.ProjectionType", "equirectangular");
+            md.setXmpString("Xmp.GPano.CroppedAreaImageWidthPixels", std::to_string(w));
+            md.setXmpString("Xmp.GPano.CroppedAreaImageHeightPixels", std::to_string(h));
+            md.setXmpString("Xmp.GPano.FullPanoWidthPixels", std::to_string(w));
+            md.setXmpString("Xmp.GPano.FullPanoHeightPixels", std::to_string(h));
+        }
+        const platform::Status written = md.writeToBytes(jpeg, out);
+        if (!written.ok()) {
+            Log::format("still metadata: %s", written.message().c_str());
+            return fail(kRecFailStillWrite, "writeToURL:fail");
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(kRecFailStillMemory, "recdata:fail");
+    }
+    // One atomic write: a failure leaves any previous still in place.
+    if (!platform::AtomicFileWriter::writeFile(path, out.data(), out.size()).ok()) {
+        return fail(kRecFailStillWrite, "writeToURL:fail");
+    }
+    return true;
+}
+
+// ---- Alignment ----
+
+bool MyAVPlayer::searchHead() {
+    if (getStatus(0) != 1 || getStatus(1) != 1) {
+        return false;
+    }
+    if (searchThread_.joinable()) {
+        searchThread_.join();
+    }
+    const std::string paths[2] = {slots_[0].url, slots_[1].url};
+    std::weak_ptr<MyAVPlayer*> weak = self_;
+    // Its own readers, so playback and export readers are never shared across threads.
+    searchThread_ = std::thread([weak, p0 = paths[0], p1 = paths[1]] {
+        std::vector<int16_t> audio[2];
+        int64_t frames[2] = {0, 0};
+        const std::string paths[2] = {p0, p1};
+        for (int i = 0; i < 2; ++i) {
+            platform::media::AudioSampleReader reader;
+            if (!reader.open(paths[i]).ok() ||
+                !reader.setTimeRange(MediaTime::zero(), MediaTime::fromSeconds(kSearchSeconds, 1000))
+                     .ok()) {
+                continue;
+            }
+            frames[i] = reader.readAll(audio[i]);
+            if (reader.channels() != 2) {
+                frames[i] = 0;
+            }
+        }
+        const size_t minFrames = 2 * AudioAlignment::kBlockFrames;
+        const bool usable = frames[0] >= static_cast<int64_t>(minFrames) &&
+                            frames[1] >= static_cast<int64_t>(minFrames);
+        std::pair<int64_t, int64_t> result{0, 0};
+        if (usable) {
+            result = AudioAlignment::align(static_cast<size_t>(frames[0]), audio[0].data(),
+                                           static_cast<size_t>(frames[1]), audio[1].data());
+        }
+        platform::MainQueue::async([weak, usable, result] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            MyAVPlayer& player = **self;
+            NotificationCenter& nc = NotificationCenter::defaultCenter();
+            if (!usable) {
+                Log::line("audio alignment: a clip has no usable sound; offsets kept");
+                nc.post(MSG_MyAVPlayerSearch, &player);
+                return;
+            }
+            // Blocks are 1/30 s: applied as seconds, whatever each clip's frame rate.
+            const double s0 = static_cast<double>(result.first) / 30.0;
+            const double s1 = static_cast<double>(result.second) / 30.0;
+            player.setStartTime(0, s0);
+            player.setStartTime(1, s1);
+            player.postNo(MSG_MyAVPlayerUpdate, 0);
+            nc.post(MSG_MyAVPlayerSearch, &player,
+                    Dictionary{{key::kResult1, std::llround(s0 * player.getFPS(0))},
+                               {key::kResult2, std::llround(s1 * player.getFPS(1))}});
+        });
+    });
+    return true;
+}
+
+void MyAVPlayer::waitForSearch() {
+    if (searchThread_.joinable()) {
+        searchThread_.join();
+    }
+}
+
+// ---- Trimming ----
+
+bool MyAVPlayer::trimFile(const std::string& path) {
+    if (!isMovie(0) || !slots_[0].item || path.empty()) {
+        return false;
+    }
+    if (trimThread_.joinable()) {
+        cancelTrim();
+        trimThread_.join();
+    }
+    auto job = std::make_shared<platform::media::PassthroughExport>();
+    {
+        std::lock_guard<std::mutex> lock(trimMutex_);
+        trim_ = job;
+        trimStatus_ = TrimStatus::Running;
+    }
+    const std::string source = slots_[0].url;
+    const MediaTime start = MediaTime::fromSeconds(total.trimingStart, 600);
+    const MediaTime length = MediaTime::fromSeconds(total.trimingEnd - total.trimingStart, 600);
+    trimThread_ = std::thread([this, job, source, path, start, length] {
+        const platform::Status st = job->trim(source, path, start, length);
+        std::lock_guard<std::mutex> lock(trimMutex_);
+        if (st.ok()) {
+            trimStatus_ = TrimStatus::Completed;
+        } else {
+            Log::format("export session error: %s", st.message().c_str());
+            trimStatus_ = job->isCancelled() ? TrimStatus::Cancelled : TrimStatus::Failed;
+        }
+    });
+    return true;
+}
+
+float MyAVPlayer::getExportProgress() const {
+    std::lock_guard<std::mutex> lock(trimMutex_);
+    if (!trim_) {
+        return kTrimNone;
+    }
+    switch (trimStatus_) {
+        case TrimStatus::Completed:
+            return 1.0f;
+        case TrimStatus::Failed:
+            return kTrimNone;
+        case TrimStatus::Cancelled:
+            return kTrimCancelled;
+        case TrimStatus::Running:
+            break;
+    }
+    const float p = trim_->progress();
+    return p >= 0.99f ? 0.99f : p;
+}
+
+void MyAVPlayer::cancelTrim() {
+    std::lock_guard<std::mutex> lock(trimMutex_);
+    if (trim_) {
+        trim_->cancel();
+        if (trimStatus_ == TrimStatus::Running) {
+            trimStatus_ = TrimStatus::Cancelled;
+        }
+    }
+}
+
+void MyAVPlayer::waitForTrim() {
+    if (trimThread_.joinable()) {
+        trimThread_.join();
+    }
+}
+
+}  // namespace media
