@@ -57,8 +57,7 @@ void BM_PacketReaderThroughput(benchmark::State& state) {
     std::vector<uint8_t> stream;
     for (int i = 0; i < 256; ++i) {
         const auto p = camerasim::CameraSimulator::Build(
-            1002, camerasim::kAckSuccess, 0,
-            {{0, camerasim::CameraSimulator::StatusElement({})}});
+            1002, camerasim::kAckSuccess, 0, {{0, camerasim::CameraSimulator::StatusElement({})}});
         stream.insert(stream.end(), p.begin(), p.end());
     }
     for (auto _ : state) {

@@ -99,15 +99,15 @@ std::vector<Element> CameraSimulator::DefaultSettings() {
         }
         s.push_back(std::move(e));
     };
-    add(1, 144, 0, 0xFFFFFFFEu, false);   // EV -2
-    add(7, 88, 0, 5, false);              // time-lapse 5 s: code 2
-    add(8, 32, 8, 16, false);             // white balance: code 3
-    add(10, 32, 8, 512, false);           // still size: code 10
-    add(11, 48, 16, 1ULL << 47, true);    // movie size: code 1
-    add(25, 4, 0, 1, false);              // burst
-    add(26, 48, 16, 4, true);             // loop recording: code 2
-    add(27, 4, 0, 1, false);              // motion detection on
-    add(28, 4, 0, 6, false);              // view mode: code 1
+    add(1, 144, 0, 0xFFFFFFFEu, false);  // EV -2
+    add(7, 88, 0, 5, false);             // time-lapse 5 s: code 2
+    add(8, 32, 8, 16, false);            // white balance: code 3
+    add(10, 32, 8, 512, false);          // still size: code 10
+    add(11, 48, 16, 1ULL << 47, true);   // movie size: code 1
+    add(25, 4, 0, 1, false);             // burst
+    add(26, 48, 16, 4, true);            // loop recording: code 2
+    add(27, 4, 0, 1, false);             // motion detection on
+    add(28, 4, 0, 6, false);             // view mode: code 1
     return s;
 }
 
@@ -225,9 +225,13 @@ bool CameraSimulator::Enqueue(std::vector<uint8_t> bytes, int delayMs, bool only
     return true;
 }
 
-bool CameraSimulator::sendHeartbeat() { return Enqueue(Build(kGetMobileHeartbeat, kSynHeartbeat, 0, {}), 0); }
+bool CameraSimulator::sendHeartbeat() {
+    return Enqueue(Build(kGetMobileHeartbeat, kSynHeartbeat, 0, {}), 0);
+}
 
-bool CameraSimulator::askDeviceName() { return Enqueue(Build(kGetMobileDevName, kSynRequest, 0, {}), 0); }
+bool CameraSimulator::askDeviceName() {
+    return Enqueue(Build(kGetMobileDevName, kSynRequest, 0, {}), 0);
+}
 
 bool CameraSimulator::pushStatus(uint32_t para, const Status& status) {
     return Enqueue(Build(kNotifyStatus, kSynNotify, 0,
@@ -277,7 +281,9 @@ bool CameraSimulator::sendPacket(uint32_t command, uint32_t code, uint32_t argum
     return Enqueue(Build(command, code, argument, elements), 0);
 }
 
-bool CameraSimulator::sendRaw(std::vector<uint8_t> bytes) { return Enqueue(std::move(bytes), 0); }
+bool CameraSimulator::sendRaw(std::vector<uint8_t> bytes) {
+    return Enqueue(std::move(bytes), 0);
+}
 
 void CameraSimulator::resetConnection() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -450,7 +456,8 @@ bool CameraSimulator::ServeConnection(int fd) {
                 pending.clear();
                 break;
             }
-            const size_t total = 64 + 24 * static_cast<size_t>(p.elementCount) + p.payloadLength + 8;
+            const size_t total =
+                64 + 24 * static_cast<size_t>(p.elementCount) + p.payloadLength + 8;
             if (pending.size() < total) {
                 break;
             }
@@ -467,8 +474,9 @@ bool CameraSimulator::ServeConnection(int fd) {
                 }
                 p.descriptors.push_back(d);
                 p.elements.push_back(
-                    {d.type, std::vector<uint8_t>(p.bytes.begin() + dataStart + d.offset,
-                                                  p.bytes.begin() + dataStart + d.offset + d.length)});
+                    {d.type,
+                     std::vector<uint8_t>(p.bytes.begin() + dataStart + d.offset,
+                                          p.bytes.begin() + dataStart + d.offset + d.length)});
             }
             if (!ok) {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -552,11 +560,10 @@ void CameraSimulator::WriterLoop() {
                 if (stopping_) {
                     return;
                 }
-                auto first = std::min_element(writes_.begin(), writes_.end(),
-                                              [](const Write& a, const Write& b) {
-                                                  return a.due != b.due ? a.due < b.due
-                                                                        : a.order < b.order;
-                                              });
+                auto first = std::min_element(
+                    writes_.begin(), writes_.end(), [](const Write& a, const Write& b) {
+                        return a.due != b.due ? a.due < b.due : a.order < b.order;
+                    });
                 if (first == writes_.end()) {
                     changed_.wait(lock);
                     continue;
@@ -585,8 +592,8 @@ void CameraSimulator::WriterLoop() {
         }
         size_t done = 0;
         while (done < next.bytes.size()) {
-            const size_t want = chunk == 0 ? next.bytes.size() - done
-                                           : std::min(chunk, next.bytes.size() - done);
+            const size_t want =
+                chunk == 0 ? next.bytes.size() - done : std::min(chunk, next.bytes.size() - done);
             const ssize_t n = send(fd, next.bytes.data() + done, want, MSG_NOSIGNAL);
             if (n <= 0) {
                 break;

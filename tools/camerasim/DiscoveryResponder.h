@@ -34,8 +34,8 @@ public:
     bool waitForQueries(size_t count, int timeoutMs) const;
 
     // "ZUBREPLY:" with the fields a camera sends: 1 = found, product, address, port in field 7.
-    static std::string Reply(const std::string& product, const std::string& address,
-                             uint16_t port, const std::string& found = "1");
+    static std::string Reply(const std::string& product, const std::string& address, uint16_t port,
+                             const std::string& found = "1");
     // A UDP port on 127.0.0.1 that was free a moment ago (for the searcher's reply port).
     static uint16_t FreeUdpPort();
 

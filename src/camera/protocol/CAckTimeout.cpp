@@ -3,7 +3,9 @@
 CAckTimeout::CAckTimeout(CThread* session, const CProtocolTiming& timing)
     : session_(session), timing_(timing) {}
 
-CAckTimeout::~CAckTimeout() { Abort(); }
+CAckTimeout::~CAckTimeout() {
+    Abort();
+}
 
 void CAckTimeout::Start(uint32_t command, uint64_t number) {
     Abort();

@@ -9,7 +9,8 @@ bool CDscKeyParser::GetDscKey(const uint8_t* packet, size_t size, _dynamic_key_t
         return false;
     }
     *out = _dynamic_key_t_{};
-    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_GET_DSC_KEY, 1, _dynamic_key_t_::kSize, "_dynamic_key_t_");
+    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_GET_DSC_KEY, 1,
+                                                _dynamic_key_t_::kSize, "_dynamic_key_t_");
     if (body == nullptr) {
         return false;
     }

@@ -9,7 +9,8 @@ bool CDscStatParser::GetStatus(const uint8_t* packet, size_t size, _dsc_status_t
         return false;
     }
     *out = _dsc_status_t_{};
-    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_GET_DSC_STATUS, 1, _dsc_status_t_::kSize, "_dsc_status_t_");
+    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_GET_DSC_STATUS, 1,
+                                                _dsc_status_t_::kSize, "_dsc_status_t_");
     if (body == nullptr) {
         return false;
     }

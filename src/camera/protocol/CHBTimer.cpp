@@ -6,7 +6,9 @@
 CHBTimer::CHBTimer(CThread* receiver, const CProtocolTiming& timing)
     : CThread("HBTimer"), receiver_(receiver), timing_(timing) {}
 
-CHBTimer::~CHBTimer() { Terminate(); }
+CHBTimer::~CHBTimer() {
+    Terminate();
+}
 
 void CHBTimer::Initialized() {
     silentCount_ = 0;

@@ -52,9 +52,9 @@ CInitNegotiator::CInitNegotiator(CThread* session, CAckTimeout* watchdog, int so
 }
 
 const char* CInitNegotiator::GetStageName(int stage) {
-    static const char* const kNames[] = {"FirstState",        "WaitInitAppACK",   "WaitDevNameCmd",
-                                         "WaitDscStatusACK",  "WaitDscParamsACK", "WaitDscKeyACK",
-                                         "WaitSetDateTimeACK", "WaitSetWPO",      "ReadyToComm"};
+    static const char* const kNames[] = {"FirstState",         "WaitInitAppACK",   "WaitDevNameCmd",
+                                         "WaitDscStatusACK",   "WaitDscParamsACK", "WaitDscKeyACK",
+                                         "WaitSetDateTimeACK", "WaitSetWPO",       "ReadyToComm"};
     return stage >= 0 && stage <= 8 ? kNames[stage] : "Unknown";
 }
 

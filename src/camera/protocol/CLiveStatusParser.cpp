@@ -9,7 +9,8 @@ bool CLiveStatusParser::GetLiveStat(const uint8_t* packet, size_t size, live_sta
         return false;
     }
     *out = live_status_t{};
-    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_LIVE_STREAM, 1, live_status_t::kSize, "live_status_t");
+    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_LIVE_STREAM, 1,
+                                                live_status_t::kSize, "live_status_t");
     if (body == nullptr) {
         return false;
     }

@@ -5,8 +5,8 @@
 #include "camera/protocol/CPacketParser.h"
 #include "platform/Log.h"
 
-bool CNotifyDscParaChgParser::GetDscNotify(const uint8_t* packet, size_t size,
-                                           _notify_t_* notify, wifi_info* info) {
+bool CNotifyDscParaChgParser::GetDscNotify(const uint8_t* packet, size_t size, _notify_t_* notify,
+                                           wifi_info* info) {
     if (notify == nullptr || info == nullptr) {
         return false;
     }
@@ -80,8 +80,8 @@ void dumpSection(const wifi_info& info, uint32_t type) {
         case 5: {
             auto w = [&](size_t i) { return static_cast<int32_t>(info.u32(5, 4 * i)); };
             platform::Log::format(
-                "type:%d oStep:%d dStep:%d oValue:%d dValue:%d magInt:%d magDec:%d\r\n", w(0),
-                w(1), w(2), w(3), w(4), w(5), w(6));
+                "type:%d oStep:%d dStep:%d oValue:%d dValue:%d magInt:%d magDec:%d\r\n", w(0), w(1),
+                w(2), w(3), w(4), w(5), w(6));
             break;
         }
         case 11:

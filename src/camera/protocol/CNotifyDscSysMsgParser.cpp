@@ -9,7 +9,8 @@ bool CNotifyDscSysMsgParser::GetDscNotify(const uint8_t* packet, size_t size, _n
         return false;
     }
     *out = _notify_t_{};
-    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_NOTIFY_DSC_SYSTEM_MSG, 1, _notify_t_::kSize, "_notify_t_");
+    const uint8_t* body = CPacketParser::Expect(packet, size, CMD_NOTIFY_DSC_SYSTEM_MSG, 1,
+                                                _notify_t_::kSize, "_notify_t_");
     if (body == nullptr) {
         return false;
     }

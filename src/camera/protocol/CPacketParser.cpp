@@ -2,8 +2,7 @@
 
 #include "platform/Log.h"
 
-const uint8_t* CPacketParser::GetBody(const uint8_t* packet, size_t size,
-                                      _packet_header_t_* header,
+const uint8_t* CPacketParser::GetBody(const uint8_t* packet, size_t size, _packet_header_t_* header,
                                       std::vector<_packet_element_info_t_>* descriptors) {
     if (packet == nullptr || size < wire::kHeaderSize) {
         return nullptr;
@@ -26,8 +25,8 @@ const uint8_t* CPacketParser::GetBody(const uint8_t* packet, size_t size,
     if (descriptors != nullptr) {
         descriptors->clear();
         for (uint32_t i = 0; i < h.elementCount; ++i) {
-            descriptors->push_back(_packet_element_info_t_::Decode(
-                packet + wire::kHeaderSize + wire::kDescriptorSize * i));
+            descriptors->push_back(_packet_element_info_t_::Decode(packet + wire::kHeaderSize +
+                                                                   wire::kDescriptorSize * i));
         }
     }
     if (header != nullptr) {

@@ -29,7 +29,9 @@ void CPacketRX::StartHBTimer() {
     timer_->PostMsg(CHBTimer::kReset);
 }
 
-void CPacketRX::StopHBTimer() { timer_->Terminate(); }
+void CPacketRX::StopHBTimer() {
+    timer_->Terminate();
+}
 
 void CPacketRX::Initialized() {
     PostToOwner(kStarted);
@@ -84,9 +86,8 @@ void CPacketRX::ReadStep() {
             }
             const size_t size = r.packet.size();
             auto* buffer = new std::vector<uint8_t>(std::move(r.packet));
-            if (!IsRunning() ||
-                !owner_->PostMsg(kPacket, r.command, r.code, reinterpret_cast<uint64_t>(buffer),
-                                 size)) {
+            if (!IsRunning() || !owner_->PostMsg(kPacket, r.command, r.code,
+                                                 reinterpret_cast<uint64_t>(buffer), size)) {
                 delete buffer;
             }
             break;

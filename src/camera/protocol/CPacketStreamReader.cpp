@@ -66,8 +66,8 @@ CPacketStreamReader::Result CPacketStreamReader::ReadPacket(const Receive& recei
         result.packet.resize(wire::kHeaderSize + static_cast<size_t>(rest));
         std::memcpy(result.packet.data(), header, wire::kHeaderSize);
         result.report = Report::Packet;
-        if (!ReadExact(receive, result.packet.data() + wire::kHeaderSize,
-                       static_cast<size_t>(rest), "readBody")) {
+        if (!ReadExact(receive, result.packet.data() + wire::kHeaderSize, static_cast<size_t>(rest),
+                       "readBody")) {
             // The waiting request still hears of its command before the link is rebuilt.
             result.packet.clear();
             result.code = ACK_FAIL;

@@ -71,7 +71,9 @@ CServerSearcher::CServerSearcher(int target, Config config, Report report)
       config_(std::move(config)),
       report_(std::move(report)) {}
 
-CServerSearcher::~CServerSearcher() { Terminate(); }
+CServerSearcher::~CServerSearcher() {
+    Terminate();
+}
 
 void CServerSearcher::Start() {
     CThread::Start();
@@ -130,8 +132,7 @@ bool CServerSearcher::AcceptReply(const uint8_t* data, size_t length, const sock
     in_addr claimed{};
     char sender[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
-    if (inet_pton(AF_INET, out->address, &claimed) != 1 ||
-        claimed.s_addr != from.sin_addr.s_addr) {
+    if (inet_pton(AF_INET, out->address, &claimed) != 1 || claimed.s_addr != from.sin_addr.s_addr) {
         platform::Log::format("discovery reply from %s names another address; ignored", sender);
         return false;
     }
@@ -196,15 +197,15 @@ void CServerSearcher::Search() {
             break;
         }
         if (state == 0) {
-            const ssize_t sent =
-                addressOk ? sendto(sendSocket_, query.data(), query.size(), MSG_NOSIGNAL,
-                                   reinterpret_cast<sockaddr*>(&to), sizeof to)
-                          : -1;
+            const ssize_t sent = addressOk
+                                     ? sendto(sendSocket_, query.data(), query.size(), MSG_NOSIGNAL,
+                                              reinterpret_cast<sockaddr*>(&to), sizeof to)
+                                     : -1;
             if (sent == static_cast<ssize_t>(query.size())) {
                 ++queryCount_;
                 state = 1;
-                deadline = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(config_.waitMs);
+                deadline =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.waitMs);
             } else {
                 platform::Log::format("discovery query to %s failed (%d)", config_.address.c_str(),
                                       addressOk ? errno : EINVAL);

@@ -30,8 +30,8 @@ public:
         uint16_t port = 0;
     };
     // address and product are null when nothing was found.
-    using Report = std::function<void(CServerSearcher& searcher, uint16_t port,
-                                      const char* address, const char* product)>;
+    using Report = std::function<void(CServerSearcher& searcher, uint16_t port, const char* address,
+                                      const char* product)>;
 
     static constexpr size_t kMaxReplyBytes = 250;
     static constexpr int kMaxFields = 90;

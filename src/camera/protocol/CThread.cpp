@@ -4,7 +4,9 @@
 
 CThread::CThread(const char* name) : name_(name != nullptr ? name : "") {}
 
-CThread::~CThread() { Terminate(); }
+CThread::~CThread() {
+    Terminate();
+}
 
 void CThread::Start() {
     Terminate();
@@ -118,8 +120,8 @@ int CThread::ThreadProc(void* self) {
     try {
         static_cast<CThread*>(self)->Run();
     } catch (const std::exception& e) {
-        platform::Log::format("%s: loop ended by exception: %s",
-                              static_cast<CThread*>(self)->name_, e.what());
+        platform::Log::format("%s: loop ended by exception: %s", static_cast<CThread*>(self)->name_,
+                              e.what());
     } catch (...) {
         platform::Log::format("%s: loop ended by exception", static_cast<CThread*>(self)->name_);
     }

@@ -32,8 +32,8 @@ public:
     virtual void Stop();
     // False when not started or the queue is full; the caller keeps its message.
     virtual bool PostMsg(const CMsg* msg);
-    virtual bool PostMsg(int64_t id, uint64_t param1 = 0, uint64_t param2 = 0,
-                         uint64_t param3 = 0, uint64_t param4 = 0);
+    virtual bool PostMsg(int64_t id, uint64_t param1 = 0, uint64_t param2 = 0, uint64_t param3 = 0,
+                         uint64_t param4 = 0);
 
     // Stops, joins and drops every queued message. Not from the object's own thread. Subclasses
     // call it first in their destructor, so that DiscardMsg still reaches them.

@@ -15,8 +15,8 @@ bool CWiFiInoParserBase::ApplyElements(const uint8_t* area, size_t areaSize,
             continue;
         }
         if (static_cast<uint64_t>(d.offset) + d.length > areaSize) {
-            platform::Log::format("setting element %zu rejected: offset %u length %u, %zu bytes",
-                                  i, d.offset, d.length, areaSize);
+            platform::Log::format("setting element %zu rejected: offset %u length %u, %zu bytes", i,
+                                  d.offset, d.length, areaSize);
             return false;
         }
         info->Apply(d.type, area + d.offset, d.length);

@@ -16,6 +16,6 @@ protected:
     // Applies descriptors [0, count) whose offsets count from area (areaSize bytes long).
     // False, with one log line, when a descriptor points outside the area.
     static bool ApplyElements(const uint8_t* area, size_t areaSize,
-                              const std::vector<_packet_element_info_t_>& descriptors,
-                              size_t count, wifi_info* info);
+                              const std::vector<_packet_element_info_t_>& descriptors, size_t count,
+                              wifi_info* info);
 };

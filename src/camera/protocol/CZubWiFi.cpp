@@ -166,10 +166,10 @@ CZubWiFi::~CZubWiFi() {
 
 const char* CZubWiFi::GetSeqName(int sequence) {
     static const char* const kNames[] = {
-        "WaitConnect",  "Negotiating", "Idle",       "SetStillMode", "SetMovieMode",
-        "SetReviewMode", "StillCapture", "StartRec",  "StopRec",      "SetParam",
-        "GetParams",    "GetStatus",   "SetProfile", "Unknown",      "GetProfile",
-        "DeleteFiles",  "GetFWVersion", "OP_Init",   "OP_Correnpond", "ReqLiveStream",
+        "WaitConnect",   "Negotiating",  "Idle",       "SetStillMode",  "SetMovieMode",
+        "SetReviewMode", "StillCapture", "StartRec",   "StopRec",       "SetParam",
+        "GetParams",     "GetStatus",    "SetProfile", "Unknown",       "GetProfile",
+        "DeleteFiles",   "GetFWVersion", "OP_Init",    "OP_Correnpond", "ReqLiveStream",
         "Disconnect"};
     return sequence >= 0 && sequence <= 20 ? kNames[sequence] : "Unknown";
 }
@@ -332,8 +332,7 @@ int CZubWiFi::StopRec(QWF_CommonCallback callback, uint64_t user) {
                   refuseCommon(callback, user));
 }
 
-int CZubWiFi::SetParameter(int type, uint64_t value, QWF_CommonCallback callback,
-                           uint64_t user) {
+int CZubWiFi::SetParameter(int type, uint64_t value, QWF_CommonCallback callback, uint64_t user) {
     auto request = std::make_unique<GeneralRequest>();
     request->callback = callback;
     request->user = user;
@@ -581,8 +580,8 @@ void CZubWiFi::MakeConnection() {
                 // Writable is not enough: a refused connect is writable too.
                 int error = 0;
                 socklen_t length = sizeof error;
-                connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-                            error == 0;
+                connected =
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
             }
         }
         if (connected) {
@@ -774,8 +773,8 @@ void CZubWiFi::RunStep(int64_t id) {
         }
         case kStepSetMode: {
             requestedMode_ = static_cast<int>(general.arg1);
-            const std::vector<uint8_t> e =
-                CInitNegotiator::AppStatusElement(static_cast<uint32_t>(ModeCode(requestedMode_)), 3);
+            const std::vector<uint8_t> e = CInitNegotiator::AppStatusElement(
+                static_cast<uint32_t>(ModeCode(requestedMode_)), 3);
             CPacketPacker packer(CMD_SEND_APP_STATUS, SYN_REQUEST, 0);
             packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
             SendRequest(packer, true);

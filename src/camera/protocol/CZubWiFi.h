@@ -63,8 +63,7 @@ public:
     int StartRec(QWF_CommonCallback callback, uint64_t user);
     int StopRec(QWF_CommonCallback callback, uint64_t user);
     int SetParameter(int type, uint64_t value, QWF_CommonCallback callback, uint64_t user);
-    int DeleteFiles(const int32_t* indexes, int count, QWF_CommonCallback callback,
-                    uint64_t user);
+    int DeleteFiles(const int32_t* indexes, int count, QWF_CommonCallback callback, uint64_t user);
     int SetProfile(const _PrivateProfile_t* profile, QWF_CommonCallback callback, uint64_t user);
     int GetParameters(QWF_ParamsCallback callback, uint64_t user);
     int GetStatus(QWF_StatusCallback callback, uint64_t user);

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr uint32_t kStillSizeBits[] = {1024,      256,        32,     16,   4,  0x8000000,
-                                       0x20000000, 0x8000,     0x10000000, 8192, 512};
+constexpr uint32_t kStillSizeBits[] = {1024,       256,    32,         16,   4,  0x8000000,
+                                       0x20000000, 0x8000, 0x10000000, 8192, 512};
 constexpr int kMovieSizeBits[] = {42, 47, 41, 48, 39, 31, 40, 32, 30, 23,
                                   22, 34, 33, 19, 18, 15, 16, 44, 43, 45};
 constexpr uint32_t kWhiteBalance[] = {1, 2, 4, 16, 8192};
@@ -110,7 +110,8 @@ std::optional<DscParamElement> encodeDscParam(int64_t paramType, uint64_t value)
         }
         case PARAM_OUTPUT_FORMAT: {
             DscParamElement e = element(wifi_info::kOutputFormatType);
-            const uint32_t v = (value == 1 || value == 2 || value == 4) ? static_cast<uint32_t>(value) : 0;
+            const uint32_t v =
+                (value == 1 || value == 2 || value == 4) ? static_cast<uint32_t>(value) : 0;
             wire::put32(e.bytes.data() + 8, v);
             return e;
         }
@@ -140,6 +141,7 @@ void convDscParams(const wifi_info& info, uint64_t out[PARAM_COUNT]) {
     const uint32_t motion = info.u32(27, 0);
     out[PARAM_MOTION_DETECT] = motion <= 1 ? motion : kNoCode;
     out[PARAM_VIEW_MODE] = decode(kViewMode, info.u32(28, 0));
-    out[PARAM_EV] = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(info.u32(1, 0))));
+    out[PARAM_EV] =
+        static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(info.u32(1, 0))));
     out[PARAM_OUTPUT_FORMAT] = 0;
 }

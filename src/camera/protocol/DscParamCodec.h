@@ -10,8 +10,8 @@
 #include "camera/protocol/QWFTypes.h"
 
 struct DscParamElement {
-    uint32_t type = 0;              // element type, also the packet's argument
-    std::vector<uint8_t> bytes;     // the one element of the SET_DSC_PARM request
+    uint32_t type = 0;           // element type, also the packet's argument
+    std::vector<uint8_t> bytes;  // the one element of the SET_DSC_PARM request
 };
 
 // The element for a setting, or nothing when the type or the code is refused (negative codes

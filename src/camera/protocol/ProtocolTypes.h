@@ -104,7 +104,9 @@ inline uint32_t u32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-inline int32_t s32(const uint8_t* p) { return static_cast<int32_t>(u32(p)); }
+inline int32_t s32(const uint8_t* p) {
+    return static_cast<int32_t>(u32(p));
+}
 inline uint64_t u64(const uint8_t* p) {
     return static_cast<uint64_t>(u32(p)) | static_cast<uint64_t>(u32(p + 4)) << 32;
 }
@@ -153,7 +155,7 @@ struct _packet_header_t_ {
     uint32_t elementCount = 0;
 
     static _packet_header_t_ Decode(const uint8_t* bytes);  // 64 bytes
-    void Encode(uint8_t* bytes) const;                       // 64 bytes
+    void Encode(uint8_t* bytes) const;                      // 64 bytes
 };
 
 // One 24-byte element descriptor.

@@ -60,7 +60,9 @@ int withSession(const char* name, int absent, Fn fn) {
 
 extern "C" {
 
-const char* QWF_GetRevision(void) { return "140725.0"; }
+const char* QWF_GetRevision(void) {
+    return "140725.0";
+}
 
 void QWF_Initialize(QWF_NotifyCallback notify, uint64_t user) {
     guarded("QWF_Initialize", [&] {
@@ -70,9 +72,9 @@ void QWF_Initialize(QWF_NotifyCallback notify, uint64_t user) {
             if (gSession) {
                 return 0;
             }
-            created = std::shared_ptr<CZubWiFi>(
-                new CZubWiFi(notify, user, ProtocolSettings::timing()),
-                [](CZubWiFi* s) { releaseThreadObject(s); });
+            created =
+                std::shared_ptr<CZubWiFi>(new CZubWiFi(notify, user, ProtocolSettings::timing()),
+                                          [](CZubWiFi* s) { releaseThreadObject(s); });
             gSession = created;
         }
         created->Start();
@@ -129,8 +131,7 @@ int QWF_SearchClient(QWF_FoundCallback found, uint64_t user, int target) {
     });
 }
 
-int QWF_Connect(uint16_t port, const char* address, QWF_ConnectCallback callback,
-                uint64_t user) {
+int QWF_Connect(uint16_t port, const char* address, QWF_ConnectCallback callback, uint64_t user) {
     return guarded("QWF_Connect", [&] {
         std::shared_ptr<CServerSearcher> searcher;
         std::shared_ptr<CZubWiFi> s;
@@ -172,19 +173,16 @@ int QWF_StillCapture(QWF_CommonCallback callback, uint64_t user) {
 }
 
 int QWF_StartRec(QWF_CommonCallback callback, uint64_t user) {
-    return withSession("QWF_StartRec", -2,
-                       [&](CZubWiFi& s) { return s.StartRec(callback, user); });
+    return withSession("QWF_StartRec", -2, [&](CZubWiFi& s) { return s.StartRec(callback, user); });
 }
 
 int QWF_StopRec(QWF_CommonCallback callback, uint64_t user) {
-    return withSession("QWF_StopRec", -2,
-                       [&](CZubWiFi& s) { return s.StopRec(callback, user); });
+    return withSession("QWF_StopRec", -2, [&](CZubWiFi& s) { return s.StopRec(callback, user); });
 }
 
 int QWF_SetCameraParam(int type, uint64_t value, QWF_CommonCallback callback, uint64_t user) {
-    return withSession("QWF_SetCameraParam", -2, [&](CZubWiFi& s) {
-        return s.SetParameter(type, value, callback, user);
-    });
+    return withSession("QWF_SetCameraParam", -2,
+                       [&](CZubWiFi& s) { return s.SetParameter(type, value, callback, user); });
 }
 
 int QWF_GetCameraParams(QWF_ParamsCallback callback, uint64_t user) {
@@ -192,11 +190,9 @@ int QWF_GetCameraParams(QWF_ParamsCallback callback, uint64_t user) {
                        [&](CZubWiFi& s) { return s.GetParameters(callback, user); });
 }
 
-int QWF_DeleteFiles(const int32_t* indexes, int count, QWF_CommonCallback callback,
-                    uint64_t user) {
-    return withSession("QWF_DeleteFiles", -2, [&](CZubWiFi& s) {
-        return s.DeleteFiles(indexes, count, callback, user);
-    });
+int QWF_DeleteFiles(const int32_t* indexes, int count, QWF_CommonCallback callback, uint64_t user) {
+    return withSession("QWF_DeleteFiles", -2,
+                       [&](CZubWiFi& s) { return s.DeleteFiles(indexes, count, callback, user); });
 }
 
 int QWF_GetCameraStatus(QWF_StatusCallback callback, uint64_t user) {
@@ -209,8 +205,7 @@ int QWF_GetProfile(QWF_ProfileCallback callback, uint64_t user) {
                        [&](CZubWiFi& s) { return s.GetProfile(callback, user); });
 }
 
-int QWF_SetProfile(const _PrivateProfile_t* profile, QWF_CommonCallback callback,
-                   uint64_t user) {
+int QWF_SetProfile(const _PrivateProfile_t* profile, QWF_CommonCallback callback, uint64_t user) {
     return withSession("QWF_SetProfile", -2,
                        [&](CZubWiFi& s) { return s.SetProfile(profile, callback, user); });
 }

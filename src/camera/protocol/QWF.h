@@ -33,8 +33,7 @@ int QWF_StopRec(QWF_CommonCallback callback, uint64_t user);
 int QWF_SetCameraParam(int type, uint64_t value, QWF_CommonCallback callback, uint64_t user);
 int QWF_GetCameraParams(QWF_ParamsCallback callback, uint64_t user);
 /* At most 53 indexes; more are refused with -1. */
-int QWF_DeleteFiles(const int32_t* indexes, int count, QWF_CommonCallback callback,
-                    uint64_t user);
+int QWF_DeleteFiles(const int32_t* indexes, int count, QWF_CommonCallback callback, uint64_t user);
 int QWF_GetCameraStatus(QWF_StatusCallback callback, uint64_t user);
 int QWF_GetProfile(QWF_ProfileCallback callback, uint64_t user);
 int QWF_SetProfile(const _PrivateProfile_t* profile, QWF_CommonCallback callback, uint64_t user);

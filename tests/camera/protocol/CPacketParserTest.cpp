@@ -33,13 +33,15 @@ TEST(CPacketParser, ReadsTheExpectedPackets) {
     EXPECT_EQ(16u, s.opMode);
     EXPECT_EQ(5, s.totalRec);
 
-    const auto key = received(1020, camerasim::kAckSuccess,
-                              {{0, withText(std::vector<uint8_t>(80, 0), 0, "KEY-0123456789-ABC")}});
+    const auto key =
+        received(1020, camerasim::kAckSuccess,
+                 {{0, withText(std::vector<uint8_t>(80, 0), 0, "KEY-0123456789-ABC")}});
     _dynamic_key_t_ k;
     ASSERT_TRUE(CDscKeyParser::GetDscKey(key.data(), key.size(), &k));
     EXPECT_EQ('K', k.bytes[0]);
 
-    const auto settings = received(1004, camerasim::kAckSuccess, CameraSimulator::DefaultSettings());
+    const auto settings =
+        received(1004, camerasim::kAckSuccess, CameraSimulator::DefaultSettings());
     wifi_info info;
     ASSERT_TRUE(CWiFiInfoParser::GetInfo(settings.data(), settings.size(), &info));
     EXPECT_EQ(512u, info.u32(10, 8));
@@ -117,7 +119,8 @@ TEST(CPacketParser, ParameterChangeTakesTwoOrThirtyNineElements) {
         std::copy(data.begin(), data.end(), p.begin() + static_cast<long>(body));
         for (size_t i = 0; i + 1 < count; ++i) {
             const auto setting = words(32, {{8, 256}});
-            std::copy(setting.begin(), setting.end(), p.begin() + static_cast<long>(body + 8 + 32 * i));
+            std::copy(setting.begin(), setting.end(),
+                      p.begin() + static_cast<long>(body + 8 + 32 * i));
             CameraSimulator::Put32(p, 64 + 24 * i, static_cast<uint32_t>(32 * i));
         }
         _notify_t_ n;

@@ -79,7 +79,8 @@ std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
 
 std::vector<uint8_t> sampleStream() {
     return join({
-        CameraSimulator::Build(1002, camerasim::kAckSuccess, 0, {{0, std::vector<uint8_t>(224, 1)}}),
+        CameraSimulator::Build(1002, camerasim::kAckSuccess, 0,
+                               {{0, std::vector<uint8_t>(224, 1)}}),
         CameraSimulator::Build(2002, camerasim::kSynHeartbeat, 0, {}),
         CameraSimulator::Build(2001, camerasim::kSynRequest, 0, {}),
         CameraSimulator::Build(3003, camerasim::kSynNotify, 0, {{0, words(8, {{4, 0x90000001}})}}),
@@ -105,8 +106,8 @@ TEST(CPacketStreamReader, ChunkSizesGiveTheSameMessages) {
 }
 
 TEST(CPacketStreamReader, RejectsBrokenStreams) {
-    const std::vector<uint8_t> status =
-        CameraSimulator::Build(1002, camerasim::kAckSuccess, 0, {{0, std::vector<uint8_t>(224, 1)}});
+    const std::vector<uint8_t> status = CameraSimulator::Build(1002, camerasim::kAckSuccess, 0,
+                                                               {{0, std::vector<uint8_t>(224, 1)}});
     auto patched = [](std::vector<uint8_t> b, size_t offset, uint32_t value) {
         CameraSimulator::Put32(b, offset, value);
         return b;
@@ -126,23 +127,60 @@ TEST(CPacketStreamReader, RejectsBrokenStreams) {
     const Case cases[] = {
         {"empty stream", {}, 0, {Report::None, 0, 0, 0, false}, false},
         {"five bytes", cut(status, 5), 0, {Report::None, 0, 0, 0, false}, false},
-        {"stray end marker", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, 0, {Report::None, 0, 0, 0, false}, false},
+        {"stray end marker",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+         0,
+         {Report::None, 0, 0, 0, false},
+         false},
         {"short header", cut(status, 40), 0, {Report::None, 0, 0, 0, false}, false},
-        {"too many elements", patched(status, 28, 65), 0, {Report::None, 1002, camerasim::kAckSuccess, 0, false}, true},
-        {"payload too large", patched(status, 4, (1u << 20) + 1), 0, {Report::None, 1002, camerasim::kAckSuccess, 0, false}, true},
-        {"lengths that overflow 32 bits", patched(patched(status, 4, 0xFFFFFFFF), 28, 0xFFFFFFFF), 0, {Report::None, 1002, camerasim::kAckSuccess, 0, false}, true},
-        {"body cut short", cut(status, 200), 0, {Report::Packet, 1002, camerasim::kAckFail, 0, false}, true},
-        {"bad end marker", badFooter, 0, {Report::Packet, 1002, camerasim::kAckSuccess, 312, false}, true},
-        {"missing end marker", cut(status, status.size() - 8), 0, {Report::Packet, 1002, camerasim::kAckSuccess, 312, false}, true},
-        {"heartbeat with data", CameraSimulator::Build(2002, camerasim::kSynHeartbeat, 0, {{0, std::vector<uint8_t>(16, 3)}}), 0, {Report::Heartbeat, 2002, camerasim::kSynHeartbeat, 0, false}, true},
-        {"four slow reads are waited for", status, 4, {Report::Packet, 1002, camerasim::kAckSuccess, 312, true}, true},
+        {"too many elements",
+         patched(status, 28, 65),
+         0,
+         {Report::None, 1002, camerasim::kAckSuccess, 0, false},
+         true},
+        {"payload too large",
+         patched(status, 4, (1u << 20) + 1),
+         0,
+         {Report::None, 1002, camerasim::kAckSuccess, 0, false},
+         true},
+        {"lengths that overflow 32 bits",
+         patched(patched(status, 4, 0xFFFFFFFF), 28, 0xFFFFFFFF),
+         0,
+         {Report::None, 1002, camerasim::kAckSuccess, 0, false},
+         true},
+        {"body cut short",
+         cut(status, 200),
+         0,
+         {Report::Packet, 1002, camerasim::kAckFail, 0, false},
+         true},
+        {"bad end marker",
+         badFooter,
+         0,
+         {Report::Packet, 1002, camerasim::kAckSuccess, 312, false},
+         true},
+        {"missing end marker",
+         cut(status, status.size() - 8),
+         0,
+         {Report::Packet, 1002, camerasim::kAckSuccess, 312, false},
+         true},
+        {"heartbeat with data",
+         CameraSimulator::Build(2002, camerasim::kSynHeartbeat, 0,
+                                {{0, std::vector<uint8_t>(16, 3)}}),
+         0,
+         {Report::Heartbeat, 2002, camerasim::kSynHeartbeat, 0, false},
+         true},
+        {"four slow reads are waited for",
+         status,
+         4,
+         {Report::Packet, 1002, camerasim::kAckSuccess, 312, true},
+         true},
         {"five slow reads give up", status, 5, {Report::None, 0, 0, 0, false}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemorySource source{c.bytes, 0, c.eagain};
-        CPacketStreamReader::Result r =
-            CPacketStreamReader::ReadPacket([&source](uint8_t* b, size_t n) { return source(b, n); });
+        CPacketStreamReader::Result r = CPacketStreamReader::ReadPacket(
+            [&source](uint8_t* b, size_t n) { return source(b, n); });
         EXPECT_EQ(c.first, (Seen{r.report, r.command, r.code, r.packet.size(), r.ok}));
         EXPECT_EQ(c.headerRead, r.headerRead);
     }

@@ -37,8 +37,7 @@ std::unique_ptr<CServerSearcher> makeSearcher(Found& found, const std::string& a
     config.waitMs = 100;
     config.maxQueries = 5;
     return std::make_unique<CServerSearcher>(
-        target, config,
-        [&found](CServerSearcher& s, uint16_t port, const char* a, const char* p) {
+        target, config, [&found](CServerSearcher& s, uint16_t port, const char* a, const char* p) {
             std::lock_guard<std::mutex> lock(found.mutex);
             ++found.reports;
             found.port = port;
@@ -92,7 +91,7 @@ TEST(CServerSearcher, IgnoresRepliesItCannotBelieve) {
         DiscoveryResponder::Reply("QX", "127.0.0.1", 9200, "0"),
         "HELLO:1,2,3",
         DiscoveryResponder::Reply("QX", "127.0.0.3", 9200),  // names another host
-        "ZUBREPLY:SIM,1,QX,127.0.0.1,f4",                     // ends before the port
+        "ZUBREPLY:SIM,1,QX,127.0.0.1,f4",                    // ends before the port
         DiscoveryResponder::Reply("QX", "127.0.0.1", 0),
         "ZUBREPLY:SIM,1,QX,127.0.0.1,f4,f5,f6,70000",
         "ZUBREPLY:SIM,1,QX,127.0.0.1,f4,f5,f6,92x0",
@@ -149,14 +148,15 @@ TEST(CServerSearcher, ParsesReplyFields) {
         {"field 1 missing", "ZUBREPLY:a", false, "", "", 0},
         {"wrong prefix", "ZUBREPLX:a,1,P,1.2.3.4,x,y,z,80", false, "", "", 0},
         {"empty", "", false, "", "", 0},
-        {"overlong", "ZUBREPLY:a,1,P,1.2.3.4,x,y,z," + std::string(400, '9'), true, "P", "1.2.3.4", 0},
+        {"overlong", "ZUBREPLY:a,1,P,1.2.3.4,x,y,z," + std::string(400, '9'), true, "P", "1.2.3.4",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CServerSearcher::Reply r;
-        EXPECT_EQ(c.parsed, CServerSearcher::ParseReply(
-                                reinterpret_cast<const uint8_t*>(c.datagram.data()),
-                                c.datagram.size(), &r));
+        EXPECT_EQ(c.parsed,
+                  CServerSearcher::ParseReply(reinterpret_cast<const uint8_t*>(c.datagram.data()),
+                                              c.datagram.size(), &r));
         if (c.parsed) {
             EXPECT_EQ(c.product, r.product);
             EXPECT_EQ(c.address, r.address);

@@ -152,8 +152,14 @@ TEST_F(CZubWiFiTest, EveryRequestGoesOutAsItsPacket) {
          [&](Recorder& r) { return session->SetParameter(6, 6, &onCommon, r.user()); },
          Event::Common, 1005,
          request(1005, 7,
-                 {{7, words(88, {{0, 0xFFFFFFFF}, {4, 6}, {8, 1}, {12, 2}, {16, 5}, {20, 10},
-                                 {24, 30}, {28, 60}})}})},
+                 {{7, words(88, {{0, 0xFFFFFFFF},
+                                 {4, 6},
+                                 {8, 1},
+                                 {12, 2},
+                                 {16, 5},
+                                 {20, 10},
+                                 {24, 30},
+                                 {28, 60}})}})},
         {"GetParameters", [&](Recorder& r) { return session->GetParameters(&onParams, r.user()); },
          Event::Params, 1004, request(1004, 0, {})},
         {"GetStatus", [&](Recorder& r) { return session->GetStatus(&onStatus, r.user()); },
@@ -170,7 +176,8 @@ TEST_F(CZubWiFiTest, EveryRequestGoesOutAsItsPacket) {
          Event::Profile, 1022, request(1022, 0, {{0, words(228, {{160, 1}})}})},
         {"DeleteFiles",
          [&](Recorder& r) { return session->DeleteFiles(indexes, 2, &onCommon, r.user()); },
-         Event::Common, 1013, request(1013, 1, {{0, words(216, {{0, 5}, {4, 7}, {8, 0xFFFFFFFF}})}})},
+         Event::Common, 1013,
+         request(1013, 1, {{0, words(216, {{0, 5}, {4, 7}, {8, 0xFFFFFFFF}})}})},
         {"SetMode review", [&](Recorder& r) { return session->SetMode(3, &onCommon, r.user()); },
          Event::Common, 1001, request(1001, 0, {{0, appStatus(1536, 3)}})},
         {"Disconnect", [&](Recorder& r) { return session->Disconnect(&onCommon, r.user()); },
@@ -332,7 +339,8 @@ TEST_F(CZubWiFiTest, AnswersAndReportsCameraNotifications) {
     ASSERT_TRUE(sim.pushParamChange(10, {{10, words(32, {{8, 512}})}}));
     ASSERT_TRUE(sim.sendHeartbeat());
     ASSERT_TRUE(sim.askDeviceName());
-    ASSERT_TRUE(sim.waitForPackets(camerasim::kGetMobileDevName, camerasim::kAckSuccess, 2, kWaitMs));
+    ASSERT_TRUE(
+        sim.waitForPackets(camerasim::kGetMobileDevName, camerasim::kAckSuccess, 2, kWaitMs));
     ASSERT_TRUE(notes.waitForNotify(60, 1, kWaitMs));
 
     EXPECT_EQ(1u, notes.notifies(2));
@@ -400,7 +408,8 @@ TEST_F(CZubWiFiTest, LostConnectionIsRebuiltAndThePendingRequestAnswered) {
     EXPECT_EQ(request(1001, 0, {{0, appStatus(8, 3)}}), statuses.back().bytes);
     EXPECT_EQ(2, sim.connections());
     EXPECT_EQ(1u, status.finals(Event::Status).size());
-    ASSERT_TRUE(status.waitFor([&](const auto&) { return session->CurrentSequence() == CZubWiFi::SeqIdle; }, kWaitMs));
+    ASSERT_TRUE(status.waitFor(
+        [&](const auto&) { return session->CurrentSequence() == CZubWiFi::SeqIdle; }, kWaitMs));
 }
 
 TEST_F(CZubWiFiTest, OneByteWritesGiveTheSameSession) {
@@ -414,16 +423,16 @@ TEST_F(CZubWiFiTest, OneByteWritesGiveTheSameSession) {
 }
 
 TEST_F(CZubWiFiTest, BrokenStreamsRebuildTheConnection) {
-    const std::vector<uint8_t> ack = CameraSimulator::Build(
-        1002, camerasim::kAckSuccess, 0, {{0, std::vector<uint8_t>(224, 0)}});
+    const std::vector<uint8_t> ack = CameraSimulator::Build(1002, camerasim::kAckSuccess, 0,
+                                                            {{0, std::vector<uint8_t>(224, 0)}});
     std::vector<uint8_t> huge = CameraSimulator::Build(1002, camerasim::kAckSuccess, 0, {});
     CameraSimulator::Put32(huge, 4, 0xFFFFFFF0u);
     CameraSimulator::Put32(huge, 28, 0x7FFFFFFFu);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        bool reset;    // the simulator drops the connection after writing
-        int answer;    // what the pending status request hears
+        bool reset;  // the simulator drops the connection after writing
+        int answer;  // what the pending status request hears
     };
     std::vector<uint8_t> garbage(300);
     for (size_t i = 0; i < garbage.size(); ++i) {

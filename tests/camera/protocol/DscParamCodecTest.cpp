@@ -64,11 +64,20 @@ TEST(DscParamCodec, RefusesUnknownTypesAndCodesOutsideTheTables) {
         uint64_t value;
     };
     const Case cases[] = {
-        {PARAM_MOVIE_MODE, 0}, {PARAM_MOTION_DETECT, 1}, {12, 0},      {-1, 0},
-        {PARAM_STILL_MODE, 2}, {PARAM_STILL_SIZE, 11},   {PARAM_STILL_WB, 5},
-        {PARAM_MOVIE_SIZE, 20}, {PARAM_TIME_LAPSE, 7},   {PARAM_LOOP_REC, 3},
-        {PARAM_VIEW_MODE, 6},  {PARAM_STILL_SIZE, static_cast<uint64_t>(-1)},
-        {PARAM_MOVIE_SIZE, static_cast<uint64_t>(-5)}, {PARAM_VIEW_MODE, static_cast<uint64_t>(-1)},
+        {PARAM_MOVIE_MODE, 0},
+        {PARAM_MOTION_DETECT, 1},
+        {12, 0},
+        {-1, 0},
+        {PARAM_STILL_MODE, 2},
+        {PARAM_STILL_SIZE, 11},
+        {PARAM_STILL_WB, 5},
+        {PARAM_MOVIE_SIZE, 20},
+        {PARAM_TIME_LAPSE, 7},
+        {PARAM_LOOP_REC, 3},
+        {PARAM_VIEW_MODE, 6},
+        {PARAM_STILL_SIZE, static_cast<uint64_t>(-1)},
+        {PARAM_MOVIE_SIZE, static_cast<uint64_t>(-5)},
+        {PARAM_VIEW_MODE, static_cast<uint64_t>(-1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " value " << c.value);
@@ -99,8 +108,8 @@ TEST(DscParamCodec, ValuesWithoutCodesDecodeToMinusOne) {
     info.set32(1, 0, static_cast<uint32_t>(-2));
     uint64_t params[PARAM_COUNT];
     convDscParams(info, params);
-    const uint64_t expected[PARAM_COUNT] = {0, kNone, kNone, kNone, kNone, kNone,
-                                            kNone, kNone, 0, kNone, static_cast<uint64_t>(-2), 0};
+    const uint64_t expected[PARAM_COUNT] = {
+        0, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 0, kNone, static_cast<uint64_t>(-2), 0};
     for (int i = 0; i < PARAM_COUNT; ++i) {
         EXPECT_EQ(expected[i], params[i]) << i;
     }

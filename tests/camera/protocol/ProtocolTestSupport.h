@@ -79,8 +79,8 @@ public:
             [&](const std::vector<Event>& ev) {
                 size_t n = 0;
                 for (const Event& e : ev) {
-                    if (e.kind == kind && (kind == Event::Notify ||
-                                           e.result != WIFI_RESULT_STILL_WAITING)) {
+                    if (e.kind == kind &&
+                        (kind == Event::Notify || e.result != WIFI_RESULT_STILL_WAITING)) {
                         ++n;
                     }
                 }
@@ -121,7 +121,9 @@ private:
     std::vector<Event> events_;
 };
 
-inline Recorder* rec(uint64_t user) { return reinterpret_cast<Recorder*>(user); }
+inline Recorder* rec(uint64_t user) {
+    return reinterpret_cast<Recorder*>(user);
+}
 
 inline void onNotify(int result, int notify, const _CameraStatus_t* status, uint64_t user) {
     Event e{Event::Notify};
@@ -206,7 +208,8 @@ inline void onFound(uint16_t port, const char* address, const char* product, uin
 }
 
 // Little-endian element bytes built word by word.
-inline std::vector<uint8_t> words(size_t size, std::initializer_list<std::pair<size_t, uint32_t>> at) {
+inline std::vector<uint8_t> words(size_t size,
+                                  std::initializer_list<std::pair<size_t, uint32_t>> at) {
     std::vector<uint8_t> b(size, 0);
     for (const auto& [offset, value] : at) {
         for (int i = 0; i < 4; ++i) {
