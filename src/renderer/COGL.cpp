@@ -4,6 +4,7 @@
 
 #include "platform/GlContext.h"
 #include "renderer/AdjustExpander.h"
+#include "renderer/ExpanderRegistry.h"
 #include "renderer/FrontExpander.h"
 #include "renderer/NoExpander.h"
 #include "renderer/VRGlobalExpander.h"
@@ -42,8 +43,15 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
             return std::make_unique<VRGlobalExpander>(buffers_.get(), param_.get(), centre_,
                                                       meshAspect_, true);
         default:
-            return std::make_unique<NoExpander>(buffers_.get(), param_.get(), centre_);
+            break;
     }
+    // Modes built by libraries above the renderer (the stitching expanders) come from the
+    // registry; a mode nobody built gets the pass-through picture.
+    if (auto registered =
+            ExpanderRegistry::shared().build(mode, buffers_.get(), param_.get(), centre_, meshAspect_)) {
+        return registered;
+    }
+    return std::make_unique<NoExpander>(buffers_.get(), param_.get(), centre_);
 }
 
 bool COGL::SetExpMode(int mode, bool force) {
