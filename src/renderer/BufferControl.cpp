@@ -252,13 +252,30 @@ bool BufferControl::getStitchTexture(const uint8_t* data, int width, int height)
     if (!uploadAllowed()) {
         return false;
     }
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
     cleanUpTextures();
-    GLuint texture = workTexture_;
-    glDeleteTextures(1, &texture);
-    glGenTextures(1, &texture);
-    workTexture_ = texture;
+    // Texture 2 stays the same object: the work framebuffer has it attached, and a new name
+    // would leave later shader-stitched frames drawing into an orphan.
+    if (workTexture_ == 0) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        workTexture_ = texture;
+    }
     glBindTexture(GL_TEXTURE_2D, workTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, data);
+    GLint currentWidth = 0;
+    GLint currentHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &currentWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &currentHeight);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (currentWidth == width && currentHeight == height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, data);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     data);
+    }
     setLinearClamp();
     GlUtils::checkGlError(kTag, "glTexImage2D(stitch)");
     return true;

@@ -1,10 +1,12 @@
 #include "renderer/BufferControl.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/GlContext.h"
@@ -80,6 +82,46 @@ TEST_F(BufferControlTest, TwoFramesSideBySideAndBadTextureIds) {
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0], "Invaild Tex ID !!");
     EXPECT_TRUE(buffers_->bindWorkTexture(2, 4, 4, true));
+}
+
+std::vector<uint32_t> texels(uint32_t texture, int width, int height) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+// A stitched picture uploaded into texture 2 keeps the texture the work framebuffer draws into,
+// so a later draw into that framebuffer lands in what is shown, at the old size and a new one.
+TEST_F(BufferControlTest, StitchUploadUpdatesTheAttachedWorkTextureInPlace) {
+    ASSERT_TRUE(buffers_->createBuffer(context_.get()));
+    buffers_->setOutputTexture(2, 4, 2, false, true);
+    const uint32_t work = buffers_->workTexture();
+    auto attached = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, buffers_->workFramebuffer());
+        GLint name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        return static_cast<uint32_t>(name);
+    };
+    ASSERT_EQ(attached(), work);
+    for (const auto& [width, height] : {std::pair{4, 2}, std::pair{8, 4}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        std::vector<uint32_t> picture(static_cast<size_t>(width) * height, 0xFF102030u);
+        ASSERT_TRUE(
+            buffers_->getStitchTexture(reinterpret_cast<uint8_t*>(picture.data()), width, height));
+        EXPECT_EQ(buffers_->workTexture(), work);
+        EXPECT_EQ(texels(work, width, height), picture);
+        ASSERT_EQ(attached(), work);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        EXPECT_EQ(texels(work, width, height)[0], 0xFFFF0000u)
+            << "the framebuffer still draws into texture 2";
+    }
+    uint32_t texel = 0;
+    EXPECT_FALSE(buffers_->getStitchTexture(reinterpret_cast<uint8_t*>(&texel), 0, 2));
+    EXPECT_EQ(buffers_->workTexture(), work);
 }
 
 TEST_F(BufferControlTest, IncompleteOutputTargetIsLoggedAndCounted) {
