@@ -1,5 +1,470 @@
-// The facade against the simulated camera, live-view server and file server.
+// The facade against the simulated camera, live-view server and file server together on
+// 127.0.0.1: discovery, connection, busy answers, status, recording, heartbeat loss, live view,
+// file list, download, screennail, lens calibration, sequences and disconnect.
 
 #include "camera/interface/WiFiInterface.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CameraSimulator.h"
+#include "DiscoveryResponder.h"
+#include "camera/files/QFFileInfoKeys.h"
+#include "camera/files/TestImages.h"
+#include "camera/interface/WiFiLinkSettings.h"
+#include "camera/liveview/LiveViewSettings.h"
+#include "camera/protocol/ProtocolSettings.h"
+#include "fileserver/FileServer.h"
+#include "liveviewserver/LiveViewServer.h"
+#include "liveviewserver/MultipartWriter.h"
+#include "platform/UserDefaults.h"
+
+using namespace std::chrono_literals;
+using camerasim::CameraSimulator;
+using camerasim::DiscoveryResponder;
+using platform::Dictionary;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWaitMs = 6000;
+constexpr double kTimeScale = 0.1;
+constexpr const char* kPassword = "87654321";
+
+const std::string kScratch = [] {
+    char pattern[] = "/tmp/zss-wifi-test.XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir != nullptr) {
+        setenv("XDG_CONFIG_HOME", dir, 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    return dir != nullptr ? std::string(dir) : std::string();
+}();
+
+// Every delegate call as one line of text, plus the payloads the tests look into.
+class Recorder : public WiFiInterfaceDelegate, public WiFiPlaybackDelegate {
+public:
+    void add(std::string line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(std::move(line));
+        changed_.notify_all();
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+    size_t count(const std::string& line) const {
+        size_t n = 0;
+        for (const auto& l : lines()) {
+            n += l == line ? 1 : 0;
+        }
+        return n;
+    }
+    bool waitFor(const std::string& line, size_t times = 1, int timeoutMs = kWaitMs) const {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            return static_cast<size_t>(std::count(lines_.begin(), lines_.end(), line)) >= times;
+        });
+    }
+    std::string dump() const {
+        std::string out;
+        for (const auto& l : lines()) {
+            out += l + "\n";
+        }
+        return out;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.clear();
+    }
+
+    void myWiFiResultWiFiConnectCamera(WiFiInterface*, bool ok, int64_t code) override {
+        add("connect:" + std::to_string(ok) + ":" + std::to_string(code));
+    }
+    void myWiFiResultWiFiDisconnect(WiFiInterface*, bool ok) override {
+        add("disconnect:" + std::to_string(ok));
+    }
+    void myWiFiResultWiFiStatus(WiFiInterface*, const _CameraStatus_t* s) override {
+        add(s != nullptr ? "status" : "status:none");
+    }
+    void myWiFiResultWiFiStartLiveview(WiFiInterface*, bool ok) override {
+        if (!ok || !sawLiveStart_.exchange(true)) {
+            add("startlive:" + std::to_string(ok));
+        }
+    }
+    void myWiFiResultWiFiStopLiveview(WiFiInterface*, bool ok) override {
+        add("stoplive:" + std::to_string(ok));
+    }
+    void myWiFiResultWiFiFrameLiveviewSize(WiFiInterface*, const uint8_t* b, uint64_t n) override {
+        if (n >= 2 && b[0] == 0xFF && b[1] == 0xD8) {
+            ++frames;
+        }
+    }
+    void myWiFiResultWiFiCameraMode(WiFiInterface*, int64_t mode) override {
+        add("mode:" + std::to_string(mode));
+    }
+    void myWiFiResultWiFiCameraParam(WiFiInterface*, const WiFiParameter* p) override {
+        add(p != nullptr ? "param:" + std::to_string(p->stillWhiteBalance) : "param:none");
+    }
+    void myWiFiResultWiFiStillCaptureError(WiFiInterface*, bool ok, int64_t code) override {
+        add("still:" + std::to_string(ok) + ":" + std::to_string(code));
+    }
+    void myWiFiResultWiFiStartRecError(WiFiInterface*, bool ok, int64_t code) override {
+        add("startrec:" + std::to_string(ok) + ":" + std::to_string(code));
+    }
+    void myWiFiResultWiFiStopRec(WiFiInterface*, bool ok) override {
+        add("stoprec:" + std::to_string(ok));
+    }
+    void myWiFiResultWiFiScreennail(WiFiInterface*, const platform::PixelBufferRef& image) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            screennail = image;
+        }
+        add(image ? "screennail" : "screennail:none");
+    }
+    void myWiFiNotificationWiFiStateNotify(WiFiInterface*, int32_t code, int32_t notify) override {
+        add("state:" + std::to_string(code) + ":" + std::to_string(notify));
+    }
+    void myWiFiResultWiFiFile(WiFiInterface*, bool ok) override { add("file:" + std::to_string(ok)); }
+    void myWiFiResultWiFiFileNotifyTotal(WiFiInterface*, uint64_t received, uint64_t total) override {
+        lastReceived = received;
+        lastTotal = total;
+    }
+    void myWiFiResultWiFiLensCalib(WiFiInterface*, const _OpticalAxis_t& axis) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            calib = axis;
+        }
+        add("lens");
+    }
+    void myWiFiResultWiFiDSCVersion(WiFiInterface*, const char* v) override {
+        add(std::string("version:") + (v != nullptr ? v : "none"));
+    }
+    void myWiFiResultWiFiFiles(WiFiInterface*, const std::vector<Dictionary>* list) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            files = list != nullptr ? *list : std::vector<Dictionary>();
+            filesAt = Clock::now();
+        }
+        add("files:" + std::to_string(list != nullptr ? list->size() : 0));
+    }
+
+    std::atomic<int> frames{0};
+    std::atomic<uint64_t> lastReceived{0};
+    std::atomic<uint64_t> lastTotal{0};
+    // Read after the matching line has been seen.
+    platform::PixelBufferRef screennail;
+    _OpticalAxis_t calib{};
+    std::vector<Dictionary> files;
+    Clock::time_point filesAt;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    std::atomic<bool> sawLiveStart_{false};
+};
+
+std::string fileList(const std::string& files) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LIST>\n<ALLFile>\n" + files +
+           "</ALLFile>\n</LIST>\n";
+}
+
+class WiFiInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(kScratch.empty());
+        ASSERT_TRUE(files.running());
+        auto& d = platform::UserDefaults::standard();
+        ASSERT_TRUE(d.set(ProtocolSettings::kTimeScaleKey, kTimeScale).ok());
+        ASSERT_TRUE(d.set(ProtocolSettings::kDiscoveryQueryPortKey, responder.port()).ok());
+        const uint16_t replyPort = DiscoveryResponder::FreeUdpPort();
+        ASSERT_TRUE(d.set(ProtocolSettings::kDiscoveryReplyPortKey, replyPort).ok());
+        // The two networks: the responder listens on the first only.
+        ASSERT_TRUE(d.set(ProtocolSettings::kDualLensAddressKey, "127.0.0.1").ok());
+        ASSERT_TRUE(d.set(ProtocolSettings::kSingleLensBroadcastKey, "127.0.0.2").ok());
+        responder.setReplyPort(replyPort);
+        ASSERT_TRUE(d.set(camera::LiveViewSettings::kSingleLensAddressKey, "127.0.0.1").ok());
+        ASSERT_TRUE(d.set(camera::LiveViewSettings::kDualLensAddressKey, "127.0.0.1").ok());
+        ASSERT_TRUE(d.set(WiFiLinkSettings::kHTTPPortKey, files.port()).ok());
+        WiFiLinkSettings::setPasswordSource([] { return std::string(kPassword); });
+        pump = std::thread([this] {
+            while (!stopPump) {
+                if (pumping) {
+                    sim.sendHeartbeat();
+                }
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    }
+    void TearDown() override {
+        wifi.reset();
+        stopPump = true;
+        pump.join();
+        WiFiLinkSettings::setPasswordSource({});
+    }
+
+    // Starts the facade with a camera of that product name answering discovery.
+    void connectTo(const std::string& product, const std::string& expected) {
+        responder.setReplies({DiscoveryResponder::Reply(product, "127.0.0.1", sim.port())});
+        wifi = WiFiInterface::create(recorder);
+        ASSERT_TRUE(recorder->waitFor(expected)) << recorder->dump();
+    }
+    // Lets queued work finish.
+    void settle() {
+        wifi->wifiQueue().sync([] {});
+    }
+
+    CameraSimulator sim;
+    DiscoveryResponder responder;
+    FileServer files;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<WiFiInterface> wifi;
+    std::atomic<bool> pumping{true};
+    std::atomic<bool> stopPump{false};
+    std::thread pump;
+};
+
+}  // namespace
+
+TEST_F(WiFiInterfaceTest, WithoutACameraSearchesBothNetworksInTurnAndSaysNothing) {
+    wifi = WiFiInterface::create(recorder);
+    // The first search goes to the dual-lens network, the next to the other one: a pause.
+    ASSERT_TRUE(responder.waitForQueries(5, kWaitMs));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(responder.queries().size(), 5u);
+    ASSERT_TRUE(responder.waitForQueries(10, kWaitMs)) << "the third search is back on this network";
+    EXPECT_TRUE(recorder->lines().empty()) << recorder->dump();
+    EXPECT_EQ(sim.connections(), 0);
+}
+
+TEST_F(WiFiInterfaceTest, ConnectsAFoundCameraAndPassesOnStatusAndRecording) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    ASSERT_TRUE(recorder->waitFor("status")) << "the status is read after connecting";
+
+    camerasim::Status recording;
+    recording.totalRec = 3;
+    ASSERT_TRUE(sim.pushStatus(5, recording));
+    ASSERT_TRUE(recorder->waitFor("startrec:1:0"));
+    ASSERT_TRUE(sim.pushStatus(5, recording));
+    camerasim::Status idle;
+    idle.totalRec = -1;
+    ASSERT_TRUE(sim.pushStatus(5, idle));
+    ASSERT_TRUE(recorder->waitFor("stoprec:1"));
+    ASSERT_TRUE(sim.pushStatus(5, idle));
+    ASSERT_TRUE(recorder->waitFor("status", 5));
+    settle();
+    EXPECT_EQ(recorder->count("startrec:1:0"), 1u) << recorder->dump();
+    EXPECT_EQ(recorder->count("stoprec:1"), 1u) << recorder->dump();
+
+    sim.setFirmware("1.01", 1000);
+    wifi->WifiGetDSCVersion();
+    ASSERT_TRUE(recorder->waitFor("version:1.01")) << recorder->dump();
+}
+
+TEST_F(WiFiInterfaceTest, BusyAnswerIsResentOnceAfterTheDelay) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    ASSERT_TRUE(recorder->waitFor("status"));
+    const struct {
+        const char* name;
+        uint32_t command;
+        std::function<void()> request;
+        const char* report;  // after the accepted second send, or none
+    } kCases[] = {
+        {"still capture", camerasim::kCapture, [&] { wifi->WiFiStillCapture(); }, "still:1:0"},
+        {"set mode", camerasim::kSendAppStatus, [&] { wifi->WiFiSetCameraMode(1); }, nullptr},
+        {"set setting", camerasim::kSetDscParm,
+         [&] { wifi->WiFiSetCameraParamValule(PARAM_STILL_WB, 2); }, nullptr},
+        {"start recording", camerasim::kMovieRecord, [&] { wifi->WiFiStartRec(); }, "startrec:1:0"},
+        {"stop recording", camerasim::kMovieRecord, [&] { wifi->WiFiStopRec(); }, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        sim.clearPackets();
+        recorder->clear();
+        sim.queueReply(c.command, camerasim::Reply::Code(camerasim::kAckBusy));
+        c.request();
+        ASSERT_TRUE(sim.waitForPackets(c.command, 0, 2, kWaitMs));
+        if (c.report != nullptr) {
+            ASSERT_TRUE(recorder->waitFor(c.report)) << recorder->dump();
+        }
+        // Long enough for a second retry path to show itself.
+        std::this_thread::sleep_for(400ms);
+        const auto sent = sim.packets(c.command);
+        ASSERT_EQ(sent.size(), 2u) << "the camera got the command exactly twice";
+        EXPECT_EQ(sent[0].bytes, sent[1].bytes) << "the saved arguments";
+    }
+}
+
+TEST_F(WiFiInterfaceTest, RefusalInsideTheCallIsRetriedOnlyByThePostingCode) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    ASSERT_TRUE(recorder->waitFor("status"));
+    settle();
+    sim.clearPackets();
+    // The session is still busy with the status request when the capture is posted.
+    sim.queueReply(camerasim::kGetDscStatus, camerasim::Reply::Delayed(15));
+    wifi->WiFiGetCameraStatus();
+    wifi->WiFiStillCapture();
+    ASSERT_TRUE(recorder->waitFor("still:1:0")) << recorder->dump();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 1u);
+}
+
+TEST_F(WiFiInterfaceTest, LostHeartbeatIsReportedAndTheCameraFoundAgain) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    pumping = false;
+    ASSERT_TRUE(recorder->waitFor("connect:0:0")) << recorder->dump();
+    EXPECT_TRUE(recorder->waitFor("state:0:19")) << recorder->dump();
+    pumping = true;
+    ASSERT_TRUE(recorder->waitFor("connect:1:430", 2)) << recorder->dump();
+    EXPECT_TRUE(sim.waitForConnections(2, kWaitMs));
+}
+
+TEST_F(WiFiInterfaceTest, LiveViewDeliversFramesAndSoundUntilStopped) {
+    liveviewserver::LiveViewServer lv;
+    const std::string frame = testimages::asString(testimages::makeJpeg(64, 32, 200, 0, 0));
+    ASSERT_TRUE(lv.start([&](int, const std::string& request) {
+                      liveviewserver::MultipartWriter w(2);
+                      w.response();
+                      const bool audio = request.find("start_audio") != std::string::npos;
+                      for (int i = 0; i < 30; ++i) {
+                          w.part(audio ? "audio/g711-mlaw" : "image/jpeg",
+                                 audio ? std::string(320, '\x7f') : frame);
+                      }
+                      liveviewserver::Reply r;
+                      r.bytes = w.bytes();
+                      r.chunkBytes = 512;
+                      r.pause = 2ms;
+                      r.holdOpen = true;
+                      return r;
+                  })
+                    .ok());
+    ASSERT_TRUE(platform::UserDefaults::standard()
+                    .set(camera::LiveViewSettings::kDualLensPortKey, lv.port())
+                    .ok());
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    wifi->WiFiStartLiveview();
+    ASSERT_TRUE(recorder->waitFor("startlive:1")) << recorder->dump();
+    const auto deadline = Clock::now() + 3s;
+    while (recorder->frames < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GE(recorder->frames.load(), 3);
+    wifi->WiFiStopLiveview();
+    ASSERT_TRUE(recorder->waitFor("stoplive:1"));
+    const int after = recorder->frames;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(recorder->frames.load(), after) << "no frame after the stop";
+    bool askedForSound = false;
+    for (const auto& r : lv.received()) {
+        askedForSound = askedForSound || r.find("type=start_audio") != std::string::npos;
+    }
+    EXPECT_TRUE(askedForSound);
+}
+
+TEST_F(WiFiInterfaceTest, SequenceSetsReviewModeThenListsAndDownloads) {
+    const std::string body = "camera file body";
+    files.setBody("/?cmd=filelist",
+                  fileList("<File><NAME>DCIM\\B.JPG</NAME><FPATH>/DCIM/B.JPG</FPATH>"
+                           "<SIZE>99</SIZE><TIMECODE>1380677900</TIMECODE></File>"
+                           "<File><NAME>DCIM\\A.JPG</NAME><FPATH>/DCIM/A.JPG</FPATH><SIZE>" +
+                           std::to_string(body.size()) +
+                           "</SIZE><TIMECODE>1380677834</TIMECODE></File>"),
+                  "text/xml");
+    files.setBody("/DCIM/A.JPG", body);
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    wifi->setDelegatePb(recorder);
+    settle();
+    sim.clearPackets();
+    files.clearRequests();
+
+    const auto started = Clock::now();
+    wifi->WifiAddSequenceCommandParam1Param2SuffixWait(WifiSeqCmdSetCameraMode, 2, 0, 0.3);
+    wifi->WifiAddSequenceCommandParam1Param2SuffixWait(WifiSeqCmdGetFiles, 0, 0, 0.1);
+    wifi->WifiStartSequenceCommand();
+    ASSERT_TRUE(recorder->waitFor("files:2")) << recorder->dump();
+    EXPECT_EQ(sim.packets(camerasim::kSendAppStatus).size(), 1u) << "the review mode was posted";
+    EXPECT_GE(recorder->filesAt - started, 300ms) << "the list waited for the mode to settle";
+    ASSERT_EQ(recorder->files.size(), 2u);
+    EXPECT_EQ(recorder->files[0].get(QFFileInfoAcsPathKey).toString(), "/DCIM/A.JPG")
+        << "oldest first";
+
+    const std::string target = kScratch + "/A.JPG";
+    wifi->WiFiGetFileSourceInfo(target, recorder->files[0]);
+    ASSERT_TRUE(recorder->waitFor("file:1")) << recorder->dump();
+    EXPECT_EQ(testimages::readFile(target), body);
+    EXPECT_EQ(recorder->lastReceived.load(), body.size());
+    EXPECT_EQ(recorder->lastTotal.load(), body.size());
+
+    // A failed download is reported as such and leaves no file behind.
+    const std::string missing = kScratch + "/missing.JPG";
+    Dictionary gone = recorder->files[0];
+    gone.set(QFFileInfoAcsPathKey, "/DCIM/GONE.JPG");
+    wifi->WiFiGetFileSourceInfo(missing, gone);
+    ASSERT_TRUE(recorder->waitFor("file:0")) << recorder->dump();
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(WiFiInterfaceTest, SingleLensCameraSendsItsKeyAndFetchesScreennails) {
+    files.setBody("/?custom=1&usr=knxnbxa&pwd=87654321&MDEyMzQ1Njc4OUFCQ0RFRg==",
+                  fileList("<File><FPATH>DCIM/100/A.JPG</FPATH><SIZE>5</SIZE>"
+                           "<TIMECODE>1380677834</TIMECODE><DCFINDEX>1</DCFINDEX></File>"),
+                  "text/xml");
+    files.setBody("/SCN/100/A.SCN?usr=knxnbxa&pwd=87654321&MDEyMzQ1Njc4OUFCQ0RFRg==",
+                  testimages::asString(testimages::makeJpeg(96, 48, 0, 0, 200)), "image/jpeg");
+    connectTo("ZELMAR QX212", "connect:1:410");
+    wifi->setDelegatePb(recorder);
+    wifi->WiFiGetFiles();
+    ASSERT_TRUE(recorder->waitFor("files:1")) << recorder->dump();
+    wifi->WiFiGetScreennail(recorder->files[0]);
+    ASSERT_TRUE(recorder->waitFor("screennail")) << recorder->dump();
+    ASSERT_TRUE(recorder->screennail);
+    EXPECT_EQ(recorder->screennail->width(), 96);
+
+    // Products without it ignore the newest-file and lens requests.
+    wifi->WiFiGetLastFile();
+    wifi->WifiGetLensCalib();
+    settle();
+    for (const auto& r : files.requests()) {
+        EXPECT_EQ(r.find("cmd="), std::string::npos) << r;
+    }
+}
+
+TEST_F(WiFiInterfaceTest, DualLensLensCalibrationIsReadAndBadOnesIgnored) {
+    files.setBody("/?cmd=get&type=lensCalib",
+                  "<CALIB><YAW>0</YAW><ROLL>0</ROLL><PITCH>0</PITCH><CENTERX>0.5</CENTERX>"
+                  "<CENTERY>0.5</CENTERY><RADIUS>0.5</RADIUS></CALIB>",
+                  "text/xml");
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    wifi->WifiGetLensCalib();
+    ASSERT_TRUE(recorder->waitFor("lens")) << recorder->dump();
+    EXPECT_EQ(recorder->calib.Radius.nume, 8388607);
+    EXPECT_EQ(recorder->calib.Radius.deno, 16777215);
+
+    files.setBody("/?cmd=get&type=lensCalib", "<CALIB><YAW>inf</YAW></CALIB>", "text/xml");
+    wifi->WifiGetLensCalib();
+    settle();
+    EXPECT_EQ(recorder->count("lens"), 1u);
+}
+
+TEST_F(WiFiInterfaceTest, DisconnectIsReportedAndTheCameraLeftAlone) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    settle();
+    sim.clearPackets();
+    wifi->WiFiDisconnect();
+    ASSERT_TRUE(recorder->waitFor("disconnect:1")) << recorder->dump();
+    EXPECT_GE(sim.packets(camerasim::kSendAppStatus).size(), 1u);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(recorder->count("connect:1:430"), 1u) << "no reconnect after a disconnect";
+}
