@@ -40,7 +40,9 @@ int makeSocket(const char* name) {
 
 void copyField(std::string_view field, char (&out)[16]) {
     const size_t n = field.size() < sizeof out - 1 ? field.size() : sizeof out - 1;
-    std::memcpy(out, field.data(), n);
+    if (n > 0) {  // an empty field may carry a null pointer
+        std::memcpy(out, field.data(), n);
+    }
     std::memset(out + n, 0, sizeof out - n);
 }
 
