@@ -4,9 +4,11 @@
 
 #include "platform/GlContext.h"
 #include "renderer/AdjustExpander.h"
+#include "renderer/ExtractExpander.h"
 #include "renderer/ExpanderRegistry.h"
 #include "renderer/FrontExpander.h"
 #include "renderer/NoExpander.h"
+#include "renderer/PanoramaExpander.h"
 #include "renderer/VRGlobalExpander.h"
 
 namespace renderer {
@@ -35,6 +37,12 @@ bool COGL::Initialize(platform::GlContext* context, int inputBufferCount) {
 // Modes whose views are not built yet show the pass-through picture.
 std::unique_ptr<BaseExpander> COGL::build(int mode) {
     switch (mode) {
+        case 3:
+            return std::make_unique<PanoramaExpander>(buffers_.get(), param_.get(), centre_,
+                                                      meshAspect_);
+        case 10:
+            return std::make_unique<ExtractExpander>(buffers_.get(), param_.get(), centre_,
+                                                     meshAspect_);
         case 5:
             return std::make_unique<AdjustExpander>(buffers_.get(), param_.get(), centre_);
         case 11:

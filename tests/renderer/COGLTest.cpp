@@ -33,7 +33,9 @@ TEST_F(COGLTest, FactoryBuildsTheViewOfEachMode) {
     for (int mode = -1; mode <= 30; ++mode) {
         SCOPED_TRACE(mode);
         const char* expected = "NoExpander";
-        if (mode == 5) {
+        if (mode == 3 || mode == 10) {
+            expected = "PanoramaExpander";
+        } else if (mode == 5) {
             expected = "AdjustExpander";
         } else if (mode == 11) {
             expected = "FrontExpander";
