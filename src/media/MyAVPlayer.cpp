@@ -286,8 +286,8 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
     std::weak_ptr<MyAVPlayer*> weak = self_;
     queue_->after(std::chrono::milliseconds(100), [weak, slot] {
         if (auto self = weak.lock()) {
-            (*self)->displayLink_->start();
             (*self)->postNo(MSG_MyAVPlayerOpen, slot);
+            (*self)->displayLink_->start();
         }
     });
     return true;

@@ -1,0 +1,408 @@
+// Movie and still export, trimming and audio alignment of the player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PlayerClips.h"
+#include "media/DvFileInfo.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "media/OutputSizeTable.h"
+#include "platform/media/ImageMetadata.h"
+
+namespace media {
+namespace {
+
+using platform::media::MediaTime;
+using platform::media::testing::haveTool;
+using platform::media::testing::readBytes;
+using platform::media::testing::ScratchDir;
+using platform::media::testing::toolOutput;
+using platform::media::testing::writeBytes;
+using playertest::pumpUntil;
+using playertest::Recorder;
+
+// Draws a gradient at the output size and hands it back with the audio it got.
+class GradientDelegate : public MyAVPlayerDelegate {
+public:
+    GradientDelegate(int width, int height) : width_(width), height_(height) {
+        pixels_.resize(static_cast<size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &pixels_[(static_cast<size_t>(y) * width + x) * 4];
+                p[0] = static_cast<uint8_t>(x * 255 / width);
+                p[1] = static_cast<uint8_t>(y * 255 / height);
+                p[2] = 128;
+                p[3] = 255;
+            }
+        }
+    }
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(MyAVPlayer& player, MediaTime, const platform::PixelBufferRef& b1,
+                                              MediaTime, const platform::PixelBufferRef& b2,
+                                              const MyAVPlayerAudioRef& audio) override {
+        ++calls;
+        if (b1 && b1->baseAddress() == nullptr) {
+            unlockedSource = true;
+        }
+        twoSources = twoSources || static_cast<bool>(b2);
+        if (cancelAt > 0 && calls == cancelAt) {
+            player.setRec(false);
+        }
+        player.setRecBuffFrameTimeAudio(pixels_.data(), MediaTime::zero(), audio);
+    }
+    void myPlayerExecuteImageRecBuf2(MyAVPlayer& player, const platform::PixelBufferRef&,
+                                     const platform::PixelBufferRef&) override {
+        player.saveJPEG(pixels_.data());
+    }
+    int calls = 0;
+    int cancelAt = 0;
+    bool twoSources = false;
+    bool unlockedSource = false;
+
+private:
+    int width_, height_;
+    std::vector<uint8_t> pixels_;
+};
+
+class MyAVPlayerExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::MainQueue::drain(); }
+    void TearDown() override { platform::MainQueue::drain(); }
+
+    // Exports on a thread of its own, as the pages do; answers the outcome's error code (0 for
+    // "MyAVPlayerRecStop", -1 for none).
+    int exportNow(MyAVPlayer& player, Recorder& rec) {
+        if (!player.startRec()) {
+            return -1;
+        }
+        std::thread t([&] { player.execRec(); });
+        t.join();
+        for (const auto& e : rec.entries()) {
+            if (e.name == MSG_MyAVPlayerRecStop) {
+                return 0;
+            }
+            if (e.name == MSG_MyAVPlayerRecFail) {
+                return static_cast<int>(e.info.get(key::kErrorCode).toInt());
+            }
+        }
+        return -1;
+    }
+
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind('.', 0) == 0) {
+                out.push_back(name);
+            }
+        }
+        return out;
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(MyAVPlayerExportTest, OneSlotWithSoundToPanorama) {
+    const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 128, 2.0, true, 1);
+    // A 2:1 camera movie resets the project; so open first, then choose the output.
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(src, 0));
+    const std::string out = dir.file("out.mp4");
+    player.setOutputFile(out);
+    player.setOutputSize(5);  // 720 x 360
+    player.setOutputAudio(1);
+    player.setTrimingStart(0);
+    player.setTrimingEnd(2.0);
+    auto delegate = std::make_shared<GradientDelegate>(720, 360);
+    player.setDelegate(delegate);
+    Recorder rec(&player);
+    ASSERT_EQ(exportNow(player, rec), 0);
+    EXPECT_EQ(delegate->calls, 60);
+    EXPECT_FALSE(delegate->unlockedSource);
+    EXPECT_FALSE(delegate->twoSources);
+    EXPECT_TRUE(leftovers().empty());
+    // The outcome comes after the progress, and the file is complete when it is posted.
+    const auto names = rec.names();
+    EXPECT_EQ(names.front(), MSG_MyAVPlayerRecReady);
+    EXPECT_EQ(names.back(), MSG_MyAVPlayerRecStop);
+    double lastPercent = -1;
+    int progress = 0;
+    for (const auto& e : rec.entries()) {
+        if (e.name == MSG_MyAVPlayerRecProgress) {
+            lastPercent = e.info.get(key::kPercent).toDouble();
+            ++progress;
+        }
+    }
+    EXPECT_EQ(progress, 60);
+    EXPECT_NEAR(lastPercent, 59.0 / 60, 1e-6);
+
+    dv_file_info info;
+    ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &info), kDvFileMovie);
+    EXPECT_EQ(info.IsQX212, 1);
+    EXPECT_EQ(info.Width, 720);
+    EXPECT_EQ(info.Height, 360);
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+
+    if (!haveTool("ffprobe")) {
+        GTEST_SKIP() << "no ffprobe";
+    }
+    const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " + out;
+    EXPECT_EQ(toolOutput(probe).rfind("h264,720,360,60", 0), 0u) << toolOutput(probe);
+    const double video = std::stod(toolOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                              "stream=duration -of csv=p=0 " + out));
+    const double audio = std::stod(toolOutput("ffprobe -v error -select_streams a:0 -show_entries "
+                                              "stream=duration -of csv=p=0 " + out));
+    EXPECT_NEAR(audio, video, 1024.0 / 44100 + 1e-3);
+    EXPECT_NE(toolOutput("ffprobe -v error -show_streams " + out).find("equirectangular"),
+              std::string::npos);
+}
+
+TEST_F(MyAVPlayerExportTest, TwoSlotsAndFailuresKeepThePreviousFile) {
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 256, 256, 2.0, true);
+    const std::string b = playertest::cameraMovie(dir, "b.mp4", 256, 256, 1.0, true);
+    const std::string out = dir.file("out.mp4");
+    const std::vector<uint8_t> previous = {'k', 'e', 'e', 'p'};
+
+    struct Case {
+        const char* name;
+        bool twoSlots;
+        double trimEnd;
+        int cancelAt;
+        int code;
+    };
+    for (const Case& c : {Case{"slot 1 runs out", true, 0, 0, MyAVPlayer::kRecFailSource1Short},
+                          Case{"slot 0 runs out", false, 3.0, 0, MyAVPlayer::kRecFailSource0Short},
+                          Case{"cancelled", false, 2.0, 10, MyAVPlayer::kRecCancelled}}) {
+        SCOPED_TRACE(c.name);
+        writeBytes(out, previous);
+        MyAVPlayer player;
+        ASSERT_TRUE(player.openFileIndex(a, 0));
+        if (c.twoSlots) {
+            ASSERT_TRUE(player.openFileIndex(b, 1));
+            // Two slots: the common range is cut to the shorter clip; stretch it past slot 1.
+            player.setTrimingEnd(1.9);
+        } else {
+            player.setTrimingEnd(c.trimEnd);
+        }
+        player.setOutputFile(out);
+        player.setOutputSize(10);  // 640 x 360
+        player.setOutputAudio(c.twoSlots ? 2 : 0);
+        auto delegate = std::make_shared<GradientDelegate>(640, 360);
+        delegate->cancelAt = c.cancelAt;
+        player.setDelegate(delegate);
+        Recorder rec(&player);
+        EXPECT_EQ(exportNow(player, rec), c.code);
+        EXPECT_EQ(readBytes(out), previous);
+        EXPECT_TRUE(leftovers().empty());
+        EXPECT_EQ(delegate->twoSources, c.twoSlots);
+        if (c.twoSlots) {
+            EXPECT_EQ(delegate->calls, 30);  // only while both slots give frames
+        }
+    }
+
+    // A two-slot export that fits gives a stitched movie over the old file.
+    writeBytes(out, previous);
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(a, 0));
+    ASSERT_TRUE(player.openFileIndex(b, 1));
+    player.setOutputFile(out);
+    player.setOutputSize(10);
+    player.setOutputAudio(2);
+    auto delegate = std::make_shared<GradientDelegate>(640, 360);
+    player.setDelegate(delegate);
+    Recorder rec(&player);
+    EXPECT_EQ(exportNow(player, rec), 0);
+    EXPECT_EQ(delegate->calls, 30);
+    dv_file_info info;
+    ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &info), kDvFileMovie);
+    EXPECT_EQ(info.Width, 640);
+    EXPECT_EQ(info.IsAudio, 1);
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+    if (haveTool("ffprobe")) {
+        // 16:9 output: no spherical box.
+        EXPECT_EQ(toolOutput("ffprobe -v error -show_streams " + out).find("equirectangular"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(MyAVPlayerExportTest, RefusesWithoutPathWriterOrConfirmation) {
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 256, 256, 1.0);
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(a, 0));
+    Recorder rec(&player);
+    EXPECT_FALSE(player.startRec());  // no output path
+    player.execRec();                 // no writer: returns at once
+    EXPECT_TRUE(rec.names().empty());
+    EXPECT_FALSE(player.getRec());
+}
+
+TEST_F(MyAVPlayerExportTest, SizesCodecsAndBitRates) {
+    struct Case {
+        int32_t w, h;
+        int setting;
+        platform::media::VideoCodec codec;
+        int64_t rate;
+    };
+    for (const Case& c : {Case{5760, 2880, 1, platform::media::VideoCodec::HEVC, 66355200},
+                          Case{3840, 2160, 0, platform::media::VideoCodec::H264, 66355200},
+                          Case{3840, 1920, 0, platform::media::VideoCodec::H264, 58982400},
+                          Case{5760, 2880, 7, platform::media::VideoCodec::H264, 132710400}}) {
+        SCOPED_TRACE(c.w);
+        platform::media::VideoCodec codec{};
+        int64_t rate = 0;
+        MyAVPlayer::codecForSize(c.w, c.h, c.setting, &codec, &rate);
+        EXPECT_EQ(codec, c.codec);
+        EXPECT_EQ(rate, c.rate);
+    }
+}
+
+TEST_F(MyAVPlayerExportTest, StillWithExifMakerNoteAndPanoramaXmp) {
+    MyAVPlayer player;
+    const std::string out = dir.file("still.jpg");
+    player.setOutputFile(out);
+    player.setStillOutputSize(6);  // 1280 x 640
+    player.setWBSetting(400);
+    auto delegate = std::make_shared<GradientDelegate>(1280, 640);
+    player.setDelegate(delegate);
+    Recorder rec(&player);
+    ASSERT_TRUE(player.startRecImage());
+    player.executeRecImage();  // this thread is the main queue's
+    EXPECT_EQ(rec.names(), (std::vector<std::string>{MSG_MyAVPlayerRecReady, MSG_MyAVPlayerRecProgress,
+                                                     MSG_MyAVPlayerRecStop}));
+
+    platform::media::ImageMetadata md;
+    ASSERT_TRUE(md.readFile(out).ok());
+    EXPECT_EQ(md.exifString("Exif.Image.Model").value_or(""), "TAVEN ZELMAR QX212");
+    EXPECT_EQ(md.exifString("Exif.Image.Make").value_or(""), "Quorvel Co, Ltd.");
+    EXPECT_EQ(md.exifString("Exif.Image.Software").value_or(""), "ZELMAR Sphere Studio(Mac) v1.8.0.0");
+    EXPECT_EQ(md.exifBytes("Exif.Photo.MakerNote").value_or(std::vector<uint8_t>{}),
+              MyAVPlayer::makerNote(1280, 640, false, 0));
+    EXPECT_EQ(md.xmpString("Xmp.GPano.ProjectionType").value_or(""), "equirectangular");
+    EXPECT_EQ(md.xmpString("Xmp.GPano.FullPanoWidthPixels").value_or(""), "1280");
+
+    dv_file_info info;
+    ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &info), kDvFileCameraStill);
+    EXPECT_EQ(info.IsQX212, 1);
+    EXPECT_EQ(info.CameraMode, 0);
+    EXPECT_EQ(info.VRmode, 1);
+    EXPECT_EQ(info.ImageAdjust, 0);
+    EXPECT_EQ(info.GyroBufferSize, 0);
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+
+    if (haveTool("exiftool")) {
+        EXPECT_EQ(toolOutput("exiftool -s3 -Model " + out), "TAVEN ZELMAR QX212");
+        EXPECT_EQ(toolOutput("exiftool -s3 -XMP-GPano:ProjectionType " + out), "equirectangular");
+    }
+
+    // A 16:9 still has no panorama XMP; a failed write keeps the old still.
+    player.setStillOutputSize(9);  // 1280 x 720
+    auto wide = std::make_shared<GradientDelegate>(1280, 720);
+    player.setDelegate(wide);
+    player.executeRecImage();
+    platform::media::ImageMetadata md2;
+    ASSERT_TRUE(md2.readFile(out).ok());
+    EXPECT_FALSE(md2.xmpString("Xmp.GPano.ProjectionType").has_value());
+    const auto before = readBytes(out);
+    player.setOutputFile(out + "/below-a-file.jpg");
+    rec.clear();
+    player.executeRecImage();
+    EXPECT_EQ(rec.count(MSG_MyAVPlayerRecFail), 1);
+    EXPECT_EQ(rec.count(MSG_MyAVPlayerRecStop), 0);
+    EXPECT_EQ(rec.entries()[0].info.get(key::kErrorCode).toInt(), MyAVPlayer::kRecFailStillWrite);
+    EXPECT_EQ(readBytes(out), before);
+}
+
+TEST_F(MyAVPlayerExportTest, MakerNoteAndModelByShapeAndCamera) {
+    struct Case {
+        int w, h, type;
+        bool adjusted;
+        uint16_t mode, vr;
+        uint8_t adjustByte;
+        int32_t levelX, levelY;
+    };
+    auto u16 = [](const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
+    auto i32 = [](const std::vector<uint8_t>& b, size_t at) {
+        return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+    };
+    for (const Case& c : {Case{7360, 3680, 3, false, 0, 1, 0, 0, -1}, Case{3840, 2160, 1, true, 2, 0, 1, 0, -1},
+                          Case{1920, 1920, 2, false, 1, 0, 0, 1, 0}}) {
+        SCOPED_TRACE(c.w);
+        const std::vector<uint8_t> note = MyAVPlayer::makerNote(c.w, c.h, c.adjusted, c.type);
+        ASSERT_EQ(note.size(), 84u);
+        EXPECT_EQ(note[0], 'I');
+        EXPECT_EQ(u16(note, 12), 0x030F);
+        EXPECT_EQ(u16(note, 20), c.mode);
+        EXPECT_EQ(u16(note, 32), c.vr);
+        EXPECT_EQ(note[47], c.adjustByte);
+        EXPECT_EQ(i32(note, 56), 60);
+        EXPECT_EQ(i32(note, 60), c.levelX);
+        EXPECT_EQ(i32(note, 68), c.levelY);
+    }
+    EXPECT_EQ(MyAVPlayer::stillModelName(3), "ZELMAR QX848RT                  ");
+    EXPECT_EQ(MyAVPlayer::stillModelName(3).size(), 32u);
+    EXPECT_EQ(MyAVPlayer::stillModelName(2), "TAVEN ZELMAR QX212 4K");
+}
+
+TEST_F(MyAVPlayerExportTest, TrimGivesTheRangeAndCancelHasItsOwnAnswer) {
+    const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 256, 4.0, true);
+    MyAVPlayer player;
+    EXPECT_EQ(player.getExportProgress(), MyAVPlayer::kTrimNone);
+    ASSERT_TRUE(player.openFileIndex(src, 0));
+    player.setTrimingStart(1.0);
+    player.setTrimingEnd(3.0);
+    const std::string out = dir.file("trim.mp4");
+    ASSERT_TRUE(player.trimFile(out));
+    player.waitForTrim();
+    EXPECT_EQ(player.getExportProgress(), 1.0f);
+    platform::media::MediaAsset asset;
+    ASSERT_TRUE(asset.open(out).ok());
+    EXPECT_NEAR(asset.firstTrack(platform::media::TrackKind::Video)->duration.seconds(), 2.0, 0.15);
+
+    // A cancelled trim answers its own value and leaves the earlier file.
+    const auto before = readBytes(out);
+    ASSERT_TRUE(player.trimFile(out));
+    player.cancelTrim();
+    player.waitForTrim();
+    const float p = player.getExportProgress();
+    if (p != 1.0f) {  // the copy may have finished before the cancel arrived
+        EXPECT_EQ(p, MyAVPlayer::kTrimCancelled);
+        EXPECT_EQ(readBytes(out), before);
+    }
+}
+
+TEST_F(MyAVPlayerExportTest, AlignsTwoClipsBySoundInSeconds) {
+    const std::string a = playertest::burstMovie(dir, "a.mp4", 5.0, 1.0);
+    const std::string b = playertest::burstMovie(dir, "b.mp4", 5.0, 3.0);
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(a, 0));
+    EXPECT_FALSE(player.searchHead());  // slot 1 is empty
+    ASSERT_TRUE(player.openFileIndex(b, 1));
+    ASSERT_TRUE(pumpUntil([&] { return player.getStatus(0) == 1 && player.getStatus(1) == 1; }))
+        << player.getStatus(0) << " " << player.getStatus(1);
+    Recorder rec(&player);
+    ASSERT_TRUE(player.searchHead());
+    player.waitForSearch();
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerSearch) == 1; }));
+    EXPECT_NEAR(player.getStart(0), 0.0, 1e-9);
+    EXPECT_NEAR(player.getStart(1), 2.0, 1.0 / 30 + 1e-9);
+    const auto entries = rec.entries();
+    EXPECT_EQ(entries.back().name, MSG_MyAVPlayerSearch);
+    EXPECT_EQ(entries.back().info.get(key::kResult1).toInt(), 0);
+    EXPECT_NEAR(static_cast<double>(entries.back().info.get(key::kResult2).toInt()), 60, 1);
+
+    // A clip without sound: the failure is reported and the offsets stay.
+    const std::string silent = playertest::cameraMovie(dir, "silent.mp4", 128, 128, 2.0, false);
+    ASSERT_TRUE(player.openFileIndex(silent, 1));
+    ASSERT_TRUE(player.setStartTime(1, 0.5));
+    ASSERT_TRUE(pumpUntil([&] { return player.getStatus(1) == 1; }));
+    rec.clear();
+    ASSERT_TRUE(player.searchHead());
+    player.waitForSearch();
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerSearch) == 1; }));
+    EXPECT_FALSE(rec.entries().back().info.contains(key::kResult1));
+    EXPECT_NEAR(player.getStart(1), 0.5, 1e-9);
+}
+
+}  // namespace
+}  // namespace media

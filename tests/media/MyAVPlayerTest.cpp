@@ -1,0 +1,299 @@
+#include "media/MyAVPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "PlayerClips.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "media/PlayerEnvironment.h"
+
+namespace media {
+namespace {
+
+using playertest::pumpUntil;
+using playertest::Recorder;
+using platform::media::testing::ScratchDir;
+
+class MyAVPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::MainQueue::drain(); }
+    void TearDown() override { platform::MainQueue::drain(); }
+    ScratchDir dir;
+};
+
+TEST_F(MyAVPlayerTest, OpensCameraMoviesInBothSlots) {
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 320, 240, 2.0, true);
+    const std::string b = playertest::cameraMovie(dir, "b.mp4", 256, 256, 1.0, false, 2);
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(a, 0));
+    ASSERT_TRUE(player.openFileIndex(b, 1));
+    ASSERT_TRUE(pumpUntil([&] { return player.getStatus(0) == 1 && player.getStatus(1) == 1; }));
+
+    struct Expect {
+        int slot, width, height, cameraType;
+        double seconds;
+        int64_t frames;
+        bool audio;
+    };
+    for (const Expect& e : {Expect{0, 320, 240, 1, 2.0, 60, true}, Expect{1, 256, 256, 2, 1.0, 30, false}}) {
+        SCOPED_TRACE(e.slot);
+        EXPECT_TRUE(player.isMovie(e.slot));
+        EXPECT_EQ(player.getWidth(e.slot), e.width);
+        EXPECT_EQ(player.getHeight(e.slot), e.height);
+        EXPECT_EQ(player.getCameraType(e.slot), e.cameraType);
+        EXPECT_NE(player.getUnfoldMode(e.slot), MyAVPlayer::kStitchedPanoramaUnfold);
+        EXPECT_NEAR(player.getFPS(e.slot), 30.0, 1e-4);
+        EXPECT_NEAR(player.getDuration(e.slot), e.seconds, 0.04);
+        EXPECT_EQ(player.getTotalFrame(e.slot), e.frames);
+        EXPECT_EQ(player.isAudio(e.slot), e.audio);
+        EXPECT_EQ(player.getTimeScale(e.slot), 30000u);
+        EXPECT_EQ(player.getTimeDuration(e.slot), 1000u);
+        ASSERT_NE(player.getImageTime(e.slot, 0.5), nullptr);
+        EXPECT_EQ(player.getImageTime(e.slot, 0.5)->width(), e.width);
+    }
+    EXPECT_TRUE(player.getBlending());
+    // The project remembers both inputs.
+    EXPECT_EQ(player.projectRecord().inputs[0].path, player.getFileURL(0));
+    EXPECT_EQ(player.projectRecord().inputs[1].path, player.getFileURL(1));
+
+    // Other slots answer the neutral values.
+    for (int slot : {-1, 2}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(player.getFileURL(slot), "");
+        EXPECT_EQ(player.getWidth(slot), 0);
+        EXPECT_EQ(player.getOpticlAxis(slot), nullptr);
+        EXPECT_EQ(player.getDuration(slot), -1);
+        EXPECT_EQ(player.getStart(slot), -1);
+        EXPECT_EQ(player.getStartFrame(slot), -1);
+        EXPECT_FALSE(player.isMovie(slot));
+        EXPECT_FALSE(player.setStartTime(slot, 1.0));
+        EXPECT_FALSE(player.getCurrentTime(slot).isValid());
+        EXPECT_FALSE(player.openFileIndex(a, slot));
+    }
+
+    // Closing a slot with an empty path.
+    Recorder rec(&player);
+    EXPECT_FALSE(player.openFileIndex("", 1));
+    EXPECT_EQ(rec.names(), std::vector<std::string>{MSG_MyAVPlayerRelease});
+    EXPECT_EQ(player.getFileURL(1), "");
+    EXPECT_EQ(player.getStatus(1), 0);
+}
+
+TEST_F(MyAVPlayerTest, StitchedPanoramaForcesUnfoldModeAndClosesTheOtherSlot) {
+    const std::string square = playertest::cameraMovie(dir, "sq.mp4", 256, 256, 1.0);
+    const std::string pano = playertest::cameraMovie(dir, "pano.mp4", 256, 128, 1.0, false, 3);
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(square, 1));
+    ASSERT_TRUE(player.openFileIndex(pano, 0));
+    EXPECT_EQ(player.getUnfoldMode(0), MyAVPlayer::kStitchedPanoramaUnfold);
+    EXPECT_FALSE(player.getBlending());
+    EXPECT_EQ(player.getFileURL(1), "");
+
+    // The same size without the camera's boxes is no camera movie.
+    const std::string plain = dir.file("plain.mp4");
+    ASSERT_TRUE(platform::media::testing::writeIndexMovie(plain, playertest::clipRecipe(256, 128, 0.5)).ok());
+    EXPECT_FALSE(player.openFileIndex(plain, 1));
+    EXPECT_EQ(player.getWidth(1), 0);
+
+    // Extensions are compared exactly.
+    dv_file_info info;
+    const std::string mixed = dir.file("pano.Mp4");
+    std::filesystem::copy_file(pano, mixed);
+    EXPECT_TRUE(MyAVPlayer::checkFileInfoInfo(mixed, &info));
+    EXPECT_EQ(info.Width, 0);
+    EXPECT_FALSE(MyAVPlayer::checkFileInfoInfo(dir.file("missing.mp4"), &info));
+    int32_t w = 0, h = 0, invalid = -1;
+    EXPECT_TRUE(MyAVPlayer::checkFileInfoWidthHeightModeDirInvalidScaleDurationEis(
+        pano, &w, &h, nullptr, nullptr, &invalid, nullptr, nullptr, nullptr));
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 128);
+    EXPECT_EQ(invalid, 3);
+}
+
+TEST_F(MyAVPlayerTest, OldSystemRulesOfCanOpenMovie) {
+    struct OldSystem : PlayerEnvironment {
+        bool canDecodeEveryMovie() const override { return false; }
+    };
+    PlayerEnvironment::install(std::make_shared<OldSystem>());
+    dv_file_info big, uhd, hevc;
+    big.Width = 5760, big.Height = 2880;
+    uhd.Width = 3840, uhd.Height = 2160;
+    hevc.Width = 640, hevc.Height = 320, hevc.IsHEVC = 1;
+    EXPECT_FALSE(MyAVPlayer::canOpenMovie(big));
+    EXPECT_TRUE(MyAVPlayer::canOpenMovie(uhd));
+    EXPECT_FALSE(MyAVPlayer::canOpenMovie(hevc));
+    PlayerEnvironment::install(nullptr);
+    EXPECT_TRUE(MyAVPlayer::canOpenMovie(big));
+    EXPECT_TRUE(MyAVPlayer::canOpenMovie(hevc));
+}
+
+TEST_F(MyAVPlayerTest, NotificationOrderForAMovieAndPixbuffReferencesBalance) {
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 320, 160 + 80, 1.0);
+    MyAVPlayer player;
+    std::mutex mutex;
+    std::vector<std::weak_ptr<platform::PixelBuffer>> seen;
+    std::vector<long> countsInHook;
+    std::vector<platform::PixelBufferRef> kept;  // the hook's pending frames, released later
+    auto hook = platform::NotificationCenter::defaultCenter().addObserver(
+        MSG_MyAVPlayerDisplay, &player, [&](const platform::Notification& n) {
+            auto buffer = n.userInfo.get(key::kPixBuff).object<platform::PixelBuffer>();
+            auto time = n.userInfo.get(key::kTime).object<platform::media::MediaTime>();
+            ASSERT_TRUE(buffer);
+            ASSERT_TRUE(time);
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(buffer);
+            // The notification's reference and this one.
+            countsInHook.push_back(buffer.use_count());
+            if (kept.size() < 3) {
+                kept.push_back(buffer);
+            }
+        });
+    Recorder rec(&player);
+    ASSERT_TRUE(player.openFileIndex(a, 0));
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerOpen) == 1; }));
+    player.setRateRate(0, 1.0f);
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.size() >= 10;
+    }));
+    player.setRateRate(0, 0.0f);
+    player.setRec(true);  // an export silences delivery
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto names = rec.names();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[0], MSG_MyAVPlayerUpdate);
+    EXPECT_EQ(names[1], MSG_MyAVPlayerOpen);
+    EXPECT_EQ(names[2], MSG_MyAVPlayerDisplay);
+    EXPECT_EQ(names[3], MSG_MyAVPlayerImage);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (long c : countsInHook) {
+        EXPECT_GE(c, 2);
+    }
+    // Kept frames stay valid for the hook; the rest went back when their notification ended.
+    for (const auto& k : kept) {
+        EXPECT_NE(k->width(), 0);
+    }
+    kept.clear();
+    rec.clear();  // the recorder kept copies of the user info
+    player.openFileIndex("", 0);
+    for (const auto& w : seen) {
+        EXPECT_TRUE(w.expired());
+    }
+}
+
+TEST_F(MyAVPlayerTest, StillNotificationsAndStillBesideMovieDelivery) {
+    MyAVPlayer player;
+    // A camera still made by the player's own still export.
+    player.setOutputFile(dir.file("still.jpg"));
+    player.setStillOutputSize(6);  // 1280 x 640
+    std::vector<uint8_t> bgra(1280 * 640 * 4, 200);
+    ASSERT_TRUE(player.saveJPEG(bgra.data()));
+
+    Recorder rec(&player);
+    ASSERT_TRUE(player.openImageIndex(dir.file("still.jpg"), 0));
+    // A 2:1 still resets the project first (both slots released, one update).
+    EXPECT_EQ(rec.names(), (std::vector<std::string>{
+                               MSG_MyAVPlayerRelease, MSG_MyAVPlayerRelease, MSG_MyAVPlayerUpdate,
+                               MSG_MyAVPlayerUpdate, MSG_MyAVPlayerImage, MSG_MyAVPlayerDisplay,
+                               MSG_MyAVPlayerImage}));
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerOpen) == 1; }));
+    auto entries = rec.entries();
+    entries.erase(entries.begin(), entries.begin() + 3);
+    auto full = entries[1].info.get(key::kImage).object<platform::PixelBuffer>();
+    auto small = entries[3].info.get(key::kImage).object<platform::PixelBuffer>();
+    ASSERT_TRUE(full && small);
+    EXPECT_EQ(full->width(), 1280);
+    EXPECT_EQ(small->width(), 640);
+    EXPECT_EQ(small->height(), 640);
+    EXPECT_EQ(player.getCameraType(0), 1);
+    EXPECT_FALSE(player.isMovie(0));
+    EXPECT_EQ(player.getImagePixelBuffer(0), entries[2].info.get(key::kPixBuff).object<platform::PixelBuffer>());
+
+    // With a movie in slot 1 only the movie's frames are delivered.
+    const std::string b = playertest::cameraMovie(dir, "b.mp4", 256, 256, 1.0);
+    ASSERT_TRUE(player.openFileIndex(b, 1));
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerOpen) == 2; }));
+    rec.clear();
+    player.setRateRate(1, 1.0f);
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerDisplay) >= 5; }));
+    player.setRateRate(1, 0.0f);
+    for (const auto& e : rec.entries()) {
+        if (e.name == MSG_MyAVPlayerDisplay) {
+            EXPECT_EQ(e.info.get(key::kNo).toInt(), 1);
+        }
+    }
+}
+
+TEST_F(MyAVPlayerTest, StillPixelBufferConvertsEveryLayoutToBgra) {
+    MyAVPlayer player;
+    struct Case {
+        platform::PixelFormat format;
+        uint8_t in[4];
+    };
+    // Source bytes for blue 10, green 20, red 30, alpha 40.
+    for (const Case& c : {Case{platform::PixelFormat::RGBA32, {30, 20, 10, 40}},
+                          Case{platform::PixelFormat::ARGB32, {40, 30, 20, 10}},
+                          Case{platform::PixelFormat::BGRA32, {10, 20, 30, 40}}}) {
+        SCOPED_TRACE(static_cast<uint32_t>(c.format));
+        auto image = platform::PixelBuffer::create(3, 2, c.format);
+        {
+            platform::PixelBuffer::ScopedLock lock(image);
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    std::memcpy(lock.row(y) + 4 * x, c.in, 4);
+                }
+            }
+        }
+        auto out = player.pixelBufferFromNSImageNo(image, 1);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->pixelFormat(), platform::PixelFormat::BGRA32);
+        platform::PixelBuffer::ScopedLock lock(out);
+        const uint8_t* p = lock.row(1) + 8;
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{10, 20, 30, 40}));
+        EXPECT_EQ(player.getImagePixelBuffer(1), out);
+    }
+    EXPECT_EQ(player.pixelBufferFromNSImageNo(nullptr, 0), nullptr);
+    EXPECT_EQ(player.pixelBufferFromNSImageNo(platform::PixelBuffer::create(2, 2), 2), nullptr);
+    // The reduced frame keeps the left part with the target's shape.
+    EXPECT_EQ(MyAVPlayer::resizeSourceWidth(1920, 1920, 640, 640), 1919);
+    EXPECT_EQ(MyAVPlayer::resizeSourceWidth(3840, 1920, 640, 640), 1919);
+    EXPECT_EQ(MyAVPlayer::resizeSourceWidth(1000, 2000, 640, 640), 1000);
+}
+
+TEST_F(MyAVPlayerTest, CommonDurationAndSeekStepsOfTwoLongSlots) {
+    // 64 x 64 keeps these long clips cheap.
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 64, 64, 60.0);
+    const std::string b = playertest::cameraMovie(dir, "b.mp4", 64, 64, 50.0);
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(a, 0));
+    ASSERT_TRUE(player.openFileIndex(b, 1));
+    ASSERT_TRUE(player.setStartTime(1, 2.0));
+    EXPECT_NEAR(player.getTotalDuration(), 50.0 - 1.0 / 30 - 2.0, 1e-3);
+    EXPECT_NEAR(player.getTrimingEnd(), 47.9667, 1e-3);
+    EXPECT_EQ(player.getStartFrame(1), 60);
+
+    EXPECT_EQ(player.seekFrameCount(0, 1.01), 30);
+    EXPECT_EQ(player.seekFrameCount(1, 1.01), 90);
+    ASSERT_TRUE(player.seekToTime(1.01));
+    EXPECT_NEAR(player.getTotalCurrentTime(), 1.0, 1e-9);
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::abs(player.getCurrentTime(0).seconds() - 1.0) < 1e-3 &&
+               std::abs(player.getCurrentTime(1).seconds() - 3.0) < 1e-3;
+    }));
+
+    // A start offset by frames, and a trim start past the end is pulled back.
+    player.setTrimingStart(100.0);
+    ASSERT_TRUE(player.setStartFrame(0, 30));
+    EXPECT_NEAR(player.getStart(0), 1.0, 1e-9);
+    EXPECT_NEAR(player.getTotalDuration(), 47.9667, 1e-3);
+    EXPECT_DOUBLE_EQ(player.getTrimingStart(), player.getTrimingEnd());
+
+    // Past 35.8 minutes the seek must not overflow: the request stays positive.
+    EXPECT_TRUE(player.seekToTimeTimeToleranceBeforeToleranceAfter(0, 2200.0, 2200.0, 2200.0));
+}
+
+}  // namespace
+}  // namespace media
