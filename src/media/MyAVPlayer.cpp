@@ -135,14 +135,22 @@ bool MyAVPlayer::checkFileInfoWidthHeightModeDirInvalidScaleDurationEis(
     int32_t* invalid, uint64_t* scale, uint64_t* duration, int32_t* eis) {
     dv_file_info info;
     const bool answer = checkFileInfoInfo(path, &info);
-    if (width) *width = info.Width;
-    if (height) *height = info.Height;
-    if (mode) *mode = info.UnfoldMode;
-    if (dir) *dir = info.Direction;
-    if (invalid) *invalid = info.IsQX212;
-    if (scale) *scale = info.TimeScale;
-    if (duration) *duration = info.TimeDuration;
-    if (eis) *eis = info.UseEIS;
+    if (width)
+        *width = info.Width;
+    if (height)
+        *height = info.Height;
+    if (mode)
+        *mode = info.UnfoldMode;
+    if (dir)
+        *dir = info.Direction;
+    if (invalid)
+        *invalid = info.IsQX212;
+    if (scale)
+        *scale = info.TimeScale;
+    if (duration)
+        *duration = info.TimeDuration;
+    if (eis)
+        *eis = info.UseEIS;
     DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
     return answer;
 }
@@ -469,14 +477,18 @@ int MyAVPlayer::getStatus(int slot) const {
 PlayerItem* MyAVPlayer::getPlayerItemVideoOutput(int slot) const {
     return validSlot(slot) ? slots_[slot].item.get() : nullptr;
 }
-double MyAVPlayer::getFPS(int slot) const { return validSlot(slot) ? slots_[slot].fps : 0.0; }
+double MyAVPlayer::getFPS(int slot) const {
+    return validSlot(slot) ? slots_[slot].fps : 0.0;
+}
 uint64_t MyAVPlayer::getTimeScale(int slot) const {
     return validSlot(slot) ? slots_[slot].fileInfo.TimeScale : 0;
 }
 uint64_t MyAVPlayer::getTimeDuration(int slot) const {
     return validSlot(slot) ? slots_[slot].fileInfo.TimeDuration : 0;
 }
-double MyAVPlayer::getDuration(int slot) const { return validSlot(slot) ? slots_[slot].total : -1; }
+double MyAVPlayer::getDuration(int slot) const {
+    return validSlot(slot) ? slots_[slot].total : -1;
+}
 int64_t MyAVPlayer::getTotalFrame(int slot) const {
     if (!validSlot(slot) || slots_[slot].fps == 0) {
         return 0;
@@ -484,13 +496,15 @@ int64_t MyAVPlayer::getTotalFrame(int slot) const {
     return std::llround(slots_[slot].fps * slots_[slot].total);
 }
 void MyAVPlayer::setTimeStampIndex(int64_t stamp, int slot) {
-    if (validSlot(slot)) slots_[slot].timeStamp = stamp;
+    if (validSlot(slot))
+        slots_[slot].timeStamp = stamp;
 }
 int64_t MyAVPlayer::getTimeStamp(int slot) const {
     return validSlot(slot) ? slots_[slot].timeStamp : 0;
 }
 void MyAVPlayer::setNeighborFileIndex(int64_t bits, int slot) {
-    if (validSlot(slot)) slots_[slot].neighbor = bits;
+    if (validSlot(slot))
+        slots_[slot].neighbor = bits;
 }
 int64_t MyAVPlayer::getNeighborFile(int slot) const {
     return validSlot(slot) ? slots_[slot].neighbor : 0;
@@ -623,8 +637,9 @@ void MyAVPlayer::displayLinkCallback(platform::DisplayLink::Clock::time_point ou
 void MyAVPlayer::postNotificationBufTime(int slot, const PixelBufferRef& buffer, MediaTime time) {
     NotificationCenter& nc = NotificationCenter::defaultCenter();
     {
-        const Dictionary info{
-            {key::kNo, slot}, {key::kPixBuff, Value::fromObject(buffer)}, {key::kTime, timeValue(time)}};
+        const Dictionary info{{key::kNo, slot},
+                              {key::kPixBuff, Value::fromObject(buffer)},
+                              {key::kTime, timeValue(time)}};
         nc.post(MSG_MyAVPlayerDisplay, this, info);
     }
     if (slots_[0].fileInfo.UnfoldMode != kStitchedPanoramaUnfold) {
@@ -681,8 +696,8 @@ void MyAVPlayer::playerItemDidPlayToEndTime(int slot, MediaTime endTime) {
     const double seconds = endTime.seconds();
     setCurrentTime(slot, seconds);
     postNo(MSG_MyAVPlayerUpdate, slot);
-    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerEnd, this,
-                                             Dictionary{{key::kNo, slot}, {key::kCurrent, seconds}});
+    NotificationCenter::defaultCenter().post(
+        MSG_MyAVPlayerEnd, this, Dictionary{{key::kNo, slot}, {key::kCurrent, seconds}});
 }
 
 // ---- Playback ----
@@ -877,8 +892,9 @@ MyAVPlayer::PixelBufferRef MyAVPlayer::getImageTime(int slot, double seconds) {
     if (!reader) {
         return nullptr;
     }
-    if (!reader->setTimeRange(MediaTime::fromSeconds(seconds, 1000000),
-                              MediaTime::fromSeconds(seconds + 0.033333, 1000000))
+    if (!reader
+             ->setTimeRange(MediaTime::fromSeconds(seconds, 1000000),
+                            MediaTime::fromSeconds(seconds + 0.033333, 1000000))
              .ok()) {
         return nullptr;
     }
@@ -898,10 +914,11 @@ void MyAVPlayer::codecForSize(int32_t width, int32_t height, int codecSetting,
             factor = codecSetting == 0 ? 8.0f : codecSetting == 1 ? 4.0f : 2.0f;
         }
     }
-    if (codec) *codec = c;
+    if (codec)
+        *codec = c;
     if (bitRate) {
-        *bitRate = static_cast<int64_t>(static_cast<float>(height) * static_cast<float>(width) *
-                                        factor);
+        *bitRate =
+            static_cast<int64_t>(static_cast<float>(height) * static_cast<float>(width) * factor);
     }
 }
 
@@ -1020,7 +1037,8 @@ bool MyAVPlayer::appendAudioUpTo(double outputSeconds, std::vector<int16_t>& out
                 return !out.empty();
             }
             pendingBlock_ = *block;
-            pendingSamples_.assign(block->samples, block->samples + block->frameCount * block->channels);
+            pendingSamples_.assign(block->samples,
+                                   block->samples + block->frameCount * block->channels);
             pendingBlock_.samples = pendingSamples_.data();
             recAudioPending_ = true;
         }
@@ -1073,7 +1091,8 @@ void MyAVPlayer::execRec() {
             if (E0 - last0 > kShort) {
                 code = kRecFailSource0Short;
             }
-            if (slots_[0].readerVideo->state() == platform::media::VideoFrameReader::State::Failed) {
+            if (slots_[0].readerVideo->state() ==
+                platform::media::VideoFrameReader::State::Failed) {
                 Log::format("%s", slots_[0].readerVideo->status().message().c_str());
                 code = kRecFailReader0;
             }
@@ -1132,8 +1151,8 @@ void MyAVPlayer::execRec() {
     if (!cancelled) {
         // The sound left up to the trim end.
         MyAVPlayerAudio rest;
-        if (appendAudioUpTo(std::numeric_limits<double>::infinity(), rest.samples,
-                            rest.frameCount, rest.time)) {
+        if (appendAudioUpTo(std::numeric_limits<double>::infinity(), rest.samples, rest.frameCount,
+                            rest.time)) {
             if (!writer_->appendAudio(rest.samples.data(), rest.frameCount, rest.time).ok()) {
                 Log::line("the sound after the last frame was refused");
             }
@@ -1150,8 +1169,8 @@ void MyAVPlayer::setRecBuffFrameTimeAudio(const uint8_t* bgra, MediaTime /*frame
     }
     if (bgra != nullptr) {
         const MediaTime t = slotFrameTime(0, static_cast<int64_t>(framevalue_));
-        const platform::Status st =
-            writer_->appendVideoBytes(bgra, recWidth_, recHeight_, 4 * static_cast<size_t>(recWidth_), t);
+        const platform::Status st = writer_->appendVideoBytes(
+            bgra, recWidth_, recHeight_, 4 * static_cast<size_t>(recWidth_), t);
         if (st.ok()) {
             const double range = total.trimingEnd - total.trimingStart;
             const double percent = range > 0 ? std::clamp(t.seconds() / range, 0.0, 1.0) : 1.0;
@@ -1290,7 +1309,8 @@ std::vector<uint8_t> MyAVPlayer::makerNote(int width, int height, bool imageAdju
         out.push_back(static_cast<uint8_t>(v >> 8));
     };
     auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     out.push_back('I');
     out.push_back('I');
@@ -1328,8 +1348,8 @@ bool MyAVPlayer::saveJPEG(const uint8_t* bgra) {
     try {
         platform::media::JpegEncoder encoder;
         const platform::Status st = encoder.encode(
-            bgra, w, h, 4 * static_cast<size_t>(w), platform::media::JpegEncoder::Layout::BGRA,
-            100, platform::media::JpegEncoder::Chroma::Full, jpeg);
+            bgra, w, h, 4 * static_cast<size_t>(w), platform::media::JpegEncoder::Layout::BGRA, 100,
+            platform::media::JpegEncoder::Chroma::Full, jpeg);
         if (!st.ok()) {
             return fail(kRecFailStillWrite, "writeToURL:fail");
         }
@@ -1397,7 +1417,8 @@ bool MyAVPlayer::searchHead() {
         for (int i = 0; i < 2; ++i) {
             platform::media::AudioSampleReader reader;
             if (!reader.open(paths[i]).ok() ||
-                !reader.setTimeRange(MediaTime::zero(), MediaTime::fromSeconds(kSearchSeconds, 1000))
+                !reader
+                     .setTimeRange(MediaTime::zero(), MediaTime::fromSeconds(kSearchSeconds, 1000))
                      .ok()) {
                 continue;
             }

@@ -62,7 +62,7 @@ public:
     static constexpr int kRecFailStillWrite = 30;
     static constexpr int kRecFailStillMemory = 31;
     // getExportProgress answers.
-    static constexpr float kTrimNone = -1.0f;      // no trim, or it failed
+    static constexpr float kTrimNone = -1.0f;  // no trim, or it failed
     static constexpr float kTrimCancelled = -2.0f;
 
     MyAVPlayer();

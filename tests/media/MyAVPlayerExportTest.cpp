@@ -37,8 +37,9 @@ public:
             }
         }
     }
-    void myPlayerExecuteRecBuf1Time2Buf2Audio(MyAVPlayer& player, MediaTime, const platform::PixelBufferRef& b1,
-                                              MediaTime, const platform::PixelBufferRef& b2,
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(MyAVPlayer& player, MediaTime,
+                                              const platform::PixelBufferRef& b1, MediaTime,
+                                              const platform::PixelBufferRef& b2,
                                               const MyAVPlayerAudioRef& audio) override {
         ++calls;
         if (b1 && b1->baseAddress() == nullptr) {
@@ -146,13 +147,19 @@ TEST_F(MyAVPlayerExportTest, OneSlotWithSoundToPanorama) {
     if (!haveTool("ffprobe")) {
         GTEST_SKIP() << "no ffprobe";
     }
-    const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                              "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " + out;
+    const std::string probe =
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " +
+        out;
     EXPECT_EQ(toolOutput(probe).rfind("h264,720,360,60", 0), 0u) << toolOutput(probe);
-    const double video = std::stod(toolOutput("ffprobe -v error -select_streams v:0 -show_entries "
-                                              "stream=duration -of csv=p=0 " + out));
-    const double audio = std::stod(toolOutput("ffprobe -v error -select_streams a:0 -show_entries "
-                                              "stream=duration -of csv=p=0 " + out));
+    const double video =
+        std::stod(toolOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                             "stream=duration -of csv=p=0 " +
+                             out));
+    const double audio =
+        std::stod(toolOutput("ffprobe -v error -select_streams a:0 -show_entries "
+                             "stream=duration -of csv=p=0 " +
+                             out));
     EXPECT_NEAR(audio, video, 1024.0 / 44100 + 1e-3);
     EXPECT_NE(toolOutput("ffprobe -v error -show_streams " + out).find("equirectangular"),
               std::string::npos);
@@ -268,14 +275,16 @@ TEST_F(MyAVPlayerExportTest, StillWithExifMakerNoteAndPanoramaXmp) {
     Recorder rec(&player);
     ASSERT_TRUE(player.startRecImage());
     player.executeRecImage();  // this thread is the main queue's
-    EXPECT_EQ(rec.names(), (std::vector<std::string>{MSG_MyAVPlayerRecReady, MSG_MyAVPlayerRecProgress,
-                                                     MSG_MyAVPlayerRecStop}));
+    EXPECT_EQ(rec.names(),
+              (std::vector<std::string>{MSG_MyAVPlayerRecReady, MSG_MyAVPlayerRecProgress,
+                                        MSG_MyAVPlayerRecStop}));
 
     platform::media::ImageMetadata md;
     ASSERT_TRUE(md.readFile(out).ok());
     EXPECT_EQ(md.exifString("Exif.Image.Model").value_or(""), "TAVEN ZELMAR QX212");
     EXPECT_EQ(md.exifString("Exif.Image.Make").value_or(""), "Quorvel Co, Ltd.");
-    EXPECT_EQ(md.exifString("Exif.Image.Software").value_or(""), "ZELMAR Sphere Studio(Mac) v1.8.0.0");
+    EXPECT_EQ(md.exifString("Exif.Image.Software").value_or(""),
+              "ZELMAR Sphere Studio(Mac) v1.8.0.0");
     EXPECT_EQ(md.exifBytes("Exif.Photo.MakerNote").value_or(std::vector<uint8_t>{}),
               MyAVPlayer::makerNote(1280, 640, false, 0));
     EXPECT_EQ(md.xmpString("Xmp.GPano.ProjectionType").value_or(""), "equirectangular");
@@ -321,12 +330,16 @@ TEST_F(MyAVPlayerExportTest, MakerNoteAndModelByShapeAndCamera) {
         uint8_t adjustByte;
         int32_t levelX, levelY;
     };
-    auto u16 = [](const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
-    auto i32 = [](const std::vector<uint8_t>& b, size_t at) {
-        return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+    auto u16 = [](const std::vector<uint8_t>& b, size_t at) {
+        return uint16_t(b[at] | b[at + 1] << 8);
     };
-    for (const Case& c : {Case{7360, 3680, 3, false, 0, 1, 0, 0, -1}, Case{3840, 2160, 1, true, 2, 0, 1, 0, -1},
-                          Case{1920, 1920, 2, false, 1, 0, 0, 1, 0}}) {
+    auto i32 = [](const std::vector<uint8_t>& b, size_t at) {
+        return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                       uint32_t(b[at + 3]) << 24);
+    };
+    for (const Case& c :
+         {Case{7360, 3680, 3, false, 0, 1, 0, 0, -1}, Case{3840, 2160, 1, true, 2, 0, 1, 0, -1},
+          Case{1920, 1920, 2, false, 1, 0, 0, 1, 0}}) {
         SCOPED_TRACE(c.w);
         const std::vector<uint8_t> note = MyAVPlayer::makerNote(c.w, c.h, c.adjusted, c.type);
         ASSERT_EQ(note.size(), 84u);

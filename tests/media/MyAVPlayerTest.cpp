@@ -13,9 +13,9 @@
 namespace media {
 namespace {
 
+using platform::media::testing::ScratchDir;
 using playertest::pumpUntil;
 using playertest::Recorder;
-using platform::media::testing::ScratchDir;
 
 class MyAVPlayerTest : public ::testing::Test {
 protected:
@@ -38,7 +38,8 @@ TEST_F(MyAVPlayerTest, OpensCameraMoviesInBothSlots) {
         int64_t frames;
         bool audio;
     };
-    for (const Expect& e : {Expect{0, 320, 240, 1, 2.0, 60, true}, Expect{1, 256, 256, 2, 1.0, 30, false}}) {
+    for (const Expect& e :
+         {Expect{0, 320, 240, 1, 2.0, 60, true}, Expect{1, 256, 256, 2, 1.0, 30, false}}) {
         SCOPED_TRACE(e.slot);
         EXPECT_TRUE(player.isMovie(e.slot));
         EXPECT_EQ(player.getWidth(e.slot), e.width);
@@ -94,7 +95,9 @@ TEST_F(MyAVPlayerTest, StitchedPanoramaForcesUnfoldModeAndClosesTheOtherSlot) {
 
     // The same size without the camera's boxes is no camera movie.
     const std::string plain = dir.file("plain.mp4");
-    ASSERT_TRUE(platform::media::testing::writeIndexMovie(plain, playertest::clipRecipe(256, 128, 0.5)).ok());
+    ASSERT_TRUE(
+        platform::media::testing::writeIndexMovie(plain, playertest::clipRecipe(256, 128, 0.5))
+            .ok());
     EXPECT_FALSE(player.openFileIndex(plain, 1));
     EXPECT_EQ(player.getWidth(1), 0);
 
@@ -195,10 +198,10 @@ TEST_F(MyAVPlayerTest, StillNotificationsAndStillBesideMovieDelivery) {
     Recorder rec(&player);
     ASSERT_TRUE(player.openImageIndex(dir.file("still.jpg"), 0));
     // A 2:1 still resets the project first (both slots released, one update).
-    EXPECT_EQ(rec.names(), (std::vector<std::string>{
-                               MSG_MyAVPlayerRelease, MSG_MyAVPlayerRelease, MSG_MyAVPlayerUpdate,
-                               MSG_MyAVPlayerUpdate, MSG_MyAVPlayerImage, MSG_MyAVPlayerDisplay,
-                               MSG_MyAVPlayerImage}));
+    EXPECT_EQ(rec.names(), (std::vector<std::string>{MSG_MyAVPlayerRelease, MSG_MyAVPlayerRelease,
+                                                     MSG_MyAVPlayerUpdate, MSG_MyAVPlayerUpdate,
+                                                     MSG_MyAVPlayerImage, MSG_MyAVPlayerDisplay,
+                                                     MSG_MyAVPlayerImage}));
     ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerOpen) == 1; }));
     auto entries = rec.entries();
     entries.erase(entries.begin(), entries.begin() + 3);
@@ -210,7 +213,8 @@ TEST_F(MyAVPlayerTest, StillNotificationsAndStillBesideMovieDelivery) {
     EXPECT_EQ(small->height(), 640);
     EXPECT_EQ(player.getCameraType(0), 1);
     EXPECT_FALSE(player.isMovie(0));
-    EXPECT_EQ(player.getImagePixelBuffer(0), entries[2].info.get(key::kPixBuff).object<platform::PixelBuffer>());
+    EXPECT_EQ(player.getImagePixelBuffer(0),
+              entries[2].info.get(key::kPixBuff).object<platform::PixelBuffer>());
 
     // With a movie in slot 1 only the movie's frames are delivered.
     const std::string b = playertest::cameraMovie(dir, "b.mp4", 256, 256, 1.0);

@@ -40,12 +40,11 @@ inline MovieRecipe clipRecipe(int width, int height, double seconds, bool audio 
 
 // A camera movie of the given camera type (1 to 3) at 30 frames per second.
 inline std::string cameraMovie(const ScratchDir& dir, const std::string& name, int width,
-                               int height, double seconds, bool audio = false,
-                               int cameraType = 1) {
+                               int height, double seconds, bool audio = false, int cameraType = 1) {
     const std::string path = dir.file(name);
-    EXPECT_TRUE(platform::media::testing::writeIndexMovie(path, clipRecipe(width, height, seconds,
-                                                                           audio))
-                    .ok());
+    EXPECT_TRUE(
+        platform::media::testing::writeIndexMovie(path, clipRecipe(width, height, seconds, audio))
+            .ok());
     media::AtomYoutube atoms;
     EXPECT_TRUE(atoms.modifyUdtaTagOpeImageAdjustCameraType(path, "ReRec", false, cameraType).ok());
     return path;
@@ -78,8 +77,8 @@ inline std::string burstMovie(const ScratchDir& dir, const std::string& name, do
         noise = noise * 1103515245u + 12345u;
         const double t = static_cast<double>(i) / 44100.0;
         const int amplitude = (t >= burstAt && t < burstAt + 0.3) ? 12000 : 100;
-        const int16_t v = static_cast<int16_t>(static_cast<int>((noise >> 16) % (2 * amplitude)) -
-                                               amplitude);
+        const int16_t v =
+            static_cast<int16_t>(static_cast<int>((noise >> 16) % (2 * amplitude)) - amplitude);
         pcm[2 * i] = v;
         pcm[2 * i + 1] = v;
     }
