@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "fileserver/FileServer.h"
 #include "liveviewserver/LiveViewServer.h"
 #include "liveviewserver/MultipartWriter.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 using namespace std::chrono_literals;
@@ -149,6 +151,14 @@ public:
     }
     void myWiFiResultWiFiDSCVersion(WiFiInterface*, const char* v) override {
         add(std::string("version:") + (v != nullptr ? v : "none"));
+    }
+    void myWiFiResultWiFiProfile(WiFiInterface*, const _PrivateProfile_t* p) override {
+        add(p != nullptr ? "profile:" + std::string(p->ssid, strnlen(p->ssid, sizeof(p->ssid)))
+                         : "profile:none");
+    }
+    void myWiFiResultWiFiThumbnailUserInfo(WiFiInterface*, const platform::PixelBufferRef& image,
+                                           const Dictionary& info) override {
+        add("thumb:" + std::to_string(image != nullptr) + ":" + info.get("tag").toString());
     }
     void myWiFiResultWiFiFiles(WiFiInterface*, const std::vector<Dictionary>* list) override {
         {
@@ -467,4 +477,74 @@ TEST_F(WiFiInterfaceTest, DisconnectIsReportedAndTheCameraLeftAlone) {
     EXPECT_GE(sim.packets(camerasim::kSendAppStatus).size(), 1u);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(recorder->count("connect:1:430"), 1u) << "no reconnect after a disconnect";
+}
+
+TEST_F(WiFiInterfaceTest, EveryTransferRestartsTheHeartbeat) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    wifi->setDelegatePb(recorder);
+    Dictionary info;
+    info.set(QFFileInfoPathKey, "/DCIM/X.JPG");
+    info.set(QFFileInfoAcsPathKey, "/DCIM/X.JPG");
+    info.set(QFFileInfoIndexKey, 3);
+    wifi->WiFiGetScreennail(info);
+    ASSERT_TRUE(recorder->waitFor("screennail:none")) << recorder->dump();
+    wifi->WiFiGetFileSourceInfo(kScratch + "/X.JPG", info);
+    ASSERT_TRUE(recorder->waitFor("file:0")) << recorder->dump();
+    wifi->WiFiGetThumbnailSizeUserInfo(info, {64, 64}, Dictionary{{"tag", "first"}});
+    ASSERT_TRUE(recorder->waitFor("thumb:0:first")) << recorder->dump();
+    // Cancelled thumbnails end without a report and leave the heartbeat alone.
+    wifi->WiFiCancelThumbnail(true);
+    wifi->WiFiGetThumbnailSizeUserInfo(info, {64, 64}, Dictionary{{"tag", "skipped"}});
+    settle();
+    wifi->WiFiCancelThumbnail(false);
+    EXPECT_EQ(recorder->count("thumb:0:skipped"), 0u);
+    // A running heartbeat notices the silent camera.
+    pumping = false;
+    EXPECT_TRUE(recorder->waitFor("connect:0:0")) << recorder->dump();
+}
+
+TEST_F(WiFiInterfaceTest, SecretsNeverReachTheLog) {
+    std::mutex logMutex;
+    std::string log;
+    platform::Log::setSinkForTesting([&](std::string_view line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.append(line).append("\n");
+    });
+    sim.setProfile("ZSSNET", "wifisecret", 180);
+    files.setBody("/DCIM/100/A.JPG", "x");
+    connectTo("ZELMAR QX212", "connect:1:410");
+    wifi->WiFiGetProfile();
+    ASSERT_TRUE(recorder->waitFor("profile:ZSSNET")) << recorder->dump();
+    Dictionary info;
+    info.set(QFFileInfoAcsPathKey, "/DCIM/100/MISSING.JPG");
+    wifi->WiFiGetFileSourceInfo(kScratch + "/missing.JPG", info);
+    ASSERT_TRUE(recorder->waitFor("file:0"));
+    wifi.reset();
+    platform::Log::setSinkForTesting({});
+    std::lock_guard<std::mutex> lock(logMutex);
+    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+    EXPECT_EQ(log.find("wifisecret"), std::string::npos) << log;
+}
+
+TEST_F(WiFiInterfaceTest, SequenceEndsAtAnUnknownCommandAndKeepsItsWait) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    settle();
+    sim.clearPackets();
+    wifi->WifiAddSequenceCommandParam1Param2SuffixWait(WifiSeqCmdStillCapture, 0, 0, 0.1);
+    wifi->WifiAddSequenceCommandParam1Param2SuffixWait(5, 0, 0, 0.3);
+    wifi->WifiAddSequenceCommandParam1Param2SuffixWait(WifiSeqCmdStillCapture, 0, 0, 0.1);
+    wifi->WifiStartSequenceCommand();
+    ASSERT_TRUE(recorder->waitFor("still:1:0")) << recorder->dump();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 1u) << "the run ended at the unknown id";
+
+    const auto started = Clock::now();
+    wifi->WifiStartSequenceCommand();
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kCapture, 0, 2, kWaitMs));
+    EXPECT_GE(Clock::now() - started, 300ms) << "the unknown id's wait was slept first";
+
+    // An empty run sends nothing.
+    wifi->WifiStartSequenceCommand();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 2u);
 }
