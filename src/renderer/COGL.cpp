@@ -8,7 +8,9 @@
 #include "renderer/ExpanderRegistry.h"
 #include "renderer/FrontExpander.h"
 #include "renderer/NoExpander.h"
+#include "renderer/PanelExpander.h"
 #include "renderer/PanoramaExpander.h"
+#include "renderer/ThrowOutExpander.h"
 #include "renderer/VRGlobalExpander.h"
 
 namespace renderer {
@@ -37,6 +39,12 @@ bool COGL::Initialize(platform::GlContext* context, int inputBufferCount) {
 // Modes whose views are not built yet show the pass-through picture.
 std::unique_ptr<BaseExpander> COGL::build(int mode) {
     switch (mode) {
+        case 2:
+            return std::make_unique<PanelExpander>(buffers_.get(), param_.get(), centre_,
+                                                   meshAspect_);
+        case 9:
+            return std::make_unique<ThrowOutExpander>(buffers_.get(), param_.get(), centre_,
+                                                      meshAspect_);
         case 3:
             return std::make_unique<PanoramaExpander>(buffers_.get(), param_.get(), centre_,
                                                       meshAspect_);

@@ -33,7 +33,11 @@ TEST_F(COGLTest, FactoryBuildsTheViewOfEachMode) {
     for (int mode = -1; mode <= 30; ++mode) {
         SCOPED_TRACE(mode);
         const char* expected = "NoExpander";
-        if (mode == 3 || mode == 10) {
+        if (mode == 2) {
+            expected = "PanelExpander";
+        } else if (mode == 9) {
+            expected = "ThrowOutExpander";
+        } else if (mode == 3 || mode == 10) {
             expected = "PanoramaExpander";
         } else if (mode == 5) {
             expected = "AdjustExpander";

@@ -1,0 +1,216 @@
+#include "renderer/PanelExpander.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+
+#include "platform/GlContext.h"
+#include "renderer/GlUtils.h"
+#include "renderer/ZUBMatrix.h"
+
+namespace renderer {
+
+PanelExpander::PanelExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
+                             float aspect)
+    : BaseExpander(buffers, param, centre, aspect) {
+    createVertices();
+}
+
+PanelExpander::~PanelExpander() = default;
+
+void PanelExpander::createVertices() {
+    mesh_ = std::make_unique<PanelPrimitive>(&centre_, meshAspect_, depression_, trimAngle_,
+                                             GetCalibX(), GetCalibY(), GetCalibScale());
+    paneCount_ = mesh_->getPanesNum();
+    vertices_ = mesh_->getPolygonVertices();
+    uvs_ = mesh_->getUVVertices();
+    vertexCount_ = mesh_->getPrimitiveNum();
+    paneMatrices_.assign(static_cast<size_t>(paneCount_), std::array<float, 16>{});
+    updateModelViewMatrix();
+}
+
+float PanelExpander::widthFactor() const {
+    const float w = param_ != nullptr ? static_cast<float>(param_->viewWidthPixels()) : 0.0f;
+    const float h = param_ != nullptr ? static_cast<float>(param_->viewHeightPixels()) : 0.0f;
+    const float ratio = w > 0.0f ? h / w * viewScale_ : 0.0f;
+    return std::max(1.0f, ratio);
+}
+
+float PanelExpander::paneTranslation(int pane, float) const {
+    return pan_ / 180.0f - (pane == 0 ? 1.5f : 2.5f);
+}
+
+void PanelExpander::applyHalfTurn(float* m) const {
+    ZUBMatrix::rotateM(m, 0, 180.0f, 0, 0, 1);
+}
+
+void PanelExpander::updateModelViewMatrix() {
+    const float k = widthFactor();
+    for (int i = 0; i < paneCount_; ++i) {
+        float* m = paneMatrices_[i].data();
+        ZUBMatrix::setIdentityM(m, 0);
+        ZUBMatrix::scaleM(m, 0, 2.0f * k, viewScale_, 1.0f);
+        // Upside down the panes exchange their stretches and each turns half round.
+        const int source = roundInversed_ ? paneCount_ - 1 - i : i;
+        if (roundInversed_) {
+            applyHalfTurn(m);
+        }
+        ZUBMatrix::translateM(m, 0, paneTranslation(source, k), -tilt_, 0.0f);
+    }
+}
+
+void PanelExpander::getLimitedPosition(LimitPos* x, LimitPos* y) {
+    if (x != nullptr) {
+        *x = LimitPos{-1.5f, 0.5f};
+    }
+    if (y != nullptr) {
+        *y = LimitPos{-0.5f, 0.5f};
+    }
+}
+
+void PanelExpander::setViewPosition(float, float) {
+    if (param_ == nullptr) {
+        return;
+    }
+    const ocvr_parameter_all_t& record = param_->currentRecord();
+    LimitPos limitX{0, 0};
+    getLimitedPosition(&limitX, nullptr);
+    pan_ = record.pan;
+    tilt_ = record.tilt;
+    paneX_ = limitX.max - (360.0f - pan_) / 360.0f * (limitX.max - limitX.min);
+    paneY_ = tilt_;
+    viewScale_ = std::max(1.0f, record.zoom);
+    if (roundInversed_) {
+        paneX_ = 1.5f - pan_ / 180.0f;
+        paneY_ = -tilt_;
+    }
+    updateModelViewMatrix();
+}
+
+void PanelExpander::setRoundInversed(bool inversed) {
+    BaseExpander::setRoundInversed(inversed);
+    updateModelViewMatrix();
+}
+
+void PanelExpander::changeSize(int width, int height) {
+    drawableWidth_ = width;
+    drawableHeight_ = height;
+    glDisable(GL_CULL_FACE);
+    ZUBMatrix::setIdentityM(outputProjection_, 0);
+    if (mode() == 2) {
+        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, 1, -1, 4, -4);
+    } else {
+        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);
+    }
+    updateModelViewMatrix();
+}
+
+void PanelExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
+    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
+    if (context == nullptr) {
+        lastRenderOk_ = false;
+        return;
+    }
+    const uint64_t failuresBefore = GlUtils::failureCount();
+    unsigned char* input = nullptr;
+    {
+        platform::GlContext::Scope scope(*context);
+        if (!scope.ok()) {
+            lastRenderOk_ = false;
+            return;
+        }
+        if (index == -1) {
+            drawFrameClear(context);
+        } else if (index >= 0) {
+            pictureFlag_ = true;
+            setViewPosition(0, 0);
+            SetViewPort(mode(), 0, 0);
+            GetPixelBuffer(index, &input);
+            drawFrame(input, readback);
+            glFlush();
+            if (!buffers_->getViewFlg()) {
+                context->present();
+            }
+        }
+    }
+    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    if (input != nullptr) {
+        if (param_->GetRingEnable()) {
+            drawFrameRing(input, ring);
+        }
+        if (param_->GetPanoEnable()) {
+            drawFramePano(input, pano);
+        }
+    }
+}
+
+void PanelExpander::drawFrame(unsigned char* input, void* readback) {
+    const int outW = param_->outputWidth();
+    const int outH = param_->outputHeight();
+    if (readback != nullptr) {
+        param_->SetUsingFBO(true);
+        const bool rebuild = param_->GetImageSizeUpdate();
+        buffers_->setOutputTexture(outW, outH, rebuild);
+        if (rebuild) {
+            param_->SetImageSizeUpdate(false);
+        }
+        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);
+    } else {
+        BufferControl::bindDefaultFramebuffer();
+        param_->SetUsingFBO(false);
+        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, 1, -1, 4, -4);
+    }
+    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
+    glClearColor(background_[1], background_[2], background_[3], background_[0]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program_);
+    checkGlError("glUseProgram");
+    setFilterEnable2GLSL(1);
+    setFilter2GLSL();
+    glActiveTexture(GL_TEXTURE0);
+    buffers_->bindSourceTexture();
+    for (int viewport = 0; viewport < paneCount_; ++viewport) {
+        // The screen is the read-back upside down, so there the panes change places.
+        const int matrix = readback != nullptr ? viewport : paneCount_ - 1 - viewport;
+        SetViewPort(mode(), viewport, 0);
+        const bool ready = vertexCount_ > 0 &&
+                           useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+                                   vertices_.data(), uvs_.data());
+        setMatrices(outputProjection_, paneMatrices_[matrix].data(), outputTextureMatrix_);
+        if (ready) {
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+            checkGlError("glDrawArrays");
+        }
+    }
+    setFilterEnable2GLSL(0);
+    if (readback != nullptr) {
+        // The output texture is the target's colour attachment and already holds the picture.
+        glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
+        if (outW > 0 && outH > 0) {
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
+            checkGlError("glGetTexImage");
+        }
+        if (buffers_->getViewFlg()) {
+            return;
+        }
+        BufferControl::bindDefaultFramebuffer();
+        param_->SetUsingFBO(false);
+        glDisable(GL_DEPTH_TEST);
+        glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SetViewPort(11, 0, 0);
+        glUseProgram(program_);
+        if (useSlot(VERTEX_THROUGH, 4, BaseExpander::mPolygonVerticesAryThrough,
+                    BaseExpander::mUvVerticesAryThrough)) {
+            setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            checkGlError("glDrawArrays");
+        }
+    }
+    drawFrameOSD();
+    buffers_->presentRenderBuffer();
+}
+
+}  // namespace renderer

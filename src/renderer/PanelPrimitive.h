@@ -1,0 +1,56 @@
+#pragma once
+// The panel band mesh: a tall triangle strip of X columns by Y rows, four units wide (two full
+// turns of the fisheye circle) and about two units high, whose rows show the rings of an annular
+// band of the circle, the bottom row at the rim. Positions (x, y, 0) and texture coordinates
+// (u, v, 0), built once in the constructor and handed over to the expander.
+// Thread rule: one thread at a time; built by the expander's thread.
+
+#include <memory>
+#include <vector>
+
+#include "renderer/BasePrimitive.h"
+#include "renderer/UvUtil.h"
+
+namespace renderer {
+
+class PanelPrimitive : public BasePrimitive {
+public:
+    static constexpr const char* TAG = "PanelPrimitive";
+    static constexpr float DEFAULT_ASPECT = 1.0f;
+    static constexpr float DEFAULT_CROP_HEIGHT = 0.8f;
+    static constexpr int DEFAULT_X_NUM = 128;
+    static constexpr int DEFAULT_Y_NUM = 128;
+    static constexpr int DEFAULT_VIEW_RANGE = 360;
+    static constexpr int PANES_NUM = 2;
+
+    PanelPrimitive(const CGPoint* centre, float aspect, int columns, int rows, float viewRange,
+                   float cropHeight, float depression, float trimAngle, float calibX,
+                   float calibY, float calibScale);
+    PanelPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
+                   float calibX, float calibY, float calibScale);
+    PanelPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);
+    virtual ~PanelPrimitive() = default;
+
+    // The arrays are moved out to their new owner; a second call answers empty arrays.
+    std::vector<float> getPolygonVertices() { return std::move(vertices_); }
+    std::vector<float> getUVVertices() { return std::move(uvs_); }
+    int getPrimitiveNum() const { return (2 * columns_ + 4) * rows_ - 2; }
+    int getPanesNum() const { return PANES_NUM; }
+    double stripWidth() const { return stripWidth_; }
+    float rowStep() const;
+
+private:
+    void createPolygonVertices();
+    void createUvVertices(float aspect);
+
+    int columns_;
+    int rows_;
+    float viewRange_;
+    double stripWidth_;
+    float cropHeight_;
+    std::vector<float> vertices_;
+    std::vector<float> uvs_;
+    std::unique_ptr<UvUtil> uv_;
+};
+
+}  // namespace renderer
