@@ -22,6 +22,61 @@ uniform vec4 vColor;
 
 varying vec3 vTextureCoord;
 
+// Stitching: the lens being drawn fades out across the seam by its angle from the lens axis,
+// fStitchPos the seam centre and fTranceAngle its width, both in degrees. The dual-lens stitch
+// (iCalcPosInShader 1) gets the angle as the third coordinate; the two-camera stitches carry
+// 810 plus the angle there while iAngleEnable is 1. iCropSide 1 or 2 draws one lens alone,
+// opaque inside its circle. fWbCoef holds the colour-matching gains, red, green, blue per lens.
+uniform int iCalcPosInShader;
+uniform int iCalcSide;
+uniform int iCropSide;
+uniform int iType;
+uniform int iAngleEnable;
+uniform int iWbCoefEnable;
+uniform float fWbCoef[6];
+uniform float fStitchPos;
+uniform float fTranceAngle;
+
+// Half the field of view of one dual-lens camera lens, in degrees (0 when the type is unknown).
+float halfAngle(bool is235, int type) {
+    if (type == 1) return 107.0;
+    if (type == 2) return 117.5;
+    if (type == 3) return is235 ? 117.5 : 77.252;
+    if (type == 4) return is235 ? 120.0 : 81.441;
+    if (type == 5) return is235 ? 113.5 : 72.5;
+    if (type == 6) return is235 ? 122.0 : 80.5;
+    return 0.0;
+}
+
+float seamFade(float angle) {
+    float halfWidth = max(fTranceAngle, 0.01) * 0.5;
+    return 1.0 - smoothstep(fStitchPos - halfWidth, fStitchPos + halfWidth, angle);
+}
+
+float stitchAlpha() {
+    float angle = vTextureCoord.z;
+    if (iCalcPosInShader == 1) {
+        bool is235 = iCalcSide == 235;
+        float inside = angle <= halfAngle(is235, iType) ? 1.0 : 0.0;
+        // The 235 lens lies underneath; the 155 lens, drawn over it, makes the seam.
+        if (iCropSide != 0 || is235) {
+            return inside;
+        }
+        return inside * seamFade(angle);
+    }
+    if (iAngleEnable == 1 && angle >= 810.0) {
+        return seamFade(angle - 810.0);
+    }
+    return 1.0;
+}
+
+vec3 lensGains() {
+    if (iCalcPosInShader == 1 && iCalcSide == 235) {
+        return vec3(fWbCoef[3], fWbCoef[4], fWbCoef[5]);
+    }
+    return vec3(fWbCoef[0], fWbCoef[1], fWbCoef[2]);
+}
+
 void main() {
     if (iFlagLine == 1) {
         gl_FragColor = vColor;
@@ -46,5 +101,8 @@ void main() {
         rgb *= vec3(fColorR, fColorG, fColorB);
         colour = vec4(clamp(rgb, 0.0, 1.0), colour.a);
     }
-    gl_FragColor = vec4(colour.rgb, colour.a * fAlpha);
+    if (iWbCoefEnable == 1) {
+        colour.rgb = clamp(colour.rgb * lensGains(), 0.0, 1.0);
+    }
+    gl_FragColor = vec4(colour.rgb, colour.a * fAlpha * stitchAlpha());
 }

@@ -220,14 +220,13 @@ TEST(DualToEq2Expander, ColourMatchingDrawsTintedLensesTogether) {
 }
 
 // The stitched picture (texture 2) has the 155 lens's content on top, the 235 lens's below,
-// and the seam between 62.5 and 77.5 degrees from the top. Needs the shader's dual-lens path.
+// and the seam inside the band between 62.5 and 77.5 degrees from the top, near 73 degrees.
 TEST(DualToEq2Expander, EachLensLandsInItsPartOfTheSphere) {
     DualRig d(384, 192, 384, 192);
     ASSERT_NE(d.expander, nullptr);
-    if (d.expander->location(renderer::BaseExpander::iCalcPosInShader) < 0 ||
-        d.expander->location(renderer::BaseExpander::calcPosMat1) < 0) {
-        GTEST_SKIP() << "the shader program has no dual-lens stitch inputs";
-    }
+    ASSERT_GE(d.expander->location(renderer::BaseExpander::iCalcPosInShader), 0);
+    ASSERT_GE(d.expander->location(renderer::BaseExpander::calcPosMat1), 0);
+    ASSERT_GE(d.expander->location(renderer::BaseExpander::RSCompLUT), 0);
     const uint8_t red[3] = {0, 0, 230};
     const uint8_t blue[3] = {230, 0, 0};
     d.draw(tintedDualFrame(kInputWidth, kInputHeight, red, blue), false);
@@ -253,6 +252,17 @@ TEST(DualToEq2Expander, EachLensLandsInItsPartOfTheSphere) {
     EXPECT_LT(mean(0, 0, 55), 40);
     EXPECT_GT(mean(0, 85, 180), 180) << "235 lens below the band";
     EXPECT_LT(mean(2, 85, 180), 40);
+    // The seam: the first row from the top where the 235 lens's blue outweighs the red.
+    int seamRow = -1;
+    for (int y = 0; y < 192 && seamRow < 0; ++y) {
+        const double degree = 180.0 * (y + 0.5) / 192;
+        if (mean(0, degree, degree + 180.0 / 192) > mean(2, degree, degree + 180.0 / 192)) {
+            seamRow = y;
+        }
+    }
+    const double seamDeg = 180.0 * (seamRow + 0.5) / 192;
+    EXPECT_GT(seamDeg, 70.0);
+    EXPECT_LT(seamDeg, 76.0);
 }
 
 TEST(DualToEq2Expander, LittlePlanetFactorStaysFiniteBeyond150) {
