@@ -229,6 +229,11 @@ protected:
         responder.setReplies({DiscoveryResponder::Reply(product, "127.0.0.1", sim.port())});
         wifi = WiFiInterface::create(recorder);
         ASSERT_TRUE(recorder->waitFor(expected)) << recorder->dump();
+        if (expected.rfind("connect:1:", 0) == 0) {
+            // The status read that follows a connect, so that later requests come after it.
+            ASSERT_TRUE(recorder->waitFor("status")) << recorder->dump();
+            settle();
+        }
     }
     // Lets queued work finish.
     void settle() {
@@ -364,6 +369,9 @@ TEST_F(WiFiInterfaceTest, LiveViewDeliversFramesAndSoundUntilStopped) {
                     .set(camera::LiveViewSettings::kDualLensPortKey, lv.port())
                     .ok());
     connectTo("ZELMAR QX848RT", "connect:1:430");
+    // The status read queued at connecting would otherwise be the last request.
+    ASSERT_TRUE(recorder->waitFor("status"));
+    settle();
     wifi->WiFiStartLiveview();
     ASSERT_TRUE(recorder->waitFor("startlive:1")) << recorder->dump();
     const auto deadline = Clock::now() + 3s;
