@@ -99,7 +99,7 @@ vec3 dualLensCoord() {
         phi = atan(-l.y, -l.x);
     } else {
         theta = atan(length(l.xy), -l.z);
-        phi = atan(l.y, -l.x);
+        phi = atan(-l.y, l.x);
     }
     int model = lensModel(is235, iType);
     float r = model == 0 ? 0.0 : lensRadius(model, theta);

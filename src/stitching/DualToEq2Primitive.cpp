@@ -7,6 +7,7 @@
 #include "renderer/ExpanderParam.h"
 #include "renderer/LensCompensation.h"
 #include "renderer/ZUBMath.h"
+#include "stitching/DualToEq2Matrices.h"
 #include "stitching/TriangleStrip.h"
 
 namespace stitching {
@@ -94,19 +95,21 @@ float DualToEq2Primitive::calcPos(float lon, float lat, float* x, float* y, floa
     double b = static_cast<float>(std::sin(static_cast<double>(lat)));
     double c = static_cast<float>(std::cos(static_cast<double>(lon)) * std::cos(lat));
     if (lens == kLens235) {
-        const double roll = factoryRad_[1];
-        const double yaw = factoryRad_[0];
-        const double pitch = -static_cast<double>(factoryRad_[2]);
-        const double p = a * std::cos(roll) + b * std::sin(roll);
-        const double q = b * std::cos(roll) - a * std::sin(roll);
-        const double a1 = p * std::cos(yaw) + c * std::sin(yaw);
-        const double c1 = p * std::sin(yaw) - c * std::cos(yaw);
-        const double b2 = q * std::cos(pitch) + c1 * std::sin(pitch);
-        const double c2 = c1 * std::cos(pitch) - q * std::sin(pitch);
-        // The 235 lens faces the other way: a half turn about the A axis puts its axis at -B.
-        a = a1;
-        b = -b2;
-        c = -c2;
+        // The stitch shader turns the direction by the 235 lens's matrix; the row must come from
+        // the same place in the circle, so the same proper rotation is used here (a mirrored
+        // yaw step would put calibrated rows on the wrong side of the lens).
+        float m[16];
+        DualToEq2Matrices::lensRotation(
+            DualToEq2Matrices::kSide235, static_cast<float>(ZUBMath::toDegrees(factoryRad_[0])),
+            static_cast<float>(ZUBMath::toDegrees(factoryRad_[1])),
+            static_cast<float>(ZUBMath::toDegrees(-factoryRad_[2])), m);
+        const double lx = m[0] * a + m[4] * b + m[8] * c;
+        const double ly = m[1] * a + m[5] * b + m[9] * c;
+        const double lz = m[2] * a + m[6] * b + m[10] * c;
+        // Its axis is -B: with no calibration this is (A, -B, C).
+        a = -lx;
+        b = lz;
+        c = -ly;
     } else {
         a = -a;
     }

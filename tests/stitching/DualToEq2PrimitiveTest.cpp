@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "renderer/ExpanderParam.h"
+#include "stitching/DualToEq2Matrices.h"
 
 namespace stitching {
 namespace {
@@ -295,6 +296,57 @@ TEST(DualToEq2Primitive, RollCalibrationTurnsThe235LensOnly) {
     a.calcPos(lon, 0, nullptr, nullptr, &before, DualToEq2Primitive::kLens155);
     b.calcPos(lon, 0, nullptr, nullptr, &after, DualToEq2Primitive::kLens155);
     EXPECT_FLOAT_EQ(before, after);
+}
+
+// The shader places each grid vertex in its lens circle through the lens matrix; the mesh's
+// rolling-shutter row for that vertex must come from the same place, or rows would be corrected
+// with another row's motion. Mirrors the stitch shader's lens step: longitude (x + 1) pi,
+// latitude y pi / 2, l = lens matrix * direction, then the angle and azimuth per side. The mesh
+// walks the 155 lens's longitudes from -pi, so its vertex i sees longitude (x + 1) pi - pi.
+TEST(DualToEq2Primitive, ShaderLensPlacementAgreesWithTheMesh) {
+    const ocvr_factory_calib_t kCalibs[] = {{0, 0, 0, 0, 0, 1}, {10, 20, 30, 0, 0, 1},
+                                            {-25, 5, -15, 0, 0, 1}};
+    for (const auto& calib : kCalibs) {
+        SCOPED_TRACE("calibration " + std::to_string(calib.yaw) + " " + std::to_string(calib.roll) +
+                     " " + std::to_string(calib.pitch));
+        Store store(3, calib);
+        DualToEq2Primitive mesh(8, 4, &store.param);
+        for (int side : {DualToEq2Matrices::kSide155, DualToEq2Matrices::kSide235}) {
+            const bool is235 = side == DualToEq2Matrices::kSide235;
+            float m[16];
+            DualToEq2Matrices::lensRotation(side, calib.yaw, calib.roll, calib.pitch, m);
+            for (double x = -0.95; x < 1.0; x += 0.1) {
+                for (double y = -0.95; y < 1.0; y += 0.1) {
+                    const double lon = (x + 1) * kPi;
+                    const double lat = y * kPi / 2;
+                    const double d[3] = {std::sin(lon) * std::cos(lat), std::sin(lat),
+                                         std::cos(lon) * std::cos(lat)};
+                    double l[3];
+                    for (int r = 0; r < 3; ++r) {
+                        l[r] = m[r] * d[0] + m[4 + r] * d[1] + m[8 + r] * d[2];
+                    }
+                    const double xy = std::hypot(l[0], l[1]);
+                    const double theta = is235 ? std::atan2(xy, l[2]) : std::atan2(xy, -l[2]);
+                    const double phi =
+                        is235 ? std::atan2(-l[1], -l[0]) : std::atan2(-l[1], l[0]);
+                    float meshX = 0;
+                    float meshY = 0;
+                    float meshAngle = 0;
+                    const double meshLon = is235 ? lon : lon - kPi;
+                    const int lens = is235 ? DualToEq2Primitive::kLens235
+                                           : DualToEq2Primitive::kLens155;
+                    const float r = mesh.calcPos(static_cast<float>(meshLon),
+                                                 static_cast<float>(lat), &meshX, &meshY,
+                                                 &meshAngle, lens);
+                    SCOPED_TRACE("side " + std::to_string(side) + " at " + std::to_string(x) +
+                                 ", " + std::to_string(y));
+                    EXPECT_NEAR(meshAngle, theta * 180 / kPi, 0.05);
+                    EXPECT_NEAR(meshX, std::cos(phi) * r, 2e-3);
+                    EXPECT_NEAR(meshY, std::sin(phi) * r, 2e-3);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
