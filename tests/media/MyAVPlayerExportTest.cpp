@@ -123,7 +123,13 @@ TEST_F(MyAVPlayerExportTest, OneSlotWithSoundToPanorama) {
     EXPECT_FALSE(delegate->twoSources);
     EXPECT_TRUE(leftovers().empty());
     // The outcome comes after the progress, and the file is complete when it is posted.
-    const auto names = rec.names();
+    // Only the export's own notifications (the open's and the frames' ones come on other threads).
+    std::vector<std::string> names;
+    for (const std::string& n : rec.names()) {
+        if (n.rfind("MyAVPlayerRec", 0) == 0) {
+            names.push_back(n);
+        }
+    }
     EXPECT_EQ(names.front(), MSG_MyAVPlayerRecReady);
     EXPECT_EQ(names.back(), MSG_MyAVPlayerRecStop);
     double lastPercent = -1;
@@ -240,7 +246,9 @@ TEST_F(MyAVPlayerExportTest, RefusesWithoutPathWriterOrConfirmation) {
     Recorder rec(&player);
     EXPECT_FALSE(player.startRec());  // no output path
     player.execRec();                 // no writer: returns at once
-    EXPECT_TRUE(rec.names().empty());
+    for (const std::string& n : rec.names()) {
+        EXPECT_NE(n.rfind("MyAVPlayerRec", 0), 0u) << n;
+    }
     EXPECT_FALSE(player.getRec());
 }
 
@@ -399,10 +407,17 @@ TEST_F(MyAVPlayerExportTest, AlignsTwoClipsBySoundInSeconds) {
     ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerSearch) == 1; }));
     EXPECT_NEAR(player.getStart(0), 0.0, 1e-9);
     EXPECT_NEAR(player.getStart(1), 2.0, 1.0 / 30 + 1e-9);
-    const auto entries = rec.entries();
-    EXPECT_EQ(entries.back().name, MSG_MyAVPlayerSearch);
-    EXPECT_EQ(entries.back().info.get(key::kResult1).toInt(), 0);
-    EXPECT_NEAR(static_cast<double>(entries.back().info.get(key::kResult2).toInt()), 60, 1);
+    auto lastSearch = [&] {
+        platform::Dictionary info;
+        for (const auto& e : rec.entries()) {
+            if (e.name == MSG_MyAVPlayerSearch) {
+                info = e.info;
+            }
+        }
+        return info;
+    };
+    EXPECT_EQ(lastSearch().get(key::kResult1).toInt(), 0);
+    EXPECT_NEAR(static_cast<double>(lastSearch().get(key::kResult2).toInt()), 60, 1);
 
     // A clip without sound: the failure is reported and the offsets stay.
     const std::string silent = playertest::cameraMovie(dir, "silent.mp4", 128, 128, 2.0, false);
@@ -413,7 +428,7 @@ TEST_F(MyAVPlayerExportTest, AlignsTwoClipsBySoundInSeconds) {
     ASSERT_TRUE(player.searchHead());
     player.waitForSearch();
     ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerSearch) == 1; }));
-    EXPECT_FALSE(rec.entries().back().info.contains(key::kResult1));
+    EXPECT_FALSE(lastSearch().contains(key::kResult1));
     EXPECT_NEAR(player.getStart(1), 0.5, 1e-9);
 }
 

@@ -78,7 +78,7 @@ TEST_F(MyAVPlayerTest, OpensCameraMoviesInBothSlots) {
     // Closing a slot with an empty path.
     Recorder rec(&player);
     EXPECT_FALSE(player.openFileIndex("", 1));
-    EXPECT_EQ(rec.names(), std::vector<std::string>{MSG_MyAVPlayerRelease});
+    EXPECT_EQ(rec.count(MSG_MyAVPlayerRelease), 1);
     EXPECT_EQ(player.getFileURL(1), "");
     EXPECT_EQ(player.getStatus(1), 0);
 }
