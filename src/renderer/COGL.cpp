@@ -10,6 +10,7 @@
 #include "renderer/NoExpander.h"
 #include "renderer/PanelExpander.h"
 #include "renderer/PanoramaExpander.h"
+#include "renderer/RingExpander.h"
 #include "renderer/ThrowOutExpander.h"
 #include "renderer/VRGlobalExpander.h"
 
@@ -42,6 +43,9 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
         case 2:
             return std::make_unique<PanelExpander>(buffers_.get(), param_.get(), centre_,
                                                    meshAspect_);
+        case 8:
+            return std::make_unique<RingExpander>(buffers_.get(), param_.get(), centre_,
+                                                  meshAspect_);
         case 9:
             return std::make_unique<ThrowOutExpander>(buffers_.get(), param_.get(), centre_,
                                                       meshAspect_);

@@ -35,6 +35,8 @@ TEST_F(COGLTest, FactoryBuildsTheViewOfEachMode) {
         const char* expected = "NoExpander";
         if (mode == 2) {
             expected = "PanelExpander";
+        } else if (mode == 8) {
+            expected = "RingExpander";
         } else if (mode == 9) {
             expected = "ThrowOutExpander";
         } else if (mode == 3 || mode == 10) {

@@ -1,0 +1,52 @@
+#pragma once
+// The ring mesh: a cylinder of radius 1 around the y axis, X columns by Y rows, carrying an
+// annular band of the fisheye circle once around (rim at the bottom edge). Positions (x, y, z)
+// and texture coordinates (u, v, 0), built once in the constructor and handed to the expander.
+// Thread rule: one thread at a time; built by the expander's thread.
+
+#include <memory>
+#include <vector>
+
+#include "renderer/BasePrimitive.h"
+#include "renderer/UvUtil.h"
+
+namespace renderer {
+
+class RingPrimitive : public BasePrimitive {
+public:
+    static constexpr const char* TAG = "RingPrimitive";
+    static constexpr float DEFAULT_IMG_ASPECT = 1.0f;
+    static constexpr float CROP_HEIGHT = 0.8f;
+    static constexpr int DEFAULT_X_NUM = 128;
+    static constexpr int DEFAULT_Y_NUM = 32;
+    static constexpr int DEFAULT_VIEW_RANGE = 360;
+
+    RingPrimitive(const CGPoint* centre, float aspect, int columns, int rows, float viewRange,
+                  float depression, float trimAngle, float calibX, float calibY,
+                  float calibScale);
+    RingPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
+                  float calibX, float calibY, float calibScale);
+    RingPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);
+    virtual ~RingPrimitive() = default;
+
+    // The arrays are moved out to their new owner; a second call answers empty arrays.
+    std::vector<float> getPolygonVertices() { return std::move(vertices_); }
+    std::vector<float> getUVVertices() { return std::move(uvs_); }
+    int getPrimitiveNum() const { return (2 * columns_ + 4) * rows_ - 2; }
+    double stripWidth() const { return stripWidth_; }
+
+private:
+    void createPolygonVertices(float depression, float trimAngle);
+    void createUvVertices(float aspect);
+
+    int columns_;
+    int rows_;
+    float viewRange_;
+    double stripWidth_;
+    float heightFactor_ = 2.0f;
+    std::vector<float> vertices_;
+    std::vector<float> uvs_;
+    std::unique_ptr<UvUtil> uv_;
+};
+
+}  // namespace renderer
