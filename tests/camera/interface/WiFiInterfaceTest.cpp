@@ -22,6 +22,7 @@
 #include "DiscoveryResponder.h"
 #include "camera/files/QFFileInfoKeys.h"
 #include "camera/files/TestImages.h"
+#include "camera/interface/WiFiCallbacks.h"
 #include "camera/interface/WiFiLinkSettings.h"
 #include "camera/liveview/LiveViewSettings.h"
 #include "camera/protocol/ProtocolSettings.h"
@@ -555,4 +556,31 @@ TEST_F(WiFiInterfaceTest, SequenceEndsAtAnUnknownCommandAndKeepsItsWait) {
     wifi->WifiStartSequenceCommand();
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 2u);
+}
+
+TEST_F(WiFiInterfaceTest, BusyConnectAnswersAreRetriedOnlyUpToTheirBound) {
+    const struct {
+        const char* product;
+        const char* connected;
+        int bound;
+    } kCases[] = {
+        {"ZELMAR QX848RT", "connect:1:430", WiFiInterface::kDualLensConnectRetries},
+        {"ZELMAR QX212 4K", "connect:1:420", WiFiInterface::kSingleLensConnectRetries},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.product);
+        wifi.reset();
+        recorder->clear();
+        connectTo(c.product, c.connected);
+        // Busy answers faster than the retries run: the bound is reached before any succeeds,
+        // and only the answer past it is reported.
+        for (int i = 0; i <= c.bound; ++i) {
+            zubwifi_connect_commonresult_callback(WIFI_RESULT_BUSY, nullptr, 1);
+        }
+        ASSERT_TRUE(recorder->waitFor("connect:0:0")) << recorder->dump();
+        // The retries made meanwhile each connect on a fresh session.
+        EXPECT_TRUE(recorder->waitFor(c.connected, 2)) << recorder->dump();
+        settle();
+        EXPECT_EQ(recorder->count("connect:0:0"), 1u) << recorder->dump();
+    }
 }
