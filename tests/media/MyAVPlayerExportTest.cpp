@@ -250,6 +250,23 @@ TEST_F(MyAVPlayerExportTest, RefusesWithoutPathWriterOrConfirmation) {
         EXPECT_NE(n.rfind("MyAVPlayerRec", 0), 0u) << n;
     }
     EXPECT_FALSE(player.getRec());
+
+    // An output path read from a project is only a suggestion until the user confirms it.
+    const std::string out = dir.file("out.mp4");
+    writeBytes(out, {'o', 'l', 'd'});
+    player.setOutputFile(out);
+    const std::string project = dir.file("p.QXVR");
+    player.setFileCount(1);
+    ASSERT_TRUE(player.createProjectFile(project));
+    MyAVPlayer other;
+    ASSERT_TRUE(other.openFileIndex(a, 0));
+    ASSERT_TRUE(other.readProjectFile(project));
+    ASSERT_TRUE(other.isOutputFileFromProject());
+    EXPECT_FALSE(other.startRec());
+    other.setOutputFile(other.getOutputFile());
+    EXPECT_TRUE(other.startRec());
+    // Preparing touches nothing at the output path.
+    EXPECT_EQ(readBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(MyAVPlayerExportTest, SizesCodecsAndBitRates) {
