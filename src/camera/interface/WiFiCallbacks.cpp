@@ -38,7 +38,8 @@ void post(const char* name, const Dictionary& info) {
 
 void postBuffer(const char* name, const uint8_t* bytes, int32_t size, void* user) {
     Dictionary info;
-    info.set(kWiFiKeyBuff, bytes != nullptr && size > 0 ? bytesOf(bytes, size) : Value(Value::Bytes()));
+    info.set(kWiFiKeyBuff,
+             bytes != nullptr && size > 0 ? bytesOf(bytes, size) : Value(Value::Bytes()));
     info.set(kWiFiKeyCbrParam, Value::fromObject(std::shared_ptr<void>(user, [](void*) {})));
     post(name, info);
 }
@@ -72,7 +73,8 @@ void zubwifi_connect_commonresult_callback(int result, const uint64_t* params, u
 }
 
 void zubwifi_commonresult_callback(int result, uint64_t user) {
-    post(MSG_WiFiCommonReply, Dictionary{{kWiFiKeyError, Value(result)}, {kWiFiKeyParam, Value(user)}});
+    post(MSG_WiFiCommonReply,
+         Dictionary{{kWiFiKeyError, Value(result)}, {kWiFiKeyParam, Value(user)}});
 }
 
 void zubwifi_getcamparam_callback(int result, const uint64_t* params, uint64_t user) {

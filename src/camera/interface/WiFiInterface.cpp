@@ -31,8 +31,12 @@ constexpr auto kStopCommandLead = 2000ms;
 constexpr auto kHttpIdleTimeout = 5000ms;
 constexpr uint64_t kMaxDocumentBytes = 1'000'000;
 
-bool isStateCode(int64_t code) { return code == WIFI_RESULT_FAIL || code == WIFI_RESULT_TIMEOUT; }
-bool isBusyCode(int64_t code) { return code == WIFI_RESULT_BUSY || code == WIFI_RESULT_NOT_IDLE; }
+bool isStateCode(int64_t code) {
+    return code == WIFI_RESULT_FAIL || code == WIFI_RESULT_TIMEOUT;
+}
+bool isBusyCode(int64_t code) {
+    return code == WIFI_RESULT_BUSY || code == WIFI_RESULT_NOT_IDLE;
+}
 
 template <class T>
 bool recordOf(const Dictionary& d, const char* key, T& out) {
@@ -44,7 +48,9 @@ bool recordOf(const Dictionary& d, const char* key, T& out) {
     return true;
 }
 
-int32_t codeOf(const Dictionary& d) { return static_cast<int32_t>(d.get(kWiFiKeyError).toInt(-1)); }
+int32_t codeOf(const Dictionary& d) {
+    return static_cast<int32_t>(d.get(kWiFiKeyError).toInt(-1));
+}
 
 std::string lowercaseExtension(const std::string& path) {
     return QFURL::lowercased(QFURL::pathExtension(path));
@@ -90,18 +96,18 @@ void WiFiInterface::start(std::weak_ptr<WiFiInterfaceDelegate> delegate) {
         auto user = d.get(kWiFiKeyCbrParam).object<void>();
         return user.get() == static_cast<void*>(this);
     };
-    tokens_.push_back(center.addObserver(
-        MSG_WiFiLiveView, nullptr, [this, mine](const platform::Notification& n) {
-            if (!stopping_ && mine(n.userInfo)) {
-                notificationLiviView(n.userInfo);
-            }
-        }));
-    tokens_.push_back(center.addObserver(
-        MSG_WiFiLiveViewAudio, nullptr, [this, mine](const platform::Notification& n) {
-            if (!stopping_ && mine(n.userInfo)) {
-                notificationAudio(n.userInfo);
-            }
-        }));
+    tokens_.push_back(center.addObserver(MSG_WiFiLiveView, nullptr,
+                                         [this, mine](const platform::Notification& n) {
+                                             if (!stopping_ && mine(n.userInfo)) {
+                                                 notificationLiviView(n.userInfo);
+                                             }
+                                         }));
+    tokens_.push_back(center.addObserver(MSG_WiFiLiveViewAudio, nullptr,
+                                         [this, mine](const platform::Notification& n) {
+                                             if (!stopping_ && mine(n.userInfo)) {
+                                                 notificationAudio(n.userInfo);
+                                             }
+                                         }));
     tokens_.push_back(center.addObserver(
         MSG_WiFiPlayBack, nullptr, [this, mine](const platform::Notification& n) {
             if (!stopping_ && mine(n.userInfo) && wifiQueue_.isCurrent()) {
@@ -217,13 +223,20 @@ void WiFiInterface::retryLater(std::chrono::milliseconds documented, std::functi
 }
 
 void WiFiInterface::stateCall(int32_t code, int32_t notify) {
-    report([&](WiFiInterfaceDelegate& d) { d.myWiFiNotificationWiFiStateNotify(this, code, notify); });
+    report(
+        [&](WiFiInterfaceDelegate& d) { d.myWiFiNotificationWiFiStateNotify(this, code, notify); });
 }
 
-void WiFiInterface::heartbeatStop() { QWF_StopHBTimer(); }
-void WiFiInterface::heartbeatStart() { QWF_StartHBTimer(); }
+void WiFiInterface::heartbeatStop() {
+    QWF_StopHBTimer();
+}
+void WiFiInterface::heartbeatStart() {
+    QWF_StartHBTimer();
+}
 
-std::string WiFiInterface::key() const { return device_.dscKey().value_or(""); }
+std::string WiFiInterface::key() const {
+    return device_.dscKey().value_or("");
+}
 
 void WiFiInterface::clientInitialize() {
     {
@@ -275,10 +288,14 @@ void WiFiInterface::terminate() {
 
 int64_t WiFiInterface::convCameraType(int64_t product) {
     switch (product) {
-        case 0: return 410;
-        case 1: return 420;
-        case 2: return 430;
-        default: return 0;
+        case 0:
+            return 410;
+        case 1:
+            return 420;
+        case 2:
+            return 430;
+        default:
+            return 0;
     }
 }
 
@@ -409,7 +426,9 @@ void WiFiInterface::notificationConnect(const Dictionary& d) {
         }
         const bool linked = device_.isLink();
         const int64_t camera = convCameraType(device_.product());
-        report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, linked, camera); });
+        report([&](WiFiInterfaceDelegate& dl) {
+            dl.myWiFiResultWiFiConnectCamera(this, linked, camera);
+        });
         if (keyFailed) {
             // Without the key the camera serves nothing: drop this session and look again.
             platform::Log::line("WiFiInterface: the camera key could not be read; searching again");
@@ -423,20 +442,23 @@ void WiFiInterface::notificationConnect(const Dictionary& d) {
         heartbeatStart();
     } else if (isStateCode(code)) {
         stateCall(code, 0);
-        report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
+        report(
+            [&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
     } else if (isBusyCode(code)) {
         retryConnect();
     } else if (code == WIFI_RESULT_NOT_SUPPORTED || code == WIFI_RESULT_STILL_WAITING) {
         // Nothing: not an answer to act on.
     } else {
-        report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
+        report(
+            [&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
     }
 }
 
 void WiFiInterface::WiFiDisconnect() {
     async([this] {
         stopLiveClient();
-        const int rc = postRequest(2, [] { return QWF_Disconnect(&zubwifi_commonresult_callback, 0); });
+        const int rc =
+            postRequest(2, [] { return QWF_Disconnect(&zubwifi_commonresult_callback, 0); });
         if (rc != 0) {
             terminate();
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiDisconnect(this, true); });
@@ -453,7 +475,8 @@ void WiFiInterface::WiFiGetProfile() {
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiProfile(this, nullptr); });
             return;
         }
-        if (postRequest(3, [] { return QWF_GetProfile(&zubwifi_getprivateprofile_callback, 0); }) != 0) {
+        if (postRequest(3, [] { return QWF_GetProfile(&zubwifi_getprivateprofile_callback, 0); }) !=
+            0) {
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiProfile(this, nullptr); });
         }
     });
@@ -464,13 +487,15 @@ void WiFiInterface::WiFiOneShotLiveview() {}
 
 void WiFiInterface::WiFiGetCameraStatus() {
     async([this] {
-        (void)postRequest(5, [] { return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0); });
+        (void)postRequest(5,
+                          [] { return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0); });
     });
 }
 
 void WiFiInterface::WiFiGetCameraMode() {
     async([this] {
-        (void)postRequest(9, [] { return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0); });
+        (void)postRequest(9,
+                          [] { return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0); });
     });
 }
 
@@ -489,7 +514,9 @@ void WiFiInterface::WiFiSetCameraMode(int64_t mode) {
         if (auto mapped = mappedCameraMode(mode, device_.product())) {
             backupMode_ = *mapped;
             const int m = *mapped;
-            if (postRequest(10, [m] { return QWF_SetCameraMode(m, &zubwifi_commonresult_callback, 0); }) != 0) {
+            if (postRequest(10, [m] {
+                    return QWF_SetCameraMode(m, &zubwifi_commonresult_callback, 0);
+                }) != 0) {
                 report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiCameraMode(this, -1); });
             }
         }
@@ -499,7 +526,8 @@ void WiFiInterface::WiFiSetCameraMode(int64_t mode) {
 
 void WiFiInterface::WiFiGetCameraParam() {
     async([this] {
-        if (postRequest(11, [] { return QWF_GetCameraParams(&zubwifi_getcamparam_callback, 0); }) != 0) {
+        if (postRequest(11, [] { return QWF_GetCameraParams(&zubwifi_getcamparam_callback, 0); }) !=
+            0) {
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiCameraParam(this, nullptr); });
         }
     });
@@ -520,8 +548,11 @@ void WiFiInterface::WiFiSetCameraParamValule(int32_t type, uint64_t value) {
 
 void WiFiInterface::WiFiStillCapture() {
     async([this] {
-        if (postRequest(13, [] { return QWF_StillCapture(&zubwifi_commonresult_callback, 0); }) != 0) {
-            report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiStillCaptureError(this, false, 0); });
+        if (postRequest(13, [] { return QWF_StillCapture(&zubwifi_commonresult_callback, 0); }) !=
+            0) {
+            report([&](WiFiInterfaceDelegate& d) {
+                d.myWiFiResultWiFiStillCaptureError(this, false, 0);
+            });
         }
         execSeqCmd();
     });
@@ -534,7 +565,8 @@ bool WiFiInterface::stopsHeartbeatWhileRecording(float version) {
 void WiFiInterface::WiFiStartRec() {
     async([this] {
         if (postRequest(14, [] { return QWF_StartRec(&zubwifi_commonresult_callback, 0); }) != 0) {
-            report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiStartRecError(this, false, 0); });
+            report(
+                [&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiStartRecError(this, false, 0); });
         }
         if (device_.product() == 2) {
             if (stopsHeartbeatWhileRecording(dscVersion_)) {
@@ -579,7 +611,8 @@ void WiFiInterface::WiFiDeleteFilesNum(const int32_t* indexes, int32_t count) {
 
 void WiFiInterface::WifiGetDSCVersion() {
     async([this] {
-        if (postRequest(19, [] { return QWF_GetFWVersion(&zubwifi_getdscversion_callback, 0); }) != 0) {
+        if (postRequest(19, [] { return QWF_GetFWVersion(&zubwifi_getdscversion_callback, 0); }) !=
+            0) {
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiDSCVersion(this, nullptr); });
         }
     });
@@ -602,7 +635,8 @@ void WiFiInterface::notificationCommon(const Dictionary& d) {
             break;
         case 2:
             if (code == WIFI_RESULT_SUCCESS) {
-                report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiDisconnect(this, true); });
+                report(
+                    [&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiDisconnect(this, true); });
                 // Finished on the queue, never on the session's own thread.
                 wifiQueue_.after(WiFiLinkSettings::scaled(kRetryDelay), [this] {
                     if (!stopping_) {
@@ -610,18 +644,22 @@ void WiFiInterface::notificationCommon(const Dictionary& d) {
                     }
                 });
             } else if (busy) {
-                retryLater(kRetryDelay, [] { return QWF_Disconnect(&zubwifi_commonresult_callback, 0); });
+                retryLater(kRetryDelay,
+                           [] { return QWF_Disconnect(&zubwifi_commonresult_callback, 0); });
             }
             break;
         case 5:
             if (busy) {
-                retryLater(kRetryDelay, [] { return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0); });
+                retryLater(kRetryDelay, [] {
+                    return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0);
+                });
             }
             break;
         case 10:
             if (busy) {
                 const int m = backupMode_;
-                retryLater(kRetryDelay, [m] { return QWF_SetCameraMode(m, &zubwifi_commonresult_callback, 0); });
+                retryLater(kRetryDelay,
+                           [m] { return QWF_SetCameraMode(m, &zubwifi_commonresult_callback, 0); });
             } else if (isStateCode(code)) {
                 report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiCameraMode(this, -1); });
             }
@@ -634,28 +672,37 @@ void WiFiInterface::notificationCommon(const Dictionary& d) {
                     return QWF_SetCameraParam(type, value, &zubwifi_commonresult_callback, 0);
                 });
             } else if (isStateCode(code)) {
-                report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiCameraParam(this, nullptr); });
+                report([&](WiFiInterfaceDelegate& dl) {
+                    dl.myWiFiResultWiFiCameraParam(this, nullptr);
+                });
             }
             break;
         case 13:
             if (busy) {
-                retryLater(kRetryDelay, [] { return QWF_StillCapture(&zubwifi_commonresult_callback, 0); });
+                retryLater(kRetryDelay,
+                           [] { return QWF_StillCapture(&zubwifi_commonresult_callback, 0); });
             } else {
                 const bool ok = code == WIFI_RESULT_SUCCESS;
-                report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiStillCaptureError(this, ok, ok ? 0 : code); });
+                report([&](WiFiInterfaceDelegate& dl) {
+                    dl.myWiFiResultWiFiStillCaptureError(this, ok, ok ? 0 : code);
+                });
             }
             break;
         case 14:
             if (busy) {
-                retryLater(kRetryDelay, [] { return QWF_StartRec(&zubwifi_commonresult_callback, 0); });
+                retryLater(kRetryDelay,
+                           [] { return QWF_StartRec(&zubwifi_commonresult_callback, 0); });
             } else {
                 const bool ok = code == WIFI_RESULT_SUCCESS;
-                report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiStartRecError(this, ok, ok ? 0 : code); });
+                report([&](WiFiInterfaceDelegate& dl) {
+                    dl.myWiFiResultWiFiStartRecError(this, ok, ok ? 0 : code);
+                });
             }
             break;
         case 15:
             if (busy) {
-                retryLater(kRetryDelay, [] { return QWF_StopRec(&zubwifi_commonresult_callback, 0); });
+                retryLater(kRetryDelay,
+                           [] { return QWF_StopRec(&zubwifi_commonresult_callback, 0); });
             } else if (isStateCode(code)) {
                 report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiStopRec(this, false); });
             }
@@ -667,13 +714,20 @@ void WiFiInterface::notificationCommon(const Dictionary& d) {
 
 int64_t WiFiInterface::modeFromOpMode(uint32_t opMode) {
     switch (opMode) {
-        case 16: return 0;
-        case 8: return 1;
-        case 256: return 2;
-        case 512: return 3;
-        case 8192: return 4;
-        case 16384: return 5;
-        default: return -1;
+        case 16:
+            return 0;
+        case 8:
+            return 1;
+        case 256:
+            return 2;
+        case 512:
+            return 3;
+        case 8192:
+            return 4;
+        case 16384:
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -687,7 +741,9 @@ void WiFiInterface::notificationStatus(const Dictionary& d) {
     const bool hasStatus = recordOf(d, kWiFiKeyStatus, status);
     if (code == WIFI_RESULT_SUCCESS) {
         if (process == 5) {
-            report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiStatus(this, hasStatus ? &status : nullptr); });
+            report([&](WiFiInterfaceDelegate& dl) {
+                dl.myWiFiResultWiFiStatus(this, hasStatus ? &status : nullptr);
+            });
         } else {
             const int64_t mode = hasStatus ? modeFromOpMode(status.opMode) : -1;
             report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiCameraMode(this, mode); });
@@ -700,7 +756,8 @@ void WiFiInterface::notificationStatus(const Dictionary& d) {
             report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiCameraMode(this, -1); });
         }
     } else if (isBusyCode(code)) {
-        retryLater(kRetryDelay, [] { return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0); });
+        retryLater(kRetryDelay,
+                   [] { return QWF_GetCameraStatus(&zubwifi_getcamerastatus_callback, 0); });
     }
 }
 
@@ -708,12 +765,11 @@ void WiFiInterface::notificationGetParam(const Dictionary& d) {
     const int32_t code = codeOf(d);
     const Value::Array* values = d.get(kWiFiKeyValues).array();
     if (code == WIFI_RESULT_SUCCESS && values != nullptr && values->size() >= 11) {
-        uint32_t* fields[] = {&params_.stillMode,         &params_.stillSize,
-                              &params_.stillWhiteBalance, &params_.movieMode,
-                              &params_.movieSize,         &params_.movieWhiteBalance,
-                              &params_.movieTimelaps,     &params_.movieLoopRec,
-                              &params_.movieMotionDetect, &params_.viewMode,
-                              &params_.EVComp};
+        uint32_t* fields[] = {
+            &params_.stillMode,     &params_.stillSize,    &params_.stillWhiteBalance,
+            &params_.movieMode,     &params_.movieSize,    &params_.movieWhiteBalance,
+            &params_.movieTimelaps, &params_.movieLoopRec, &params_.movieMotionDetect,
+            &params_.viewMode,      &params_.EVComp};
         for (size_t i = 0; i < 11; ++i) {
             *fields[i] = static_cast<uint32_t>((*values)[i].toInt(0));
         }
@@ -723,7 +779,8 @@ void WiFiInterface::notificationGetParam(const Dictionary& d) {
     } else if (isStateCode(code)) {
         stateCall(code, 0);
     } else if (isBusyCode(code)) {
-        retryLater(kRetryDelay, [] { return QWF_GetCameraParams(&zubwifi_getcamparam_callback, 0); });
+        retryLater(kRetryDelay,
+                   [] { return QWF_GetCameraParams(&zubwifi_getcamparam_callback, 0); });
     }
 }
 
@@ -732,14 +789,17 @@ void WiFiInterface::notificationProfile(const Dictionary& d) {
     if (code == WIFI_RESULT_SUCCESS) {
         _PrivateProfile_t profile{};
         const bool has = recordOf(d, kWiFiKeyProfile, profile);
-        report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiProfile(this, has ? &profile : nullptr); });
+        report([&](WiFiInterfaceDelegate& dl) {
+            dl.myWiFiResultWiFiProfile(this, has ? &profile : nullptr);
+        });
         // The network password is a secret: wiped from this copy once it has been handed on.
         std::memset(profile.password, 0, sizeof(profile.password));
     } else if (isStateCode(code)) {
         stateCall(code, 0);
         report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiProfile(this, nullptr); });
     } else if (isBusyCode(code)) {
-        retryLater(kRetryDelay, [] { return QWF_GetProfile(&zubwifi_getprivateprofile_callback, 0); });
+        retryLater(kRetryDelay,
+                   [] { return QWF_GetProfile(&zubwifi_getprivateprofile_callback, 0); });
     }
 }
 
@@ -779,7 +839,8 @@ void WiFiInterface::notificationDSCVersion(const Dictionary& d) {
         stateCall(code, 0);
         report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiDSCVersion(this, nullptr); });
     } else if (isBusyCode(code)) {
-        retryLater(kRetryDelay, [] { return QWF_GetFWVersion(&zubwifi_getdscversion_callback, 0); });
+        retryLater(kRetryDelay,
+                   [] { return QWF_GetFWVersion(&zubwifi_getdscversion_callback, 0); });
     }
 }
 
@@ -796,7 +857,9 @@ void WiFiInterface::notificationNotify(const Dictionary& d) {
             device_.setRecording(false);
         } else {
             if (!device_.isRec()) {
-                report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiStartRecError(this, true, 0); });
+                report([&](WiFiInterfaceDelegate& dl) {
+                    dl.myWiFiResultWiFiStartRecError(this, true, 0);
+                });
             }
             device_.setRecording(true);
         }
@@ -804,10 +867,14 @@ void WiFiInterface::notificationNotify(const Dictionary& d) {
     if (!isStateCode(code)) {
         if (notify == QWF_NOTIFY_CONNECT_FAILED || notify == 45) {
             heartbeatStop();
-            report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
+            report([&](WiFiInterfaceDelegate& dl) {
+                dl.myWiFiResultWiFiConnectCamera(this, false, 0);
+            });
             searchDevice();
         } else if (notify == QWF_NOTIFY_HEARTBEAT_LOST) {
-            report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
+            report([&](WiFiInterfaceDelegate& dl) {
+                dl.myWiFiResultWiFiConnectCamera(this, false, 0);
+            });
             searchDevice();
         }
     }
@@ -819,6 +886,8 @@ void WiFiInterface::notificationNotify(const Dictionary& d) {
 
 void WiFiInterface::WiFiStartLiveview() {
     async([this] {
+        // A client still running would be lost with its handle: it goes first.
+        stopLiveClient();
         std::shared_ptr<camera::AudioStream> old;
         {
             std::lock_guard<std::mutex> lock(liveMutex_);
@@ -845,7 +914,8 @@ void WiFiInterface::WiFiStartLiveview() {
                 audioStream_ = audio;
                 liveProduct_ = product;
             }
-            handle = LVC_Start(static_cast<int>(product), &lvc_callback, this, &lvc_callback_audio, this);
+            handle = LVC_Start(static_cast<int>(product), &lvc_callback, this, &lvc_callback_audio,
+                               this);
         }
         device_.setLvc(handle);
         {
@@ -890,10 +960,15 @@ void WiFiInterface::notificationLiviView(const Dictionary& d) {
     const uint8_t* bytes = buff != nullptr ? buff->data() : nullptr;
     const uint64_t size = buff != nullptr ? buff->size() : 0;
     if (pending) {
-        report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiStartLiveview(this, size > 0); });
-        report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiFrameLiveviewSize(this, bytes, size); });
+        report(
+            [&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiStartLiveview(this, size > 0); });
+        report([&](WiFiInterfaceDelegate& dl) {
+            dl.myWiFiResultWiFiFrameLiveviewSize(this, bytes, size);
+        });
     } else if (running) {
-        report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiFrameLiveviewSize(this, bytes, size); });
+        report([&](WiFiInterfaceDelegate& dl) {
+            dl.myWiFiResultWiFiFrameLiveviewSize(this, bytes, size);
+        });
     }
 }
 
@@ -919,7 +994,8 @@ void WiFiInterface::notificationAudio(const Dictionary& d) {
     if (start) {
         const platform::Status st = audio->startAudio();
         if (!st.ok()) {
-            platform::Log::format("WiFiInterface: live sound did not start: %s", st.message().c_str());
+            platform::Log::format("WiFiInterface: live sound did not start: %s",
+                                  st.message().c_str());
         }
     }
 }
@@ -943,7 +1019,9 @@ void WiFiInterface::getFiles() {
         }
     }
     QFFileManager::sortByLastUpdate(list);
-    reportPb([&](WiFiPlaybackDelegate& d) { d.myWiFiResultWiFiFiles(this, list.empty() ? nullptr : &list); });
+    reportPb([&](WiFiPlaybackDelegate& d) {
+        d.myWiFiResultWiFiFiles(this, list.empty() ? nullptr : &list);
+    });
 }
 
 void WiFiInterface::WiFiGetLastFile() {
@@ -967,9 +1045,12 @@ void WiFiInterface::WiFiGetLastFile() {
     });
 }
 
-void WiFiInterface::WiFiCancelThumbnail(bool cancel) { thumbnailCancel_ = cancel; }
+void WiFiInterface::WiFiCancelThumbnail(bool cancel) {
+    thumbnailCancel_ = cancel;
+}
 
-void WiFiInterface::WiFiGetThumbnailSizeUserInfo(Dictionary info, QFSize size, Dictionary userInfo) {
+void WiFiInterface::WiFiGetThumbnailSizeUserInfo(Dictionary info, QFSize size,
+                                                 Dictionary userInfo) {
     async([this, info = std::move(info), size, userInfo = std::move(userInfo)] {
         getThumbnail(info, size, userInfo);
     });
@@ -989,7 +1070,9 @@ void WiFiInterface::getThumbnail(const Dictionary& info, QFSize size, const Dict
             image = manager->thumbnailForFileInfoSize(info, size);
         }
     }
-    reportPb([&](WiFiPlaybackDelegate& d) { d.myWiFiResultWiFiThumbnailUserInfo(this, image, userInfo); });
+    reportPb([&](WiFiPlaybackDelegate& d) {
+        d.myWiFiResultWiFiThumbnailUserInfo(this, image, userInfo);
+    });
     heartbeatStart();
 }
 
@@ -1043,7 +1126,8 @@ void WiFiInterface::getScreennail(const Dictionary& info) {
     if (product == 0) {
         url = WiFiCameraURLs::screennail(0, info.get(QFFileInfoScnPathKey).toString(), 0, key());
     } else {
-        url = WiFiCameraURLs::screennail(product, access, static_cast<long>(info.get(QFFileInfoIndexKey).toInt(0)), key());
+        url = WiFiCameraURLs::screennail(
+            product, access, static_cast<long>(info.get(QFFileInfoIndexKey).toInt(0)), key());
     }
     if (!url) {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiScreennail(this, nullptr); });
@@ -1090,7 +1174,8 @@ void WiFiInterface::getFileBody(const std::string& localPath, const Dictionary& 
     heartbeatStop();
     setProcess(17);
     const int64_t product = device_.product();
-    const uint64_t listed = static_cast<uint64_t>(std::max<int64_t>(0, info.get(QFFileInfoSizeKey).toInt(0)));
+    const uint64_t listed =
+        static_cast<uint64_t>(std::max<int64_t>(0, info.get(QFFileInfoSizeKey).toInt(0)));
     auto url = WiFiCameraURLs::fileBody(product, info.get(QFFileInfoAcsPathKey).toString(), key());
     if (!url) {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiFile(this, false); });
@@ -1104,7 +1189,9 @@ void WiFiInterface::getFileBody(const std::string& localPath, const Dictionary& 
             const uint64_t expected = product == 0 || product == 2
                                           ? static_cast<uint64_t>(std::max<int64_t>(0, total))
                                           : listed;
-            report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiFileNotifyTotal(this, received, expected); });
+            report([&](WiFiInterfaceDelegate& d) {
+                d.myWiFiResultWiFiFileNotifyTotal(this, received, expected);
+            });
         },
         [this](QFDownloadResult result) {
             const bool ok = result != QFDownloadResult::Failed;
@@ -1158,8 +1245,8 @@ void WiFiInterface::getLensCalibration() {
 // ---------------------------------------------------------------------------------------------
 // Command sequences
 
-void WiFiInterface::WifiAddSequenceCommandParam1Param2SuffixWait(int64_t commandID,
-                                                                 int64_t param1, int64_t param2,
+void WiFiInterface::WifiAddSequenceCommandParam1Param2SuffixWait(int64_t commandID, int64_t param1,
+                                                                 int64_t param2,
                                                                  double suffixWait) {
     std::lock_guard<std::mutex> lock(seqMutex_);
     sequenceCmd_.emplace_back(commandID, param1, param2, suffixWait);
@@ -1191,18 +1278,33 @@ void WiFiInterface::execSeqCmd() {
         sequenceCmd_.pop_front();
     }
     switch (cmd->commandID()) {
-        case WifiSeqCmdStartLiveview: WiFiStartLiveview(); break;
-        case WifiSeqCmdStopLiveview: WiFiStopLiveview(); break;
-        case WifiSeqCmdSetCameraMode: WiFiSetCameraMode(cmd->param1()); break;
+        case WifiSeqCmdStartLiveview:
+            WiFiStartLiveview();
+            break;
+        case WifiSeqCmdStopLiveview:
+            WiFiStopLiveview();
+            break;
+        case WifiSeqCmdSetCameraMode:
+            WiFiSetCameraMode(cmd->param1());
+            break;
         case WifiSeqCmdSetCameraParam:
             WiFiSetCameraParamValule(static_cast<int32_t>(cmd->param1()),
                                      static_cast<uint64_t>(cmd->param2()));
             break;
-        case WifiSeqCmdStillCapture: WiFiStillCapture(); break;
-        case WifiSeqCmdStartRec: WiFiStartRec(); break;
-        case WifiSeqCmdStopRec: WiFiStopRec(); break;
-        case WifiSeqCmdGetFiles: WiFiGetFiles(); break;
-        default: break;
+        case WifiSeqCmdStillCapture:
+            WiFiStillCapture();
+            break;
+        case WifiSeqCmdStartRec:
+            WiFiStartRec();
+            break;
+        case WifiSeqCmdStopRec:
+            WiFiStopRec();
+            break;
+        case WifiSeqCmdGetFiles:
+            WiFiGetFiles();
+            break;
+        default:
+            break;
     }
     pendingWait_ = cmd->suffixWait();
 }

@@ -191,7 +191,7 @@ private:
     std::atomic<bool> thumbnailCancel_{false};
     std::mutex seqMutex_;  // guards sequenceCmd_
     std::deque<WifiSeqCmd> sequenceCmd_;
-    std::mutex liveMutex_;  // guards the live-view fields below
+    std::mutex liveMutex_;           // guards the live-view fields below
     bool liveStartPending_ = false;  // process is 6
     bool liveRunning_ = false;       // a client handle exists
     int64_t liveProduct_ = -1;

@@ -27,11 +27,13 @@ uint16_t portFor(const char* key, uint16_t fallback) {
 }  // namespace
 
 std::string WiFiLinkSettings::address(int64_t product) {
-    return camera::LiveViewSettings::address(product == 0 || product == 1 ? static_cast<int>(product)
-                                                                          : 2);
+    return camera::LiveViewSettings::address(
+        product == 0 || product == 1 ? static_cast<int>(product) : 2);
 }
 
-uint16_t WiFiLinkSettings::httpPort() { return portFor(kHTTPPortKey, kDefaultHTTPPort); }
+uint16_t WiFiLinkSettings::httpPort() {
+    return portFor(kHTTPPortKey, kDefaultHTTPPort);
+}
 
 uint16_t WiFiLinkSettings::playbackPort() {
     return portFor(kPlaybackPortKey, kDefaultPlaybackPort);

@@ -34,8 +34,12 @@ protected:
     void TearDown() override { WiFiLinkSettings::setPasswordSource({}); }
 };
 
-std::string sent(const std::optional<QFURL>& url) { return url ? url->requestString() : "none"; }
-std::string shown(const std::optional<QFURL>& url) { return url ? url->toString() : "none"; }
+std::string sent(const std::optional<QFURL>& url) {
+    return url ? url->requestString() : "none";
+}
+std::string shown(const std::optional<QFURL>& url) {
+    return url ? url->toString() : "none";
+}
 
 }  // namespace
 
@@ -54,11 +58,11 @@ TEST_F(WiFiCameraURLsTest, BuildsTheRequestsOfEachProduct) {
         {"list 2", WiFiCameraURLs::fileList(2, "", true), "http://10.2.2.2/?cmd=filelist"},
         {"list of an unknown product", WiFiCameraURLs::fileList(-1, "", true),
          "http://10.2.2.2/?cmd=filelist"},
-        {"newest", WiFiCameraURLs::lastFile(),
-         "http://10.2.2.2/?cmd=filelist&last=1&type=basic"},
+        {"newest", WiFiCameraURLs::lastFile(), "http://10.2.2.2/?cmd=filelist&last=1&type=basic"},
         {"body 0", WiFiCameraURLs::fileBody(0, "/DCIM/100/A.JPG", "S2V5"),
          "http://10.1.1.1/DCIM/100/A.JPG?" + cred + "S2V5"},
-        {"body 1", WiFiCameraURLs::fileBody(1, "/DCIM/M.MP4", "S2V5"), "http://10.1.1.1/DCIM/M.MP4"},
+        {"body 1", WiFiCameraURLs::fileBody(1, "/DCIM/M.MP4", "S2V5"),
+         "http://10.1.1.1/DCIM/M.MP4"},
         {"body 2", WiFiCameraURLs::fileBody(2, "/DCIM/M.MP4", ""), "http://10.2.2.2/DCIM/M.MP4"},
         {"screennail 0", WiFiCameraURLs::screennail(0, "/DCIM/100/A.JPG", 0, "S2V5"),
          "http://10.1.1.1/SCN/100/A.SCN?" + cred + "S2V5"},
@@ -73,7 +77,8 @@ TEST_F(WiFiCameraURLsTest, BuildsTheRequestsOfEachProduct) {
          "http://10.1.1.1:9178/DCIM/M.MP4?cmd=seek&frame=0"},
         {"stop", WiFiCameraURLs::playback("/DCIM/M.MP4", "stop"),
          "http://10.1.1.1:9178/DCIM/M.MP4?cmd=stop"},
-        {"a camera path cannot leave the host", WiFiCameraURLs::fileBody(2, "//evil.example/x?y#z", ""),
+        {"a camera path cannot leave the host",
+         WiFiCameraURLs::fileBody(2, "//evil.example/x?y#z", ""),
          "http://10.2.2.2//evil.example/x%3Fy%23z"},
     };
     for (const auto& c : kCases) {
@@ -90,7 +95,8 @@ TEST_F(WiFiCameraURLsTest, UserNameAndPortsAreSettings) {
     ASSERT_TRUE(d.set(WiFiLinkSettings::kPlaybackPortKey, 9999).ok());
     EXPECT_EQ(sent(WiFiCameraURLs::fileBody(0, "/A.JPG", "K")),
               "http://10.1.1.1:8080/A.JPG?usr=someone&pwd=87654321&K");
-    EXPECT_EQ(sent(WiFiCameraURLs::playback("/M.MP4", "stop")), "http://10.1.1.1:9999/M.MP4?cmd=stop");
+    EXPECT_EQ(sent(WiFiCameraURLs::playback("/M.MP4", "stop")),
+              "http://10.1.1.1:9999/M.MP4?cmd=stop");
     WiFiLinkSettings::setPasswordSource({});
     EXPECT_EQ(sent(WiFiCameraURLs::fileBody(0, "/A.JPG", "K")),
               "http://10.1.1.1:8080/A.JPG?usr=someone&pwd=&K")

@@ -22,14 +22,10 @@ TEST(WiFiInterfaceRules, CameraCodesAndProductNames) {
         const char* field;
         std::optional<int64_t> product;
     } kNames[] = {
-        {"ZELMAR QX212", 0},
-        {"ZELMAR QX212 4K", 1},
-        {"ZELMAR QX848RT", 2},
-        {"ZELMAR Vintu360", 2},
-        {"ZELMAR VINTU360", 2},
-        {"ZELMAR QX212 4KX", 1},  // the field is cut to 15 characters
-        {"QX-DUAL", std::nullopt},
-        {"", std::nullopt},
+        {"ZELMAR QX212", 0},       {"ZELMAR QX212 4K", 1},
+        {"ZELMAR QX848RT", 2},     {"ZELMAR Vintu360", 2},
+        {"ZELMAR VINTU360", 2},    {"ZELMAR QX212 4KX", 1},  // the field is cut to 15 characters
+        {"QX-DUAL", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : kNames) {
         SCOPED_TRACE(c.field);
@@ -40,8 +36,8 @@ TEST(WiFiInterfaceRules, CameraCodesAndProductNames) {
 }
 
 TEST(WiFiInterfaceRules, ModesFromStatusAndToTheCamera) {
-    const std::pair<uint32_t, int64_t> kOpModes[] = {
-        {16, 0}, {8, 1}, {256, 2}, {512, 3}, {8192, 4}, {16384, 5}, {1280, -1}, {0, -1}};
+    const std::pair<uint32_t, int64_t> kOpModes[] = {{16, 0},   {8, 1},     {256, 2},   {512, 3},
+                                                     {8192, 4}, {16384, 5}, {1280, -1}, {0, -1}};
     for (const auto& [op, mode] : kOpModes) {
         SCOPED_TRACE(op);
         EXPECT_EQ(WiFiInterface::modeFromOpMode(op), mode);
@@ -59,13 +55,14 @@ TEST(WiFiInterfaceRules, FirmwareHeartbeatRule) {
         const char* version;
         bool stops;
     } kCases[] = {
-        {"1.01", true}, {"0.30", true}, {"", true}, {"1.00", true}, {"1.02", false},
+        {"1.01", true},  {"0.30", true},  {"", true},     {"1.00", true},  {"1.02", false},
         {"0.50", false}, {"0.31", false}, {"2.1", false}, {"v1.01", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.version);
-        EXPECT_EQ(WiFiInterface::stopsHeartbeatWhileRecording(WiFiInterface::versionNumber(c.version)),
-                  c.stops);
+        EXPECT_EQ(
+            WiFiInterface::stopsHeartbeatWhileRecording(WiFiInterface::versionNumber(c.version)),
+            c.stops);
     }
     EXPECT_FLOAT_EQ(WiFiInterface::versionNumber("12.5 beta"), 12.5f);
     EXPECT_FLOAT_EQ(WiFiInterface::versionNumber("0.0.33"), 0.0f);

@@ -128,7 +128,8 @@ public:
     void myWiFiResultWiFiStopRec(WiFiInterface*, bool ok) override {
         add("stoprec:" + std::to_string(ok));
     }
-    void myWiFiResultWiFiScreennail(WiFiInterface*, const platform::PixelBufferRef& image) override {
+    void myWiFiResultWiFiScreennail(WiFiInterface*,
+                                    const platform::PixelBufferRef& image) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             screennail = image;
@@ -138,8 +139,11 @@ public:
     void myWiFiNotificationWiFiStateNotify(WiFiInterface*, int32_t code, int32_t notify) override {
         add("state:" + std::to_string(code) + ":" + std::to_string(notify));
     }
-    void myWiFiResultWiFiFile(WiFiInterface*, bool ok) override { add("file:" + std::to_string(ok)); }
-    void myWiFiResultWiFiFileNotifyTotal(WiFiInterface*, uint64_t received, uint64_t total) override {
+    void myWiFiResultWiFiFile(WiFiInterface*, bool ok) override {
+        add("file:" + std::to_string(ok));
+    }
+    void myWiFiResultWiFiFileNotifyTotal(WiFiInterface*, uint64_t received,
+                                         uint64_t total) override {
         lastReceived = received;
         lastTotal = total;
     }
@@ -259,7 +263,8 @@ TEST_F(WiFiInterfaceTest, WithoutACameraSearchesBothNetworksInTurnAndSaysNothing
     ASSERT_TRUE(responder.waitForQueries(5, kWaitMs));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(responder.queries().size(), 5u);
-    ASSERT_TRUE(responder.waitForQueries(10, kWaitMs)) << "the third search is back on this network";
+    ASSERT_TRUE(responder.waitForQueries(10, kWaitMs))
+        << "the third search is back on this network";
     EXPECT_TRUE(recorder->lines().empty()) << recorder->dump();
     EXPECT_EQ(sim.connections(), 0);
 }
@@ -364,8 +369,7 @@ TEST_F(WiFiInterfaceTest, LiveViewDeliversFramesAndSoundUntilStopped) {
                       r.pause = 2ms;
                       r.holdOpen = true;
                       return r;
-                  })
-                    .ok());
+                  }).ok());
     ASSERT_TRUE(platform::UserDefaults::standard()
                     .set(camera::LiveViewSettings::kDualLensPortKey, lv.port())
                     .ok());
@@ -394,13 +398,13 @@ TEST_F(WiFiInterfaceTest, LiveViewDeliversFramesAndSoundUntilStopped) {
 
 TEST_F(WiFiInterfaceTest, SequenceSetsReviewModeThenListsAndDownloads) {
     const std::string body = "camera file body";
-    files.setBody("/?cmd=filelist",
-                  fileList("<File><NAME>DCIM\\B.JPG</NAME><FPATH>/DCIM/B.JPG</FPATH>"
-                           "<SIZE>99</SIZE><TIMECODE>1380677900</TIMECODE></File>"
-                           "<File><NAME>DCIM\\A.JPG</NAME><FPATH>/DCIM/A.JPG</FPATH><SIZE>" +
-                           std::to_string(body.size()) +
-                           "</SIZE><TIMECODE>1380677834</TIMECODE></File>"),
-                  "text/xml");
+    files.setBody(
+        "/?cmd=filelist",
+        fileList("<File><NAME>DCIM\\B.JPG</NAME><FPATH>/DCIM/B.JPG</FPATH>"
+                 "<SIZE>99</SIZE><TIMECODE>1380677900</TIMECODE></File>"
+                 "<File><NAME>DCIM\\A.JPG</NAME><FPATH>/DCIM/A.JPG</FPATH><SIZE>" +
+                 std::to_string(body.size()) + "</SIZE><TIMECODE>1380677834</TIMECODE></File>"),
+        "text/xml");
     files.setBody("/DCIM/A.JPG", body);
     connectTo("ZELMAR QX848RT", "connect:1:430");
     wifi->setDelegatePb(recorder);
