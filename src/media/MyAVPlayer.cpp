@@ -98,7 +98,10 @@ MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
 }
 
 MyAVPlayer::~MyAVPlayer() {
+    // Queued tasks find the player gone from here on.
+    self_.reset();
     endObservedSlot_ = -1;
+    queue_->shutdown();
     displayLink_->stop();
     if (searchThread_.joinable()) {
         searchThread_.join();
@@ -107,7 +110,6 @@ MyAVPlayer::~MyAVPlayer() {
         cancelTrim();
         trimThread_.join();
     }
-    queue_->shutdown();
     deallocPlayerModule(0);
     deallocPlayerModule(1);
 }
@@ -605,7 +607,8 @@ void MyAVPlayer::displayLinkCallback(platform::DisplayLink::Clock::time_point ou
     MediaTime times[2];
     {
         std::lock_guard<std::mutex> lock(slotMutex_);
-        if (isMovie(0) || isMovie(1)) {
+        // A slot with a playback item holds a movie; the paths are the main thread's.
+        if (slots_[0].item || slots_[1].item) {
             for (int slot = 0; slot < 2; ++slot) {
                 PlayerItem* item = slots_[slot].item.get();
                 if (item == nullptr || !slots_[slot].hasVideoTrack) {

@@ -232,7 +232,7 @@ private:
     std::string defaultURL_;
     std::weak_ptr<MyAVPlayerDelegate> delegate_;
     float volume_ = 1.0f;
-    int endObservedSlot_ = -1;
+    std::atomic<int> endObservedSlot_{-1};  // read on the items' threads
 
     // Export state (the export thread owns it while onRec_ runs).
     std::unique_ptr<platform::media::MovieWriter> writer_;
