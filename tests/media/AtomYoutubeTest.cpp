@@ -3,10 +3,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -104,48 +107,74 @@ Command run(const std::string& command) {
     return result;
 }
 
-bool decodes(const std::filesystem::path& file) {
-    const Command c = run("ffmpeg -nostdin -hide_banner -v error -xerror -i '" + file.string() +
-                          "' -f null -");
-    if (c.status != 0 || !c.output.empty()) {
-        ADD_FAILURE() << "ffmpeg could not decode " << file << ": " << c.output;
-        return false;
+// Decodes every stream of the movie; the tool's description of the input (streams and their
+// side data), or nothing after a recorded failure when a decoding error was reported.
+std::optional<std::string> decodeReport(const std::filesystem::path& file) {
+    const Command c = run("ffmpeg -nostdin -hide_banner -loglevel level+info -xerror -i '" +
+                          file.string() + "' -f null -");
+    bool failed = c.status != 0;
+    for (size_t at = 0; at < c.output.size();) {
+        const size_t end = std::min(c.output.find('\n', at), c.output.size());
+        const std::string_view line(c.output.data() + at, end - at);
+        failed = failed || line.rfind("[error]", 0) == 0 || line.rfind("[fatal]", 0) == 0 ||
+                 line.rfind("[panic]", 0) == 0;
+        at = end + 1;
     }
-    return true;
+    if (failed) {
+        ADD_FAILURE() << "ffmpeg could not decode " << file << ": " << c.output;
+        return std::nullopt;
+    }
+    return c.output;
+}
+
+bool decodes(const std::filesystem::path& file) {
+    return decodeReport(file).has_value();
 }
 
 class AtomYoutubeTest : public ::testing::Test {
 protected:
-    // Encoder movies are made on first use; each test process makes only those it needs.
+    // Encoder movies are made on first use; each test process makes only those it needs, all
+    // in one run of the tool (its start-up costs more than encoding these few small frames).
     static std::filesystem::path fixture(const std::string& name) {
+        makeFixtures({name});
+        return fixturePath(name);
+    }
+    static std::filesystem::path fixturePath(const std::string& name) {
         static mp4test::ScratchDir fixtures;
-        const auto path = fixtures.path() / name;
-        if (std::filesystem::exists(path)) {
-            return path;
-        }
-        const std::string base = "ffmpeg -nostdin -hide_banner -v error -y -f lavfi -i "
-                                 "testsrc=size=128x64:rate=30 ";
-        const std::string audio = "-f lavfi -i sine=frequency=440:sample_rate=48000 ";
+        return fixtures.path() / name;
+    }
+    static void makeFixtures(std::initializer_list<std::string> names) {
+        const std::string video = "-map 0:v -c:v libx264 -preset ultrafast -pix_fmt yuv420p ";
+        const std::string hevc = "-map 0:v -c:v libx265 -x265-params log-level=error "
+                                 "-preset ultrafast -pix_fmt yuv420p ";
         const struct {
             const char* name;
             std::string args;
         } kMovies[] = {
-            {"h264.mp4", base + audio + "-t 1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
-                             "-c:a aac -shortest"},
-            {"hevc.mp4", base + "-t 0.5 -c:v libx265 -tag:v hvc1 -x265-params log-level=error " +
-                             "-preset ultrafast -pix_fmt yuv420p"},
-            {"hev1.mp4", base + "-t 0.5 -c:v libx265 -x265-params log-level=error " +
-                             "-preset ultrafast -pix_fmt yuv420p"},
-            {"faststart.mp4", base + "-t 0.5 -c:v libx264 -preset ultrafast -pix_fmt yuv420p " +
-                                  "-movflags +faststart"},
+            {"h264.mp4", video + "-map 1:a -c:a aac -t 1 -shortest"},
+            {"hevc.mp4", hevc + "-tag:v hvc1 -t 0.5"},
+            {"hev1.mp4", hevc + "-t 0.5"},
+            {"faststart.mp4", video + "-t 0.5 -movflags +faststart"},
         };
-        for (const auto& m : kMovies) {
-            if (name == m.name) {
-                const Command c = run(m.args + " '" + path.string() + "'");
-                EXPECT_EQ(c.status, 0) << c.output;
+        std::string outputs;
+        for (const std::string& name : names) {
+            const auto path = fixturePath(name);
+            if (std::filesystem::exists(path)) {
+                continue;
+            }
+            for (const auto& m : kMovies) {
+                if (name == m.name) {
+                    outputs += m.args + " '" + path.string() + "' ";
+                }
             }
         }
-        return path;
+        if (outputs.empty()) {
+            return;
+        }
+        const Command c = run("ffmpeg -nostdin -hide_banner -v error -y -f lavfi -i "
+                              "testsrc=size=128x64:rate=30 -f lavfi -i "
+                              "sine=frequency=440:sample_rate=48000 " + outputs);
+        EXPECT_EQ(c.status, 0) << c.output;
     }
 
     void SetUp() override {
@@ -316,6 +345,7 @@ TEST_F(AtomYoutubeTest, VersionAndMotionEditReordersTheUserData) {
 }
 
 TEST_F(AtomYoutubeTest, SphericalBoxGoesIntoTheVideoTrackAndIsReadAsEquirectangular) {
+    makeFixtures({"h264.mp4", "hevc.mp4", "hev1.mp4"});
     for (const char* fixture : {"h264.mp4", "hevc.mp4"}) {
         SCOPED_TRACE(fixture);
         const auto path = copy(fixture);
@@ -329,11 +359,15 @@ TEST_F(AtomYoutubeTest, SphericalBoxGoesIntoTheVideoTrackAndIsReadAsEquirectangu
         const Bytes box(after.begin() + static_cast<long>(first->offset),
                         after.begin() + static_cast<long>(first->offset + 441));
         EXPECT_EQ(box, AtomYoutube::sphericalBox());
-        EXPECT_TRUE(decodes(path));
-        const Command probe = run("ffprobe -v error -select_streams v:0 -show_streams '" +
-                                  path.string() + "'");
-        EXPECT_EQ(probe.status, 0);
-        EXPECT_NE(probe.output.find("equirectangular"), std::string::npos) << probe.output;
+        // One run of the tool both decodes the movie and describes the video stream.
+        const auto report = decodeReport(path);
+        ASSERT_TRUE(report);
+        const size_t video = report->find("Stream #0:0");
+        const size_t next = report->find("Stream #0:1");
+        const size_t mapping = report->find("Stream mapping");
+        ASSERT_NE(video, std::string::npos) << *report;
+        const std::string videoStream = report->substr(video, std::min(next, mapping) - video);
+        EXPECT_NE(videoStream.find("spherical: equirectangular"), std::string::npos) << *report;
     }
     const auto hev1 = copy("hev1.mp4");
     const Bytes before = mp4test::readFile(hev1);
