@@ -4,15 +4,19 @@
 
 #include "platform/GlContext.h"
 #include "renderer/AdjustExpander.h"
+#include "renderer/DomeExpander.h"
 #include "renderer/ExtractExpander.h"
 #include "renderer/ExpanderRegistry.h"
 #include "renderer/FrontExpander.h"
+#include "renderer/InDomeExpander.h"
 #include "renderer/NoExpander.h"
 #include "renderer/PanelExpander.h"
 #include "renderer/PanoramaExpander.h"
+#include "renderer/QuadExpander.h"
 #include "renderer/RingExpander.h"
 #include "renderer/ThrowOutExpander.h"
 #include "renderer/VRGlobalExpander.h"
+#include "renderer/YTPreviewExpander.h"
 
 namespace renderer {
 
@@ -40,6 +44,19 @@ bool COGL::Initialize(platform::GlContext* context, int inputBufferCount) {
 // Modes whose views are not built yet show the pass-through picture.
 std::unique_ptr<BaseExpander> COGL::build(int mode) {
     switch (mode) {
+        case 1:
+            return std::make_unique<InDomeExpander>(buffers_.get(), param_.get(), centre_,
+                                                    meshAspect_);
+        case 4:
+            return std::make_unique<QuadExpander>(buffers_.get(), param_.get(), centre_,
+                                                  meshAspect_);
+        case 7:
+            return std::make_unique<DomeExpander>(buffers_.get(), param_.get(), centre_,
+                                                  meshAspect_);
+        case 14:
+        case 15:
+            return std::make_unique<YTPreviewExpander>(buffers_.get(), param_.get(), centre_,
+                                                       meshAspect_, mode == 15);
         case 2:
             return std::make_unique<PanelExpander>(buffers_.get(), param_.get(), centre_,
                                                    meshAspect_);

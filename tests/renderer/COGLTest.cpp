@@ -33,7 +33,15 @@ TEST_F(COGLTest, FactoryBuildsTheViewOfEachMode) {
     for (int mode = -1; mode <= 30; ++mode) {
         SCOPED_TRACE(mode);
         const char* expected = "NoExpander";
-        if (mode == 2) {
+        if (mode == 1) {
+            expected = "InDomeExpander";
+        } else if (mode == 4) {
+            expected = "QuadExpander";
+        } else if (mode == 7) {
+            expected = "DomeExpander";
+        } else if (mode == 14 || mode == 15) {
+            expected = "YTPreviewExpander";
+        } else if (mode == 2) {
             expected = "PanelExpander";
         } else if (mode == 8) {
             expected = "RingExpander";
