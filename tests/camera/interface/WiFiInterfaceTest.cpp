@@ -165,6 +165,12 @@ public:
                                            const Dictionary& info) override {
         add("thumb:" + std::to_string(image != nullptr) + ":" + info.get("tag").toString());
     }
+    void myWiFiResultWiFiLastFile(WiFiInterface*, const Dictionary* info) override {
+        add("last:" + (info != nullptr ? info->get(QFFileInfoAcsPathKey).toString() : "none"));
+    }
+    void myWiFiResultWiFiDeleteFiles(WiFiInterface*, bool ok) override {
+        add("delete:" + std::to_string(ok));
+    }
     void myWiFiResultWiFiFiles(WiFiInterface*, const std::vector<Dictionary>* list) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -587,4 +593,106 @@ TEST_F(WiFiInterfaceTest, BusyConnectAnswersAreRetriedOnlyUpToTheirBound) {
         settle();
         EXPECT_EQ(recorder->count("connect:0:0"), 1u) << recorder->dump();
     }
+}
+
+TEST_F(WiFiInterfaceTest, FourKMovieScreennailIsOnePlayedBackFrame) {
+    const std::string frame = testimages::asString(testimages::makeJpeg(80, 40, 0, 200, 0));
+    const struct {
+        const char* name;
+        bool answers;
+        const char* report;  // none: no report at all
+        size_t stops;
+    } kCases[] = {
+        {"frame delivered", true, "screennail", 1},
+        {"attempts used up", false, nullptr, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        liveviewserver::LiveViewServer lv;
+        ASSERT_TRUE(lv.start([&](int, const std::string&) {
+                          liveviewserver::Reply r;
+                          if (c.answers) {
+                              liveviewserver::MultipartWriter w(1);
+                              w.response().part("image/jpeg", frame);
+                              r.bytes = w.bytes();
+                          } else {
+                              r.bytes = "HTTP/1.1 500 Broken\r\n\r\n";
+                          }
+                          return r;
+                      }).ok());
+        auto& d = platform::UserDefaults::standard();
+        ASSERT_TRUE(d.set(camera::LiveViewSettings::kSingleLensVideoPortKey, lv.port()).ok());
+        ASSERT_TRUE(d.set(WiFiLinkSettings::kPlaybackPortKey, files.port()).ok());
+        wifi.reset();
+        recorder->clear();
+        connectTo("ZELMAR QX212 4K", "connect:1:420");
+        files.clearRequests();
+        Dictionary info;
+        info.set(QFFileInfoPathKey, "DCIM/M1.MP4");
+        info.set(QFFileInfoAcsPathKey, "/DCIM/M1.MP4");
+        wifi->WiFiGetScreennail(info);
+        settle();
+        if (c.report != nullptr) {
+            EXPECT_EQ(recorder->count(c.report), 1u) << recorder->dump();
+            EXPECT_EQ(recorder->screennail->width(), 80);
+        } else {
+            EXPECT_EQ(recorder->count("screennail"), 0u) << recorder->dump();
+            EXPECT_EQ(recorder->count("screennail:none"), 0u) << recorder->dump();
+        }
+        std::vector<std::string> expected = {"/DCIM/M1.MP4?cmd=getinfo",
+                                             "/DCIM/M1.MP4?cmd=seek&frame=0"};
+        expected.insert(expected.end(), c.stops, "/DCIM/M1.MP4?cmd=stop");
+        EXPECT_EQ(files.requests(), expected);
+    }
+}
+
+TEST_F(WiFiInterfaceTest, NewestFileOfTheDualLensCamera) {
+    files.setBody("/?cmd=filelist&last=1&type=basic",
+                  fileList("<File><NAME>DCIM\\N.JPG</NAME><FPATH>/DCIM/N.JPG</FPATH>"
+                           "<TIMECODE>1380677834</TIMECODE></File>"),
+                  "text/xml");
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    wifi->WiFiGetLastFile();
+    ASSERT_TRUE(recorder->waitFor("last:/DCIM/N.JPG")) << recorder->dump();
+    files.setBody("/?cmd=filelist&last=1&type=basic", fileList(""), "text/xml");
+    wifi->WiFiGetLastFile();
+    ASSERT_TRUE(recorder->waitFor("last:none")) << recorder->dump();
+}
+
+TEST_F(WiFiInterfaceTest, CancelledDownloadReportsTwiceAndLeavesNoFile) {
+    FileServer::Response slow;
+    slow.body = std::string(4000, 'b');
+    slow.chunkBytes = 100;
+    slow.chunkDelay = 20ms;
+    files.setResponse("/DCIM/SLOW.MP4", slow);
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    Dictionary info;
+    info.set(QFFileInfoPathKey, "DCIM/SLOW.MP4");
+    info.set(QFFileInfoAcsPathKey, "/DCIM/SLOW.MP4");
+    info.set(QFFileInfoSizeKey, 4000);
+    const std::string target = kScratch + "/SLOW.MP4";
+    wifi->WiFiGetFileSourceInfo(target, info);
+    ASSERT_TRUE(files.waitForRequests(1, 3s));
+    std::this_thread::sleep_for(100ms);
+    wifi->WiFiGetFileCancel();
+    ASSERT_TRUE(recorder->waitFor("file:1", 2)) << recorder->dump();
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(WiFiInterfaceTest, DeleteGoesToTheCameraAndATooLongListIsReported) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    wifi->setDelegatePb(recorder);
+    settle();
+    sim.clearPackets();
+    {
+        std::vector<int32_t> indexes = {4, 9};
+        wifi->WiFiDeleteFilesNum(indexes.data(), static_cast<int32_t>(indexes.size()));
+        indexes.assign(2, -1);  // the facade has its own copy
+    }
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kDelFile, 0, 1, kWaitMs));
+    settle();
+    EXPECT_EQ(recorder->count("delete:0"), 0u) << "the answer is not passed on";
+    const std::vector<int32_t> many(54, 1);
+    wifi->WiFiDeleteFilesNum(many.data(), static_cast<int32_t>(many.size()));
+    ASSERT_TRUE(recorder->waitFor("delete:0")) << recorder->dump();
 }
