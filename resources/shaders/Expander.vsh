@@ -30,6 +30,25 @@ uniform float fZoom;
 uniform mat4 calcPosMat1;
 uniform mat4 RSCompLUT[128];
 
+// Little planets (iEffectMode 1 and 2): the turned sphere point seen from the sphere's centre is
+// projected stereographically, effect 1 with the view direction (-z) in the middle, effect 2
+// with the opposite one, scaled by fLittlePlanet2f and squeezed by the aspect. Points next to
+// the projection pole would go to infinity; they are clipped.
+uniform int iEffectMode;
+uniform float fLittlePlanet2f;
+uniform float fLittlePlanetAspectRatio;
+
+vec4 littlePlanet(vec4 clip) {
+    vec3 n = normalize(clip.xyz);
+    float z = iEffectMode == 1 ? -n.z : n.z;
+    float mirror = iEffectMode == 1 ? 1.0 : -1.0;
+    float denominator = 1.0 + z;
+    vec2 projected = vec2(mirror * n.x, n.y) / max(denominator, 1e-4);
+    float aspect = fLittlePlanetAspectRatio > 0.0 ? fLittlePlanetAspectRatio : 1.0;
+    vec2 ndc = fLittlePlanet2f * projected * vec2(1.0 / aspect, 1.0);
+    return vec4(ndc, denominator < 0.02 ? 2.0 : 0.0, 1.0);
+}
+
 const float kPi = 3.14159265358979;
 
 // Radius in the image circle at angle t (radians) of one lens model, capped at 1.
@@ -121,6 +140,9 @@ void main() {
         position = mEqRotateMat * position;
     }
     gl_Position = projectionMat * modelViewMat * position;
+    if (iEffectMode == 1 || iEffectMode == 2) {
+        gl_Position = littlePlanet(gl_Position);
+    }
     if (iCalcPosInShader == 1) {
         vTextureCoord = dualLensCoord();
         return;

@@ -17,6 +17,7 @@
 #include "renderer/ThrowOutExpander.h"
 #include "renderer/VRGlobalExpander.h"
 #include "renderer/YTPreviewExpander.h"
+#include "renderer/VRPreviewExpander.h"
 
 namespace renderer {
 
@@ -79,6 +80,9 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
         case 16:
             return std::make_unique<VRGlobalExpander>(buffers_.get(), param_.get(), centre_,
                                                       meshAspect_, true);
+        case 21:
+            return std::make_unique<VRPreviewExpander>(buffers_.get(), param_.get(), centre_,
+                                                       meshAspect_);
         default:
             break;
     }

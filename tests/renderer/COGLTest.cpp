@@ -55,6 +55,8 @@ TEST_F(COGLTest, FactoryBuildsTheViewOfEachMode) {
             expected = "FrontExpander";
         } else if (mode == 16) {
             expected = "VRGlobalExpander";
+        } else if (mode == 21) {
+            expected = "VRPreviewExpander";
         }
         EXPECT_STREQ(cogl_->build(mode)->tag(), expected);
     }
