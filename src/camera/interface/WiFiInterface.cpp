@@ -121,7 +121,7 @@ WiFiInterface::~WiFiInterface() {
     // Stop senders, finish off the link on the queue, then drain and join it.
     tokens_.clear();
     stopping_ = true;
-    wifiQueue_.sync([this] { terminate(); });
+    wifiQueue_.sync([this] { _wifiTerminate(); });
     wifiQueue_.shutdown();
 }
 
@@ -238,7 +238,15 @@ std::string WiFiInterface::key() const {
     return device_.dscKey().value_or("");
 }
 
-void WiFiInterface::clientInitialize() {
+std::optional<QFURL> WiFiInterface::MakeFileURLPath(const std::string& accessPath) const {
+    return WiFiCameraURLs::fileBody(device_.product(), accessPath, key());
+}
+
+std::optional<QFURL> WiFiInterface::MakeSCNURLPathIndex(const std::string& path, long index) const {
+    return WiFiCameraURLs::screennail(device_.product(), path, index, key());
+}
+
+void WiFiInterface::_wifiClientInitialize() {
     {
         std::lock_guard<std::mutex> lock(seqMutex_);
         sequenceCmd_.clear();
@@ -261,7 +269,7 @@ void WiFiInterface::stopLiveClient() {
     }
 }
 
-void WiFiInterface::terminate() {
+void WiFiInterface::_wifiTerminate() {
     stopLiveClient();
     std::shared_ptr<camera::AudioStream> audio;
     {
@@ -320,7 +328,7 @@ std::optional<int64_t> WiFiInterface::productFromName(const uint8_t* field, size
 void WiFiInterface::WiFiConnect() {
     async([this] {
         if (!device_.isInit()) {
-            clientInitialize();
+            _wifiClientInitialize();
         }
         searchDevice();
     });
@@ -334,7 +342,7 @@ void WiFiInterface::searchDevice() {
     const int target = discoveryTarget_;
     const int rc = postRequest(
         0, [target] { return QWF_SearchClient(&zubwifi_clientfound_callback, 0, target); },
-        [this] { clientInitialize(); });
+        [this] { _wifiClientInitialize(); });
     discoveryTarget_ ^= 1;
     if (rc != 0) {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiConnectCamera(this, false, 0); });
@@ -357,14 +365,14 @@ void WiFiInterface::WiFiLink() {
 void WiFiInterface::link() {
     // A session connects once in its life: every new connection gets a fresh one.
     if (sessionUsed_ || !device_.isInit()) {
-        clientInitialize();
+        _wifiClientInitialize();
     }
     const uint16_t port = device_.port();
     const std::string address = device_.pIP();
     auto connect = [port, address] {
         return QWF_Connect(port, address.c_str(), &zubwifi_connect_commonresult_callback, 1);
     };
-    const int rc = postRequest(1, connect, [this] { clientInitialize(); });
+    const int rc = postRequest(1, connect, [this] { _wifiClientInitialize(); });
     sessionUsed_ = true;
     if (rc != 0) {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiConnectCamera(this, false, 0); });
@@ -432,7 +440,7 @@ void WiFiInterface::notificationConnect(const Dictionary& d) {
         if (keyFailed) {
             // Without the key the camera serves nothing: drop this session and look again.
             platform::Log::line("WiFiInterface: the camera key could not be read; searching again");
-            clientInitialize();
+            _wifiClientInitialize();
             searchDevice();
             return;
         }
@@ -460,7 +468,7 @@ void WiFiInterface::WiFiDisconnect() {
         const int rc =
             postRequest(2, [] { return QWF_Disconnect(&zubwifi_commonresult_callback, 0); });
         if (rc != 0) {
-            terminate();
+            _wifiTerminate();
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiDisconnect(this, true); });
         }
     });
@@ -520,7 +528,7 @@ void WiFiInterface::WiFiSetCameraMode(int64_t mode) {
                 report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiCameraMode(this, -1); });
             }
         }
-        execSeqCmd();
+        _execSeqCmd();
     });
 }
 
@@ -542,7 +550,7 @@ void WiFiInterface::WiFiSetCameraParamValule(int32_t type, uint64_t value) {
             }) != 0) {
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiCameraParam(this, nullptr); });
         }
-        execSeqCmd();
+        _execSeqCmd();
     });
 }
 
@@ -554,7 +562,7 @@ void WiFiInterface::WiFiStillCapture() {
                 d.myWiFiResultWiFiStillCaptureError(this, false, 0);
             });
         }
-        execSeqCmd();
+        _execSeqCmd();
     });
 }
 
@@ -576,7 +584,7 @@ void WiFiInterface::WiFiStartRec() {
                 LVC_SetDisableTimeout(device_.lvc(), 1);
             }
         }
-        execSeqCmd();
+        _execSeqCmd();
     });
 }
 
@@ -589,7 +597,7 @@ void WiFiInterface::WiFiStopRec() {
             LVC_SetDisableTimeout(device_.lvc(), 0);
         }
         heartbeatStart();
-        execSeqCmd();
+        _execSeqCmd();
     });
 }
 
@@ -640,7 +648,7 @@ void WiFiInterface::notificationCommon(const Dictionary& d) {
                 // Finished on the queue, never on the session's own thread.
                 wifiQueue_.after(WiFiLinkSettings::scaled(kRetryDelay), [this] {
                     if (!stopping_) {
-                        terminate();
+                        _wifiTerminate();
                     }
                 });
             } else if (busy) {
@@ -926,7 +934,7 @@ void WiFiInterface::WiFiStartLiveview() {
         if (handle == nullptr) {
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiStartLiveview(this, false); });
         }
-        execSeqCmd();
+        _execSeqCmd();
     });
 }
 
@@ -944,7 +952,7 @@ void WiFiInterface::WiFiStopLiveview() {
             audio->stopAudio();
         }
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiStopLiveview(this, true); });
-        execSeqCmd();
+        _execSeqCmd();
     });
 }
 
@@ -1052,11 +1060,12 @@ void WiFiInterface::WiFiCancelThumbnail(bool cancel) {
 void WiFiInterface::WiFiGetThumbnailSizeUserInfo(Dictionary info, QFSize size,
                                                  Dictionary userInfo) {
     async([this, info = std::move(info), size, userInfo = std::move(userInfo)] {
-        getThumbnail(info, size, userInfo);
+        _getFileThumbnailSizeUserInfo(info, size, userInfo);
     });
 }
 
-void WiFiInterface::getThumbnail(const Dictionary& info, QFSize size, const Dictionary& userInfo) {
+void WiFiInterface::_getFileThumbnailSizeUserInfo(const Dictionary& info, QFSize size,
+                                                  const Dictionary& userInfo) {
     if (thumbnailCancel_) {
         return;
     }
@@ -1077,7 +1086,7 @@ void WiFiInterface::getThumbnail(const Dictionary& info, QFSize size, const Dict
 }
 
 void WiFiInterface::WiFiGetScreennail(Dictionary info) {
-    async([this, info = std::move(info)] { getScreennail(info); });
+    async([this, info = std::move(info)] { _getFileScreennail(info); });
 }
 
 void WiFiInterface::sendSeekCommand(const std::string& accessPath) {
@@ -1109,7 +1118,7 @@ bool WiFiInterface::isCompleteJpeg(const uint8_t* bytes, size_t size) {
            bytes[1] == 0xD8 && bytes[size - 2] == 0xFF && bytes[size - 1] == 0xD9;
 }
 
-void WiFiInterface::getScreennail(const Dictionary& info) {
+void WiFiInterface::_getFileScreennail(const Dictionary& info) {
     heartbeatStop();
     setProcess(17);
     const int64_t product = device_.product();
@@ -1124,10 +1133,9 @@ void WiFiInterface::getScreennail(const Dictionary& info) {
     }
     std::optional<QFURL> url;
     if (product == 0) {
-        url = WiFiCameraURLs::screennail(0, info.get(QFFileInfoScnPathKey).toString(), 0, key());
+        url = MakeSCNURLPathIndex(info.get(QFFileInfoScnPathKey).toString(), 0);
     } else {
-        url = WiFiCameraURLs::screennail(
-            product, access, static_cast<long>(info.get(QFFileInfoIndexKey).toInt(0)), key());
+        url = MakeSCNURLPathIndex(access, static_cast<long>(info.get(QFFileInfoIndexKey).toInt(0)));
     }
     if (!url) {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiScreennail(this, nullptr); });
@@ -1166,17 +1174,17 @@ void WiFiInterface::notificationPlayBack(const Dictionary& d) {
 
 void WiFiInterface::WiFiGetFileSourceInfo(std::string localPath, Dictionary info) {
     async([this, localPath = std::move(localPath), info = std::move(info)] {
-        getFileBody(localPath, info);
+        _getFileBodyFileInfo(localPath, info);
     });
 }
 
-void WiFiInterface::getFileBody(const std::string& localPath, const Dictionary& info) {
+void WiFiInterface::_getFileBodyFileInfo(const std::string& localPath, const Dictionary& info) {
     heartbeatStop();
     setProcess(17);
     const int64_t product = device_.product();
     const uint64_t listed =
         static_cast<uint64_t>(std::max<int64_t>(0, info.get(QFFileInfoSizeKey).toInt(0)));
-    auto url = WiFiCameraURLs::fileBody(product, info.get(QFFileInfoAcsPathKey).toString(), key());
+    auto url = MakeFileURLPath(info.get(QFFileInfoAcsPathKey).toString());
     if (!url) {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiFile(this, false); });
         heartbeatStart();
@@ -1214,10 +1222,10 @@ void WiFiInterface::WiFiGetFileCancel() {
 }
 
 void WiFiInterface::WifiGetLensCalib() {
-    async([this] { getLensCalibration(); });
+    async([this] { _getLensCalibration(); });
 }
 
-void WiFiInterface::getLensCalibration() {
+void WiFiInterface::_getLensCalibration() {
     if (device_.product() != 2) {
         return;
     }
@@ -1253,10 +1261,10 @@ void WiFiInterface::WifiAddSequenceCommandParam1Param2SuffixWait(int64_t command
 }
 
 void WiFiInterface::WifiStartSequenceCommand() {
-    async([this] { execSeqCmd(); });
+    async([this] { _execSeqCmd(); });
 }
 
-void WiFiInterface::execSeqCmd() {
+void WiFiInterface::_execSeqCmd() {
     {
         std::lock_guard<std::mutex> lock(seqMutex_);
         if (sequenceCmd_.empty()) {

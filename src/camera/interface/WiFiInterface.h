@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "camera/files/QFSize.h"
+#include "camera/files/QFURL.h"
 #include "camera/interface/WiFiDevice.h"
 #include "camera/interface/WiFiInterfaceDelegate.h"
 #include "camera/interface/WiFiLensCalibration.h"
@@ -123,8 +124,8 @@ private:
     void reportPb(F&& f);
 
     // Queue-only operations.
-    void clientInitialize();
-    void terminate();
+    void _wifiClientInitialize();
+    void _wifiTerminate();
     void searchDevice();
     void link();
     void setProcess(int64_t process);
@@ -138,19 +139,22 @@ private:
     void startSearchTimer();
     void stopLiveClient();
     void stateCall(int32_t code, int32_t notify);
-    void execSeqCmd();
+    void _execSeqCmd();
     void heartbeatStop();
     void heartbeatStart();
     void sleepScaled(std::chrono::milliseconds documented);
     std::string key() const;
+    // The file-body and screennail URLs of the connected camera.
+    std::optional<QFURL> MakeFileURLPath(const std::string& accessPath) const;
+    std::optional<QFURL> MakeSCNURLPathIndex(const std::string& path, long index) const;
     void sendSeekCommand(const std::string& accessPath);
     void sendStopCommand(const std::string& accessPath, int times);
     void getFiles();
-    void getThumbnail(const platform::Dictionary& info, QFSize size,
-                      const platform::Dictionary& userInfo);
-    void getScreennail(const platform::Dictionary& info);
-    void getFileBody(const std::string& localPath, const platform::Dictionary& info);
-    void getLensCalibration();
+    void _getFileThumbnailSizeUserInfo(const platform::Dictionary& info, QFSize size,
+                                       const platform::Dictionary& userInfo);
+    void _getFileScreennail(const platform::Dictionary& info);
+    void _getFileBodyFileInfo(const std::string& localPath, const platform::Dictionary& info);
+    void _getLensCalibration();
 
     // Handlers, on the queue.
     void notificationClientFound(const platform::Dictionary& d);

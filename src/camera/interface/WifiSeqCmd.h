@@ -1,7 +1,7 @@
 #pragma once
 // One queued command of the facade's sequence runner: which operation, its two arguments and
 // the pause after its request before the next command goes out.
-// Thread rule: immutable once queued.
+// Thread rule: not changed once queued (the queue is read under the facade's lock).
 
 #include <cstdint>
 
@@ -27,6 +27,10 @@ public:
     int64_t param2() const { return param2_; }
     // Seconds.
     double suffixWait() const { return suffixWait_; }
+    void setCommandID(int64_t v) { commandID_ = v; }
+    void setParam1(int64_t v) { param1_ = v; }
+    void setParam2(int64_t v) { param2_ = v; }
+    void setSuffixWait(double v) { suffixWait_ = v; }
 
 private:
     int64_t commandID_;
