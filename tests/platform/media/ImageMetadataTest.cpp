@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "MediaTestSupport.h"
 #include "platform/media/JpegDecoder.h"
@@ -51,6 +52,7 @@ TEST(ImageMetadata, ExifMakerNoteAndPanoramaXmpRoundTrip) {
     testing::ScratchDir dir;
     const std::string path = writeStill(dir, 512, 256);
     const std::string model = "ZELMAR QX848RT" + std::string(18, ' ');
+    std::vector<std::string> written;
     for (bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian);
         ImageMetadata meta;
@@ -93,13 +95,22 @@ TEST(ImageMetadata, ExifMakerNoteAndPanoramaXmpRoundTrip) {
         ASSERT_TRUE(decoder.decode(file.data(), file.size(), picture).ok());
         EXPECT_EQ(testing::readIndexPattern(picture), 0x1234);
 
-        if (testing::haveTool("exiftool")) {
-            const std::string out = testing::toolOutput(
-                "exiftool -s -s -s -Make -Model -XMP-GPano:ProjectionType "
-                "-XMP-GPano:UsePanoramaViewer " +
-                path);
-            EXPECT_EQ(out, "Quorvel Co, Ltd.\n" + model.substr(0, 14) + "\nequirectangular\nTrue");
+        const std::string kept = dir.file(bigEndian ? "big.jpg" : "little.jpg");
+        std::filesystem::copy_file(path, kept);
+        written.push_back(kept);
+    }
+    if (testing::haveTool("exiftool")) {
+        // Both byte orders in one run of the tool: its start-up dominates.
+        const std::string out = testing::toolOutput(
+            "exiftool -s -s -s -Make -Model -XMP-GPano:ProjectionType "
+            "-XMP-GPano:UsePanoramaViewer " +
+            written[0] + " " + written[1]);
+        std::string expected;
+        for (const std::string& file : written) {
+            expected += "======== " + file + "\nQuorvel Co, Ltd.\n" + model.substr(0, 14) +
+                        "\nequirectangular\nTrue\n";
         }
+        EXPECT_EQ(out, expected + "    2 image files read");
     }
 }
 

@@ -24,6 +24,7 @@ size_t filesIn(const std::string& dir) {
 
 TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
     testing::ScratchDir dir;
+    const int kFrames = 15;  // half a second: enough for every frame and the audio to line up
     const struct {
         VideoCodec codec;
         const char* codecName;
@@ -40,7 +41,7 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
         s.codec = c.codec;
         s.timescale = c.timescale;
         s.frameDuration = MediaTime{c.frameTicks, c.timescale};
-        s.frames = 45;
+        s.frames = kFrames;
         s.audio = true;
         s.preset = "ultrafast";
         s.metadata = {{"title", std::string(32, ' ')}, {"comment", "made by a test"}};
@@ -56,10 +57,10 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
         EXPECT_EQ(video->videoCodec, c.codec);
         EXPECT_EQ(video->naturalWidth, 256);
         EXPECT_EQ(video->naturalHeight, 128);
-        EXPECT_EQ(video->frameCount, 45);
+        EXPECT_EQ(video->frameCount, kFrames);
         EXPECT_EQ(video->minFrameDuration, s.frameDuration);
         EXPECT_NEAR(video->nominalFrameRate, double(c.timescale) / c.frameTicks, 0.01);
-        EXPECT_EQ(video->duration, (MediaTime{c.frameTicks * 45, c.timescale}));
+        EXPECT_EQ(video->duration, (MediaTime{c.frameTicks * kFrames, c.timescale}));
         EXPECT_EQ(audio->codecName, "aac");
         EXPECT_EQ(audio->sampleRate, 44100);
         EXPECT_EQ(audio->channels, 2);
@@ -75,7 +76,7 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
                                           "width,nb_read_frames -of default=nw=1 " +
                                           path),
                       std::string("codec_name=") + c.codecName + "\ncodec_tag_string=" + c.tag +
-                          "\nwidth=256\nnb_read_frames=45");
+                          "\nwidth=256\nnb_read_frames=" + std::to_string(kFrames));
         }
         VideoFrameReader reader;
         ASSERT_TRUE(reader.open(path).ok());
@@ -83,7 +84,7 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
         while (auto frame = reader.nextFrame()) {
             EXPECT_EQ(testing::readIndexPattern(frame->buffer), index++);
         }
-        EXPECT_EQ(index, 45);
+        EXPECT_EQ(index, kFrames);
     }
     EXPECT_EQ(filesIn(dir.path()), 2u);  // no temporary file left beside them
 }

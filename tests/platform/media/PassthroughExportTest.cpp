@@ -25,28 +25,37 @@ std::vector<int> frameIndices(const std::string& path) {
 
 class PassthroughExportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // One source clip for the whole suite: 1.5 s, key frames at 0, 15 and 30, with B-frames.
+    static void SetUpTestSuite() {
+        suiteDir_ = new testing::ScratchDir;
         MovieRecipe s;
-        s.frames = 90;
-        s.gop = 30;
+        s.frames = 45;
+        s.gop = 15;
         s.bframes = 3;
         s.audio = true;
         s.metadata = {{"comment", "source clip"}};
-        ASSERT_TRUE(testing::writeIndexMovie(source_, s).ok());
+        const Status status = testing::writeIndexMovie(suiteDir_->file("source.mp4"), s);
+        ASSERT_TRUE(status.ok()) << status.message();
     }
-    testing::ScratchDir dir_;
+    static void TearDownTestSuite() {
+        delete suiteDir_;
+        suiteDir_ = nullptr;
+    }
+    static testing::ScratchDir* suiteDir_;
+    testing::ScratchDir& dir_ = *suiteDir_;
     const std::string source_ = dir_.file("source.mp4");
 };
+testing::ScratchDir* PassthroughExportTest::suiteDir_ = nullptr;
 
 TEST_F(PassthroughExportTest, TrimStartsAtTheExactFrameBetweenKeyFrames) {
     const struct {
         double start, length;
         int firstFrame, frames;
     } kCases[] = {
-        {1.1, 1.0, 33, 30},  // inside a group of pictures
-        {1.0, 0.5, 30, 15},  // on a key frame
-        {0.0, 3.0, 0, 90},   // the whole movie
-        {2.5, 9.0, 75, 15},  // a range past the end stops at the end
+        {0.6, 0.5, 18, 15},  // inside a group of pictures, on into the next
+        {0.5, 0.3, 15, 9},   // on a key frame
+        {0.0, 1.5, 0, 45},   // the whole movie
+        {1.2, 9.0, 36, 9},   // a range past the end stops at the end
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.start);
@@ -71,7 +80,7 @@ TEST_F(PassthroughExportTest, TrimStartsAtTheExactFrameBetweenKeyFrames) {
         ASSERT_TRUE(asset.hasAudio());
         EXPECT_NEAR(asset.firstTrack(TrackKind::Audio)->duration.seconds(),
                     asset.firstTrack(TrackKind::Video)->duration.seconds(), 0.1);
-        if (c.start == 1.1 && testing::haveTool("ffmpeg")) {
+        if (c.start == 0.6 && testing::haveTool("ffmpeg")) {
             EXPECT_EQ(testing::runTool("ffmpeg -v error -xerror -i " + out + " -f null -"), 0);
         }
     }
@@ -79,8 +88,8 @@ TEST_F(PassthroughExportTest, TrimStartsAtTheExactFrameBetweenKeyFrames) {
 
 TEST_F(PassthroughExportTest, JoinPlaysTheClipsInTurn) {
     MovieRecipe s;
-    s.frames = 45;
-    s.gop = 30;
+    s.frames = 30;
+    s.gop = 15;
     s.bframes = 3;
     s.audio = true;
     const std::string second = dir_.file("second.mp4");
@@ -89,18 +98,18 @@ TEST_F(PassthroughExportTest, JoinPlaysTheClipsInTurn) {
     PassthroughExport job;
     ASSERT_TRUE(job.join({source_, second}, out).ok());
     const std::vector<int> seen = frameIndices(out);
-    ASSERT_EQ(seen.size(), 135u);
+    ASSERT_EQ(seen.size(), 75u);
     for (size_t i = 0; i < seen.size(); ++i) {
-        ASSERT_EQ(seen[i], i < 90 ? static_cast<int>(i) : static_cast<int>(i - 90)) << i;
+        ASSERT_EQ(seen[i], i < 45 ? static_cast<int>(i) : static_cast<int>(i - 45)) << i;
     }
     MediaAsset asset;
     ASSERT_TRUE(asset.open(out).ok());
-    EXPECT_NEAR(asset.firstTrack(TrackKind::Video)->duration.seconds(), 4.5, 1e-3);
-    EXPECT_NEAR(asset.firstTrack(TrackKind::Audio)->duration.seconds(), 4.5, 0.05);
+    EXPECT_NEAR(asset.firstTrack(TrackKind::Video)->duration.seconds(), 2.5, 1e-3);
+    EXPECT_NEAR(asset.firstTrack(TrackKind::Audio)->duration.seconds(), 2.5, 0.05);
     AudioSampleReader audio;
     ASSERT_TRUE(audio.open(out).ok());
     std::vector<int16_t> pcm;
-    EXPECT_NEAR(audio.readAll(pcm) / 44100.0, 4.5, 0.05);
+    EXPECT_NEAR(audio.readAll(pcm) / 44100.0, 2.5, 0.05);
 }
 
 TEST_F(PassthroughExportTest, RefusesWhatItCannotCopyAndKeepsTheOldFile) {

@@ -191,10 +191,11 @@ TEST(VideoFrameReader, NonZeroContainerStartIsTheOrigin) {
     // A transport stream starting 10 s in, and an MP4 whose edit list drops the first 7 frames.
     const std::string ts = dir.file("late.ts");
     const std::string cut = dir.file("cut.mp4");
-    ASSERT_EQ(
-        testing::runTool("ffmpeg -v error -y -i " + mp4 + " -c copy -output_ts_offset 10 " + ts),
-        0);
-    ASSERT_EQ(testing::runTool("ffmpeg -v error -y -ss 0.2333 -i " + mp4 + " -c copy " + cut), 0);
+    // Both from one run of the tool (its start-up costs more than the copying).
+    ASSERT_EQ(testing::runTool("ffmpeg -v error -y -i " + mp4 + " -ss 0.2333 -i " + mp4 +
+                               " -map 0 -c copy -output_ts_offset 10 " + ts +
+                               " -map 1 -c copy " + cut),
+              0);
     const struct {
         std::string path;
         int firstIndex;
