@@ -8,7 +8,8 @@
 // Thread rule: public operations may be called from any thread and return at once. All state
 // lives on the serial queue: every protocol answer hops there before it is handled, and every
 // QWF_ call (retries included) is made there. Live-view frames and sound are handled on the
-// live-view client's thread under liveMutex_. Delegates are held weakly.
+// live-view client's thread under liveMutex_. Delegates are held weakly. The facade must not be
+// released on its own queue (from inside a delegate call): its destructor joins that queue.
 
 #include <atomic>
 #include <chrono>
