@@ -172,14 +172,26 @@ bool MyAVPlayer::isMovie(int slot) const {
     return validSlot(slot) && hasExtension(slots_[slot].url, {".mp4", ".MP4"});
 }
 
+void MyAVPlayer::setVolume(float volume) {
+    volume_ = volume;
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    for (Slot& s : slots_) {
+        if (s.sound) {
+            s.sound->setVolume(volume);
+        }
+    }
+}
+
 void MyAVPlayer::deallocPlayerModule(int slot) {
     if (!validSlot(slot)) {
         return;
     }
     Slot& s = slots_[slot];
     std::unique_ptr<PlayerItem> item;
+    std::unique_ptr<PlayerSound> sound;
     {
         std::lock_guard<std::mutex> lock(slotMutex_);
+        sound = std::move(s.sound);
         s.readerVideo.reset();
         s.readerAudio.reset();
         s.hasVideoTrack = false;
@@ -191,6 +203,7 @@ void MyAVPlayer::deallocPlayerModule(int slot) {
     if (item) {
         item->close();
     }
+    sound.reset();
     s.url.clear();
     s.total = 0;
     s.validStart = 0;
@@ -273,9 +286,10 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
             playerItemDidPlayToEndTime(slot, end);
         }
     });
-    platform::media::PlayerItemOptions options;
-    options.audio = false;  // sound output is the shell's business
-    const platform::Status opened = item->open(url, options);
+    auto sound = std::make_unique<PlayerSound>();
+    sound->setVolume(volume_);
+    sound->attach(*item);
+    const platform::Status opened = item->open(url, platform::media::PlayerItemOptions());
     if (!opened.ok()) {
         Log::format("cannot play %s: %s", url.c_str(), opened.message().c_str());
         return false;
@@ -283,6 +297,7 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
     {
         std::lock_guard<std::mutex> lock(slotMutex_);
         s.item = std::move(item);
+        s.sound = std::move(sound);
     }
     getReader(slot);
     if (!s.readerVideo) {

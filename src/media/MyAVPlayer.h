@@ -41,6 +41,7 @@
 #include "platform/media/MovieWriter.h"
 #include "platform/media/PassthroughExport.h"
 #include "platform/media/PlayerItem.h"
+#include "media/PlayerSound.h"
 #include "platform/media/VideoFrameReader.h"
 
 namespace media {
@@ -121,7 +122,8 @@ public:
     bool isDisplayLinkRunning() const { return displayLink_->isRunning(); }
     void setRateRate(int slot, float rate);
     float rate(int slot) const;
-    void setVolume(float volume) { volume_ = volume; }
+    // Both slots' sound; an empty slot is skipped.
+    void setVolume(float volume);
     MediaTime getCurrentTime(int slot) const;
     bool setCurrentTime(int slot, double seconds);
     bool isEnd(int slot) const;
@@ -204,6 +206,7 @@ private:
         std::shared_ptr<MyGyroData> GyroData;
         // Movie.
         std::unique_ptr<platform::media::PlayerItem> item;
+        std::unique_ptr<PlayerSound> sound;  // outlives item: the item calls into it
         std::unique_ptr<platform::media::VideoFrameReader> readerVideo;
         std::unique_ptr<platform::media::AudioSampleReader> readerAudio;
         bool hasVideoTrack = false;
