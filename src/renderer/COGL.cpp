@@ -5,6 +5,8 @@
 #include "platform/GlContext.h"
 #include "renderer/AdjustExpander.h"
 #include "renderer/DomeExpander.h"
+#include "renderer/Eq2Expander.h"
+#include "renderer/EqExpander.h"
 #include "renderer/ExtractExpander.h"
 #include "renderer/ExpanderRegistry.h"
 #include "renderer/FrontExpander.h"
@@ -54,6 +56,12 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
         case 7:
             return std::make_unique<DomeExpander>(buffers_.get(), param_.get(), centre_,
                                                   meshAspect_);
+        case 12:
+            return std::make_unique<EqExpander>(buffers_.get(), param_.get(), centre_,
+                                                meshAspect_);
+        case 13:
+            return std::make_unique<Eq2Expander>(buffers_.get(), param_.get(), centre_,
+                                                 meshAspect_);
         case 14:
         case 15:
             return std::make_unique<YTPreviewExpander>(buffers_.get(), param_.get(), centre_,

@@ -39,6 +39,10 @@ TEST_F(COGLTest, FactoryBuildsTheViewOfEachMode) {
             expected = "QuadExpander";
         } else if (mode == 7) {
             expected = "DomeExpander";
+        } else if (mode == 12) {
+            expected = "EqExpander";
+        } else if (mode == 13) {
+            expected = "Eq2Expander";
         } else if (mode == 14 || mode == 15) {
             expected = "YTPreviewExpander";
         } else if (mode == 2) {
