@@ -17,6 +17,7 @@
 #include "renderer/QuadExpander.h"
 #include "renderer/RingExpander.h"
 #include "renderer/ThrowOutExpander.h"
+#include "renderer/VR3DExpander.h"
 #include "renderer/VRGlobalExpander.h"
 #include "renderer/YTPreviewExpander.h"
 #include "renderer/VRPreviewExpander.h"
@@ -91,6 +92,12 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
         case 21:
             return std::make_unique<VRPreviewExpander>(buffers_.get(), param_.get(), centre_,
                                                        meshAspect_);
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+            return std::make_unique<VR3DExpander>(buffers_.get(), param_.get(), centre_,
+                                                  meshAspect_);
         default:
             break;
     }

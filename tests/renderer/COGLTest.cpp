@@ -61,6 +61,8 @@ TEST_F(COGLTest, FactoryBuildsTheViewOfEachMode) {
             expected = "VRGlobalExpander";
         } else if (mode == 21) {
             expected = "VRPreviewExpander";
+        } else if (mode >= 26 && mode <= 29) {
+            expected = "VR3DExpander";
         }
         EXPECT_STREQ(cogl_->build(mode)->tag(), expected);
     }
