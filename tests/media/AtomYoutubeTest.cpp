@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,11 +108,20 @@ Command run(const std::string& command) {
     return result;
 }
 
-// Decodes every stream of the movie; the tool's description of the input (streams and their
-// side data), or nothing after a recorded failure when a decoding error was reported.
-std::optional<std::string> decodeReport(const std::filesystem::path& file) {
-    const Command c = run("ffmpeg -nostdin -hide_banner -loglevel level+info -xerror -i '" +
-                          file.string() + "' -f null -");
+// Decodes every stream of the movies in one run of the tool (its start-up costs more than
+// decoding these small movies); its description of the inputs (streams and their side data),
+// or nothing after a recorded failure when a decoding error was reported.
+std::optional<std::string> decodeReport(const std::vector<std::filesystem::path>& files) {
+    std::string inputs;
+    std::string outputs;
+    std::string names;
+    for (size_t i = 0; i < files.size(); ++i) {
+        inputs += " -i '" + files[i].string() + "'";
+        outputs += " -map " + std::to_string(i) + " -f null -";
+        names += " " + files[i].string();
+    }
+    const Command c =
+        run("ffmpeg -nostdin -hide_banner -loglevel level+info -xerror" + inputs + outputs);
     bool failed = c.status != 0;
     for (size_t at = 0; at < c.output.size();) {
         const size_t end = std::min(c.output.find('\n', at), c.output.size());
@@ -121,14 +131,35 @@ std::optional<std::string> decodeReport(const std::filesystem::path& file) {
         at = end + 1;
     }
     if (failed) {
-        ADD_FAILURE() << "ffmpeg could not decode " << file << ": " << c.output;
+        ADD_FAILURE() << "ffmpeg could not decode" << names << ": " << c.output;
         return std::nullopt;
     }
     return c.output;
 }
 
+bool decodes(const std::vector<std::filesystem::path>& files) {
+    return decodeReport(files).has_value();
+}
+
 bool decodes(const std::filesystem::path& file) {
-    return decodeReport(file).has_value();
+    return decodes(std::vector<std::filesystem::path>{file});
+}
+
+// What a decode report says about the video stream of input number k, side data included.
+std::string videoStreamReport(const std::string& report, size_t k) {
+    const size_t begin = report.find("Input #" + std::to_string(k) + ",");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const size_t end = std::min(report.find("Input #" + std::to_string(k + 1) + ",", begin),
+                                report.find("Stream mapping", begin));
+    const std::string input = report.substr(begin, end - begin);
+    const size_t video = input.find(": Video: ");
+    if (video == std::string::npos) {
+        return {};
+    }
+    const size_t next = input.find("Stream #", video);
+    return input.substr(video, next == std::string::npos ? next : next - video);
 }
 
 class AtomYoutubeTest : public ::testing::Test {
@@ -235,7 +266,10 @@ TEST_F(AtomYoutubeTest, UserDataRewriteMakesRoomInAnEncoderMovieThenRewritesInPl
         EXPECT_EQ(r.info.Width, 128);
         EXPECT_EQ(r.info.IsAudio, 1);
     }
-    EXPECT_TRUE(decodes(path));
+    // Kept aside (outside the edited folder) to be decoded with the second state in one run.
+    mp4test::ScratchDir aside;
+    const auto firstState = aside / "first.mp4";
+    std::filesystem::copy_file(path, firstState);
     const Bytes grown = mp4test::readFile(path);
     const auto udta = find(grown, {"moov", "udta"});
     ASSERT_TRUE(udta);
@@ -257,7 +291,7 @@ TEST_F(AtomYoutubeTest, UserDataRewriteMakesRoomInAnEncoderMovieThenRewritesInPl
     Read r(path);
     EXPECT_EQ(r.info.IsQX212, 2);
     EXPECT_EQ(r.info.ImageAdjust, 0);
-    EXPECT_TRUE(decodes(path));
+    EXPECT_TRUE(decodes({firstState, path}));
     EXPECT_EQ(filesInFolder(), 1u);
 }
 
@@ -346,6 +380,7 @@ TEST_F(AtomYoutubeTest, VersionAndMotionEditReordersTheUserData) {
 
 TEST_F(AtomYoutubeTest, SphericalBoxGoesIntoTheVideoTrackAndIsReadAsEquirectangular) {
     makeFixtures({"h264.mp4", "hevc.mp4", "hev1.mp4"});
+    std::vector<std::filesystem::path> edited;
     for (const char* fixture : {"h264.mp4", "hevc.mp4"}) {
         SCOPED_TRACE(fixture);
         const auto path = copy(fixture);
@@ -359,15 +394,16 @@ TEST_F(AtomYoutubeTest, SphericalBoxGoesIntoTheVideoTrackAndIsReadAsEquirectangu
         const Bytes box(after.begin() + static_cast<long>(first->offset),
                         after.begin() + static_cast<long>(first->offset + 441));
         EXPECT_EQ(box, AtomYoutube::sphericalBox());
-        // One run of the tool both decodes the movie and describes the video stream.
-        const auto report = decodeReport(path);
-        ASSERT_TRUE(report);
-        const size_t video = report->find("Stream #0:0");
-        const size_t next = report->find("Stream #0:1");
-        const size_t mapping = report->find("Stream mapping");
-        ASSERT_NE(video, std::string::npos) << *report;
-        const std::string videoStream = report->substr(video, std::min(next, mapping) - video);
-        EXPECT_NE(videoStream.find("spherical: equirectangular"), std::string::npos) << *report;
+        edited.push_back(path);
+    }
+    // One run of the tool decodes both movies and describes their video streams.
+    const auto report = decodeReport(edited);
+    ASSERT_TRUE(report);
+    for (size_t i = 0; i < edited.size(); ++i) {
+        SCOPED_TRACE(edited[i]);
+        EXPECT_NE(videoStreamReport(*report, i).find("spherical: equirectangular"),
+                  std::string::npos)
+            << *report;
     }
     const auto hev1 = copy("hev1.mp4");
     const Bytes before = mp4test::readFile(hev1);
