@@ -273,8 +273,7 @@ bool BufferControl::getStitchTexture(const uint8_t* data, int width, int height)
     if (currentWidth == width && currentHeight == height) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, data);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     data);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, data);
     }
     setLinearClamp();
     GlUtils::checkGlError(kTag, "glTexImage2D(stitch)");

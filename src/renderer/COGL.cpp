@@ -103,8 +103,8 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
     }
     // Modes built by libraries above the renderer (the stitching expanders) come from the
     // registry; a mode nobody built gets the pass-through picture.
-    if (auto registered =
-            ExpanderRegistry::shared().build(mode, buffers_.get(), param_.get(), centre_, meshAspect_)) {
+    if (auto registered = ExpanderRegistry::shared().build(mode, buffers_.get(), param_.get(),
+                                                           centre_, meshAspect_)) {
         return registered;
     }
     return std::make_unique<NoExpander>(buffers_.get(), param_.get(), centre_);

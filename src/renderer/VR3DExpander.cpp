@@ -144,7 +144,8 @@ void VR3DExpander::sphereMatrices(bool output, float aspect) {
 
 void VR3DExpander::flatMatrices(bool output) {
     const int mode = param_->GetExpandMode();
-    const float* positions = mode == 27 ? mPolygonVerticesAryThrough : mPolygonVerticesAryThroughHalf;
+    const float* positions =
+        mode == 27 ? mPolygonVerticesAryThrough : mPolygonVerticesAryThroughHalf;
     const bool right = mode == 27 ? eye_ == 2 : mode == 29;
     const float* uv = mUvVerticesAryThroughSplit + (right ? 24 : 0) + (output ? 12 : 0);
     useSlot(VERTEX_THROUGH, 4, positions, uv);

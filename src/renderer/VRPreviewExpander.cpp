@@ -70,10 +70,22 @@ void VRPreviewExpander::stabilizeMatrix(const ocvr_stabilize_data_t& data, float
         w /= length;
     }
     const double values[16] = {
-        1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * z * w, 2 * x * z - 2 * y * w, 0,
-        2 * x * y - 2 * z * w, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * x * w, 0,
-        2 * x * z + 2 * y * w, 2 * y * z - 2 * x * w, 1 - 2 * x * x - 2 * y * y, 0,
-        data.sx, data.sy, data.sz, 1,
+        1 - 2 * y * y - 2 * z * z,
+        2 * x * y + 2 * z * w,
+        2 * x * z - 2 * y * w,
+        0,
+        2 * x * y - 2 * z * w,
+        1 - 2 * x * x - 2 * z * z,
+        2 * y * z + 2 * x * w,
+        0,
+        2 * x * z + 2 * y * w,
+        2 * y * z - 2 * x * w,
+        1 - 2 * x * x - 2 * y * y,
+        0,
+        data.sx,
+        data.sy,
+        data.sz,
+        1,
     };
     for (int i = 0; i < 16; ++i) {
         m[i] = static_cast<float>(values[i]);

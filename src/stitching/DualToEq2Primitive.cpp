@@ -99,10 +99,10 @@ float DualToEq2Primitive::calcPos(float lon, float lat, float* x, float* y, floa
         // the same place in the circle, so the same proper rotation is used here (a mirrored
         // yaw step would put calibrated rows on the wrong side of the lens).
         float m[16];
-        DualToEq2Matrices::lensRotation(
-            DualToEq2Matrices::kSide235, static_cast<float>(ZUBMath::toDegrees(factoryRad_[0])),
-            static_cast<float>(ZUBMath::toDegrees(factoryRad_[1])),
-            static_cast<float>(ZUBMath::toDegrees(-factoryRad_[2])), m);
+        DualToEq2Matrices::lensRotation(DualToEq2Matrices::kSide235,
+                                        static_cast<float>(ZUBMath::toDegrees(factoryRad_[0])),
+                                        static_cast<float>(ZUBMath::toDegrees(factoryRad_[1])),
+                                        static_cast<float>(ZUBMath::toDegrees(-factoryRad_[2])), m);
         const double lx = m[0] * a + m[4] * b + m[8] * c;
         const double ly = m[1] * a + m[5] * b + m[9] * c;
         const double lz = m[2] * a + m[6] * b + m[10] * c;

@@ -137,8 +137,8 @@ TEST(VRPreviewExpander, PerspectiveReadBackMatchesTheRays) {
                 double world[3];
                 apply3(turn, eye, turned, true);
                 apply3(look, turned, world, true);
-                const double length = std::sqrt(world[0] * world[0] + world[1] * world[1] +
-                                                world[2] * world[2]);
+                const double length =
+                    std::sqrt(world[0] * world[0] + world[1] * world[1] + world[2] * world[2]);
                 const double lat = std::asin(world[1] / length) * 180 / kPi;
                 double u = -std::atan2(world[2], world[0]) / (2 * kPi);
                 u -= std::floor(u);

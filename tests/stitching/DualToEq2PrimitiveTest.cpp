@@ -304,8 +304,8 @@ TEST(DualToEq2Primitive, RollCalibrationTurnsThe235LensOnly) {
 // latitude y pi / 2, l = lens matrix * direction, then the angle and azimuth per side. The mesh
 // walks the 155 lens's longitudes from -pi, so its vertex i sees longitude (x + 1) pi - pi.
 TEST(DualToEq2Primitive, ShaderLensPlacementAgreesWithTheMesh) {
-    const ocvr_factory_calib_t kCalibs[] = {{0, 0, 0, 0, 0, 1}, {10, 20, 30, 0, 0, 1},
-                                            {-25, 5, -15, 0, 0, 1}};
+    const ocvr_factory_calib_t kCalibs[] = {
+        {0, 0, 0, 0, 0, 1}, {10, 20, 30, 0, 0, 1}, {-25, 5, -15, 0, 0, 1}};
     for (const auto& calib : kCalibs) {
         SCOPED_TRACE("calibration " + std::to_string(calib.yaw) + " " + std::to_string(calib.roll) +
                      " " + std::to_string(calib.pitch));
@@ -327,17 +327,16 @@ TEST(DualToEq2Primitive, ShaderLensPlacementAgreesWithTheMesh) {
                     }
                     const double xy = std::hypot(l[0], l[1]);
                     const double theta = is235 ? std::atan2(xy, l[2]) : std::atan2(xy, -l[2]);
-                    const double phi =
-                        is235 ? std::atan2(-l[1], -l[0]) : std::atan2(-l[1], l[0]);
+                    const double phi = is235 ? std::atan2(-l[1], -l[0]) : std::atan2(-l[1], l[0]);
                     float meshX = 0;
                     float meshY = 0;
                     float meshAngle = 0;
                     const double meshLon = is235 ? lon : lon - kPi;
-                    const int lens = is235 ? DualToEq2Primitive::kLens235
-                                           : DualToEq2Primitive::kLens155;
-                    const float r = mesh.calcPos(static_cast<float>(meshLon),
-                                                 static_cast<float>(lat), &meshX, &meshY,
-                                                 &meshAngle, lens);
+                    const int lens =
+                        is235 ? DualToEq2Primitive::kLens235 : DualToEq2Primitive::kLens155;
+                    const float r =
+                        mesh.calcPos(static_cast<float>(meshLon), static_cast<float>(lat), &meshX,
+                                     &meshY, &meshAngle, lens);
                     SCOPED_TRACE("side " + std::to_string(side) + " at " + std::to_string(x) +
                                  ", " + std::to_string(y));
                     EXPECT_NEAR(meshAngle, theta * 180 / kPi, 0.05);

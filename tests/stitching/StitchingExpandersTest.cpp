@@ -29,8 +29,8 @@ struct ModeRow {
 };
 
 constexpr ModeRow kRows[] = {
-    {17, VREqExpander::TAG},      {18, VREqExpander::TAG},      {19, VREq2Expander::TAG},
-    {20, VREq2Expander::TAG},     {22, DualToEq2Expander::TAG}, {23, DualToEq2Expander::TAG},
+    {17, VREqExpander::TAG},  {18, VREqExpander::TAG},      {19, VREq2Expander::TAG},
+    {20, VREq2Expander::TAG}, {22, DualToEq2Expander::TAG}, {23, DualToEq2Expander::TAG},
 };
 
 TEST(StitchingExpanders, FactoryBuildsThemOnlyOnceRegistered) {
