@@ -12,8 +12,7 @@ class DomeExpander : public InDomeExpander {
 public:
     static constexpr const char* TAG = "DomeExpander";
 
-    DomeExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
-                 float aspect = 1.0f)
+    DomeExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f)
         : InDomeExpander(buffers, param, centre, aspect) {}
     ~DomeExpander() override = default;
 

@@ -6,8 +6,8 @@
 
 namespace renderer {
 
-DomePrimitive::DomePrimitive(const CGPoint* centre, float aspect, float depression,
-                             float trimAngle, float calibX, float calibY, float calibScale,
+DomePrimitive::DomePrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
+                             float calibX, float calibY, float calibScale,
                              const ExpanderParam* param)
     : param_(param) {
     SetCalib(calibX, calibY, calibScale);
@@ -34,8 +34,8 @@ void DomePrimitive::makeTriangleSphereUvData(float aspect, float depression, flo
     const double polarStep = M_PI / 2.0 * (depression + 90.0f - trimAngle) / 90.0;
     for (int i = 0; i <= STACKS; ++i) {
         const float phi = static_cast<float>(i * polarStep / STACKS);
-        const double radial = std::tan(static_cast<double>(i) / STACKS * 53.5 * deg) /
-                              std::tan(53.5 * deg);
+        const double radial =
+            std::tan(static_cast<double>(i) / STACKS * 53.5 * deg) / std::tan(53.5 * deg);
         for (int j = 0; j <= SLICES; ++j) {
             const float theta = static_cast<float>((j * 360.0 / SLICES + offset) * deg);
             const size_t at = (static_cast<size_t>(i) * (SLICES + 1) + j) * 3;

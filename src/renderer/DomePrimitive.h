@@ -21,8 +21,8 @@ public:
 
     DomePrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
                   float calibX, float calibY, float calibScale, const ExpanderParam* param);
-    DomePrimitive(const CGPoint* centre, float aspect, float calibX, float calibY,
-                  float calibScale, const ExpanderParam* param);
+    DomePrimitive(const CGPoint* centre, float aspect, float calibX, float calibY, float calibScale,
+                  const ExpanderParam* param);
     virtual ~DomePrimitive() = default;
 
     // The arrays are moved out to their new owner; a second call answers empty arrays.

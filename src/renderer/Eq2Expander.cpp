@@ -7,8 +7,7 @@
 
 namespace renderer {
 
-Eq2Expander::Eq2Expander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
-                         float aspect)
+Eq2Expander::Eq2Expander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect)
     : EqExpander(buffers, param, centre, aspect, NoMesh{}) {
     createVertices(param);
 }
@@ -60,9 +59,8 @@ void Eq2Expander::makeStencileBox() {
     glDepthMask(GL_FALSE);
     glStencilFunc(GL_ALWAYS, 1, 0xff);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    if (maskCount_ > 2 &&
-        useSlot(VERTEX_STENCIL, static_cast<uint32_t>(maskCount_), maskPolygon_.data(),
-                maskUv_.data())) {
+    if (maskCount_ > 2 && useSlot(VERTEX_STENCIL, static_cast<uint32_t>(maskCount_),
+                                  maskPolygon_.data(), maskUv_.data())) {
         setMatrices(outputProjection_, m, outputTextureMatrix_);
         setInt(iFlagLine, 1);
         checkGlError("glUniform1d(mLineHandle)");

@@ -22,8 +22,7 @@ Eq2Primitive::Eq2Primitive(const CGPoint*, float, int columns, int rows, float v
 }
 
 Eq2Primitive::Eq2Primitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
-                           float calibX, float calibY, float calibScale,
-                           const ExpanderParam* param)
+                           float calibX, float calibY, float calibScale, const ExpanderParam* param)
     : Eq2Primitive(centre, aspect, DEFAULT_X_NUM, DEFAULT_Y_NUM,
                    static_cast<float>(DEFAULT_VIEW_RANGE), DEFAULT_CROP_HEIGHT, depression,
                    trimAngle, calibX, calibY, calibScale, param) {}
@@ -57,7 +56,8 @@ float Eq2Primitive::calcPos(double longitude, double latitude, float* x, float* 
     const float b = sideways ? static_cast<float>(-cl * std::sin(longitude))
                              : static_cast<float>(std::sin(latitude));
     const float p = static_cast<float>(cl * std::cos(longitude));
-    const float off = static_cast<float>(std::atan2(static_cast<float>(std::sqrt(a * a + b * b)), p));
+    const float off =
+        static_cast<float>(std::atan2(static_cast<float>(std::sqrt(a * a + b * b)), p));
     const float psi = static_cast<float>(std::atan2(b, a));
     const float offDegrees = static_cast<float>(off * 180.0 / M_PI);
     if (theta != nullptr) {
@@ -103,8 +103,8 @@ void Eq2Primitive::createUvVertices(float depression) {
     }
 }
 
-int Eq2Primitive::createMask(std::vector<float>* polygon, std::vector<float>* uv,
-                             float depression, float) const {
+int Eq2Primitive::createMask(std::vector<float>* polygon, std::vector<float>* uv, float depression,
+                             float) const {
     const float c = depression + 90.0f;
     std::vector<float> points;
     float y = -1.0f;

@@ -12,14 +12,13 @@
 
 namespace renderer {
 
-EqExpander::EqExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
-                       float aspect)
+EqExpander::EqExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect)
     : BaseExpander(buffers, param, centre, aspect) {
     createVertices();
 }
 
-EqExpander::EqExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
-                       float aspect, NoMesh)
+EqExpander::EqExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect,
+                       NoMesh)
     : BaseExpander(buffers, param, centre, aspect) {}
 
 EqExpander::~EqExpander() = default;
@@ -41,8 +40,8 @@ void EqExpander::updateModelViewMatrix() {
     const double lift = (2.0 - static_cast<double>(e)) * 0.5 + e + 0.048;
     ZUBMatrix::setIdentityM(outputModelView_, 0);
     if (!roundInversed_) {
-        ZUBMatrix::translateM(outputModelView_, 0, bandX_ * s,
-                              static_cast<float>(bandY_ + lift), 0.0f);
+        ZUBMatrix::translateM(outputModelView_, 0, bandX_ * s, static_cast<float>(bandY_ + lift),
+                              0.0f);
     } else {
         ZUBMatrix::rotateM(outputModelView_, 0, 180.0f, 1, 0, 0);
         ZUBMatrix::rotateM(outputModelView_, 0, 180.0f, 0, 1, 0);
@@ -161,9 +160,8 @@ void EqExpander::drawFrame(unsigned char* input, void* readback) {
     beforeMesh();
     setFilterEnable2GLSL(1);
     setFilter2GLSL();
-    const bool ready = vertexCount_ > 2 &&
-                       useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                               vertices_.data(), uvs_.data());
+    const bool ready = vertexCount_ > 2 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+                                                   vertices_.data(), uvs_.data());
     setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
     glActiveTexture(GL_TEXTURE0);
     buffers_->bindSourceTexture();

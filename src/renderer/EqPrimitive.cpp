@@ -28,8 +28,8 @@ EqPrimitive::EqPrimitive(const CGPoint* centre, float calibX, float calibY, floa
 
 void EqPrimitive::createPolygonVertices(float depression, float trimAngle) {
     const float dx = 4.0f / static_cast<float>(columns_);
-    const float dy = getPolygonHeight() / static_cast<float>(rings_) *
-                     (1.0f - trimAngle / (depression + 90.0f));
+    const float dy =
+        getPolygonHeight() / static_cast<float>(rings_) * (1.0f - trimAngle / (depression + 90.0f));
     const auto emit = [this](float x, float y) { vertices_.insert(vertices_.end(), {x, y, 0.0f}); };
     float y0 = -1.0f;
     for (int j = 0; j < rings_; ++j) {

@@ -130,7 +130,7 @@ void InDomeExpander::drawFrame(int index, void* readback, void* ring, void* pano
     }
 }
 
-void InDomeExpander::bindTarget(bool withBuffer) {
+void InDomeExpander::bindTarget() {
     const int outW = param_->outputWidth();
     const int outH = param_->outputHeight();
     bool rebuild = targetWidth_ != outW || targetHeight_ != outH;
@@ -138,7 +138,6 @@ void InDomeExpander::bindTarget(bool withBuffer) {
         rebuild = true;
         param_->SetImageSizeUpdate(false);
     }
-    (void)withBuffer;
     buffers_->setOutputTexture(outW, outH, rebuild);
     if (rebuild) {
         targetWidth_ = outW;
@@ -161,7 +160,7 @@ void InDomeExpander::drawFrame(unsigned char* input, void* readback) {
     const bool withBuffer = readback != nullptr;
     const bool target = withBuffer || throughTarget();
     if (target) {
-        bindTarget(withBuffer);
+        bindTarget();
     } else {
         BufferControl::bindDefaultFramebuffer();
         param_->SetUsingFBO(false);
@@ -175,8 +174,8 @@ void InDomeExpander::drawFrame(unsigned char* input, void* readback) {
     setFilter2GLSL();
     glActiveTexture(GL_TEXTURE0);
     buffers_->bindSourceTexture();
-    if (vertexCount_ > 0 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                                    vertices_.data(), uvs_.data())) {
+    if (vertexCount_ > 0 &&
+        useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_), vertices_.data(), uvs_.data())) {
         drawMesh(withBuffer);
     }
     setFilterEnable2GLSL(0);

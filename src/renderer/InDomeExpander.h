@@ -51,7 +51,7 @@ protected:
     // The draw calls of the output pass, after the mesh is in vertex-buffer slot 0.
     virtual void drawMesh(bool withBuffer);
     void createVertices();
-    void bindTarget(bool withBuffer);
+    void bindTarget();
     void readBackAndDisplay(void* readback);
     void drawStrip();
 

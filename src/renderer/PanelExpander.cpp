@@ -174,9 +174,9 @@ void PanelExpander::drawFrame(unsigned char* input, void* readback) {
         // The screen is the read-back upside down, so there the panes change places.
         const int matrix = readback != nullptr ? viewport : paneCount_ - 1 - viewport;
         SetViewPort(mode(), viewport, 0);
-        const bool ready = vertexCount_ > 0 &&
-                           useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                                   vertices_.data(), uvs_.data());
+        const bool ready =
+            vertexCount_ > 0 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+                                        vertices_.data(), uvs_.data());
         setMatrices(outputProjection_, paneMatrices_[matrix].data(), outputTextureMatrix_);
         if (ready) {
             glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);

@@ -5,8 +5,8 @@
 namespace renderer {
 
 PanelPrimitive::PanelPrimitive(const CGPoint* centre, float aspect, int columns, int rows,
-                               float viewRange, float cropHeight, float depression,
-                               float trimAngle, float calibX, float calibY, float calibScale)
+                               float viewRange, float cropHeight, float depression, float trimAngle,
+                               float calibX, float calibY, float calibScale)
     : columns_(columns),
       rows_(rows),
       viewRange_(viewRange),
@@ -28,8 +28,7 @@ PanelPrimitive::PanelPrimitive(const CGPoint* centre, float aspect, float depres
                      static_cast<float>(DEFAULT_VIEW_RANGE), DEFAULT_CROP_HEIGHT, depression,
                      trimAngle, calibX, calibY, calibScale) {}
 
-PanelPrimitive::PanelPrimitive(const CGPoint* centre, float calibX, float calibY,
-                               float calibScale)
+PanelPrimitive::PanelPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale)
     : PanelPrimitive(centre, DEFAULT_ASPECT, 17.0f, 0.0f, calibX, calibY, calibScale) {}
 
 float PanelPrimitive::rowStep() const {

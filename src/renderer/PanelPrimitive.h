@@ -24,8 +24,8 @@ public:
     static constexpr int PANES_NUM = 2;
 
     PanelPrimitive(const CGPoint* centre, float aspect, int columns, int rows, float viewRange,
-                   float cropHeight, float depression, float trimAngle, float calibX,
-                   float calibY, float calibScale);
+                   float cropHeight, float depression, float trimAngle, float calibX, float calibY,
+                   float calibScale);
     PanelPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
                    float calibX, float calibY, float calibScale);
     PanelPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);

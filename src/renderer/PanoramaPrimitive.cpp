@@ -6,8 +6,7 @@ namespace renderer {
 
 PanoramaPrimitive::PanoramaPrimitive(const CGPoint* centre, float aspect, int columns, int rows,
                                      float viewRange, float cropHeight, float depression,
-                                     float trimAngle, float calibX, float calibY,
-                                     float calibScale)
+                                     float trimAngle, float calibX, float calibY, float calibScale)
     : columns_(columns),
       rows_(rows),
       viewRange_(viewRange),
@@ -24,8 +23,7 @@ PanoramaPrimitive::PanoramaPrimitive(const CGPoint* centre, float aspect, int co
 }
 
 PanoramaPrimitive::PanoramaPrimitive(const CGPoint* centre, float aspect, float depression,
-                                     float trimAngle, float calibX, float calibY,
-                                     float calibScale)
+                                     float trimAngle, float calibX, float calibY, float calibScale)
     : PanoramaPrimitive(centre, aspect, DEFAULT_X_NUM, DEFAULT_Y_NUM,
                         static_cast<float>(DEFAULT_VIEW_RANGE), DEFAULT_CROP_HEIGHT, depression,
                         trimAngle, calibX, calibY, calibScale) {}
@@ -43,8 +41,8 @@ float PanoramaPrimitive::getPolygonHeight() const {
 
 void PanoramaPrimitive::createPolygonVertices(float depression, float trimAngle) {
     const float dx = 4.0f / static_cast<float>(columns_);
-    const float dy = getPolygonHeight() / static_cast<float>(rows_) *
-                     (0.88f - trimAngle / (depression + 90.0f));
+    const float dy =
+        getPolygonHeight() / static_cast<float>(rows_) * (0.88f - trimAngle / (depression + 90.0f));
     std::vector<float> xs(columns_ + 1);
     std::vector<float> ys(rows_ + 1);
     float x = -1.0f;

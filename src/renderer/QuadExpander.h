@@ -12,8 +12,7 @@ class QuadExpander : public InDomeExpander {
 public:
     static constexpr const char* TAG = "QuadExpander";
 
-    QuadExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
-                 float aspect = 1.0f)
+    QuadExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f)
         : InDomeExpander(buffers, param, centre, aspect) {}
     ~QuadExpander() override = default;
 

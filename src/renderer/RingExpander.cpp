@@ -145,9 +145,8 @@ void RingExpander::drawFrame(unsigned char* input, void* readback) {
     checkGlError("glUseProgram");
     setFilterEnable2GLSL(1);
     setFilter2GLSL();
-    const bool ready = vertexCount_ > 0 &&
-                       useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                               vertices_.data(), uvs_.data());
+    const bool ready = vertexCount_ > 0 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+                                                   vertices_.data(), uvs_.data());
     setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
     glActiveTexture(GL_TEXTURE0);
     buffers_->bindSourceTexture();

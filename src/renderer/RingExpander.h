@@ -15,8 +15,7 @@ class RingExpander : public BaseExpander {
 public:
     static constexpr const char* TAG = "RingExpander";
 
-    RingExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
-                 float aspect = 1.0f);
+    RingExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f);
     ~RingExpander() override = default;
 
     const char* tag() const override { return TAG; }

@@ -21,8 +21,8 @@ RingPrimitive::RingPrimitive(const CGPoint* centre, float aspect, int columns, i
     createUvVertices(aspect);
 }
 
-RingPrimitive::RingPrimitive(const CGPoint* centre, float aspect, float depression,
-                             float trimAngle, float calibX, float calibY, float calibScale)
+RingPrimitive::RingPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
+                             float calibX, float calibY, float calibScale)
     : RingPrimitive(centre, aspect, DEFAULT_X_NUM, DEFAULT_Y_NUM,
                     static_cast<float>(DEFAULT_VIEW_RANGE), depression, trimAngle, calibX, calibY,
                     calibScale) {}

@@ -22,8 +22,7 @@ public:
     static constexpr int DEFAULT_VIEW_RANGE = 360;
 
     RingPrimitive(const CGPoint* centre, float aspect, int columns, int rows, float viewRange,
-                  float depression, float trimAngle, float calibX, float calibY,
-                  float calibScale);
+                  float depression, float trimAngle, float calibX, float calibY, float calibScale);
     RingPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
                   float calibX, float calibY, float calibScale);
     RingPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);

@@ -8,8 +8,8 @@
 
 namespace renderer {
 
-YTPreviewExpander::YTPreviewExpander(BufferControl* buffers, ExpanderParam* param,
-                                     CGPoint centre, float aspect, bool tilted90)
+YTPreviewExpander::YTPreviewExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
+                                     float aspect, bool tilted90)
     : InDomeExpander(buffers, param, centre, aspect), tilted90_(tilted90) {}
 
 void YTPreviewExpander::computeCamera(bool) {

@@ -130,13 +130,12 @@ std::vector<uint8_t> flipRows(const std::vector<uint8_t>& image, int width, int 
 
 ::testing::AssertionResult sameImage(const std::vector<uint8_t>& got,
                                      const std::vector<uint8_t>& want, double tolerance) {
-    return testrig::matchesReference(got, kW, kH, tolerance,
-                                     [&](int x, int y, std::array<double, 4>& px) {
-                                         const uint8_t* p = &want[(y * kW + x) * 4];
-                                         px = {double(p[0]), double(p[1]), double(p[2]),
-                                               double(p[3])};
-                                         return true;
-                                     });
+    return testrig::matchesReference(
+        got, kW, kH, tolerance, [&](int x, int y, std::array<double, 4>& px) {
+            const uint8_t* p = &want[(y * kW + x) * 4];
+            px = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
+            return true;
+        });
 }
 
 ptzr_params_t setRecord(ExpanderParam& param, int mode, float pan, float tilt, float zoom) {

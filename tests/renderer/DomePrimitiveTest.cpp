@@ -28,8 +28,7 @@ TEST(DomePrimitive, RowsFromThePoleToNinetyPlusDepressionAndTextureToTheCircle) 
         const size_t last = 13116 * 3;
         const double polar = std::acos(v[last + 1] / 10.0) * 180.0 / M_PI;
         EXPECT_NEAR(polar, 90.0 + depression, 1e-3);
-        EXPECT_NEAR(std::hypot(v[last], v[last + 2]), 10.0 * std::sin(polar * M_PI / 180.0),
-                    1e-4);
+        EXPECT_NEAR(std::hypot(v[last], v[last + 2]), 10.0 * std::sin(polar * M_PI / 180.0), 1e-4);
         EXPECT_NEAR(std::hypot(uv[last] - 0.5, uv[last + 1] - 0.5), 0.5, 1e-5);
     }
 }

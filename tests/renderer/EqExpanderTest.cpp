@@ -29,13 +29,12 @@ std::vector<uint8_t> flipRows(const std::vector<uint8_t>& image, int width, int 
 
 ::testing::AssertionResult sameImage(const std::vector<uint8_t>& got,
                                      const std::vector<uint8_t>& want, double tolerance) {
-    return testrig::matchesReference(got, kW, kH, tolerance,
-                                     [&](int x, int y, std::array<double, 4>& px) {
-                                         const uint8_t* p = &want[(y * kW + x) * 4];
-                                         px = {double(p[0]), double(p[1]), double(p[2]),
-                                               double(p[3])};
-                                         return true;
-                                     });
+    return testrig::matchesReference(
+        got, kW, kH, tolerance, [&](int x, int y, std::array<double, 4>& px) {
+            const uint8_t* p = &want[(y * kW + x) * 4];
+            px = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
+            return true;
+        });
 }
 
 void setRecord(ExpanderParam& param, int mode, float pan, float tilt, float zoom) {
@@ -63,8 +62,8 @@ bool bandSource(const BandCase& c, int px, int py, double* s, double* t) {
     const double scale = std::max(1.0f, c.zoom);
     const double h = 2.0979452 * scale;
     const double height = static_cast<float>(2.0 / M_PI);
-    const double e = static_cast<float>((2.0f - static_cast<float>(height)) * 0.5f *
-                                        static_cast<float>(h));
+    const double e =
+        static_cast<float>((2.0f - static_cast<float>(height)) * 0.5f * static_cast<float>(h));
     const double lift = (2.0 - e) * 0.5 + e + 0.048;
     double x = 0;
     double y = 0;
@@ -103,16 +102,16 @@ TEST_P(BandRender, ReadBackMatchesTheBandAndIsTheScreenUpsideDown) {
     std::vector<uint8_t> readback(kW * kH * 4);
     view->drawFrame(0, readback.data(), nullptr, nullptr);
     ASSERT_TRUE(view->lastRenderOk());
-    EXPECT_TRUE(testrig::matchesReference(
-        readback, kW, kH, 6.0, [&](int x, int y, std::array<double, 4>& want) {
-            double s = 0;
-            double t = 0;
-            if (!bandSource(c, x, y, &s, &t)) {
-                return false;
-            }
-            want = testrig::sampleBilinear(frame, kIn, kIn, s, t);
-            return true;
-        }));
+    EXPECT_TRUE(testrig::matchesReference(readback, kW, kH, 6.0,
+                                          [&](int x, int y, std::array<double, 4>& want) {
+                                              double s = 0;
+                                              double t = 0;
+                                              if (!bandSource(c, x, y, &s, &t)) {
+                                                  return false;
+                                              }
+                                              want = testrig::sampleBilinear(frame, kIn, kIn, s, t);
+                                              return true;
+                                          }));
     view->drawFrame(0, nullptr, nullptr, nullptr);
     EXPECT_TRUE(sameImage(flipRows(rig.readDrawableBgra(), kW, kH), readback, 2.0))
         << "screen turned upside down is the read-back";

@@ -73,13 +73,12 @@ std::vector<uint8_t> flipRows(const std::vector<uint8_t>& image, int width, int 
 
 ::testing::AssertionResult sameImage(const std::vector<uint8_t>& got,
                                      const std::vector<uint8_t>& want) {
-    return testrig::matchesReference(got, kW, kH, 2.0,
-                                     [&](int x, int y, std::array<double, 4>& px) {
-                                         const uint8_t* p = &want[(y * kW + x) * 4];
-                                         px = {double(p[0]), double(p[1]), double(p[2]),
-                                               double(p[3])};
-                                         return true;
-                                     });
+    return testrig::matchesReference(
+        got, kW, kH, 2.0, [&](int x, int y, std::array<double, 4>& px) {
+            const uint8_t* p = &want[(y * kW + x) * 4];
+            px = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
+            return true;
+        });
 }
 
 BaseExpander* makeFor(Rig& rig, int mode) {
@@ -110,16 +109,16 @@ TEST_P(PanelRender, ReadBackMatchesTheBandMappingAndIsTheScreenUpsideDown) {
     std::vector<uint8_t> readback(kW * kH * 4);
     view->drawFrame(0, readback.data(), nullptr, nullptr);
     ASSERT_TRUE(view->lastRenderOk());
-    EXPECT_TRUE(testrig::matchesReference(
-        readback, kW, kH, 6.0, [&](int x, int y, std::array<double, 4>& want) {
-            double s = 0;
-            double t = 0;
-            if (!panelSource(c, x, y, &s, &t)) {
-                return false;
-            }
-            want = testrig::sampleBilinear(frame, kIn, kIn, s, t);
-            return true;
-        }));
+    EXPECT_TRUE(testrig::matchesReference(readback, kW, kH, 6.0,
+                                          [&](int x, int y, std::array<double, 4>& want) {
+                                              double s = 0;
+                                              double t = 0;
+                                              if (!panelSource(c, x, y, &s, &t)) {
+                                                  return false;
+                                              }
+                                              want = testrig::sampleBilinear(frame, kIn, kIn, s, t);
+                                              return true;
+                                          }));
     const auto shownWithReadback = rig.readDrawableBgra();
     view->drawFrame(0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(view->lastRenderOk());

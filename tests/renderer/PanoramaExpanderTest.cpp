@@ -97,14 +97,16 @@ TEST_P(PanoramaRender, ReadBackMatchesTheBandMappingAndIsTheScreenUpsideDown) {
     ASSERT_TRUE(pano->lastRenderOk());
     const auto screen = rig.readDrawableBgra();
     EXPECT_TRUE(testrig::matchesReference(
-        flipRows(screen, kW, kH), kW, kH, 2.0, [&](int x, int y, std::array<double, 4>& want) {
+        flipRows(screen, kW, kH), kW, kH, 2.0,
+        [&](int x, int y, std::array<double, 4>& want) {
             const uint8_t* p = &readback[(y * kW + x) * 4];
             want = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
             return true;
         }))
         << "screen turned upside down is the read-back";
     EXPECT_TRUE(testrig::matchesReference(
-        shownWithReadback, kW, kH, 2.0, [&](int x, int y, std::array<double, 4>& want) {
+        shownWithReadback, kW, kH, 2.0,
+        [&](int x, int y, std::array<double, 4>& want) {
             const uint8_t* p = &screen[(y * kW + x) * 4];
             want = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
             return true;
@@ -135,13 +137,13 @@ TEST(PanoramaExpander, PanScrollsWithoutEndAndUpsideDownAddsAHalfTurn) {
     rig.setFrame(0, testrig::fisheyeFrame(kIn, kIn));
     const auto at0 = shown(0.0f);
     const auto at360 = shown(360.0f);
-    EXPECT_TRUE(testrig::matchesReference(at360, kW, kH, 3.0,
-                                          [&](int px, int py, std::array<double, 4>& want) {
-                                              const uint8_t* p = &at0[(py * kW + px) * 4];
-                                              want = {double(p[0]), double(p[1]), double(p[2]),
-                                                      double(p[3])};
-                                              return true;
-                                          }))
+    EXPECT_TRUE(testrig::matchesReference(
+        at360, kW, kH, 3.0,
+        [&](int px, int py, std::array<double, 4>& want) {
+            const uint8_t* p = &at0[(py * kW + px) * 4];
+            want = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
+            return true;
+        }))
         << "pan 360 shows the second turn, the same picture as pan 0";
     setView(*rig.param, 3, 180.0f, 0.0f, 1.0f);
     pano->setViewPosition(0, 0);

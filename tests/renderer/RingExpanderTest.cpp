@@ -152,26 +152,26 @@ TEST_P(RingRender, ReadBackMatchesTheCylinderAndIsTheScreenUpsideDown) {
     std::vector<uint8_t> readback(kOut * kOut * 4);
     ring->drawFrame(0, readback.data(), nullptr, nullptr);
     ASSERT_TRUE(ring->lastRenderOk());
-    EXPECT_TRUE(testrig::matchesReference(
-        readback, kOut, kOut, 8.0, [&](int x, int y, std::array<double, 4>& want) {
-            double s = 0;
-            double t = 0;
-            if (!ringSource(c, x, y, &s, &t)) {
-                return false;
-            }
-            want = testrig::sampleBilinear(frame, kIn, kIn, s, t);
-            return true;
-        }));
+    EXPECT_TRUE(testrig::matchesReference(readback, kOut, kOut, 8.0,
+                                          [&](int x, int y, std::array<double, 4>& want) {
+                                              double s = 0;
+                                              double t = 0;
+                                              if (!ringSource(c, x, y, &s, &t)) {
+                                                  return false;
+                                              }
+                                              want = testrig::sampleBilinear(frame, kIn, kIn, s, t);
+                                              return true;
+                                          }));
     ring->drawFrame(0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(ring->lastRenderOk());
     const auto screen = flipRows(rig.readDrawableBgra(), kOut, kOut);
-    EXPECT_TRUE(testrig::matchesReference(screen, kOut, kOut, 2.0,
-                                          [&](int x, int y, std::array<double, 4>& want) {
-                                              const uint8_t* p = &readback[(y * kOut + x) * 4];
-                                              want = {double(p[0]), double(p[1]), double(p[2]),
-                                                      double(p[3])};
-                                              return true;
-                                          }))
+    EXPECT_TRUE(testrig::matchesReference(
+        screen, kOut, kOut, 2.0,
+        [&](int x, int y, std::array<double, 4>& want) {
+            const uint8_t* p = &readback[(y * kOut + x) * 4];
+            want = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
+            return true;
+        }))
         << "screen turned upside down is the read-back";
 }
 
