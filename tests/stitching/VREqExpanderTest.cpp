@@ -73,6 +73,24 @@ TEST(VREqExpander, TwoSquareFramesMakeAPanorama) {
     }
 }
 
+// Lens 1 is drawn over lens 0 and fades out by its angle from the lens axis at the seam
+// position (90 degrees for these cameras), not where its band happens to end.
+TEST(VREqExpander, SeamLiesAtTheSeamPosition) {
+    Rig rig(kSquare, 17, 0, 2, 1);
+    ASSERT_NE(rig.expander, nullptr);
+    rig.setFrame(0, flatFrame(128, 128, 0, 0, 255));
+    rig.setFrame(1, flatFrame(128, 128, 255, 0, 0));
+    const std::vector<uint8_t> out = rig.draw();
+    const int h = kSquare.outputHeight;
+    int seam = -1;
+    for (int y = 0; y < h && seam < 0; ++y) {
+        if (meanChannel(out, 256, 0, y, y + 1) > meanChannel(out, 256, 2, y, y + 1)) {
+            seam = y;
+        }
+    }
+    EXPECT_NEAR(seam, h / 2, 3);
+}
+
 TEST(VREqExpander, BlendIsSetNotInherited) {
     Rig rig(kSquare, 17, 0, 2);
     ASSERT_NE(rig.expander, nullptr);
