@@ -264,7 +264,7 @@ TEST(InDomeExpander, ViewRecordToAnglesFieldOfViewAndAspect) {
     }
 }
 
-TEST(DomeExpander, DistanceFromZoomAndScreenIsTheReadBackUpsideDown) {
+TEST(DomeExpander, DistanceFromZoomOutsideViewAndScreenIsTheReadBackUpsideDown) {
     Rig rig(kIn, kIn, kW, kH, kW, kH);
     ASSERT_NE(rig.context, nullptr);
     ASSERT_EQ(rig.param->SetExpandMode(7), 1);
@@ -281,11 +281,62 @@ TEST(DomeExpander, DistanceFromZoomAndScreenIsTheReadBackUpsideDown) {
     std::vector<uint8_t> readback(kW * kH * 4);
     dome->drawFrame(0, readback.data(), nullptr, nullptr);
     ASSERT_TRUE(dome->lastRenderOk());
-    int lit = 0;
-    for (size_t i = 0; i < readback.size(); i += 4) {
-        lit += readback[i] > 30 ? 1 : 0;
-    }
-    EXPECT_GT(lit, kW * kH / 20) << "the dome is in the picture";
+    // The outside camera: perspective 45 degrees, from (d, 0, 0) towards -x, the dome lowered by
+    // 2, yaw and tilt as inside; the nearest crossing of the dome of radius 10 (within its
+    // polar reach) is what the depth test keeps.
+    float projection[16];
+    float modelView[16];
+    ZUBMatrix::setIdentityM(projection, 0);
+    InDomeExpander::gluPerspective(projection, 45.0f, static_cast<float>(kW) / kH, 0.01f, 500.0f,
+                                   false);
+    ZUBMatrix::setIdentityM(modelView, 0);
+    BaseExpander::gluLookAt(modelView, 23.0f, 0, 0, -10, 0, 0, 0, -1, 0);
+    ZUBMatrix::translateM(modelView, 0, 0, -2.0f, 0);
+    const float yaw = -30.0f;
+    ZUBMatrix::rotateM(modelView, 0, yaw, 0, 1, 0);
+    ZUBMatrix::rotateM(modelView, 0, 20.0f, static_cast<float>(-std::sin(yaw * M_PI / 180.0)), 0,
+                       static_cast<float>(std::cos(yaw * M_PI / 180.0)));
+    float pm[16];
+    ZUBMatrix::multiplyMM(pm, 0, projection, 0, modelView, 0);
+    const auto inv = invert(pm);
+    const auto frame = testrig::fisheyeFrame(kIn, kIn);
+    EXPECT_TRUE(testrig::matchesReference(
+        readback, kW, kH, 8.0, [&](int x, int y, std::array<double, 4>& want) {
+            const double X = -1.0 + (x + 0.5) * 2.0 / kW;
+            const double Y = -1.0 + (y + 0.5) * 2.0 / kH;
+            const auto a = unproject(inv, X, Y, -1.0);
+            const auto b = unproject(inv, X, Y, 1.0);
+            const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double qa = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            const double qb = 2 * (a[0] * d[0] + a[1] * d[1] + a[2] * d[2]);
+            const double qc = a[0] * a[0] + a[1] * a[1] + a[2] * a[2] - 100.0;
+            const double disc = qb * qb - 4 * qa * qc;
+            if (disc < 0.02 * qb * qb) {
+                return false;  // misses the sphere or grazes its outline
+            }
+            for (double sign : {-1.0, 1.0}) {
+                const double t = (-qb + sign * std::sqrt(disc)) / (2 * qa);
+                const double p[3] = {a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]};
+                const double polar = std::acos(std::clamp(p[1] / 10.0, -1.0, 1.0)) * 180.0 / M_PI;
+                if (std::abs(polar - (90.0 + kDepression)) < 3.0) {
+                    return false;
+                }
+                if (polar > 90.0 + kDepression) {
+                    continue;
+                }
+                const double theta = std::atan2(p[2], p[0]);
+                const double row = polar / (90.0 + kDepression);
+                const double A =
+                    std::tan(row * 53.5 * M_PI / 180.0) / std::tan(53.5 * M_PI / 180.0);
+                if (0.5 * A > 0.47) {
+                    return false;
+                }
+                want = testrig::sampleBilinear(frame, kIn, kIn, 0.5 + 0.5 * A * std::sin(-theta),
+                                               1.0 - (0.5 - 0.5 * A * std::cos(theta)));
+                return true;
+            }
+            return false;
+        }));
     dome->drawFrame(0, nullptr, nullptr, nullptr);
     EXPECT_TRUE(sameImage(flipRows(rig.readDrawableBgra(), kW, kH), readback, 3.0));
 }
