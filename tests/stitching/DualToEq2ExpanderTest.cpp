@@ -217,6 +217,19 @@ TEST(DualToEq2Expander, ColourMatchingDrawsTintedLensesTogether) {
     EXPECT_GT(gains[0].b, gains[1].b);
     EXPECT_LT(gains[0].r, 1.0f);
     EXPECT_GT(gains[1].r, 1.0f);
+    // The stitched picture: the red-blue difference of the 155 lens's part (above the band)
+    // and the 235 lens's part (below it) has shrunk from the inputs' 32.
+    std::vector<uint8_t> work(384 * 192 * 4);
+    {
+        platform::GlContext::Scope scope(*d.context);
+        glBindTexture(GL_TEXTURE_2D, d.buffers->workTexture());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, work.data());
+    }
+    const double upper = testing::meanChannel(work, 384, 2, 0, 50) -
+                         testing::meanChannel(work, 384, 0, 0, 50);
+    const double lower = testing::meanChannel(work, 384, 2, 110, 192) -
+                         testing::meanChannel(work, 384, 0, 110, 192);
+    EXPECT_LT(std::abs(upper - lower), 32.0 * 0.8);
 }
 
 // The stitched picture (texture 2) has the 155 lens's content on top, the 235 lens's below,
