@@ -162,10 +162,10 @@ inline int runTool(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
-// Standard output of a command, trimmed.
-inline std::string toolOutput(const std::string& command) {
+// Standard output of a command, trimmed; with its log (standard error) too when asked.
+inline std::string toolOutput(const std::string& command, bool withLog = false) {
     std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* pipe = popen((command + (withLog ? " 2>&1" : " 2>/dev/null")).c_str(), "r")) {
         char buffer[512];
         size_t n;
         while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 
 #include "MediaTestSupport.h"
 #include "platform/media/AudioSampleReader.h"
@@ -69,15 +71,6 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
         EXPECT_EQ(asset.metadataValue("comment"), "made by a test");
         EXPECT_EQ(asset.metadataValue("title"), std::string(32, ' '));
 
-        if (testing::haveTool("ffprobe")) {
-            // One run of the tool: its start-up dominates.
-            EXPECT_EQ(testing::toolOutput("ffprobe -v error -count_frames -select_streams v:0 "
-                                          "-show_entries stream=codec_name,codec_tag_string,"
-                                          "width,nb_read_frames -of default=nw=1 " +
-                                          path),
-                      std::string("codec_name=") + c.codecName + "\ncodec_tag_string=" + c.tag +
-                          "\nwidth=256\nnb_read_frames=" + std::to_string(kFrames));
-        }
         VideoFrameReader reader;
         ASSERT_TRUE(reader.open(path).ok());
         int index = 0;
@@ -87,6 +80,45 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
         EXPECT_EQ(index, kFrames);
     }
     EXPECT_EQ(filesIn(dir.path()), 2u);  // no temporary file left beside them
+
+    if (testing::haveTool("ffmpeg")) {
+        // Both movies in one run of the tool, as its start-up dominates: its description of
+        // each input, and a checksum line for every decoded frame, led by the input's number.
+        testing::ScratchDir out;
+        const std::string frames = out.file("frames.txt");
+        std::string inputs;
+        std::string maps;
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            inputs += " -i " + dir.file(std::string(kCases[i].codecName) + ".mp4");
+            maps += " -map " + std::to_string(i) + ":v";
+        }
+        const std::string log = testing::toolOutput("ffmpeg -nostdin -hide_banner -nostats" +
+                                                        inputs + maps +
+                                                        " -fps_mode passthrough -f framecrc " +
+                                                        frames,
+                                                    true);
+        const std::vector<uint8_t> bytes = testing::readBytes(frames);
+        const std::string listed(bytes.begin(), bytes.end());
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            const auto& c = kCases[i];
+            SCOPED_TRACE(c.codecName);
+            const size_t at = log.find("Stream #" + std::to_string(i) + ":0");
+            ASSERT_NE(at, std::string::npos) << log;
+            const std::string stream = log.substr(at, log.find('\n', at) - at);
+            EXPECT_NE(stream.find(std::string("Video: ") + c.codecName + " "), std::string::npos)
+                << stream;
+            EXPECT_NE(stream.find(std::string("(") + c.tag + " / 0x"), std::string::npos)
+                << stream;
+            EXPECT_NE(stream.find(", 256x128"), std::string::npos) << stream;
+            const std::string lead = std::to_string(i) + ",";
+            int decoded = 0;
+            std::istringstream lines(listed);
+            for (std::string line; std::getline(lines, line);) {
+                decoded += line.rfind(lead, 0) == 0;
+            }
+            EXPECT_EQ(decoded, kFrames);
+        }
+    }
 }
 
 TEST(MovieWriter, ScalesFramesOfAnotherSize) {
