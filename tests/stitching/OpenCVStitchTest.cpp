@@ -142,14 +142,13 @@ TEST(OpenCVStitch, FlatPicturesFadeOverTheStripRows) {
                     want[ch] = cv::saturate_cast<uint8_t>(top[ch] * (1 - t) + bottom[ch] * t);
                 }
             }
-            // The whole row at once; the first pixel off by more than one level is named.
-            cv::Mat diff;
-            cv::absdiff(o.row(y), cv::Scalar(want[0], want[1], want[2]), diff);
-            double worst = 0;
-            cv::Point at;
-            cv::minMaxLoc(diff.reshape(1), nullptr, &worst, nullptr, &at);
-            ASSERT_LE(worst, 1.0) << "row " << y << " column " << at.x / 3 << " channel "
-                                  << at.x % 3;
+            for (int x = 0; x < c.cols; ++x) {
+                const cv::Vec3b got = o.at<cv::Vec3b>(y, x);
+                for (int ch = 0; ch < 3; ++ch) {
+                    ASSERT_LE(std::abs(got[ch] - want[ch]), 1)
+                        << "row " << y << " column " << x << " channel " << ch;
+                }
+            }
         }
     }
 }
