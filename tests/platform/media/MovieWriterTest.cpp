@@ -92,11 +92,10 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
             inputs += " -i " + dir.file(std::string(kCases[i].codecName) + ".mp4");
             maps += " -map " + std::to_string(i) + ":v";
         }
-        const std::string log = testing::toolOutput("ffmpeg -nostdin -hide_banner -nostats" +
-                                                        inputs + maps +
-                                                        " -fps_mode passthrough -f framecrc " +
-                                                        frames,
-                                                    true);
+        const std::string log =
+            testing::toolOutput("ffmpeg -nostdin -hide_banner -nostats" + inputs + maps +
+                                    " -fps_mode passthrough -f framecrc " + frames,
+                                true);
         const std::vector<uint8_t> bytes = testing::readBytes(frames);
         const std::string listed(bytes.begin(), bytes.end());
         for (size_t i = 0; i < std::size(kCases); ++i) {
@@ -107,8 +106,7 @@ TEST(MovieWriter, RoundTripKeepsCodecSizeFramesAndAudioLength) {
             const std::string stream = log.substr(at, log.find('\n', at) - at);
             EXPECT_NE(stream.find(std::string("Video: ") + c.codecName + " "), std::string::npos)
                 << stream;
-            EXPECT_NE(stream.find(std::string("(") + c.tag + " / 0x"), std::string::npos)
-                << stream;
+            EXPECT_NE(stream.find(std::string("(") + c.tag + " / 0x"), std::string::npos) << stream;
             EXPECT_NE(stream.find(", 256x128"), std::string::npos) << stream;
             const std::string lead = std::to_string(i) + ",";
             int decoded = 0;

@@ -192,10 +192,10 @@ TEST(VideoFrameReader, NonZeroContainerStartIsTheOrigin) {
     const std::string ts = dir.file("late.ts");
     const std::string cut = dir.file("cut.mp4");
     // Both from one run of the tool (its start-up costs more than the copying).
-    ASSERT_EQ(testing::runTool("ffmpeg -v error -y -i " + mp4 + " -ss 0.2333 -i " + mp4 +
-                               " -map 0 -c copy -output_ts_offset 10 " + ts +
-                               " -map 1 -c copy " + cut),
-              0);
+    ASSERT_EQ(
+        testing::runTool("ffmpeg -v error -y -i " + mp4 + " -ss 0.2333 -i " + mp4 +
+                         " -map 0 -c copy -output_ts_offset 10 " + ts + " -map 1 -c copy " + cut),
+        0);
     const struct {
         std::string path;
         int firstIndex;
