@@ -6,6 +6,7 @@
 #include "camera/liveview/LiveViewSettings.h"
 #include "camera/protocol/ProtocolSettings.h"
 #include "platform/UserDefaults.h"
+#include "platform/secret/SecureStore.h"
 
 namespace {
 
@@ -55,6 +56,13 @@ std::string WiFiLinkSettings::password() {
 void WiFiLinkSettings::setPasswordSource(PasswordSource source) {
     std::lock_guard<std::mutex> lock(sourceMutex());
     sourceSlot() = std::move(source);
+}
+
+void WiFiLinkSettings::useSecureStore() {
+    setPasswordSource([] {
+        return platform::SecureStore::lookup(kPasswordService, kPasswordAccount)
+            .value_or(std::string());
+    });
 }
 
 double WiFiLinkSettings::timeScale() {

@@ -33,6 +33,11 @@ public:
     // "" when no source is installed or it has none.
     static std::string password();
     static void setPasswordSource(PasswordSource source);
+    // Installs a source that reads the credential store's entry (kPasswordService,
+    // kPasswordAccount) at each use; "" when it has none or the store cannot be reached.
+    static void useSecureStore();
+    static constexpr const char* kPasswordService = "camera";
+    static constexpr const char* kPasswordAccount = "password";
 
     static double timeScale();
     // A documented wait, scaled.
