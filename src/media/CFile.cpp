@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/AtomicFileWriter.h"
 #include "platform/Log.h"
 
 namespace media {
@@ -129,42 +130,16 @@ platform::Status CFile::writeOwnFile() {
 }
 
 platform::Status CFile::replaceAtomically() {
-    std::filesystem::path folder = m_pFileName.parent_path();
-    if (folder.empty()) {
-        folder = ".";
+    platform::AtomicFileWriter writer(m_pFileName, mode_);
+    platform::Status status = writer.open();
+    if (status) {
+        status = writer.write(m_pData.data(), m_pData.size());
     }
-    std::string tmpl = (folder / ("." + m_pFileName.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return fail(m_pFileName, errnoText("cannot create a temporary file"));
+    if (status) {
+        status = writer.commit();
     }
-    auto abandon = [&](std::string message) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return fail(m_pFileName, std::move(message));
-    };
-    if (::fchmod(fd, mode_) != 0) {
-        return abandon(errnoText("cannot set the mode"));
-    }
-    if (!writeAll(fd, m_pData.data(), m_pData.size(), 0)) {
-        return abandon(errnoText("write failed"));
-    }
-    if (::fsync(fd) != 0) {
-        return abandon(errnoText("fsync failed"));
-    }
-    if (::close(fd) != 0) {
-        ::unlink(tmpl.c_str());
-        return fail(m_pFileName, errnoText("close failed"));
-    }
-    if (::rename(tmpl.c_str(), m_pFileName.c_str()) != 0) {
-        const std::string message = errnoText("rename failed");
-        ::unlink(tmpl.c_str());
-        return fail(m_pFileName, message);
-    }
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (!status) {
+        return fail(m_pFileName, status.message());
     }
     return platform::Status::Ok();
 }

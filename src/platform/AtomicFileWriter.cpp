@@ -34,7 +34,9 @@ Status AtomicFileWriter::open() {
     const auto folder = target_.has_parent_path() ? target_.parent_path() : ".";
     std::filesystem::create_directories(folder, error);
     // A unique hidden name beside the target, so the final rename never crosses file systems.
-    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    // Long names are cut so the temporary name stays within the file system's limit.
+    std::string name = target_.filename().string().substr(0, 200);
+    std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
         return failure("cannot create a temporary file for", target_);
@@ -50,9 +52,12 @@ Status AtomicFileWriter::write(const void* data, size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         ssize_t n = ::write(fd_, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;  // a write that takes nothing would loop forever
             }
             return failure("cannot write", temp_);
         }

@@ -75,6 +75,13 @@ TEST_F(AtomicFileWriterTest, ExistingTargetKeepsItsPermissionsAndNewOnesGetTheMo
     EXPECT_EQ(static_cast<unsigned>(fs::status(fresh).permissions()), 0600u);
 }
 
+TEST_F(AtomicFileWriterTest, NamesNearTheFileSystemLimitStillGetATemporaryFile) {
+    const fs::path target = dir_ / (std::string(250, 'n') + ".mp4");
+    ASSERT_TRUE(AtomicFileWriter::writeFile(target, "long", 4).ok());
+    EXPECT_EQ(read(target), "long");
+    EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(AtomicFileWriterTest, ReportsErrorsInsteadOfPretendingSuccess) {
     const fs::path notAFolder = dir_ / "file";
     std::ofstream(notAFolder) << "x";

@@ -10,6 +10,7 @@
 
 #include "camera/files/QFHTTPClient.h"
 #include "camera/files/QFHTTPFileManager.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 
@@ -29,8 +30,7 @@ QFFileDownloader::CallbackQueue orMainQueue(QFFileDownloader::CallbackQueue queu
 // over the target on success, removed otherwise.
 class FileSink {
 public:
-    explicit FileSink(std::string target) : target_(std::move(target)) {}
-    ~FileSink() { discard(); }
+    explicit FileSink(std::string target) : writer_(std::move(target)) {}
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
@@ -44,81 +44,41 @@ public:
     }
 
     bool open() {
-        const size_t slash = target_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-        std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        if (name.size() > 200) {
-            name.resize(200);
-        }
-        std::string pattern = (folder.ends_with("/") ? folder : folder + "/") + "." + name +
-                              ".XXXXXX.part";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        fd_ = ::mkostemps(buffer.data(), 5, O_CLOEXEC);
-        if (fd_ < 0) {
-            error_ = std::string("cannot create a temporary file: ") + std::strerror(errno);
-            return false;
-        }
-        ::fchmod(fd_, 0644);
-        temp_.assign(buffer.data());
-        return true;
+        opened_ = check(writer_.open());
+        return opened_;
     }
 
-    bool write(const uint8_t* data, size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(fd_, data, size);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                error_ = std::string("write failed: ") + (n < 0 ? std::strerror(errno) : "no room");
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
+    bool write(const uint8_t* data, size_t size) { return check(writer_.write(data, size)); }
 
     // Success only when the file is complete on disk and in place.
     QFDownloadResult finish(QFDownloadResult result) {
         if (result != QFDownloadResult::Success) {
-            discard();
+            writer_.abandon();
             return result;
         }
-        if (fd_ < 0) {
+        if (!opened_) {
             error_ = "no file was written";
             return QFDownloadResult::Failed;
         }
-        bool ok = ::fsync(fd_) == 0;
-        ok = ::close(fd_) == 0 && ok;
-        fd_ = -1;
-        if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-            error_ = std::string("cannot put the file in place: ") + std::strerror(errno);
-            discard();
+        if (!check(writer_.commit())) {
+            error_ = "cannot put the file in place: " + error_;
             return QFDownloadResult::Failed;
         }
-        temp_.clear();
         return QFDownloadResult::Success;
     }
 
     const std::string& error() const { return error_; }
 
 private:
-    void discard() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
+    bool check(const platform::Status& status) {
+        if (!status) {
+            error_ = status.message();
         }
-        if (!temp_.empty()) {
-            ::unlink(temp_.c_str());
-            temp_.clear();
-        }
+        return status.ok();
     }
 
-    std::string target_;
-    std::string temp_;
-    int fd_ = -1;
+    platform::AtomicFileWriter writer_;
+    bool opened_ = false;
     std::string error_;
 };
 
