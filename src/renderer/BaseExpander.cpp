@@ -461,6 +461,33 @@ void BaseExpander::GetPixelBuffer(int index, unsigned char** out) const {
     }
 }
 
+void BaseExpander::colorMatchingSetFrames(const uint8_t* lens0, const uint8_t* lens1) {
+    const int w = GetInputWidth();
+    const int h = GetInputHeight();
+    if (w != 0 && h != 0) {
+        for (int lens = 0; lens < 2; ++lens) {
+            int model = 2;
+            getLensModelforCM(&model, GetCameraType(), lens);
+            colorMatching_->Setting(lens, w, model, 30.0f);
+        }
+    }
+    const size_t stride = static_cast<size_t>(w) * 4;
+    if (lens0 != nullptr) {
+        colorMatching_->SetFrame(0, lens0, stride, h);
+    }
+    if (lens1 != nullptr) {
+        colorMatching_->SetFrame(1, lens1, stride, h);
+    }
+}
+
+void BaseExpander::setWbCoef2GLSL(const CColorMatching::RGB_f& gains) {
+    if (locations_[fWbCoef] >= 0) {
+        const float values[3] = {gains.r, gains.g, gains.b};
+        glUniform1fv(locations_[fWbCoef], 3, values);
+        checkGlError("glUniform1fv");
+    }
+}
+
 void BaseExpander::getLensModelforCM(int* model, int cameraType, int lens) {
     if (model == nullptr) {
         return;

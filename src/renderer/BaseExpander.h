@@ -166,6 +166,10 @@ public:
     int GetInputHeight() const { return param_ != nullptr ? param_->inputHeight() : 0; }
     void GetPixelBuffer(int index, unsigned char** out) const;
     static void getLensModelforCM(int* model, int cameraType, int lens);
+    // Hands two lens frames of the input size (either may be null) to the colour matching.
+    void colorMatchingSetFrames(const uint8_t* lens0, const uint8_t* lens1);
+    // Uploads one lens's white-balance gains to the program.
+    void setWbCoef2GLSL(const CColorMatching::RGB_f& gains);
     static float correctDistortion(float x);
     static void gluLookAt(float* m, float eyeX, float eyeY, float eyeZ, float centerX,
                           float centerY, float centerZ, float upX, float upY, float upZ);

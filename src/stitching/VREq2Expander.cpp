@@ -78,33 +78,6 @@ void VREq2Expander::drawFrame(unsigned char* input, void* readback) {
     drawFrame(input, input, readback);
 }
 
-void VREq2Expander::colorMatchingSetFrame(const uint8_t* lens0, const uint8_t* lens1) {
-    const int w = GetInputWidth();
-    const int h = GetInputHeight();
-    if (w != 0 && h != 0) {
-        for (int lens = 0; lens < 2; ++lens) {
-            int model = 2;
-            getLensModelforCM(&model, GetCameraType(), lens);
-            colorMatching_->Setting(lens, w, model, 30.0f);
-        }
-    }
-    const size_t stride = static_cast<size_t>(w) * 4;
-    if (lens0 != nullptr) {
-        colorMatching_->SetFrame(0, lens0, stride, h);
-    }
-    if (lens1 != nullptr) {
-        colorMatching_->SetFrame(1, lens1, stride, h);
-    }
-}
-
-void VREq2Expander::setGains(const renderer::CColorMatching::RGB_f& gains) {
-    if (location(fWbCoef) >= 0) {
-        const float values[3] = {gains.r, gains.g, gains.b};
-        glUniform1fv(location(fWbCoef), 3, values);
-        checkGlError("glUniform1fv");
-    }
-}
-
 void VREq2Expander::preparePanorama(int width, int height) {
     if (panorama_ != 0 && width == panoramaWidth_ && height == panoramaHeight_) {
         return;
@@ -137,7 +110,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
         outputWidth_ = w;
         outputHeight_ = h;
     }
-    colorMatchingSetFrame(lens0, lens1);
+    colorMatchingSetFrames(lens0, lens1);
     buffers_->getRGBTexture(lens1, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -154,7 +127,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     colorMatching_->GetCMValue(true, &gains[0], &gains[1], 0);
     setCalib2GLSL(1);
     setCalibEnable2GLSL(1);
-    setGains(gains[1]);
+    setWbCoef2GLSL(gains[1]);
     transferArray(0);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");
@@ -175,7 +148,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
         renderer::GlUtils::noteFailure();
     }
     buffers_->getRGBTexture(lens0, GetInputWidth(), GetInputHeight());
-    setGains(gains[0]);
+    setWbCoef2GLSL(gains[0]);
     glDisable(GL_DEPTH_TEST);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");

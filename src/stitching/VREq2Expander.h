@@ -45,8 +45,6 @@ public:
 
 private:
     void drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback);
-    void colorMatchingSetFrame(const uint8_t* lens0, const uint8_t* lens1);
-    void setGains(const renderer::CColorMatching::RGB_f& gains);
     void preparePanorama(int width, int height);
     void transferArray(int kind);
     void updateModelView();

@@ -106,33 +106,6 @@ void VREqExpander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* r
     }
 }
 
-void VREqExpander::colorMatchingSetFrame(const uint8_t* lens0, const uint8_t* lens1) {
-    const int w = GetInputWidth();
-    const int h = GetInputHeight();
-    if (w != 0 && h != 0) {
-        for (int lens = 0; lens < 2; ++lens) {
-            int model = 2;
-            getLensModelforCM(&model, GetCameraType(), lens);
-            colorMatching_->Setting(lens, w, model, 30.0f);
-        }
-    }
-    const size_t stride = static_cast<size_t>(w) * 4;
-    if (lens0 != nullptr) {
-        colorMatching_->SetFrame(0, lens0, stride, h);
-    }
-    if (lens1 != nullptr) {
-        colorMatching_->SetFrame(1, lens1, stride, h);
-    }
-}
-
-void VREqExpander::setGains(const renderer::CColorMatching::RGB_f& gains) {
-    if (location(fWbCoef) >= 0) {
-        const float values[3] = {gains.r, gains.g, gains.b};
-        glUniform1fv(location(fWbCoef), 3, values);
-        checkGlError("glUniform1fv");
-    }
-}
-
 void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
@@ -143,7 +116,7 @@ void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
         outputWidth_ = w;
         outputHeight_ = h;
     }
-    colorMatchingSetFrame(lens0, lens1);
+    colorMatchingSetFrames(lens0, lens1);
     buffers_->getRGBTexture(lens0, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -157,7 +130,7 @@ void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     colorMatching_->GetCMValue(false, &gains[0], &gains[1], 0);
     setCalib2GLSL(0);
     setCalibEnable2GLSL(1);
-    setGains(gains[0]);
+    setWbCoef2GLSL(gains[0]);
     transferArray(0);
     glDisable(GL_DEPTH_TEST);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
@@ -169,7 +142,7 @@ void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     setAngleEnable2GLSL(1);
     setCalib2GLSL(1);
     buffers_->getRGBTexture(lens1, GetInputWidth(), GetInputHeight());
-    setGains(gains[1]);
+    setWbCoef2GLSL(gains[1]);
     if (location(modelViewMat) >= 0) {
         glUniformMatrix4fv(location(modelViewMat), 1, GL_FALSE, secondModelView_);
     }

@@ -49,8 +49,6 @@ public:
 private:
     void drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback);
     void stitchFrame(const uint8_t* lens0, const uint8_t* lens1);
-    void colorMatchingSetFrame(const uint8_t* lens0, const uint8_t* lens1);
-    void setGains(const renderer::CColorMatching::RGB_f& gains);
     void outputFrame(void* readback);
     void displayFrame(void* readback);
     void transferArray(int kind);
