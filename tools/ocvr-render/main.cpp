@@ -1,11 +1,13 @@
 // ocvr-render: renders one image through the renderer's flat interface in a given expand mode,
 // camera type and view, and writes what was read back (and, with --screen, what the drawable
-// shows) as image files, so that a person can look at each projection.
+// shows) as image files, so that a person can look at each projection. With --repeat N it
+// hands over and renders the same frame N times and prints the mean time per frame, for timing.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@ struct Options {
     int cameraType = 1;
     int width = 1280;
     int height = 720;
+    int repeat = 1;
     bool havePan = false;
     bool haveTilt = false;
     bool haveZoom = false;
@@ -40,7 +43,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: ocvr-render --input IMAGE --output OUT.png [--screen SCREEN.png]\n"
                  "                   [--mode 0..29] [--camera-type 1..6] [--size WxH]\n"
-                 "                   [--pan DEG] [--tilt DEG] [--zoom Z] [--roll DEG]\n");
+                 "                   [--pan DEG] [--tilt DEG] [--zoom Z] [--roll DEG]\n"
+                 "                   [--repeat N]\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -64,6 +68,8 @@ bool parse(int argc, char** argv, Options& o) {
             if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2) {
                 return false;
             }
+        } else if (arg == "--repeat") {
+            o.repeat = std::atoi(value);
         } else if (arg == "--pan") {
             o.pan = std::strtof(value, nullptr);
             o.havePan = true;
@@ -81,7 +87,7 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     return !o.input.empty() && !o.output.empty() && o.width > 0 && o.height > 0 &&
-           o.width <= 8192 && o.height <= 8192;
+           o.width <= 8192 && o.height <= 8192 && o.repeat >= 1;
 }
 
 }  // namespace
@@ -138,7 +144,21 @@ int main(int argc, char** argv) {
     ocvr_set_frame(handle, 0, frame.get());
 
     cv::Mat readback(o.height, o.width, CV_8UC4);
-    const int rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, 1);
+    int rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, 1);
+    if (rendered == 1 && o.repeat > 1) {
+        // The first render above builds the meshes and targets; the timed ones are the steady
+        // state of a stream: each hands the frame over again and reads the result back.
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < o.repeat && rendered == 1; ++i) {
+            ocvr_set_frame(handle, 0, frame.get());
+            rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, 1);
+        }
+        const std::chrono::duration<double, std::milli> elapsed =
+            std::chrono::steady_clock::now() - start;
+        if (rendered == 1) {
+            std::printf("frames %d ms/frame %.3f\n", o.repeat, elapsed.count() / o.repeat);
+        }
+    }
     int status = 0;
     if (rendered != 1) {
         std::fprintf(stderr, "ocvr-render: the render failed\n");
