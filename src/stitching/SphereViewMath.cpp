@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "renderer/BaseExpander.h"
 #include "renderer/ZUBMath.h"
 #include "renderer/ZUBMatrix.h"
 
@@ -30,6 +31,21 @@ void SphereViewMath::gluPerspective(float* m, float fieldOfView, float aspect, f
     float frustum[16];
     ZUBMatrix::frustumM(frustum, 0, left, right, -top, top, near, far);
     ZUBMatrix::multiplyMM(m, 0, m, 0, frustum, 0);
+}
+
+void SphereViewMath::sphereView(float* projection, float* view, float fieldOfView, float aspect,
+                                bool littlePlanet, float* pitch, float* yaw) {
+    ZUBMatrix::setIdentityM(projection, 0);
+    if (littlePlanet) {
+        *pitch = -*pitch;
+        *yaw += 180.0f;
+    } else {
+        gluPerspective(projection, fieldOfView, aspect, 0.01f, 20000.0f, false);
+    }
+    ZUBMatrix::rotateM(projection, 0, *pitch, 1, 0, 0);
+    ZUBMatrix::rotateM(projection, 0, *yaw, 0, 1, 0);
+    ZUBMatrix::setIdentityM(view, 0);
+    renderer::BaseExpander::gluLookAt(view, 0, 0, 0, -100, 0, 0, 0, -1, 0);
 }
 
 }  // namespace stitching

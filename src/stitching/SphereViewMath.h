@@ -14,6 +14,11 @@ public:
     // m = m * frustum of a vertical field of view; flip exchanges left and right.
     static void gluPerspective(float* m, float fieldOfView, float aspect, float near, float far,
                                bool flip);
+    // Projection and view from the sphere's centre: a perspective frustum, or none for the
+    // little planet (drawn by the shader), which turns the view over: pitch negated, yaw half a
+    // turn on, in place.
+    static void sphereView(float* projection, float* view, float fieldOfView, float aspect,
+                           bool littlePlanet, float* pitch, float* yaw);
 };
 
 }  // namespace stitching

@@ -200,8 +200,6 @@ void VREq2Expander::transferArray(int kind) {
         case 1: {
             useSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(vertexCount_),
                     mesh_->getPolygonVerticesSphere(), mesh_->getUVVerticesSphere());
-            float projection[16];
-            ZUBMatrix::setIdentityM(projection, 0);
             const float aspect = frontModeAspect_;
             const float fieldOfView = viewScale_;
             const int effect = param_->effectMode();
@@ -209,17 +207,11 @@ void VREq2Expander::transferArray(int kind) {
                 setEffectModeParam2GLSL(aspect,
                                         SphereViewMath::littlePlanetFactor(fieldOfView, aspect));
                 setEffectMode2GLSL(effect);
-                xRotation_ = -xRotation_;
-                yRotation_ += 180.0f;
-            } else {
-                SphereViewMath::gluPerspective(projection, fieldOfView, aspect, 0.01f, 20000.0f,
-                                               false);
             }
-            ZUBMatrix::rotateM(projection, 0, xRotation_, 1, 0, 0);
-            ZUBMatrix::rotateM(projection, 0, yRotation_, 0, 1, 0);
+            float projection[16];
             float view[16];
-            ZUBMatrix::setIdentityM(view, 0);
-            gluLookAt(view, 0, 0, 0, -100, 0, 0, 0, -1, 0);
+            SphereViewMath::sphereView(projection, view, fieldOfView, aspect, effect != 0,
+                                       &xRotation_, &yRotation_);
             glEnable(GL_CULL_FACE);
             glCullFace(GL_BACK);
             setMatrices(projection, view, outputTextureMatrix_);
