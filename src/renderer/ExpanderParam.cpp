@@ -69,6 +69,16 @@ float divisorZoom(float zoom) {
     return zoom > 0.0f ? zoom : 1.0f;
 }
 
+// The record copies behind the Set/Get pairs: 0 when either side is null, else 1.
+template <class T>
+int copyIfPresent(const T* from, T* to) {
+    if (from == nullptr || to == nullptr) {
+        return 0;
+    }
+    *to = *from;
+    return 1;
+}
+
 bool sizeInRange(int width, int height) {
     return width >= 0 && height >= 0 && width <= ExpanderParam::kMaxSide &&
            height <= ExpanderParam::kMaxSide;
@@ -340,11 +350,7 @@ int ExpanderParam::GetCapture(ptzr_params_t** out) const {
 }
 
 int ExpanderParam::UpdateCapture(const ptzr_params_t* capture) {
-    if (capture == nullptr) {
-        return 0;
-    }
-    records_[selectedMode()] = *capture;
-    return 1;
+    return copyIfPresent(capture, &records_[selectedMode()]);
 }
 
 int ExpanderParam::ReleaseCapture(ptzr_params_t* capture) {
@@ -613,19 +619,11 @@ int ExpanderParam::SetPositionDelta(ptzr_params_t* capture, int dx, int dy) cons
 }
 
 int ExpanderParam::SetCameraParamAll(const ocvr_parameter_all_t* record) {
-    if (record == nullptr) {
-        return 0;
-    }
-    records_[selectedMode()] = *record;
-    return 1;
+    return copyIfPresent(record, &records_[selectedMode()]);
 }
 
 int ExpanderParam::GetCameraParamAll(ocvr_parameter_all_t* record) const {
-    if (record == nullptr) {
-        return 0;
-    }
-    *record = records_[selectedMode()];
-    return 1;
+    return copyIfPresent(&records_[selectedMode()], record);
 }
 
 int ExpanderParam::GetView(float* pan, float* tilt, float* zoom) const {
@@ -712,35 +710,19 @@ int ExpanderParam::GetCalibrationParam(float* x, float* y, float* scale) const {
 // ---- lens and motion data
 
 int ExpanderParam::SetFactoryCalib(const ocvr_factory_calib_t* calib) {
-    if (calib == nullptr) {
-        return 0;
-    }
-    factoryCalib_ = *calib;
-    return 1;
+    return copyIfPresent(calib, &factoryCalib_);
 }
 
 int ExpanderParam::GetFactoryCalib(ocvr_factory_calib_t* calib) const {
-    if (calib == nullptr) {
-        return 0;
-    }
-    *calib = factoryCalib_;
-    return 1;
+    return copyIfPresent(&factoryCalib_, calib);
 }
 
 int ExpanderParam::SetStabilizeData(const ocvr_stabilize_data_t* data) {
-    if (data == nullptr) {
-        return 0;
-    }
-    stabilize_ = *data;
-    return 1;
+    return copyIfPresent(data, &stabilize_);
 }
 
 int ExpanderParam::GetStabilizeData(ocvr_stabilize_data_t* data) const {
-    if (data == nullptr) {
-        return 0;
-    }
-    *data = stabilize_;
-    return 1;
+    return copyIfPresent(&stabilize_, data);
 }
 
 int ExpanderParam::SetRollingShutterData(const ocvr_vector3* samples) {
@@ -752,11 +734,7 @@ int ExpanderParam::SetRollingShutterData(const ocvr_vector3* samples) {
 }
 
 int ExpanderParam::GetRollingShutterData(const ocvr_vector3** samples) const {
-    if (samples == nullptr) {
-        return 0;
-    }
-    *samples = rollingShutter_;
-    return 1;
+    return copyIfPresent(&rollingShutter_, samples);
 }
 
 int ExpanderParam::SetCameraType(int type) {
@@ -765,11 +743,7 @@ int ExpanderParam::SetCameraType(int type) {
 }
 
 int ExpanderParam::GetCameraType(int* type) const {
-    if (type == nullptr) {
-        return 0;
-    }
-    *type = cameraType_;
-    return 1;
+    return copyIfPresent(&cameraType_, type);
 }
 
 int ExpanderParam::SetPan(float value, int lens) {
@@ -847,11 +821,7 @@ int ExpanderParam::SetViewMode(int code) {
 }
 
 int ExpanderParam::GetViewMode(int* code) const {
-    if (code == nullptr) {
-        return 0;
-    }
-    *code = viewMode_;
-    return 1;
+    return copyIfPresent(&viewMode_, code);
 }
 
 int ExpanderParam::SetImageAspect(float aspect) {
@@ -1027,11 +997,7 @@ int ExpanderParam::SetFilter(int level) {
 }
 
 int ExpanderParam::GetFilter(int* level) const {
-    if (level == nullptr) {
-        return 0;
-    }
-    *level = filter_;
-    return 1;
+    return copyIfPresent(&filter_, level);
 }
 
 namespace {
@@ -1043,11 +1009,7 @@ int setUnit(float value, float& field) {
     return 1;
 }
 int getValue(float field, float* out) {
-    if (out == nullptr) {
-        return 0;
-    }
-    *out = field;
-    return 1;
+    return copyIfPresent(&field, out);
 }
 int getFlag(bool field, int* out) {
     if (out == nullptr) {
