@@ -118,18 +118,7 @@ void AdjustExpander::changeSize(int width, int height) {
 }
 
 void AdjustExpander::drawFrame(int index, void*, void*, void*) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = GlUtils::failureCount();
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -149,8 +138,7 @@ void AdjustExpander::drawFrame(int index, void*, void*, void*) {
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    });
 }
 
 void AdjustExpander::drawFrame(unsigned char* input, void*) {

@@ -644,20 +644,28 @@ bool BaseExpander::useSlot(int slot, uint32_t count, const float* positions, con
     return vbo_->useData(slot, locations_[aPosition], locations_[aTextureCoord]);
 }
 
-void BaseExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
+bool BaseExpander::withMainContext(const std::function<void(platform::GlContext* context)>& draw) {
     platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
     if (context == nullptr) {
         lastRenderOk_ = false;
-        return;
+        return false;
     }
     const uint64_t failuresBefore = GlUtils::failureCount();
-    unsigned char* input = nullptr;
     {
         platform::GlContext::Scope scope(*context);
         if (!scope.ok()) {
             lastRenderOk_ = false;
-            return;
+            return false;
         }
+        draw(context);
+    }
+    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    return true;
+}
+
+void BaseExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
+    unsigned char* input = nullptr;
+    const bool drawn = withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -683,8 +691,10 @@ void BaseExpander::drawFrame(int index, void* readback, void* ring, void* pano) 
             }
         }
         checkGlError("drawFrame");
+    });
+    if (!drawn) {
+        return;
     }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
     if (index == -1 && param_->GetRingContext() != nullptr) {
         drawFrameClear(param_->GetRingContext());
     } else if (index >= 0 && input != nullptr) {

@@ -10,6 +10,7 @@
 // context current and locked (GlContext::Scope).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,10 @@ protected:
     // Binds the program's draw with the slot's buffers; false when the slot is not drawable.
     bool useSlot(int slot, uint32_t count, const float* positions, const float* uvs);
     void displayPass();
+    // Runs draw with the main context current. Without a main context, or when it cannot be made
+    // current, draw does not run, lastRenderOk_ ends false and the result is false; else
+    // lastRenderOk_ says whether draw logged no GL failure.
+    bool withMainContext(const std::function<void(platform::GlContext* context)>& draw);
     void checkGlError(const char* step) const;
 
     BufferControl* buffers_;  // not owned

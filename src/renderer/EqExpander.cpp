@@ -93,19 +93,8 @@ void EqExpander::changeSize(int, int) {
 }
 
 void EqExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = GlUtils::failureCount();
     unsigned char* input = nullptr;
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -120,8 +109,7 @@ void EqExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    });
     if (input != nullptr) {
         if (param_->GetRingEnable()) {
             drawFrameRing(input, ring);

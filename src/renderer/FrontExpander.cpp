@@ -109,19 +109,8 @@ void FrontExpander::changeSize(int width, int height) {
 }
 
 void FrontExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = GlUtils::failureCount();
     unsigned char* input = nullptr;
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         uvVertices_ = mUvVerticesAry;
         if (index == -1) {
             drawFrameClear(context);
@@ -138,8 +127,7 @@ void FrontExpander::drawFrame(int index, void* readback, void* ring, void* pano)
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    });
     if (input != nullptr) {
         if (param_->GetRingEnable()) {
             drawFrameRing(input, ring);

@@ -88,19 +88,8 @@ void PanoramaExpander::changeSize(int width, int height) {
 }
 
 void PanoramaExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = GlUtils::failureCount();
     unsigned char* input = nullptr;
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -117,8 +106,7 @@ void PanoramaExpander::drawFrame(int index, void* readback, void* ring, void* pa
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    });
     if (input != nullptr) {
         if (param_->GetRingEnable()) {
             drawFrameRing(input, ring);

@@ -49,18 +49,7 @@ void VR3DExpander::createVertices() {
 // ---- render entry
 
 void VR3DExpander::drawFrame(int index, void* readback, void*, void*) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = GlUtils::failureCount();
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -76,8 +65,7 @@ void VR3DExpander::drawFrame(int index, void* readback, void*, void*) {
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    });
 }
 
 void VR3DExpander::frame(const uint8_t* input, void* readback) {

@@ -6,18 +6,7 @@
 namespace renderer {
 
 void VRGlobalExpander::drawFrame(int index, void* readback, void*, void*) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = GlUtils::failureCount();
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -36,8 +25,7 @@ void VRGlobalExpander::drawFrame(int index, void* readback, void*, void*) {
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    });
 }
 
 void VRGlobalExpander::uploadInput(unsigned char* input) {

@@ -95,18 +95,7 @@ void VRPreviewExpander::stabilizeMatrix(const ocvr_stabilize_data_t& data, float
 // ---- render entry
 
 void VRPreviewExpander::drawFrame(int index, void* readback, void*, void*) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = GlUtils::failureCount();
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -123,8 +112,7 @@ void VRPreviewExpander::drawFrame(int index, void* readback, void*, void*) {
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = GlUtils::failureCount() == failuresBefore;
+    });
 }
 
 void VRPreviewExpander::frame(const uint8_t* input, void* readback) {

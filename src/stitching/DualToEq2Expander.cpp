@@ -65,18 +65,7 @@ void DualToEq2Expander::createVertices(renderer::ExpanderParam* param) {
 // ---- render entry
 
 void DualToEq2Expander::drawFrame(int index, void* readback, void*, void*) {
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = renderer::GlUtils::failureCount();
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index == -1) {
             drawFrameClear(context);
         } else if (index >= 0) {
@@ -92,8 +81,7 @@ void DualToEq2Expander::drawFrame(int index, void* readback, void*, void*) {
                 context->present();
             }
         }
-    }
-    lastRenderOk_ = renderer::GlUtils::failureCount() == failuresBefore;
+    });
 }
 
 void DualToEq2Expander::frameStep(const uint8_t* input, void* output) {

@@ -46,18 +46,7 @@ void VREq2Expander::drawFrame(int index, void* readback, void* ring, void* pano)
         BaseExpander::drawFrame(index, readback, ring, pano);
         return;
     }
-    platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
-    if (context == nullptr) {
-        lastRenderOk_ = false;
-        return;
-    }
-    const uint64_t failuresBefore = renderer::GlUtils::failureCount();
-    {
-        platform::GlContext::Scope scope(*context);
-        if (!scope.ok()) {
-            lastRenderOk_ = false;
-            return;
-        }
+    withMainContext([&](platform::GlContext* context) {
         if (index >= 0) {
             pictureFlag_ = true;
             setViewPosition(0, 0);
@@ -70,8 +59,7 @@ void VREq2Expander::drawFrame(int index, void* readback, void* ring, void* pano)
             drawFrame(lens0, lens1, readback);
             context->present();
         }
-    }
-    lastRenderOk_ = renderer::GlUtils::failureCount() == failuresBefore;
+    });
 }
 
 void VREq2Expander::drawFrame(unsigned char* input, void* readback) {
