@@ -663,6 +663,18 @@ bool BaseExpander::withMainContext(const std::function<void(platform::GlContext*
     return true;
 }
 
+void BaseExpander::drawSideViews(unsigned char* input, void* ring, void* pano) {
+    if (input == nullptr) {
+        return;
+    }
+    if (param_->GetRingEnable()) {
+        drawFrameRing(input, ring);
+    }
+    if (param_->GetPanoEnable()) {
+        drawFramePano(input, pano);
+    }
+}
+
 void BaseExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
     unsigned char* input = nullptr;
     const bool drawn = withMainContext([&](platform::GlContext* context) {
@@ -697,13 +709,8 @@ void BaseExpander::drawFrame(int index, void* readback, void* ring, void* pano) 
     }
     if (index == -1 && param_->GetRingContext() != nullptr) {
         drawFrameClear(param_->GetRingContext());
-    } else if (index >= 0 && input != nullptr) {
-        if (param_->GetRingEnable()) {
-            drawFrameRing(input, ring);
-        }
-        if (param_->GetPanoEnable()) {
-            drawFramePano(input, pano);
-        }
+    } else if (index >= 0) {
+        drawSideViews(input, ring, pano);
     }
 }
 

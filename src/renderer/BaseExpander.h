@@ -204,6 +204,8 @@ protected:
     // Binds the program's draw with the slot's buffers; false when the slot is not drawable.
     bool useSlot(int slot, uint32_t count, const float* positions, const float* uvs);
     void displayPass();
+    // The ring and panorama views of a drawn input frame (none when null), each when enabled.
+    void drawSideViews(unsigned char* input, void* ring, void* pano);
     // Runs draw with the main context current. Without a main context, or when it cannot be made
     // current, draw does not run, lastRenderOk_ ends false and the result is false; else
     // lastRenderOk_ says whether draw logged no GL failure.

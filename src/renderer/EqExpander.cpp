@@ -110,14 +110,7 @@ void EqExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
             }
         }
     });
-    if (input != nullptr) {
-        if (param_->GetRingEnable()) {
-            drawFrameRing(input, ring);
-        }
-        if (param_->GetPanoEnable()) {
-            drawFramePano(input, pano);
-        }
-    }
+    drawSideViews(input, ring, pano);
 }
 
 void EqExpander::bindTarget() {

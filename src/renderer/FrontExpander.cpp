@@ -128,14 +128,7 @@ void FrontExpander::drawFrame(int index, void* readback, void* ring, void* pano)
             }
         }
     });
-    if (input != nullptr) {
-        if (param_->GetRingEnable()) {
-            drawFrameRing(input, ring);
-        }
-        if (param_->GetPanoEnable()) {
-            drawFramePano(input, pano);
-        }
-    }
+    drawSideViews(input, ring, pano);
 }
 
 void FrontExpander::uploadInput(unsigned char* input) {

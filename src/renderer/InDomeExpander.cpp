@@ -109,12 +109,7 @@ void InDomeExpander::drawFrame(int index, void* readback, void* ring, void* pano
         }
     });
     if (input != nullptr && runsSideViews()) {
-        if (param_->GetRingEnable()) {
-            drawFrameRing(input, ring);
-        }
-        if (param_->GetPanoEnable()) {
-            drawFramePano(input, pano);
-        }
+        drawSideViews(input, ring, pano);
     }
 }
 

@@ -123,14 +123,7 @@ void PanelExpander::drawFrame(int index, void* readback, void* ring, void* pano)
             }
         }
     });
-    if (input != nullptr) {
-        if (param_->GetRingEnable()) {
-            drawFrameRing(input, ring);
-        }
-        if (param_->GetPanoEnable()) {
-            drawFramePano(input, pano);
-        }
-    }
+    drawSideViews(input, ring, pano);
 }
 
 void PanelExpander::drawFrame(unsigned char* input, void* readback) {

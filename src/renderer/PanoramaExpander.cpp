@@ -107,14 +107,7 @@ void PanoramaExpander::drawFrame(int index, void* readback, void* ring, void* pa
             }
         }
     });
-    if (input != nullptr) {
-        if (param_->GetRingEnable()) {
-            drawFrameRing(input, ring);
-        }
-        if (param_->GetPanoEnable()) {
-            drawFramePano(input, pano);
-        }
-    }
+    drawSideViews(input, ring, pano);
 }
 
 void PanoramaExpander::drawFrame(unsigned char* input, void* readback) {

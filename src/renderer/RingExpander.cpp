@@ -90,14 +90,7 @@ void RingExpander::drawFrame(int index, void* readback, void* ring, void* pano) 
             }
         }
     });
-    if (input != nullptr) {
-        if (param_->GetRingEnable()) {
-            drawFrameRing(input, ring);
-        }
-        if (param_->GetPanoEnable()) {
-            drawFramePano(input, pano);
-        }
-    }
+    drawSideViews(input, ring, pano);
 }
 
 void RingExpander::bindTarget(bool readback) {
