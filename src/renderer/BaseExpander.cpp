@@ -871,6 +871,21 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     buffers_->presentRenderBuffer();
 }
 
+void BaseExpander::drawOutputFlat() {
+    BufferControl::bindDefaultFramebuffer();
+    param_->SetUsingFBO(false);
+    glDisable(GL_DEPTH_TEST);
+    glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SetViewPort(11, 0, 0);
+    glUseProgram(program_);
+    if (useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough)) {
+        setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        checkGlError("glDrawArrays");
+    }
+}
+
 void BaseExpander::displayPass() {
     BufferControl::bindDefaultFramebuffer();
     param_->SetUsingFBO(false);

@@ -204,6 +204,8 @@ protected:
     // Binds the program's draw with the slot's buffers; false when the slot is not drawable.
     bool useSlot(int slot, uint32_t count, const float* positions, const float* uvs);
     void displayPass();
+    // Draws the output texture over the whole view on the default framebuffer.
+    void drawOutputFlat();
     // The ring and panorama views of a drawn input frame (none when null), each when enabled.
     void drawSideViews(unsigned char* input, void* ring, void* pano);
     // Runs draw with the main context current. Without a main context, or when it cannot be made
