@@ -859,9 +859,7 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     // image at once, so the read-back takes the texture directly.
     glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
     if (readback != nullptr && outW > 0 && outH > 0) {
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
-        checkGlError("glGetTexImage");
+        readBoundTexture(readback);
     }
     if (buffers_->getViewFlg()) {
         return;
@@ -869,6 +867,12 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     displayPass();
     drawFrameOSD();
     buffers_->presentRenderBuffer();
+}
+
+void BaseExpander::readBoundTexture(void* into) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, into);
+    checkGlError("glGetTexImage");
 }
 
 void BaseExpander::drawOutputFlat() {

@@ -206,6 +206,8 @@ protected:
     void displayPass();
     // Draws the output texture over the whole view on the default framebuffer.
     void drawOutputFlat();
+    // Reads the bound 2D texture's level 0 as BGRA bytes, rows packed to 4 bytes.
+    void readBoundTexture(void* into);
     // The ring and panorama views of a drawn input frame (none when null), each when enabled.
     void drawSideViews(unsigned char* input, void* ring, void* pano);
     // Runs draw with the main context current. Without a main context, or when it cannot be made

@@ -178,9 +178,7 @@ void InDomeExpander::readBackAndDisplay(void* readback) {
     // The output texture is the target's colour attachment and already holds the picture.
     glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
     if (readback != nullptr && outW > 0 && outH > 0) {
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
-        checkGlError("glGetTexImage");
+        readBoundTexture(readback);
     }
     if (buffers_->getViewFlg()) {
         return;

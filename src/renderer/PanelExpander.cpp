@@ -169,9 +169,7 @@ void PanelExpander::drawFrame(unsigned char* input, void* readback) {
         // The output texture is the target's colour attachment and already holds the picture.
         glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
         if (outW > 0 && outH > 0) {
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
-            checkGlError("glGetTexImage");
+            readBoundTexture(readback);
         }
         if (buffers_->getViewFlg()) {
             return;

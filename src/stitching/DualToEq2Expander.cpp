@@ -160,9 +160,7 @@ void DualToEq2Expander::stitchFrame(const uint8_t* input) {
 
 void DualToEq2Expander::readWorkTexture(std::vector<uint8_t>& into) {
     glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, into.data());
-    checkGlError("glGetTexImage");
+    readBoundTexture(into.data());
 }
 
 bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {

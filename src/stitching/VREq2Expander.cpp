@@ -149,9 +149,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
 
     glBindTexture(GL_TEXTURE_2D, panorama_);
     if (readback != nullptr) {
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
-        checkGlError("glGetTexImage");
+        readBoundTexture(readback);
     }
     setFilterEnable2GLSL(0);
     setWbCoefEnable2GLSL(0);

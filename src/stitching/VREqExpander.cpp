@@ -148,9 +148,7 @@ void VREqExpander::outputFrame(void* readback) {
         return;
     }
     glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, readback);
-    checkGlError("glGetTexImage");
+    readBoundTexture(readback);
 }
 
 void VREqExpander::displayFrame(void* readback) {
