@@ -77,14 +77,11 @@ void AdjustExpander::setScale(float scale) {
 }
 
 void AdjustExpander::getLimitedPosition(LimitPos* x, LimitPos* y) {
-    const auto limits = [](float t) {
-        return t >= 2.0f ? LimitPos{-(t - 2.0f) / 2.0f, (t - 2.0f) / 2.0f} : LimitPos{0, 0};
-    };
     if (x != nullptr) {
-        *x = limits(viewScale_ * extentWidth_);
+        *x = overhangLimits(viewScale_ * extentWidth_);
     }
     if (y != nullptr) {
-        *y = limits(viewScale_ * extentHeight_);
+        *y = overhangLimits(viewScale_ * extentHeight_);
     }
 }
 

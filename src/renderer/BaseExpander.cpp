@@ -623,15 +623,17 @@ void BaseExpander::setBGColor(int alpha, int red, int green, int blue) {
     background_[3] = static_cast<float>(blue) / 255.0f;
 }
 
+LimitPos BaseExpander::overhangLimits(float extent) {
+    return extent >= 2.0f ? LimitPos{-(extent - 2.0f) / 2.0f, (extent - 2.0f) / 2.0f}
+                          : LimitPos{0, 0};
+}
+
 void BaseExpander::getLimitedPosition(LimitPos* x, LimitPos* y) {
-    const auto limits = [](float r) {
-        return r >= 2.0f ? LimitPos{-(r - 2.0f) / 2.0f, (r - 2.0f) / 2.0f} : LimitPos{0, 0};
-    };
     if (x != nullptr) {
-        *x = limits(viewScale_ * polygonWidth_);
+        *x = overhangLimits(viewScale_ * polygonWidth_);
     }
     if (y != nullptr) {
-        *y = limits(viewScale_ * polygonHeight_);
+        *y = overhangLimits(viewScale_ * polygonHeight_);
     }
 }
 

@@ -172,6 +172,9 @@ public:
     // Uploads one lens's white-balance gains to the program.
     void setWbCoef2GLSL(const CColorMatching::RGB_f& gains);
     static float correctDistortion(float x);
+    // How far a picture of this extent (2 spans the view) may move each way: half its overhang,
+    // none when it fits.
+    static LimitPos overhangLimits(float extent);
     static void gluLookAt(float* m, float eyeX, float eyeY, float eyeZ, float centerX,
                           float centerY, float centerZ, float upX, float upY, float upZ);
     float getImgHeight() const { return viewScale_ * polygonHeight_; }

@@ -49,8 +49,7 @@ void PanoramaExpander::getLimitedPosition(LimitPos* x, LimitPos* y) {
         *x = LimitPos{0.0f, 2.0f};
     }
     if (y != nullptr) {
-        const float h = getImgHeight();
-        *y = h >= 2.0f ? LimitPos{-(h - 2.0f) / 2.0f, (h - 2.0f) / 2.0f} : LimitPos{0, 0};
+        *y = overhangLimits(getImgHeight());
     }
 }
 
