@@ -746,42 +746,33 @@ int ExpanderParam::GetCameraType(int* type) const {
     return copyIfPresent(&cameraType_, type);
 }
 
+namespace {
+// A lens that is neither 0 nor 1 leaves the calibration as it is; the call still succeeds.
+int writeLens(LensCalibration* lenses, int lens, float LensCalibration::*field, float value) {
+    if (validLens(lens)) {
+        lenses[lens].*field = value;
+    }
+    return 1;
+}
+}  // namespace
+
 int ExpanderParam::SetPan(float value, int lens) {
-    if (validLens(lens)) {
-        lens_[lens].pan = value;
-    }
-    return 1;
+    return writeLens(lens_, lens, &LensCalibration::pan, value);
 }
-
 int ExpanderParam::SetTilt(float value, int lens) {
-    if (validLens(lens)) {
-        lens_[lens].tilt = value;
-    }
-    return 1;
+    return writeLens(lens_, lens, &LensCalibration::tilt, value);
 }
-
 int ExpanderParam::SetZoom(float value, int lens) {
-    if (validLens(lens)) {
-        lens_[lens].zoom = value;
-    }
-    return 1;
+    return writeLens(lens_, lens, &LensCalibration::zoom, value);
 }
-
 int ExpanderParam::SetRoll(float value, int lens) {
-    if (validLens(lens)) {
-        lens_[lens].roll = value;
-    }
-    return 1;
+    return writeLens(lens_, lens, &LensCalibration::roll, value);
 }
-
 int ExpanderParam::SetCustomRadius(float value, int lens) {
     if (!(value > 0.0f) || std::isinf(value)) {
         return 0;
     }
-    if (validLens(lens)) {
-        lens_[lens].customRadius = value;
-    }
-    return 1;
+    return writeLens(lens_, lens, &LensCalibration::customRadius, value);
 }
 
 namespace {
