@@ -871,6 +871,31 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     buffers_->presentRenderBuffer();
 }
 
+void BaseExpander::presentFlatOrSphere(void* readback, int count,
+                                       const std::function<void()>& sphere) {
+    BufferControl::bindDefaultFramebuffer();
+    param_->SetUsingFBO(false);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (readback != nullptr) {
+        SetViewPort(11, 0, 0);
+        useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
+        setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    } else {
+        SetViewPort(21, 0, 0);
+        sphere();
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        if (param_->effectMode() != 0) {
+            setEffectMode2GLSL(0);
+        }
+        glDisable(GL_CULL_FACE);
+    }
+    checkGlError("glDrawArrays");
+    drawFrameOSD();
+    buffers_->presentRenderBuffer();
+}
+
 void BaseExpander::readBoundTexture(void* into) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, into);

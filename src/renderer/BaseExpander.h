@@ -211,6 +211,10 @@ protected:
     void drawOutputFlat();
     // Reads the bound 2D texture's level 0 as BGRA bytes, rows packed to 4 bytes.
     void readBoundTexture(void* into);
+    // Shows the bound texture on the default framebuffer: flat with a read-back buffer, else
+    // through the sphere that sphere sets up (mesh, matrices, culling) and count vertices draw.
+    // Then the OSD, and the frame is presented.
+    void presentFlatOrSphere(void* readback, int count, const std::function<void()>& sphere);
     // The ring and panorama views of a drawn input frame (none when null), each when enabled.
     void drawSideViews(unsigned char* input, void* ring, void* pano);
     // Runs draw with the main context current. Without a main context, or when it cannot be made

@@ -154,26 +154,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     setFilterEnable2GLSL(0);
     setWbCoefEnable2GLSL(0);
     setCalibEnable2GLSL(0);
-    renderer::BufferControl::bindDefaultFramebuffer();
-    param_->SetUsingFBO(false);
-    glDisable(GL_DEPTH_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (readback != nullptr) {
-        SetViewPort(11, 0, 0);
-        transferArray(2);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    } else {
-        SetViewPort(21, 0, 0);
-        transferArray(1);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
-        if (param_->effectMode() != 0) {
-            setEffectMode2GLSL(0);
-        }
-        glDisable(GL_CULL_FACE);
-    }
-    checkGlError("glDrawArrays");
-    drawFrameOSD();
-    buffers_->presentRenderBuffer();
+    presentFlatOrSphere(readback, vertexCount_, [this] { transferArray(1); });
 }
 
 void VREq2Expander::transferArray(int kind) {
@@ -203,10 +184,6 @@ void VREq2Expander::transferArray(int kind) {
             setMatrices(projection, view, outputTextureMatrix_);
             break;
         }
-        case 2:
-            useSlot(renderer::VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
-            setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-            break;
         default:
             break;
     }

@@ -153,27 +153,8 @@ void VREqExpander::outputFrame(void* readback) {
 
 void VREqExpander::displayFrame(void* readback) {
     setWbCoefEnable2GLSL(0);
-    renderer::BufferControl::bindDefaultFramebuffer();
-    param_->SetUsingFBO(false);
-    glDisable(GL_DEPTH_TEST);
     glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (readback != nullptr) {
-        SetViewPort(11, 0, 0);
-        transferArray(2);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    } else {
-        SetViewPort(21, 0, 0);
-        transferArray(1);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
-        if (param_->effectMode() != 0) {
-            setEffectMode2GLSL(0);
-        }
-        glDisable(GL_CULL_FACE);
-    }
-    checkGlError("glDrawArrays");
-    drawFrameOSD();
-    buffers_->presentRenderBuffer();
+    presentFlatOrSphere(readback, vertexCount_, [this] { transferArray(1); });
 }
 
 void VREqExpander::transferArray(int kind) {
@@ -204,10 +185,6 @@ void VREqExpander::transferArray(int kind) {
             setMatrices(projection, view, st);
             break;
         }
-        case 2:
-            useSlot(renderer::VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
-            setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-            break;
         default:
             break;
     }
