@@ -84,9 +84,11 @@ Status JpegDecoder::decode(const uint8_t* data, size_t size, PixelBufferRef& out
     }
     {
         PixelBuffer::ScopedLock lock(buffer);
+        const int flags = acceptWarnings_ ? TJFLAG_ACCURATEDCT
+                                          : TJFLAG_STOPONWARNING | TJFLAG_ACCURATEDCT;
         if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(size), lock.data(), width,
-                          static_cast<int>(buffer->bytesPerRow()), height, TJPF_BGRA,
-                          TJFLAG_STOPONWARNING | TJFLAG_ACCURATEDCT) != 0) {
+                          static_cast<int>(buffer->bytesPerRow()), height, TJPF_BGRA, flags) != 0 &&
+            !(acceptWarnings_ && tjGetErrorCode(handle_.get()) == TJERR_WARNING)) {
             return jpegFailure("cannot decode JPEG: " + turboJpegError(handle_.get()));
         }
     }

@@ -33,6 +33,10 @@ public:
                   int minHeight = 0);
     Status decodeFile(const std::string& path, PixelBufferRef& out, int minWidth = 0,
                       int minHeight = 0);
+    // Thumbnails: keep a picture whose scan the decoder only warns about (a short last scan,
+    // say) instead of refusing it. Off by default: a damaged still is an error.
+    void setAcceptWarnings(bool accept) { acceptWarnings_ = accept; }
+
     // The size decode() gives for those minimums.
     static void scaledSize(int width, int height, int minWidth, int minHeight, int& outWidth,
                            int& outHeight);
@@ -40,6 +44,7 @@ public:
 private:
     TurboJpegHandle handle_;
     std::vector<uint8_t> fileBytes_;  // reused between decodeFile calls
+    bool acceptWarnings_ = false;
 };
 
 }  // namespace platform::media
