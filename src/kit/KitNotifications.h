@@ -1,10 +1,12 @@
 #pragma once
 // Notification names posted or observed by the kit's views and panels, with their user-info keys.
-// The player's, viewer's, browser's and shell's names that the progress panel uses are declared
-// here too, so those subsystems can observe them without the kit depending on them; the texts
-// are the names. Constants only; usable from any thread.
+// The viewer's, browser's and shell's names that the progress panel uses are declared here too,
+// so those subsystems can observe them without the kit depending on them; the player's come from
+// the player's own header. Constants only; usable from any thread.
 
 #include <string_view>
+
+#include "media/MyAVPlayerNotifications.h"
 
 namespace kit {
 
@@ -14,10 +16,10 @@ inline constexpr std::string_view MSG_MyDropFile = "MyDropFile";
 inline constexpr std::string_view MSG_MyMultiSetFrame = "MyMultiSetFrame";
 
 // The player's export notifications (observed and posted by the progress panel).
-inline constexpr std::string_view MSG_MyAVPlayerRecProgress = "MyAVPlayerRecProgress";
-inline constexpr std::string_view MSG_MyAVPlayerRecStop = "MyAVPlayerRecStop";
-inline constexpr std::string_view MSG_MyAVPlayerRecCancel = "MyAVPlayerRecCancel";
-inline constexpr std::string_view MSG_MyAVPlayerRecFinished = "MyAVPlayerRecFinished";
+inline constexpr std::string_view MSG_MyAVPlayerRecProgress = media::MSG_MyAVPlayerRecProgress;
+inline constexpr std::string_view MSG_MyAVPlayerRecStop = media::MSG_MyAVPlayerRecStop;
+inline constexpr std::string_view MSG_MyAVPlayerRecCancel = media::MSG_MyAVPlayerRecCancel;
+inline constexpr std::string_view MSG_MyAVPlayerRecFinished = media::MSG_MyAVPlayerRecFinished;
 
 // The viewer's overlay observes these from the progress panel.
 inline constexpr std::string_view MSG_MyViewerExported = "MyViewerOSDExported";
@@ -33,8 +35,8 @@ inline constexpr std::string_view MSG_MyWiFiDownloadCancel = "MyWiFiDownloadCanc
 
 // User-info keys.
 inline constexpr std::string_view kKeyFiles = "FILES";
-inline constexpr std::string_view kKeyPercent = "PERCENT";
-inline constexpr std::string_view kKeyOutputURL = "OutputURL";
-inline constexpr std::string_view kKeyShare = "Share";
+inline constexpr std::string_view kKeyPercent = media::key::kPercent;
+inline constexpr std::string_view kKeyOutputURL = media::key::kOutputURL;
+inline constexpr std::string_view kKeyShare = media::key::kShare;
 
 }  // namespace kit
