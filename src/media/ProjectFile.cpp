@@ -32,19 +32,19 @@ struct TemplateEntry {
 
 // The fixed order of the 38 entries: output section, then the two input sections.
 constexpr TemplateEntry kTemplate[ProjectFile::kEntryCount] = {
-    {0x0001, kLong, 0},      {0x0002, kLong, 16},     {0x1000, kText, 0},
-    {0x1001, kLong, 0},      {0x1002, kLong, 0},      {0x1003, kLong, 0},
-    {0x1004, kRational, 0},  {0x1005, kRational, 0},  {0x1006, kLong, 0},
-    {0x1007, kLong, 0},      {0x1008, kLong, 0},      {0x1009, kLong, 0},
-    {0x100a, kLong, 0},      {0x100b, kLong, 0},      {0x100c, kLong, 0},
-    {0x100d, kLong, 0},      {0x100e, kText, 0},      {0x100f, kText, 0},
-    {0x1010, kLong, 0},      {0x1011, kSignedRational, 0},
-    {0x0001, kLong, 1},      {0x0002, kLong, 7},      {0x2000, kText, 0},
-    {0x3000, kRational, 0},  {0x3001, kRational, 0},  {0x4000, kRational, 0},
-    {0x4001, kSignedRational, 0}, {0x4002, kSignedRational, 0}, {0x4003, kSignedRational, 0},
-    {0x0001, kLong, 1},      {0x0002, kLong, 7},      {0x2000, kText, 0},
-    {0x3000, kRational, 0},  {0x3001, kRational, 0},  {0x4000, kRational, 0},
-    {0x4001, kSignedRational, 0}, {0x4002, kSignedRational, 0}, {0x4003, kSignedRational, 0},
+    {0x0001, kLong, 0},           {0x0002, kLong, 16},          {0x1000, kText, 0},
+    {0x1001, kLong, 0},           {0x1002, kLong, 0},           {0x1003, kLong, 0},
+    {0x1004, kRational, 0},       {0x1005, kRational, 0},       {0x1006, kLong, 0},
+    {0x1007, kLong, 0},           {0x1008, kLong, 0},           {0x1009, kLong, 0},
+    {0x100a, kLong, 0},           {0x100b, kLong, 0},           {0x100c, kLong, 0},
+    {0x100d, kLong, 0},           {0x100e, kText, 0},           {0x100f, kText, 0},
+    {0x1010, kLong, 0},           {0x1011, kSignedRational, 0}, {0x0001, kLong, 1},
+    {0x0002, kLong, 7},           {0x2000, kText, 0},           {0x3000, kRational, 0},
+    {0x3001, kRational, 0},       {0x4000, kRational, 0},       {0x4001, kSignedRational, 0},
+    {0x4002, kSignedRational, 0}, {0x4003, kSignedRational, 0}, {0x0001, kLong, 1},
+    {0x0002, kLong, 7},           {0x2000, kText, 0},           {0x3000, kRational, 0},
+    {0x3001, kRational, 0},       {0x4000, kRational, 0},       {0x4001, kSignedRational, 0},
+    {0x4002, kSignedRational, 0}, {0x4003, kSignedRational, 0},
 };
 
 void putU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
@@ -66,7 +66,8 @@ uint32_t getU32(const std::vector<uint8_t>& in, size_t at) {
 class Encoder {
 public:
     Encoder() : bytes_(ProjectFile::kHeaderSize, 0) {
-        std::memcpy(bytes_.data(), ProjectFile::kHeaderText, std::strlen(ProjectFile::kHeaderText) + 1);
+        std::memcpy(bytes_.data(), ProjectFile::kHeaderText,
+                    std::strlen(ProjectFile::kHeaderText) + 1);
         bytes_[32] = 1;
         bytes_[33] = 2;
         for (size_t i = 0; i < ProjectFile::kEntryCount; ++i) {
@@ -215,9 +216,9 @@ ProjectSignedRational_t signedOf(std::pair<uint32_t, uint32_t> r) {
     return {static_cast<int32_t>(r.first), static_cast<int32_t>(r.second)};
 }
 
-// The input sections begin at these entries: path, start, duration, distance, pan, tilt, roll.
+// The input sections of the current layout begin at these entries: path, start, duration,
+// distance, pan, tilt, roll.
 constexpr size_t kInputEntries[2] = {22, 31};
-constexpr size_t kOldInputEntries[2] = {21, 30};
 
 void decodeInput(Decoder& d, size_t first, ProjectInput_t& input) {
     input.path = d.text(first);
@@ -272,9 +273,12 @@ std::vector<uint8_t> ProjectFile::encode(const ProjectFileData_t& r) {
         e.rational(first + 1, in.start.nume, in.start.deno);
         e.rational(first + 2, in.duration.nume, in.duration.deno);
         e.rational(first + 3, in.distance.nume, in.distance.deno);
-        e.rational(first + 4, static_cast<uint32_t>(in.pan.nume), static_cast<uint32_t>(in.pan.deno));
-        e.rational(first + 5, static_cast<uint32_t>(in.tilt.nume), static_cast<uint32_t>(in.tilt.deno));
-        e.rational(first + 6, static_cast<uint32_t>(in.roll.nume), static_cast<uint32_t>(in.roll.deno));
+        e.rational(first + 4, static_cast<uint32_t>(in.pan.nume),
+                   static_cast<uint32_t>(in.pan.deno));
+        e.rational(first + 5, static_cast<uint32_t>(in.tilt.nume),
+                   static_cast<uint32_t>(in.tilt.deno));
+        e.rational(first + 6, static_cast<uint32_t>(in.roll.nume),
+                   static_cast<uint32_t>(in.roll.deno));
     }
     return e.take();
 }
@@ -308,51 +312,37 @@ bool ProjectFile::decode(const std::vector<uint8_t>& bytes, ProjectFileData_t& r
     r.inputCount = bytes[35];
     r.formatMarker = bytes[32];
     r.version = version;
+    // Where each field stands: the current layout, or the older one with 17 output entries.
+    struct Layout {
+        size_t sharpness, reverse, uploadType, title, description, stitch, inputs[2];
+    };
+    constexpr Layout kCurrent{8, 18, 15, 16, 17, 19, {22, 31}};
+    constexpr Layout kOlder{8, 15, 5, 17, 18, 0, {21, 30}};
+    const Layout& at = version == 2 ? kCurrent : kOlder;
+
     Decoder d(bytes);
-    if (version == 2) {
-        r.outputPath = d.text(2);
-        r.sizeIndex = d.integer(3);
-        r.audio = d.integer(4);
-        r.uploadTarget = d.integer(5);
-        r.trimStart = unsignedOf(d.rational(6));
-        r.trimEnd = unsignedOf(d.rational(7));
-        r.sharpness = EffectWord_t::fromWord(d.integer(8));
-        r.contrast = EffectWord_t::fromWord(d.integer(9));
-        r.brightness = EffectWord_t::fromWord(d.integer(10));
-        r.saturation = EffectWord_t::fromWord(d.integer(11));
-        r.blending = d.integer(12);
-        r.expander = d.integer(13);
-        r.direction = d.integer(14);
-        r.uploadType = d.integer(15);
-        r.uploadTitle = d.text(16);
-        r.uploadDescription = d.text(17);
-        r.reverse = d.integer(18);
-        r.stitchposition = signedOf(d.rational(19));
-        decodeInput(d, kInputEntries[0], r.inputs[0]);
-        decodeInput(d, kInputEntries[1], r.inputs[1]);
-    } else {
-        // The older layout: 17 output entries, read by position.
-        r.outputPath = d.text(2);
-        r.sizeIndex = d.integer(3);
-        r.audio = d.integer(4);
-        r.uploadTarget = d.integer(5);
-        r.uploadType = r.uploadTarget;
-        r.trimStart = unsignedOf(d.rational(6));
-        r.trimEnd = unsignedOf(d.rational(7));
-        r.sharpness = EffectWord_t::fromWord(d.integer(8));
-        r.contrast = EffectWord_t::fromWord(d.integer(9));
-        r.brightness = EffectWord_t::fromWord(d.integer(10));
-        r.saturation = EffectWord_t::fromWord(d.integer(11));
-        r.blending = d.integer(12);
-        r.expander = d.integer(13);
-        r.direction = d.integer(14);
-        r.reverse = d.integer(15);
-        r.uploadTitle = d.text(17);
-        r.uploadDescription = d.text(18);
-        r.stitchposition = {0, 1};
-        decodeInput(d, kOldInputEntries[0], r.inputs[0]);
-        decodeInput(d, kOldInputEntries[1], r.inputs[1]);
-    }
+    r.outputPath = d.text(2);
+    r.sizeIndex = d.integer(3);
+    r.audio = d.integer(4);
+    r.uploadTarget = d.integer(5);
+    r.trimStart = unsignedOf(d.rational(6));
+    r.trimEnd = unsignedOf(d.rational(7));
+    r.sharpness = EffectWord_t::fromWord(d.integer(at.sharpness));
+    r.contrast = EffectWord_t::fromWord(d.integer(at.sharpness + 1));
+    r.brightness = EffectWord_t::fromWord(d.integer(at.sharpness + 2));
+    r.saturation = EffectWord_t::fromWord(d.integer(at.sharpness + 3));
+    r.blending = d.integer(at.sharpness + 4);
+    r.expander = d.integer(at.sharpness + 5);
+    r.direction = d.integer(at.sharpness + 6);
+    r.reverse = d.integer(at.reverse);
+    r.uploadType = d.integer(at.uploadType);
+    r.uploadTitle = d.text(at.title);
+    r.uploadDescription = d.text(at.description);
+    // The older layout has no stitch position.
+    r.stitchposition =
+        version == 2 ? signedOf(d.rational(at.stitch)) : ProjectSignedRational_t{0, 1};
+    decodeInput(d, at.inputs[0], r.inputs[0]);
+    decodeInput(d, at.inputs[1], r.inputs[1]);
     if (!d.ok()) {
         error = d.error();
         return false;
@@ -372,8 +362,8 @@ int ProjectFile::CreateProjectFile(const char* path, const ProjectFileData_t* re
         return fail("no path or no record to write");
     }
     buffer_ = encode(*record);
-    if (platform::Status s = platform::AtomicFileWriter::writeFile(path, buffer_.data(),
-                                                                    buffer_.size());
+    if (platform::Status s =
+            platform::AtomicFileWriter::writeFile(path, buffer_.data(), buffer_.size());
         !s) {
         return fail(s.message());
     }
