@@ -195,15 +195,19 @@ void MyAVPlayerSettings::setDistanceVal(int input, double value) {
 
 void MyAVPlayerSettings::setEffectParameter(int mode) {
     modeEffect_ = mode;
-    const platform::Dictionary info{
+    platform::Dictionary info{
         {key::kSharpnessFlag, getSharpnessEnable(mode)},
         {key::kSharpnessValue, static_cast<int64_t>(getSharpness())},
         {key::kContrastValue, static_cast<float>(getContrast(mode)) / 100.0f},
         {key::kBrightnessValue, static_cast<float>(getBrightness(mode)) / 100.0f},
         {key::kSaturationValue, static_cast<float>(getSaturation(mode)) / 100.0f},
         {key::kBlendFlag, getBlending()},
-        {key::kStitchPos, static_cast<float>(getStitchPosition() + 90.0)},
     };
+    // The raw seam offset, and only from a loaded project: without one a 0.0 would wipe the
+    // offset that the lens calibration gave the view.
+    if (isProject()) {
+        info.set(key::kStitchPos, static_cast<float>(getStitchPosition()));
+    }
     platform::NotificationCenter::defaultCenter().post(MSG_MyParamChanged,
                                                        dynamic_cast<const void*>(this), info);
 }

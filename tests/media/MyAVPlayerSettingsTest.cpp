@@ -124,24 +124,44 @@ TEST_F(MyAVPlayerSettingsTest, StitchPositionAndCalibrationAreStoredAsFixedFract
 }
 
 TEST_F(MyAVPlayerSettingsTest, EffectParameterAnnouncesTheModesValues) {
+    // The seam offset is announced raw, and only by a player holding a project's value.
+    player_.setFileNameUrl(0, touch("front.MP4"));
+    player_.setFileCount(1);
     player_.setStitchPosition(0.25);
-    player_.setContrastMode(80, 1);
-    platform::Dictionary seen;
-    const void* sender = nullptr;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        MSG_MyParamChanged, nullptr, [&](const platform::Notification& n) {
-            seen = n.userInfo;
-            sender = n.object;
-        });
-    player_.setEffectParameter(1);
-    EXPECT_EQ(sender, static_cast<const void*>(&player_));
-    EXPECT_NEAR(seen.get("STITCHPOS").toDouble(), 90.25, 1e-5);
-    EXPECT_NEAR(seen.get("CONTRASTVAL").toDouble(), 0.8, 1e-6);
-    EXPECT_EQ(seen.get("SHARPNESSVAL").toInt(), 5);
-    EXPECT_TRUE(seen.get("BLENDFLG").toBool());
-    player_.setEffectParameter(3);
-    EXPECT_NEAR(seen.get("CONTRASTVAL").toDouble(), 0.5, 1e-6);
-    EXPECT_FALSE(seen.get("SHARPNESSFLG").toBool(true));
+    const std::string project = (dir_ / "seam.QXVR").string();
+    ASSERT_TRUE(player_.createProjectFile(project));
+    TestPlayer loaded;
+    ASSERT_TRUE(loaded.readProjectFile(project));
+
+    const struct {
+        const char* name;
+        TestPlayer* player;
+        bool hasStitchPos;
+    } kCases[] = {{"project loaded", &loaded, true}, {"no project", &player_, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.player->isProject(), c.hasStitchPos);
+        c.player->setContrastMode(80, 1);
+        platform::Dictionary seen;
+        const void* sender = nullptr;
+        auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            MSG_MyParamChanged, nullptr, [&](const platform::Notification& n) {
+                seen = n.userInfo;
+                sender = n.object;
+            });
+        c.player->setEffectParameter(1);
+        EXPECT_EQ(sender, static_cast<const void*>(c.player));
+        EXPECT_EQ(seen.contains("STITCHPOS"), c.hasStitchPos);
+        if (c.hasStitchPos) {
+            EXPECT_NEAR(seen.get("STITCHPOS").toDouble(), 0.25, 1e-5);
+        }
+        EXPECT_NEAR(seen.get("CONTRASTVAL").toDouble(), 0.8, 1e-6);
+        EXPECT_EQ(seen.get("SHARPNESSVAL").toInt(), 5);
+        EXPECT_TRUE(seen.get("BLENDFLG").toBool());
+        c.player->setEffectParameter(3);
+        EXPECT_NEAR(seen.get("CONTRASTVAL").toDouble(), 0.5, 1e-6);
+        EXPECT_FALSE(seen.get("SHARPNESSFLG").toBool(true));
+    }
 }
 
 TEST_F(MyAVPlayerSettingsTest, LensCalibrationDictionaryRules) {
@@ -150,7 +170,8 @@ TEST_F(MyAVPlayerSettingsTest, LensCalibrationDictionaryRules) {
     player_.setLensCalibLensALensBStitchPos(2, 1.05, 0.98, 1.5);
     EXPECT_EQ(player_.getLensType(), 2);
     EXPECT_DOUBLE_EQ(player_.getLensCalibRadiusB(), 0.98);
-    EXPECT_DOUBLE_EQ(player_.getLensCalibration().get("NormalWithCover")["RADIUSB"].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(player_.getLensCalibration().get("NormalWithCover")["RADIUSB"].toDouble(),
+                     1.0);
     player_.setLensCalibLensALensBStitchPos(4, 9.0, 9.0, 9.0);  // out of range: ignored
     EXPECT_EQ(player_.getLensType(), 2);
 
