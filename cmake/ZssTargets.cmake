@@ -9,6 +9,15 @@ function(zss_library name)
     target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
+# The thread-heavy suites (core threads and queues, the camera link, the player, live view): the
+# ThreadSanitizer tree builds only these (target thread_suites) and runs what it built.
+set(ZSS_THREAD_SUITES
+    platform_core_tests platform_display_link_tests
+    camera_protocol_tests camera_protocol_net_tests camera_interface_net_tests
+    camera_files_net_tests
+    media_player_tests media_player_export_tests
+    camera_liveview_tests camera_liveview_net_tests)
+
 # zss_test(name LABEL unit|gl|gui|gui-gl|net|keyring SOURCES ... LIBS ... [TIMEOUT s])
 # One GoogleTest executable; its cases are listed when ctest runs (inside the test namespace).
 function(zss_test name)
@@ -18,6 +27,12 @@ function(zss_test name)
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
+    endif()
+    # Instrumented code runs several times slower; the limits stay the same in real terms.
+    if(ZSS_SANITIZE STREQUAL "address")
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+    elseif(ZSS_SANITIZE STREQUAL "thread")
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 6")
     endif()
     add_executable(${name} ${T_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
