@@ -1,0 +1,33 @@
+#pragma once
+// Reading the upload services' answers: JSON bodies into Values (malformed or truncated JSON
+// gives nothing, never an exception), their error texts and codes, strict decimal offsets, and
+// the local file behind a file URL. Thread rule: pure functions.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "output/sns/SNSHttp.h"
+#include "platform/Value.h"
+
+namespace SNSReply {
+
+std::optional<platform::Value> parseJSON(const std::string& body);
+
+struct ServiceError {
+    int64_t code = -1;
+    int64_t subcode = 0;
+    bool transient = false;
+    std::string message;  // readable, redacted, never empty
+};
+// The service's own error from the body ({"error":{...}} or {"error":"...",
+// "error_description":"..."}), or a description of the exchange.
+ServiceError error(const SNSHttpResponse& response);
+
+// A decimal offset given as a JSON string of digits (or a whole number); nothing otherwise.
+std::optional<uint64_t> offset(const platform::Value& v);
+
+// "file:///a%20b.mp4" or "/a b.mp4" → "/a b.mp4".
+std::string pathFromFileURL(const std::string& url);
+
+}  // namespace SNSReply
