@@ -208,10 +208,10 @@ void CameraSimulator::setFirmware(const std::string& version, uint64_t freeBytes
     Put64(firmware_, 16, freeBytes);
 }
 
-bool CameraSimulator::Enqueue(std::vector<uint8_t> bytes, int delayMs, bool onlyIfConnected) {
+bool CameraSimulator::Enqueue(std::vector<uint8_t> bytes, int delayMs, bool close) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (onlyIfConnected && connectionFd_ < 0) {
+        if (connectionFd_ < 0) {
             return false;
         }
         Write w;
@@ -219,6 +219,7 @@ bool CameraSimulator::Enqueue(std::vector<uint8_t> bytes, int delayMs, bool only
         w.order = ++writeOrder_;
         w.connection = connectionCount_;
         w.bytes = std::move(bytes);
+        w.close = close;
         writes_.push_back(std::move(w));
     }
     changed_.notify_all();
@@ -283,6 +284,15 @@ bool CameraSimulator::sendPacket(uint32_t command, uint32_t code, uint32_t argum
 
 bool CameraSimulator::sendRaw(std::vector<uint8_t> bytes) {
     return Enqueue(std::move(bytes), 0);
+}
+
+bool CameraSimulator::pushLeaving() {
+    return pushSystemMessage(kSystemMsgLeaving);
+}
+
+void CameraSimulator::resetOnPacket(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resetAtPacket_ = n;
 }
 
 void CameraSimulator::resetConnection() {
@@ -395,6 +405,7 @@ void CameraSimulator::ReaderLoop() {
             connectionFd_ = fd;
             ++connectionCount_;
             deviceNameAsked_ = false;
+            connectionPackets_ = 0;
         }
         changed_.notify_all();
         if (!ServeConnection(fd)) {
@@ -483,7 +494,10 @@ bool CameraSimulator::ServeConnection(int fd) {
                 errors_.push_back("malformed packet for command " + std::to_string(p.command));
                 continue;
             }
-            Handle(std::move(p));
+            if (!Handle(std::move(p))) {
+                CloseCurrent(true);
+                return true;
+            }
         }
     }
 }
@@ -510,7 +524,7 @@ std::vector<Element> CameraSimulator::DefaultElements(uint32_t command) const {
     }
 }
 
-void CameraSimulator::Handle(Packet packet) {
+bool CameraSimulator::Handle(Packet packet) {
     Reply reply;
     bool askName = false;
     {
@@ -518,8 +532,13 @@ void CameraSimulator::Handle(Packet packet) {
         packet.connection = connectionCount_;
         packets_.push_back(packet);
         changed_.notify_all();
+        ++connectionPackets_;
+        if (resetAtPacket_ > 0 && connectionPackets_ == resetAtPacket_) {
+            resetAtPacket_ = 0;
+            return false;
+        }
         if (packet.code != kSynRequest || silent_) {
-            return;
+            return true;
         }
         auto queued = queued_.find(packet.command);
         if (queued != queued_.end() && !queued->second.empty()) {
@@ -531,7 +550,7 @@ void CameraSimulator::Handle(Packet packet) {
             reply.code = kAckSessionOk;
         }
         if (reply.silent) {
-            return;
+            return true;
         }
         const bool success = reply.code == kAckSuccess || reply.code == kAckSessionOk;
         if (reply.elements.empty() && reply.defaultElements && success) {
@@ -545,10 +564,16 @@ void CameraSimulator::Handle(Packet packet) {
             askName = true;
         }
     }
-    Enqueue(Build(packet.command, reply.code, reply.argument, reply.elements), reply.delayMs);
-    if (askName) {
-        Enqueue(Build(kGetMobileDevName, kSynRequest, 0, {}), reply.delayMs);
+    if (!reply.raw.empty()) {
+        Enqueue(std::move(reply.raw), reply.delayMs, reply.closeAfter);
+        return true;
     }
+    Enqueue(Build(packet.command, reply.code, reply.argument, reply.elements), reply.delayMs,
+            reply.closeAfter && !askName);
+    if (askName) {
+        Enqueue(Build(kGetMobileDevName, kSynRequest, 0, {}), reply.delayMs, reply.closeAfter);
+    }
+    return true;
 }
 
 void CameraSimulator::WriterLoop() {
@@ -602,6 +627,10 @@ void CameraSimulator::WriterLoop() {
             if (chunk != 0 && pauseUs > 0) {
                 usleep(static_cast<useconds_t>(pauseUs));
             }
+        }
+        if (next.close) {
+            // The reader sees the end of the stream and closes its side.
+            shutdown(fd, SHUT_RDWR);
         }
     }
 }

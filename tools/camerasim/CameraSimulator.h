@@ -3,7 +3,8 @@
 // that speaks the camera control protocol's wire format. It records every packet it receives
 // and answers each request as a well-behaved camera would, unless a script says otherwise:
 // answer with another code, after a delay, or not at all; ask for the device name; push
-// heartbeats and status, system and parameter-change notifications; reset the connection;
+// heartbeats and status, system and parameter-change notifications; reset the connection (at
+// once, or when a connection's Nth packet arrives); leave; answer raw bytes and then close;
 // write in chunks of any size (1 byte, say) to exercise stream reassembly.
 // Written from the wire format alone: it shares no code with the program's protocol stack.
 // Thread-safe: scripts and pushes may come from any thread; one connection is served at a time,
@@ -90,6 +91,8 @@ struct Reply {
     std::vector<Element> elements;
     bool defaultElements = true;  // with no elements given, send the camera's usual ones
     int delayMs = 0;
+    std::vector<uint8_t> raw;  // sent as they stand instead of a built answer, when not empty
+    bool closeAfter = false;   // close the connection once the answer is written
 
     static Reply Silent() {
         Reply r;
@@ -106,7 +109,16 @@ struct Reply {
         r.delayMs = ms;
         return r;
     }
+    static Reply RawThenClose(std::vector<uint8_t> bytes) {
+        Reply r;
+        r.raw = std::move(bytes);
+        r.closeAfter = true;
+        return r;
+    }
 };
+
+// The system message of a camera that is leaving the network.
+inline constexpr uint32_t kSystemMsgLeaving = 0x9000001A;
 
 // Fields of the status element the tests care about; the rest is zero.
 struct Status {
@@ -154,6 +166,11 @@ public:
     bool sendRaw(std::vector<uint8_t> bytes);
     // Closes the connection with a reset; the next connection is accepted afterwards.
     void resetConnection();
+    // Resets the connection, once, as soon as one connection has received its nth packet
+    // (counted from 1 for each connection; the packet is recorded but not answered).
+    void resetOnPacket(int n);
+    // The camera announces that it leaves the network.
+    bool pushLeaving();
 
     // ---- what was received ----
     std::vector<Packet> packets() const;
@@ -183,15 +200,16 @@ private:
         uint64_t order;
         int connection;
         std::vector<uint8_t> bytes;
-        bool reset = false;
+        bool close = false;  // shut the connection down after writing
     };
 
     void ReaderLoop();
     void WriterLoop();
     bool ServeConnection(int fd);
-    void Handle(Packet packet);
+    // False when the connection is to be reset at once.
+    bool Handle(Packet packet);
     std::vector<Element> DefaultElements(uint32_t command) const;
-    bool Enqueue(std::vector<uint8_t> bytes, int delayMs, bool onlyIfConnected = true);
+    bool Enqueue(std::vector<uint8_t> bytes, int delayMs, bool close = false);
     void CloseCurrent(bool reset);
 
     int listenFd_ = -1;
@@ -221,6 +239,8 @@ private:
     std::vector<Write> writes_;
     uint64_t writeOrder_ = 0;
     bool deviceNameAsked_ = false;  // for the current connection
+    int connectionPackets_ = 0;     // received on the current connection
+    int resetAtPacket_ = 0;         // 0: no reset planned
 
     std::thread reader_;
     std::thread writer_;

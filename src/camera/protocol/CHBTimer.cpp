@@ -1,13 +1,19 @@
 #include "camera/protocol/CHBTimer.h"
 
 #include <chrono>
-#include <thread>
 
 CHBTimer::CHBTimer(CThread* receiver, const CProtocolTiming& timing)
     : CThread("HBTimer"), receiver_(receiver), timing_(timing) {}
 
 CHBTimer::~CHBTimer() {
     Terminate();
+}
+
+void CHBTimer::Stop() {
+    CThread::Stop();
+    // Notified under the mutex: a tick that has just seen the flag up is already waiting.
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    stopped_.notify_all();
 }
 
 void CHBTimer::Initialized() {
@@ -23,9 +29,14 @@ void CHBTimer::DispatchMsg(const CMsg* msg) {
     if (msg->id != kTick || receiver_ == nullptr) {
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(timing_.heartbeatTickMs));
-    if (!IsRunning()) {
-        return;
+    {
+        std::unique_lock<std::mutex> lock(waitMutex_);
+        const bool stopping =
+            stopped_.wait_for(lock, std::chrono::milliseconds(timing_.heartbeatTickMs),
+                              [this] { return !IsRunning(); });
+        if (stopping) {
+            return;
+        }
     }
     if (silentCount_++ >= timing_.heartbeatSilentTicks - 1) {
         silentCount_ = 0;

@@ -157,6 +157,8 @@ CZubWiFi::CZubWiFi(QWF_NotifyCallback notify, uint64_t user, const CProtocolTimi
 
 CZubWiFi::~CZubWiFi() {
     Terminate();
+    // Every request still in flight gets its one answer before the session goes away.
+    AnswerPending(WIFI_RESULT_TIMEOUT);
     CloseConnection();
     negotiator_.reset();
     watchdog_.reset();
@@ -493,6 +495,12 @@ void CZubWiFi::DispatchMsg(const CMsg* msg) {
                 return;
             case kConnectionFailed:
                 negotiator_.reset();
+                // Lost before any negotiation finished: the connect itself failed, and its
+                // callback is the one to hear it; only an established link is rebuilt.
+                if (!reconnecting_) {
+                    NegotiationEnded(-1);
+                    return;
+                }
                 Reconnect();
                 return;
             default:
@@ -659,15 +667,37 @@ void CZubWiFi::Reconnect() {
 
 void CZubWiFi::ConnectionFailed() {
     Pending pending;
+    bool disconnecting = false;
     {
         std::lock_guard<std::mutex> lock(seqLock_);
         pending = TakePendingLocked();
+        // A link lost while it is being dropped is dropped: it is never rebuilt.
+        disconnecting = sequence_ == SeqDisconnect;
         // The state changes with the taking, so that no request slips in before the rebuild.
-        sequence_ = socket_ >= 0 ? SeqNegotiating : SeqIdle;
+        sequence_ = socket_ >= 0 && !disconnecting ? SeqNegotiating : SeqIdle;
         awaited_ = CMD_MAX;
+    }
+    if (disconnecting) {
+        CloseConnection();
     }
     Answer(std::move(pending), WIFI_RESULT_TIMEOUT);
     Reconnect();
+}
+
+void CZubWiFi::AnswerPending(int result) {
+    Pending pending;
+    {
+        std::lock_guard<std::mutex> lock(seqLock_);
+        pending = TakePendingLocked();
+        if (pending.general || pending.status || pending.params || pending.profile ||
+            pending.version) {
+            awaited_ = CMD_MAX;
+            if (sequence_ != SeqNegotiating) {
+                sequence_ = SeqIdle;
+            }
+        }
+    }
+    Answer(std::move(pending), result);
 }
 
 void CZubWiFi::NegotiationEnded(int answer) {
@@ -680,6 +710,10 @@ void CZubWiFi::NegotiationEnded(int answer) {
     }
     if (answer < 0) {
         negotiator_.reset();
+        if (!reconnecting_) {
+            // The connection of a failed connect is dead weight: the camera keeps nothing of it.
+            CloseConnection();
+        }
         const bool wasReconnecting = reconnecting_;
         reconnecting_ = false;
         SetSequence(SeqIdle);
@@ -1039,6 +1073,11 @@ void CZubWiFi::OnAck(uint32_t command, uint32_t code, const std::vector<uint8_t>
                 break;
         }
     }
+    if (command == CMD_SEND_APP_STATUS && result != WIFI_RESULT_SUCCESS &&
+        result != WIFI_RESULT_BUSY && CurrentSequence() == SeqDisconnect) {
+        // Failed or timed out, the link is dropped all the same: the user asked for it.
+        CloseConnection();
+    }
     if (command == CMD_SEND_APP_STATUS && result == WIFI_RESULT_SUCCESS) {
         switch (CurrentSequence()) {
             case SeqOP_Init: {
@@ -1114,6 +1153,10 @@ void CZubWiFi::OnNotify(uint32_t command, const std::vector<uint8_t>* packet) {
             if (CNotifyDscSysMsgParser::GetDscNotify(bytes, size, &n)) {
                 code = systemNotifyCode(n.msg);
                 report = true;
+                if (code == QWF_NOTIFY_CAMERA_LEAVING) {
+                    // Nothing will answer what is in flight: it fails now, before the leave.
+                    AnswerPending(WIFI_RESULT_TIMEOUT);
+                }
             } else {
                 platform::Log::line("system notification could not be read");
             }

@@ -124,6 +124,8 @@ private:
     void CloseConnection();
     void Reconnect();
     void ConnectionFailed();
+    // Answers the pending request, if any, and frees the session for the next one.
+    void AnswerPending(int result);
     void NegotiationEnded(int answer);
     void RunStep(int64_t id);
     bool SendRequest(const CPacketPacker& packer, bool watched);

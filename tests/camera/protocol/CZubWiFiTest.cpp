@@ -507,6 +507,131 @@ TEST_F(CZubWiFiTest, ConnectsOnlyOnceInItsLife) {
     EXPECT_EQ(WIFI_RESULT_NOT_IDLE, again.events()[0].result);
 }
 
+TEST_F(CZubWiFiTest, ConnectionLostInTheFirstNegotiationIsAFailedConnect) {
+    // The settings answer with its first element running past the packet.
+    std::vector<uint8_t> overrun =
+        CameraSimulator::Build(1004, camerasim::kAckSuccess, 0, CameraSimulator::DefaultSettings());
+    CameraSimulator::Put32(overrun, 64 + 4, 0x00100000u);
+    const struct {
+        const char* name;
+        int resetAtPacket;  // 0: none
+        bool overrunThenClose;
+        size_t received;  // packets the camera got on the connection
+    } kCases[] = {
+        {"reset on the 4th packet (settings request)", 4, false, 4},
+        {"reset on the 5th packet (key request)", 5, false, 5},
+        {"settings past the packet, then closed", 0, true, 4},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Make(CProtocolTiming::scaled(kScale));
+        answers.clear();
+        notes.clear();
+        sim.clearPackets();
+        const int before = sim.connections();
+        if (c.resetAtPacket > 0) {
+            sim.resetOnPacket(c.resetAtPacket);
+        }
+        if (c.overrunThenClose) {
+            sim.queueReply(camerasim::kGetDscParm, Reply::RawThenClose(overrun));
+        }
+        ASSERT_EQ(0, session->ConnectToServer(sim.port(), "127.0.0.1", &onConnect, answers.user()));
+        ASSERT_TRUE(answers.waitForFinal(Event::Connect, 1, kWaitMs));
+        // Decided when the answer came: the session is idle and rebuilds nothing.
+        EXPECT_EQ(CZubWiFi::SeqIdle, session->CurrentSequence());
+        const auto connects = answers.of(Event::Connect);
+        ASSERT_EQ(1u, connects.size());
+        EXPECT_EQ(-1, connects[0].result);
+        EXPECT_FALSE(connects[0].hasRecord);
+        EXPECT_EQ(0u, notes.notifies(QWF_NOTIFY_RECONNECTED));
+        EXPECT_EQ(before + 1, sim.connections());
+        EXPECT_EQ(c.received, sim.packets().size());
+
+        // A fresh session gets a working link.
+        Make(CProtocolTiming::scaled(kScale));
+        answers.clear();
+        Connect();
+        Recorder status;
+        ASSERT_EQ(0, session->GetStatus(&onStatus, status.user()));
+        ASSERT_TRUE(status.waitForFinal(Event::Status, 1, kWaitMs));
+        EXPECT_EQ(0, status.finals(Event::Status)[0].result);
+    }
+}
+
+TEST_F(CZubWiFiTest, RequestInFlightFailsBeforeTheCameraLeaves) {
+    Connect();
+    sim.setReply(camerasim::kMovieRecord, Reply::Silent());
+    // Answers and notifies go to one recorder, so their order shows.
+    ASSERT_EQ(0, session->StartRec(&onCommon, notes.user()));
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kMovieRecord, 0, 1, kWaitMs));
+    ASSERT_TRUE(sim.pushLeaving());
+    ASSERT_TRUE(notes.waitForNotify(QWF_NOTIFY_CAMERA_LEAVING, 1, kWaitMs));
+    const auto events = notes.events();
+    std::vector<int> order;
+    for (const Event& e : events) {
+        if (e.kind == Event::Common && e.result != WIFI_RESULT_STILL_WAITING) {
+            order.push_back(e.result);
+        } else if (e.kind == Event::Notify && e.notify == QWF_NOTIFY_CAMERA_LEAVING) {
+            order.push_back(-45);
+        }
+    }
+    EXPECT_EQ((std::vector<int>{WIFI_RESULT_TIMEOUT, -45}), order);
+    EXPECT_EQ(CZubWiFi::SeqIdle, session->CurrentSequence());
+    Recorder next;
+    ASSERT_EQ(0, session->GetStatus(&onStatus, next.user()));
+    ASSERT_TRUE(next.waitForFinal(Event::Status, 1, kWaitMs));
+    EXPECT_EQ(0, next.finals(Event::Status)[0].result);
+}
+
+TEST_F(CZubWiFiTest, DisconnectThatLosesItsAnswerStillDropsTheLink) {
+    const struct {
+        const char* name;
+        bool resetOnDisconnect;  // else the camera falls mute first
+    } kCases[] = {{"reset on the disconnect packet", true}, {"mute camera", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Make(CProtocolTiming::scaled(kScale));
+        sim.setSilent(false);
+        sim.clearPackets();
+        const int before = sim.connections();
+        notes.clear();
+        Connect();
+        if (c.resetOnDisconnect) {
+            // The negotiation took seven packets: the disconnect is the eighth.
+            sim.resetOnPacket(8);
+        } else {
+            sim.setSilent(true);
+        }
+        Recorder r;
+        ASSERT_EQ(0, session->Disconnect(&onCommon, r.user()));
+        ASSERT_TRUE(r.waitForFinal(Event::Common, 1, kWaitMs));
+        // Decided when the answer came: no rebuild is under way.
+        EXPECT_EQ(CZubWiFi::SeqIdle, session->CurrentSequence());
+        const auto finals = r.finals(Event::Common);
+        ASSERT_EQ(1u, finals.size());
+        EXPECT_EQ(WIFI_RESULT_TIMEOUT, finals[0].result);
+        EXPECT_EQ(0u, notes.notifies(QWF_NOTIFY_RECONNECTED));
+        EXPECT_EQ(before + 1, sim.connections());
+        // The camera got the negotiation's app status and the disconnect, nothing after.
+        const auto statuses = sim.packets(camerasim::kSendAppStatus);
+        ASSERT_EQ(2u, statuses.size());
+        EXPECT_EQ(request(1001, 0, {{0, appStatus(2048, 2)}}), statuses[1].bytes);
+    }
+    sim.setSilent(false);
+}
+
+TEST_F(CZubWiFiTest, DestroyedSessionAnswersItsPendingRequest) {
+    Connect();
+    sim.setReply(camerasim::kCapture, Reply::Silent());
+    Recorder r;
+    ASSERT_EQ(0, session->StillCapture(&onCommon, r.user()));
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kCapture, 0, 1, kWaitMs));
+    session.reset();
+    const auto finals = r.finals(Event::Common);
+    ASSERT_EQ(1u, finals.size());
+    EXPECT_EQ(WIFI_RESULT_TIMEOUT, finals[0].result);
+}
+
 TEST_F(CZubWiFiTest, KeyIsAnsweredFromTheStoredKey) {
     Recorder r;
     EXPECT_EQ(-1, session->GetDscKeyAsync(&onKey, r.user()));
