@@ -532,7 +532,10 @@ bool CameraSimulator::Handle(Packet packet) {
         packet.connection = connectionCount_;
         packets_.push_back(packet);
         changed_.notify_all();
-        ++connectionPackets_;
+        // Heartbeat answers come at the program's own pace: they are not counted.
+        if (packet.command != kGetMobileHeartbeat) {
+            ++connectionPackets_;
+        }
         if (resetAtPacket_ > 0 && connectionPackets_ == resetAtPacket_) {
             resetAtPacket_ = 0;
             return false;

@@ -167,7 +167,8 @@ public:
     // Closes the connection with a reset; the next connection is accepted afterwards.
     void resetConnection();
     // Resets the connection, once, as soon as one connection has received its nth packet
-    // (counted from 1 for each connection; the packet is recorded but not answered).
+    // (counted from 1 for each connection, heartbeat answers left out; the packet is recorded
+    // but not answered).
     void resetOnPacket(int n);
     // The camera announces that it leaves the network.
     bool pushLeaving();

@@ -327,18 +327,33 @@ std::optional<int64_t> WiFiInterface::productFromName(const uint8_t* field, size
 
 void WiFiInterface::WiFiConnect() {
     async([this] {
-        if (!device_.isInit()) {
-            _wifiClientInitialize();
-        }
+        userDisconnected_ = false;
+        connectDevice();
+    });
+}
+
+void WiFiInterface::connectDevice() {
+    if (userDisconnected_) {
+        return;
+    }
+    if (!device_.isInit()) {
+        _wifiClientInitialize();
+    }
+    searchDevice();
+}
+
+void WiFiInterface::WiFiSearchDevice() {
+    async([this] {
+        userDisconnected_ = false;
         searchDevice();
     });
 }
 
-void WiFiInterface::WiFiSearchDevice() {
-    async([this] { searchDevice(); });
-}
-
 void WiFiInterface::searchDevice() {
+    // After the user's disconnect only the user's next connect looks for the camera again.
+    if (userDisconnected_) {
+        return;
+    }
     const int target = discoveryTarget_;
     const int rc = postRequest(
         0, [target] { return QWF_SearchClient(&zubwifi_clientfound_callback, 0, target); },
@@ -353,16 +368,22 @@ void WiFiInterface::startSearchTimer() {
     const uint64_t generation = ++searchTimerGeneration_;
     wifiQueue_.after(WiFiLinkSettings::scaled(kSearchTimer), [this, generation] {
         if (!stopping_ && generation == searchTimerGeneration_) {
-            WiFiConnect();
+            connectDevice();
         }
     });
 }
 
 void WiFiInterface::WiFiLink() {
-    async([this] { link(); });
+    async([this] {
+        userDisconnected_ = false;
+        link();
+    });
 }
 
 void WiFiInterface::link() {
+    if (userDisconnected_) {
+        return;
+    }
     // A session connects once in its life: every new connection gets a fresh one.
     if (sessionUsed_ || !device_.isInit()) {
         _wifiClientInitialize();
@@ -376,7 +397,24 @@ void WiFiInterface::link() {
     sessionUsed_ = true;
     if (rc != 0) {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiConnectCamera(this, false, 0); });
+        return;
     }
+    awaitConnectAnswer();
+}
+
+void WiFiInterface::awaitConnectAnswer() {
+    const uint64_t generation = ++connectWaitGeneration_;
+    wifiQueue_.after(WiFiLinkSettings::connectAnswerWait(), [this, generation] {
+        if (stopping_ || generation != connectWaitGeneration_) {
+            return;
+        }
+        // A connect the session never answered has failed: tell the delegate and look again.
+        platform::Log::line("WiFiInterface: the connect was not answered in time; searching again");
+        ++connectWaitGeneration_;
+        report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiConnectCamera(this, false, 0); });
+        _wifiClientInitialize();
+        searchDevice();
+    });
 }
 
 void WiFiInterface::retryConnect() {
@@ -386,6 +424,8 @@ void WiFiInterface::retryConnect() {
         report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiConnectCamera(this, false, 0); });
         return;
     }
+    // The retry has its own wait for an answer.
+    ++connectWaitGeneration_;
     wifiQueue_.after(WiFiLinkSettings::scaled(dual ? kDualConnectDelay : kRetryDelay), [this] {
         if (!stopping_) {
             link();
@@ -413,6 +453,13 @@ void WiFiInterface::notificationClientFound(const Dictionary& d) {
 void WiFiInterface::notificationConnect(const Dictionary& d) {
     const int32_t code = codeOf(d);
     const uint64_t user = static_cast<uint64_t>(d.get(kWiFiKeyParam).toInt(0));
+    if (code == WIFI_RESULT_NOT_SUPPORTED || code == WIFI_RESULT_STILL_WAITING) {
+        return;  // not an answer to act on: the real one follows
+    }
+    ++connectWaitGeneration_;
+    if (userDisconnected_) {
+        return;  // a late answer to a link the user has dropped
+    }
     device_.setLink(false);
     if (code == -1) {
         searchDevice();
@@ -454,8 +501,6 @@ void WiFiInterface::notificationConnect(const Dictionary& d) {
             [&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
     } else if (isBusyCode(code)) {
         retryConnect();
-    } else if (code == WIFI_RESULT_NOT_SUPPORTED || code == WIFI_RESULT_STILL_WAITING) {
-        // Nothing: not an answer to act on.
     } else {
         report(
             [&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiConnectCamera(this, false, 0); });
@@ -464,12 +509,26 @@ void WiFiInterface::notificationConnect(const Dictionary& d) {
 
 void WiFiInterface::WiFiDisconnect() {
     async([this] {
+        // From here nothing reconnects: no search, no connect retry, no waiting connect.
+        userDisconnected_ = true;
+        ++searchTimerGeneration_;
+        ++connectWaitGeneration_;
         stopLiveClient();
         const int rc =
             postRequest(2, [] { return QWF_Disconnect(&zubwifi_commonresult_callback, 0); });
         if (rc != 0) {
             _wifiTerminate();
             report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiDisconnect(this, true); });
+        }
+    });
+}
+
+void WiFiInterface::disconnectDone() {
+    report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiDisconnect(this, true); });
+    // Finished on the queue, never on the session's own thread.
+    wifiQueue_.after(WiFiLinkSettings::scaled(kRetryDelay), [this] {
+        if (!stopping_) {
+            _wifiTerminate();
         }
     });
 }
@@ -631,6 +690,9 @@ void WiFiInterface::WifiGetDSCVersion() {
 
 void WiFiInterface::notificationCommon(const Dictionary& d) {
     const int32_t code = codeOf(d);
+    if (code == WIFI_RESULT_STILL_WAITING) {
+        return;  // the request stays pending: its real answer follows
+    }
     if (isStateCode(code)) {
         stateCall(code, 0);
     }
@@ -642,18 +704,12 @@ void WiFiInterface::notificationCommon(const Dictionary& d) {
             }
             break;
         case 2:
-            if (code == WIFI_RESULT_SUCCESS) {
-                report(
-                    [&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiDisconnect(this, true); });
-                // Finished on the queue, never on the session's own thread.
-                wifiQueue_.after(WiFiLinkSettings::scaled(kRetryDelay), [this] {
-                    if (!stopping_) {
-                        _wifiTerminate();
-                    }
-                });
-            } else if (busy) {
+            if (busy) {
                 retryLater(kRetryDelay,
                            [] { return QWF_Disconnect(&zubwifi_commonresult_callback, 0); });
+            } else {
+                // Whatever the camera said, the user's disconnect is done.
+                disconnectDone();
             }
             break;
         case 5:
@@ -872,8 +928,12 @@ void WiFiInterface::notificationNotify(const Dictionary& d) {
             device_.setRecording(true);
         }
     }
-    if (!isStateCode(code)) {
-        if (notify == QWF_NOTIFY_CONNECT_FAILED || notify == 45) {
+    if (notify == QWF_NOTIFY_CONNECT_FAILED || notify == QWF_NOTIFY_HEARTBEAT_LOST ||
+        notify == QWF_NOTIFY_CAMERA_LEAVING) {
+        ++connectWaitGeneration_;  // the search below starts over
+    }
+    if (!isStateCode(code) && !userDisconnected_) {
+        if (notify == QWF_NOTIFY_CONNECT_FAILED || notify == QWF_NOTIFY_CAMERA_LEAVING) {
             heartbeatStop();
             report([&](WiFiInterfaceDelegate& dl) {
                 dl.myWiFiResultWiFiConnectCamera(this, false, 0);

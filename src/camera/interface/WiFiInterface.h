@@ -127,8 +127,12 @@ private:
     // Queue-only operations.
     void _wifiClientInitialize();
     void _wifiTerminate();
+    void connectDevice();
     void searchDevice();
     void link();
+    // Bounds the wait for the connect just posted; a silent session counts as a failed connect.
+    void awaitConnectAnswer();
+    void disconnectDone();
     void setProcess(int64_t process);
     int callQWF(const std::function<int()>& call);
     // Posts a request: a second attempt 0.5 s after a refusal; answers the last result.
@@ -187,6 +191,8 @@ private:
     int connectErrors_ = 0;
     bool sessionUsed_ = false;  // the current session has been asked to connect
     uint64_t searchTimerGeneration_ = 0;
+    uint64_t connectWaitGeneration_ = 0;  // a new connect or its answer ends the last wait
+    bool userDisconnected_ = false;       // set by the user's disconnect, cleared by a connect
     double pendingWait_ = 0;
     _OpticalAxis_t calib_{};
 

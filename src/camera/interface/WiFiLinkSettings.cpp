@@ -75,3 +75,10 @@ std::chrono::milliseconds WiFiLinkSettings::scaled(std::chrono::milliseconds doc
     const double ms = static_cast<double>(documented.count()) * timeScale();
     return std::chrono::milliseconds(ms < 1 ? 1 : static_cast<long>(ms));
 }
+
+std::chrono::milliseconds WiFiLinkSettings::connectAnswerWait() {
+    const int64_t ms = platform::UserDefaults::standard().integerForKey(
+        kConnectAnswerWaitKey, kDefaultConnectAnswerWait.count());
+    return scaled(ms > 0 && ms <= 3'600'000 ? std::chrono::milliseconds(ms)
+                                            : kDefaultConnectAnswerWait);
+}

@@ -4,6 +4,7 @@
 //   "CameraHTTPPort"      port of the cameras' web servers (80)
 //   "CameraPlaybackPort"  port of the single-lens 4K camera's playback commands (9178)
 //   "CameraUserName"      user name of the single-lens camera's requests ("knxnbxa")
+//   "CameraConnectAnswerWaitMs"  longest wait for the answer to a connect (60000), scaled
 //   "CameraProtocolTimeScale"  factor on the facade's waits and retry delays (1.0; tests shrink it)
 // The camera password has no built-in value and is never stored in the defaults: it comes from
 // the source the application installs (its credential store). It is never logged.
@@ -19,6 +20,8 @@ public:
     static constexpr const char* kHTTPPortKey = "CameraHTTPPort";
     static constexpr const char* kPlaybackPortKey = "CameraPlaybackPort";
     static constexpr const char* kUserNameKey = "CameraUserName";
+    static constexpr const char* kConnectAnswerWaitKey = "CameraConnectAnswerWaitMs";
+    static constexpr std::chrono::milliseconds kDefaultConnectAnswerWait{60000};
     static constexpr uint16_t kDefaultHTTPPort = 80;
     static constexpr uint16_t kDefaultPlaybackPort = 9178;
     static constexpr const char* kDefaultUserName = "knxnbxa";
@@ -42,4 +45,6 @@ public:
     static double timeScale();
     // A documented wait, scaled.
     static std::chrono::milliseconds scaled(std::chrono::milliseconds documented);
+    // The connect answer's bound, scaled.
+    static std::chrono::milliseconds connectAnswerWait();
 };

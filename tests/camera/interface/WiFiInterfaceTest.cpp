@@ -42,6 +42,10 @@ namespace {
 
 constexpr int kWaitMs = 6000;
 constexpr double kTimeScale = 0.1;
+// Scaled windows in which something would have happened if the facade were going to do it: a
+// retry (0.5 s) four times over, and a whole search of the other network (5 queries of 2 s).
+constexpr int kRetryWindowMs = static_cast<int>(4 * 500 * kTimeScale);
+constexpr int kOtherNetworkSearchMs = static_cast<int>(5 * 2000 * kTimeScale);
 constexpr const char* kPassword = "87654321";
 
 const std::string kScratch = [] {
@@ -250,6 +254,12 @@ protected:
     void settle() {
         wifi->wifiQueue().sync([] {});
     }
+    // One status read to the camera and back: everything posted before it has been sent.
+    void roundTrip() {
+        const size_t before = recorder->count("status");
+        wifi->WiFiGetCameraStatus();
+        ASSERT_TRUE(recorder->waitFor("status", before + 1)) << recorder->dump();
+    }
 
     CameraSimulator sim;
     DiscoveryResponder responder;
@@ -267,7 +277,7 @@ TEST_F(WiFiInterfaceTest, WithoutACameraSearchesBothNetworksInTurnAndSaysNothing
     wifi = WiFiInterface::create(recorder);
     // The first search goes to the dual-lens network, the next to the other one: a pause.
     ASSERT_TRUE(responder.waitForQueries(5, kWaitMs));
-    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(responder.waitForQueries(6, kOtherNetworkSearchMs / 2));
     EXPECT_EQ(responder.queries().size(), 5u);
     ASSERT_TRUE(responder.waitForQueries(10, kWaitMs))
         << "the third search is back on this network";
@@ -326,8 +336,8 @@ TEST_F(WiFiInterfaceTest, BusyAnswerIsResentOnceAfterTheDelay) {
         if (c.report != nullptr) {
             ASSERT_TRUE(recorder->waitFor(c.report)) << recorder->dump();
         }
-        // Long enough for a second retry path to show itself.
-        std::this_thread::sleep_for(400ms);
+        // A second retry path would send a third time within its delay.
+        EXPECT_FALSE(sim.waitForPackets(c.command, 0, 3, kRetryWindowMs));
         const auto sent = sim.packets(c.command);
         ASSERT_EQ(sent.size(), 2u) << "the camera got the command exactly twice";
         EXPECT_EQ(sent[0].bytes, sent[1].bytes) << "the saved arguments";
@@ -344,7 +354,7 @@ TEST_F(WiFiInterfaceTest, RefusalInsideTheCallIsRetriedOnlyByThePostingCode) {
     wifi->WiFiGetCameraStatus();
     wifi->WiFiStillCapture();
     ASSERT_TRUE(recorder->waitFor("still:1:0")) << recorder->dump();
-    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(sim.waitForPackets(camerasim::kCapture, 0, 2, kRetryWindowMs));
     EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 1u);
 }
 
@@ -392,8 +402,9 @@ TEST_F(WiFiInterfaceTest, LiveViewDeliversFramesAndSoundUntilStopped) {
     EXPECT_GE(recorder->frames.load(), 3);
     wifi->WiFiStopLiveview();
     ASSERT_TRUE(recorder->waitFor("stoplive:1"));
+    // The stop joined the client's threads: whatever came, came before the report.
     const int after = recorder->frames;
-    std::this_thread::sleep_for(200ms);
+    settle();
     EXPECT_EQ(recorder->frames.load(), after) << "no frame after the stop";
     bool askedForSound = false;
     for (const auto& r : lv.received()) {
@@ -487,15 +498,154 @@ TEST_F(WiFiInterfaceTest, DualLensLensCalibrationIsReadAndBadOnesIgnored) {
     EXPECT_EQ(recorder->count("lens"), 1u);
 }
 
-TEST_F(WiFiInterfaceTest, DisconnectIsReportedAndTheCameraLeftAlone) {
-    connectTo("ZELMAR QX848RT", "connect:1:430");
+TEST_F(WiFiInterfaceTest, UsersDisconnectIsFinalWhateverTheCameraAnswers) {
+    const struct {
+        const char* name;
+        bool reset;  // the camera resets the connection on the disconnect packet
+        bool mute;   // the camera answers nothing from before the disconnect
+    } kCases[] = {
+        {"answered", false, false},
+        {"reset on the disconnect packet", true, false},
+        {"mute camera", false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        wifi.reset();
+        recorder->clear();
+        sim.setSilent(false);
+        connectTo("ZELMAR QX848RT", "connect:1:430");
+        const int connections = sim.connections();
+        sim.clearPackets();
+        if (c.reset) {
+            // The negotiation (7) and the status read (1) came before: the disconnect is the 9th.
+            sim.resetOnPacket(9);
+        }
+        sim.setSilent(c.mute);
+        wifi->WiFiDisconnect();
+        ASSERT_TRUE(recorder->waitFor("disconnect:1")) << recorder->dump();
+        // Nothing looks for the camera again: no search within a whole search of both
+        // networks, no second connection.
+        const size_t queries = responder.queries().size();
+        EXPECT_FALSE(responder.waitForQueries(queries + 1, 2 * kOtherNetworkSearchMs));
+        settle();
+        EXPECT_EQ(sim.connections(), connections);
+        EXPECT_EQ(recorder->count("disconnect:1"), 1u) << recorder->dump();
+        EXPECT_EQ(recorder->count("connect:1:430"), 1u) << recorder->dump();
+        EXPECT_EQ(recorder->count("connect:0:0"), 0u) << recorder->dump();
+        const auto sent = sim.packets(camerasim::kSendAppStatus);
+        ASSERT_EQ(sent.size(), 1u) << "the camera got the disconnect once";
+        ASSERT_EQ(sent[0].elements.size(), 1u);
+        EXPECT_EQ(CameraSimulator::Get32(sent[0].elements[0].bytes, 0), 2048u);
+    }
+    sim.setSilent(false);
+    // The user's next connect finds the camera again.
+    recorder->clear();
+    wifi->WiFiConnect();
+    ASSERT_TRUE(recorder->waitFor("connect:1:430")) << recorder->dump();
+}
+
+TEST_F(WiFiInterfaceTest, ConnectLostInTheFirstNegotiationEndsInOneWorkingLink) {
+    std::vector<uint8_t> overrun = CameraSimulator::Build(
+        camerasim::kGetDscParm, camerasim::kAckSuccess, 0, CameraSimulator::DefaultSettings());
+    CameraSimulator::Put32(overrun, 64 + 4, 0x00100000u);  // the first element runs past the end
+    const struct {
+        const char* name;
+        int resetAtPacket;
+        bool overrunThenClose;
+    } kCases[] = {
+        {"reset on the 4th packet", 4, false},
+        {"reset on the 5th packet", 5, false},
+        {"settings past the packet, then closed", 0, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        wifi.reset();
+        recorder->clear();
+        const int before = sim.connections();
+        if (c.resetAtPacket > 0) {
+            sim.resetOnPacket(c.resetAtPacket);
+        } else {
+            sim.queueReply(camerasim::kGetDscParm, camerasim::Reply::RawThenClose(overrun));
+        }
+        connectTo("ZELMAR QX848RT", "connect:1:430");
+        EXPECT_EQ(recorder->count("connect:1:430"), 1u) << recorder->dump();
+        EXPECT_EQ(recorder->count("connect:0:0"), 0u) << "a failed connect searches quietly";
+        EXPECT_EQ(sim.connections(), before + 2);
+        sim.clearPackets();
+        wifi->WiFiStillCapture();
+        ASSERT_TRUE(recorder->waitFor("still:1:0")) << recorder->dump();
+    }
+}
+
+TEST_F(WiFiInterfaceTest, UnansweredConnectIsBoundedAndSearchedAgain) {
+    auto& d = platform::UserDefaults::standard();
+    ASSERT_TRUE(d.set(WiFiLinkSettings::kConnectAnswerWaitKey, 3000).ok());  // 300 ms here
+    sim.setSilent(true);
+    responder.setReplies({DiscoveryResponder::Reply("ZELMAR QX848RT", "127.0.0.1", sim.port())});
+    wifi = WiFiInterface::create(recorder);
+    ASSERT_TRUE(recorder->waitFor("connect:0:0")) << recorder->dump();
+    sim.setSilent(false);
+    ASSERT_TRUE(recorder->waitFor("connect:1:430")) << recorder->dump();
+    ASSERT_TRUE(d.set(WiFiLinkSettings::kConnectAnswerWaitKey, 60000).ok());
     settle();
-    sim.clearPackets();
-    wifi->WiFiDisconnect();
-    ASSERT_TRUE(recorder->waitFor("disconnect:1")) << recorder->dump();
-    EXPECT_GE(sim.packets(camerasim::kSendAppStatus).size(), 1u);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(recorder->count("connect:1:430"), 1u) << "no reconnect after a disconnect";
+    EXPECT_EQ(recorder->count("connect:1:430"), 1u) << recorder->dump();
+}
+
+TEST_F(WiFiInterfaceTest, StillWaitingIsNotTheAnswerOfACaptureOrRecording) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    const struct {
+        const char* name;
+        uint32_t command;
+        std::function<void()> request;
+        camerasim::Reply reply;
+        const char* report;
+    } kCases[] = {
+        {"capture answered after 1.5 s", camerasim::kCapture, [&] { wifi->WiFiStillCapture(); },
+         camerasim::Reply::Delayed(static_cast<int>(1500 * kTimeScale)), "still:1:0"},
+        {"capture never answered", camerasim::kCapture, [&] { wifi->WiFiStillCapture(); },
+         camerasim::Reply::Silent(), "still:0:9"},
+        {"recording answered after 1.5 s", camerasim::kMovieRecord, [&] { wifi->WiFiStartRec(); },
+         camerasim::Reply::Delayed(static_cast<int>(1500 * kTimeScale)), "startrec:1:0"},
+        {"recording never answered", camerasim::kMovieRecord, [&] { wifi->WiFiStartRec(); },
+         camerasim::Reply::Silent(), "startrec:0:9"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        recorder->clear();
+        sim.clearPackets();
+        sim.queueReply(c.command, c.reply);
+        c.request();
+        ASSERT_TRUE(recorder->waitFor(c.report)) << recorder->dump();
+        // The next command's answer is its own.
+        wifi->WiFiGetCameraMode();
+        ASSERT_TRUE(recorder->waitFor("mode:1")) << recorder->dump();
+        settle();
+        size_t results = 0;
+        for (const auto& line : recorder->lines()) {
+            results += line.rfind("still:", 0) == 0 || line.rfind("startrec:", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(results, 1u) << recorder->dump();
+        EXPECT_EQ(sim.packets(c.command).size(), 1u);
+    }
+}
+
+TEST_F(WiFiInterfaceTest, RecordingInFlightWhenTheCameraLeavesGetsOneFailure) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    recorder->clear();
+    sim.queueReply(camerasim::kMovieRecord, camerasim::Reply::Silent());
+    wifi->WiFiStartRec();
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kMovieRecord, 0, 1, kWaitMs));
+    ASSERT_TRUE(sim.pushLeaving());
+    ASSERT_TRUE(recorder->waitFor("state:0:45")) << recorder->dump();
+    ASSERT_TRUE(recorder->waitFor("connect:1:430")) << "found again: " << recorder->dump();
+    settle();
+    EXPECT_EQ(recorder->count("startrec:0:9"), 1u) << recorder->dump();
+    size_t results = 0;
+    for (const auto& line : recorder->lines()) {
+        results += line.rfind("startrec:", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(results, 1u) << recorder->dump();
 }
 
 TEST_F(WiFiInterfaceTest, EveryTransferRestartsTheHeartbeat) {
@@ -554,7 +704,10 @@ TEST_F(WiFiInterfaceTest, SequenceEndsAtAnUnknownCommandAndKeepsItsWait) {
     wifi->WifiAddSequenceCommandParam1Param2SuffixWait(WifiSeqCmdStillCapture, 0, 0, 0.1);
     wifi->WifiStartSequenceCommand();
     ASSERT_TRUE(recorder->waitFor("still:1:0")) << recorder->dump();
-    std::this_thread::sleep_for(400ms);
+    // The run goes on from the capture's own step on the queue: once that is done, a status
+    // read sent after it shows that no second capture went out before.
+    settle();
+    roundTrip();
     EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 1u) << "the run ended at the unknown id";
 
     const auto started = Clock::now();
@@ -564,7 +717,8 @@ TEST_F(WiFiInterfaceTest, SequenceEndsAtAnUnknownCommandAndKeepsItsWait) {
 
     // An empty run sends nothing.
     wifi->WifiStartSequenceCommand();
-    std::this_thread::sleep_for(200ms);
+    settle();
+    roundTrip();
     EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 2u);
 }
 

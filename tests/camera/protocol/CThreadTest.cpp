@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "camera/protocol/MWEvent.h"
@@ -26,13 +26,13 @@ public:
         return seen_;
     }
     bool waitSeen(size_t n) {
-        for (int i = 0; i < 500; ++i) {
-            if (seen().size() >= n) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kDeadline, [&] { return seen_.size() >= n; });
+    }
+    // Until the first message has been taken off the queue and blocks.
+    bool waitBlocking() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kDeadline, [&] { return blocking_; });
     }
     std::atomic<bool> blockFirst{false};
     std::atomic<int> discarded{0};
@@ -40,17 +40,26 @@ public:
 protected:
     void DispatchMsg(const CMsg* msg) override {
         if (blockFirst.exchange(false)) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                blocking_ = true;
+                changed_.notify_all();
+            }
             gate_.Wait();
         }
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.push_back(msg->id);
+        changed_.notify_all();
     }
     void DiscardMsg(const CMsg*) override { ++discarded; }
 
 private:
+    static constexpr std::chrono::seconds kDeadline{5};
     MWEvent gate_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // guards seen_ and blocking_
+    std::condition_variable changed_;
     std::vector<int64_t> seen_;
+    bool blocking_ = false;
 };
 
 TEST(CThread, PostsFailBeforeStartAndAfterTerminate) {
@@ -68,11 +77,8 @@ TEST(CThread, QueueHoldsTwentyAndRefusesTheTwentyFirst) {
     Probe p;
     p.blockFirst = true;
     p.Start();
-    ASSERT_TRUE(p.PostMsg(100));  // taken out and blocking
-    for (int i = 0; i < 50 && p.seen().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(p.PostMsg(100));
+    ASSERT_TRUE(p.waitBlocking());  // taken out: the queue is empty again
     for (int i = 0; i < CThread::kQueueCapacity; ++i) {
         ASSERT_TRUE(p.PostMsg(i)) << i;
     }
@@ -102,7 +108,7 @@ TEST(CThread, StopEndsAfterTheMessageInHandAndRestartBeginsEmpty) {
     p.blockFirst = true;
     p.Start();
     ASSERT_TRUE(p.PostMsg(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(p.waitBlocking());
     ASSERT_TRUE(p.PostMsg(2));
     ASSERT_TRUE(p.PostMsg(3));
     p.Stop();

@@ -377,7 +377,10 @@ TEST_F(CZubWiFiTest, HeartbeatLossIsReportedOnceUntilRestarted) {
     }
     EXPECT_EQ(0u, notes.notifies(QWF_NOTIFY_HEARTBEAT_LOST));
     ASSERT_TRUE(notes.waitForNotify(QWF_NOTIFY_HEARTBEAT_LOST, 1, kWaitMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    // Idle after the report: two more whole loss periods bring no second one.
+    const CProtocolTiming timing = CProtocolTiming::scaled(0.05);
+    const int lossMs = static_cast<int>(timing.heartbeatTickMs * timing.heartbeatSilentTicks);
+    EXPECT_FALSE(notes.waitForNotify(QWF_NOTIFY_HEARTBEAT_LOST, 2, 2 * lossMs));
     EXPECT_EQ(1u, notes.notifies(QWF_NOTIFY_HEARTBEAT_LOST));
     session->StartHBTimer();
     ASSERT_TRUE(notes.waitForNotify(QWF_NOTIFY_HEARTBEAT_LOST, 2, kWaitMs));
