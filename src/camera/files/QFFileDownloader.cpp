@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,11 +14,23 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kFileTimeout{60000};
 constexpr std::chrono::milliseconds kMemoryTimeout{5000};
+// The camera link's one factor on its time limits (ProtocolSettings' key).
+constexpr const char* kTimeScaleKey = "CameraProtocolTimeScale";
+
+std::chrono::milliseconds scaledByTimeScale(std::chrono::milliseconds documented) {
+    double scale = platform::UserDefaults::standard().doubleForKey(kTimeScaleKey, 1.0);
+    if (!std::isfinite(scale) || scale <= 0 || scale > 100) {
+        scale = 1.0;
+    }
+    const double ms = static_cast<double>(documented.count()) * scale;
+    return std::chrono::milliseconds(ms < 1 ? 1 : static_cast<long>(ms));
+}
 
 QFFileDownloader::CallbackQueue orMainQueue(QFFileDownloader::CallbackQueue queue) {
     if (queue) {
@@ -124,12 +137,12 @@ void QFFileDownloader::setTimeoutsForTesting(std::chrono::milliseconds file,
 
 std::chrono::milliseconds QFFileDownloader::fileTimeout() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return fileTimeout_;
+    return scaledByTimeScale(fileTimeout_);
 }
 
 std::chrono::milliseconds QFFileDownloader::memoryTimeout() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return memoryTimeout_;
+    return scaledByTimeScale(memoryTimeout_);
 }
 
 void QFFileDownloader::downloadContentWithURLSaveToPathProgressCompletion(
@@ -278,10 +291,8 @@ void QFFileDownloader::run(const std::shared_ptr<Request>& request) {
             }
             received += size;
             if (request->progress) {
-                request->callbackQueue(
-                    [progress = request->progress, now = received, total = expected] {
-                        progress(now, total);
-                    });
+                request->callbackQueue([progress = request->progress, now = received,
+                                        total = expected] { progress(now, total); });
             }
             return true;
         };
@@ -296,11 +307,10 @@ void QFFileDownloader::run(const std::shared_ptr<Request>& request) {
             result = QFDownloadResult::Success;
         } else {
             result = QFDownloadResult::Failed;
-            platform::Log::format("QFFileDownloader: %s failed: %s",
-                                  request->url.toString().c_str(),
-                                  transfer.error.empty()
-                                      ? ("HTTP status " + std::to_string(transfer.status)).c_str()
-                                      : transfer.error.c_str());
+            platform::Log::format(
+                "QFFileDownloader: %s failed: %s", request->url.toString().c_str(),
+                transfer.error.empty() ? ("HTTP status " + std::to_string(transfer.status)).c_str()
+                                       : transfer.error.c_str());
         }
     }
     if (request->finish) {

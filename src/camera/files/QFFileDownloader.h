@@ -57,9 +57,9 @@ public:
                                                   DataCompletion completion,
                                                   CallbackQueue callbackQueue = {});
     // The single-lens camera's thumbnail of a file URL, fetched off the caller's thread.
-    void downloadThumbnailForURLCompletion(
-        const QFURL& fileURL, std::function<void(platform::PixelBufferRef)> completion,
-        CallbackQueue callbackQueue = {});
+    void downloadThumbnailForURLCompletion(const QFURL& fileURL,
+                                           std::function<void(platform::PixelBufferRef)> completion,
+                                           CallbackQueue callbackQueue = {});
     // The general request the others are built on.
     void downloadContentWithURL_ResponseHandlerDataHandlerProgressCompletion(
         const QFURL& url, ResponseHandler responseHandler, DataHandler dataHandler,
@@ -69,8 +69,9 @@ public:
     // With nothing running or waiting it does nothing.
     void cancel();
 
-    // Idle time-outs (no byte for that long fails the request): files 60 s, memory 5 s. Tests
-    // shorten them; zero restores the default.
+    // Idle time-outs (no byte for that long fails the request): files 60 s, memory 5 s, each
+    // times "CameraProtocolTimeScale" like every limit of the camera link. Tests shorten them;
+    // zero restores the default.
     void setTimeoutsForTesting(std::chrono::milliseconds file, std::chrono::milliseconds memory);
 
 private:

@@ -14,10 +14,18 @@
 #include "fileserver/FileServer.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The settings this suite writes go to a folder of its own.
+const bool kScratchSettings = [] {
+    char pattern[] = "/tmp/zss-downloader-test.XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir != nullptr && setenv("XDG_CONFIG_HOME", dir, 1) == 0;
+}();
 
 std::string randomBytes(size_t size, unsigned seed) {
     std::mt19937 rng(seed);
@@ -168,12 +176,17 @@ TEST_F(QFFileDownloaderTest, FailuresLeaveTheOldFileAndNoPartialFile) {
         FileServer::Response response;
         uint64_t progressBytes;
     } kCases[] = {
-        {"404 with a body", {404, "no such file", "text/plain", {}, FileServer::Fault::None, 0},
+        {"404 with a body",
+         {404, "no such file", "text/plain", {}, FileServer::Fault::None, 0},
          12},
         {"reset mid-body", {200, body, "video/mp4", {}, FileServer::Fault::Reset, 50000}, 0},
         {"stalled body", {200, body, "video/mp4", {}, FileServer::Fault::Stall, 50000}, 50000},
         {"redirect to another host",
-         {302, "", "text/plain", {{"Location", "http://127.0.0.2:1/x"}}, FileServer::Fault::None,
+         {302,
+          "",
+          "text/plain",
+          {{"Location", "http://127.0.0.2:1/x"}},
+          FileServer::Fault::None,
           0},
          0},
     };
@@ -343,6 +356,31 @@ TEST_F(QFFileDownloaderTest, MemoryDownloads) {
     }
 }
 
+TEST_F(QFFileDownloaderTest, StalledDownloadsGiveUpAfterTheScaledIdleTime) {
+    ASSERT_TRUE(kScratchSettings);
+    // The documented limits (60 s, 5 s) at a sixtieth: a stall ends in about a second, and the
+    // wait below would run out long before the unscaled minute.
+    downloader().setTimeoutsForTesting(0ms, 0ms);
+    auto& defaults = platform::UserDefaults::standard();
+    ASSERT_TRUE(defaults.set("CameraProtocolTimeScale", 1.0 / 60).ok());
+    FileServer::Response stall;
+    stall.body = randomBytes(20000, 9);
+    stall.fault = FileServer::Fault::Stall;
+    stall.faultAfterBytes = 5000;
+    server_.setResponse("/STALL.MP4", stall);
+    const std::string target = dir_ / "STALL.MP4";
+    auto file = download("/STALL.MP4", target);
+    auto memory = fetch(url("/STALL.MP4"));
+    const bool fileEnded = file->waitForCompletion(10s);
+    const bool memoryEnded = memory->waitForCompletion(10s);
+    ASSERT_TRUE(defaults.set("CameraProtocolTimeScale", 1.0).ok());
+    ASSERT_TRUE(fileEnded);
+    ASSERT_TRUE(memoryEnded);
+    EXPECT_EQ(file->result(), QFDownloadResult::Failed);
+    EXPECT_EQ(memory->result(), QFDownloadResult::Failed);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(QFFileDownloaderTest, CredentialsAreSentButNeverLogged) {
     LogCapture log;
     auto u = QFURL::parse(server_.baseURL() + "/SCN/B.SCN?usr=knx&pwd=24681357&S2V5");
@@ -350,8 +388,7 @@ TEST_F(QFFileDownloaderTest, CredentialsAreSentButNeverLogged) {
     auto report = fetch(*u);
     ASSERT_TRUE(report->waitForCompletion());
     EXPECT_EQ(report->result(), QFDownloadResult::Failed);
-    EXPECT_EQ(server_.requests(),
-              std::vector<std::string>{"/SCN/B.SCN?usr=knx&pwd=24681357&S2V5"});
+    EXPECT_EQ(server_.requests(), std::vector<std::string>{"/SCN/B.SCN?usr=knx&pwd=24681357&S2V5"});
     EXPECT_NE(log.all().find("/SCN/B.SCN"), std::string::npos) << log.all();
     EXPECT_EQ(log.all().find("24681357"), std::string::npos) << log.all();
 }
