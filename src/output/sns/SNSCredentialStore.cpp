@@ -1,5 +1,7 @@
 #include "output/sns/SNSCredentialStore.h"
 
+#include <mutex>
+
 #include "platform/secret/SecureStore.h"
 
 namespace {
@@ -18,12 +20,28 @@ public:
     }
 };
 
+std::mutex& systemMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<SNSCredentialStore>& replacement() {
+    static std::shared_ptr<SNSCredentialStore> store;
+    return store;
+}
+
 }  // namespace
 
 std::shared_ptr<SNSCredentialStore> SNSCredentialStore::system() {
-    static const std::shared_ptr<SNSCredentialStore> store =
+    static const std::shared_ptr<SNSCredentialStore> desktop =
         std::make_shared<SystemCredentialStore>();
-    return store;
+    std::lock_guard<std::mutex> lock(systemMutex());
+    return replacement() ? replacement() : desktop;
+}
+
+void SNSCredentialStore::replaceSystemForTesting(std::shared_ptr<SNSCredentialStore> store) {
+    std::lock_guard<std::mutex> lock(systemMutex());
+    replacement() = std::move(store);
 }
 
 std::string SNSCredentialStore::accountName(const std::string& serviceKey, int64_t slot) {

@@ -20,6 +20,8 @@ public:
 
     // The credential store of the desktop session.
     static std::shared_ptr<SNSCredentialStore> system();
+    // Tests stand in their own store for system(); null restores the desktop's.
+    static void replaceSystemForTesting(std::shared_ptr<SNSCredentialStore> store);
     // "SNS_youtube/2" for the service key "SNS_youtube" and slot 2.
     static std::string accountName(const std::string& serviceKey, int64_t slot);
     static constexpr const char* kService = "sns";

@@ -1,0 +1,121 @@
+#pragma once
+// Shared pieces of the upload tests: an in-memory credential store that can be told to fail,
+// a temporary defaults file, log capture, and waiting on the main queue with a deadline.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "output/sns/SNSCredentialStore.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+
+namespace snstest {
+
+class MemoryCredentialStore : public SNSCredentialStore {
+public:
+    platform::Status store(const std::string& account, const std::string& secret) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failing) {
+            return platform::Status::Error("no credential store");
+        }
+        entries[account] = secret;
+        return platform::Status::Ok();
+    }
+    std::optional<std::string> lookup(const std::string& account,
+                                      platform::Status* error) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failing) {
+            *error = platform::Status::Error("no credential store");
+            return std::nullopt;
+        }
+        *error = platform::Status::Ok();
+        auto it = entries.find(account);
+        return it == entries.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    platform::Status remove(const std::string& account) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failing) {
+            return platform::Status::Error("no credential store");
+        }
+        entries.erase(account);
+        return platform::Status::Ok();
+    }
+
+    std::mutex mutex;
+    std::map<std::string, std::string> entries;
+    bool failing = false;
+};
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/zss-sns-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+class LogCapture {
+public:
+    LogCapture() {
+        platform::Log::setSinkForTesting([this](std::string_view line) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.emplace_back(line);
+        });
+    }
+    ~LogCapture() { platform::Log::setSinkForTesting({}); }
+    std::vector<std::string> lines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+    size_t count(const std::string& text) {
+        size_t n = 0;
+        for (const std::string& l : lines()) {
+            n += l.find(text) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+inline std::string readFile(const std::filesystem::path& p) {
+    std::string s;
+    if (FILE* f = fopen(p.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+            s.append(buf, n);
+        }
+        fclose(f);
+    }
+    return s;
+}
+
+// Runs the main queue until done() holds or the deadline passes.
+inline bool runMainUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        platform::MainQueue::runFor(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace snstest
