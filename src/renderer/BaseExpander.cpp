@@ -172,8 +172,7 @@ BaseExpander::BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint
     ZUBMatrix::setIdentityM(displayModelView_, 0);
     ZUBMatrix::setIdentityMST(displayTextureMatrix_, 0);
     const int type = GetCameraType();
-    depression_ = type == 1 ? 17.0f : type == 4 ? 30.0f : 27.5f;
-    BasePrimitive::DEFAULT_DEPRESSION = depression_;
+    depression_ = type == 1 ? 17.0f : type == 4 ? 30.0f : BasePrimitive::DEFAULT_DEPRESSION;
     if (buffers_ != nullptr) {
         buffers_->cleanUpTextures();
         buffers_->startView();
@@ -515,8 +514,8 @@ void BaseExpander::getLensModelforCM(int* model, int cameraType, int lens) {
     }
 }
 
-float BaseExpander::correctDistortion(float x) {
-    const double d = BasePrimitive::DEFAULT_DEPRESSION;
+float BaseExpander::correctDistortion(float x, float depressionDeg) {
+    const double d = depressionDeg;
     const double t = ZUBMath::toRadians(x * (d + 90.0));
     double r = 0.0;
     if (d == 17.0) {
@@ -1158,7 +1157,8 @@ void BaseExpander::drawFrameClear(platform::GlContext* context) {
         return;
     }
     platform::GlContext::Scope scope(*context);
-    if (!scope.ok()) {
+    // Until the host gives the drawable a size there is nothing to clear or show.
+    if (!scope.ok() || context->drawableFramebuffer() == 0) {
         return;
     }
     context->bindDrawable();

@@ -171,7 +171,8 @@ public:
     void colorMatchingSetFrames(const uint8_t* lens0, const uint8_t* lens1);
     // Uploads one lens's white-balance gains to the program.
     void setWbCoef2GLSL(const CColorMatching::RGB_f& gains);
-    static float correctDistortion(float x);
+    // The single-lens radial model at x, the angle from the axis as a share of depression + 90.
+    static float correctDistortion(float x, float depressionDeg);
     // How far a picture of this extent (2 spans the view) may move each way: half its overhang,
     // none when it fits.
     static LimitPos overhangLimits(float extent);

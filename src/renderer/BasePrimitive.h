@@ -3,7 +3,8 @@
 // coordinates into coordinates of the calibrated input (texture units, origin at the top-left of
 // the frame, 0.5 the centre). The calibration offset is in texture units and the scale is the
 // image-circle radius relative to the frame, both as set in the lens adjustment view.
-// Thread rule: one thread at a time; the lens depression is the building thread's own.
+// Thread rule: one thread at a time. The lens depression is handed to each mesh by the expander
+// that builds it, so renderers never see each other's value.
 
 #include "renderer/CGPoint.h"
 
@@ -16,9 +17,8 @@ public:
     static constexpr int TRIANGLE_VERT_NUM = 3;
     static constexpr int POLYGON_PER_SQUARE = 2;
     static constexpr int DIMENSION_NUM = 3;
-    // Degrees; written by each expander as it is built and read by the meshes it builds then.
-    // Per thread, so renderers on different threads never see each other's value.
-    static thread_local float DEFAULT_DEPRESSION;
+    // Degrees: the lens depression of an expander whose camera type is not 1 or 4.
+    static constexpr float DEFAULT_DEPRESSION = 27.5f;
 
     BasePrimitive() = default;
 

@@ -3,12 +3,13 @@
 #include <GL/gl.h>
 
 #include "platform/GlContext.h"
+#include "platform/Log.h"
 #include "renderer/AdjustExpander.h"
 #include "renderer/DomeExpander.h"
 #include "renderer/Eq2Expander.h"
 #include "renderer/EqExpander.h"
-#include "renderer/ExtractExpander.h"
 #include "renderer/ExpanderRegistry.h"
+#include "renderer/ExtractExpander.h"
 #include "renderer/FrontExpander.h"
 #include "renderer/InDomeExpander.h"
 #include "renderer/NoExpander.h"
@@ -19,8 +20,8 @@
 #include "renderer/ThrowOutExpander.h"
 #include "renderer/VR3DExpander.h"
 #include "renderer/VRGlobalExpander.h"
-#include "renderer/YTPreviewExpander.h"
 #include "renderer/VRPreviewExpander.h"
+#include "renderer/YTPreviewExpander.h"
 
 namespace renderer {
 
@@ -58,8 +59,7 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
             return std::make_unique<DomeExpander>(buffers_.get(), param_.get(), centre_,
                                                   meshAspect_);
         case 12:
-            return std::make_unique<EqExpander>(buffers_.get(), param_.get(), centre_,
-                                                meshAspect_);
+            return std::make_unique<EqExpander>(buffers_.get(), param_.get(), centre_, meshAspect_);
         case 13:
             return std::make_unique<Eq2Expander>(buffers_.get(), param_.get(), centre_,
                                                  meshAspect_);
@@ -113,6 +113,13 @@ std::unique_ptr<BaseExpander> COGL::build(int mode) {
 bool COGL::SetExpMode(int mode, bool force) {
     if (!force && mode == currentMode_ && current_ != nullptr) {
         return true;
+    }
+    // Without the stitching library these modes would quietly show the unstitched frame.
+    const bool twoLens = (mode >= 17 && mode <= 20) || mode == 22 || mode == 23;
+    if (twoLens && !ExpanderRegistry::shared().contains(mode)) {
+        platform::Log::format(
+            "COGL : expand mode %d needs the stitching expanders, none registered", mode);
+        return false;
     }
     const int previousStoreMode = param_->GetExpandMode();
     const int previousMode = currentMode_;

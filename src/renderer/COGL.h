@@ -30,7 +30,8 @@ public:
     bool Initialize(platform::GlContext* context, int inputBufferCount);
     // The factory. A mode outside the table gives the pass-through expander while the store keeps
     // its mode. When the new expander cannot be initialised the previous one stays current and
-    // the exception is passed on.
+    // the exception is passed on. A two-lens mode (17 to 20, 22, 23) whose expander no library has
+    // registered is refused with one log line (false), leaving the current expander and mode.
     bool SetExpMode(int mode, bool force);
     int GetExpMode() const { return param_->GetExpandMode(); }
     // False for a read-back render that met a GL error or an incomplete target.

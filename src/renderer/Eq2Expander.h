@@ -24,6 +24,8 @@ public:
 
     const char* tag() const override { return TAG; }
 
+    // Builds the lens mesh and its mask from the store's calibration and this view's depression.
+    void createVertices(ExpanderParam* param);
     int maskVertexCount() const { return maskCount_; }
     const std::vector<float>& maskPolygon() const { return maskPolygon_; }
     void setStencilEnable(bool enable);
@@ -36,8 +38,6 @@ protected:
     void makeStencileBox();
 
 private:
-    void createVertices(ExpanderParam* param);
-
     std::unique_ptr<Eq2Primitive> mesh2_;
     int maskCount_ = 0;
     std::vector<float> maskPolygon_;

@@ -63,7 +63,7 @@ float Eq2Primitive::calcPos(double longitude, double latitude, float* x, float* 
     if (theta != nullptr) {
         *theta = offDegrees;
     }
-    const float r = BaseExpander::correctDistortion(offDegrees / c);
+    const float r = BaseExpander::correctDistortion(offDegrees / c, c - 90.0f);
     if (x != nullptr) {
         *x = static_cast<float>(std::cos(psi) * r);
     }

@@ -140,7 +140,7 @@ int32_t ocvr_set_mode(ocvr_handle_t* handle, int32_t mode, int32_t force) {
     return withContext(handle, "ocvr_set_mode", [&]() -> int32_t {
         int32_t result = 1;
         try {
-            handle->cogl.SetExpMode(mode, force != 0);
+            result = handle->cogl.SetExpMode(mode, force != 0) ? 1 : 0;
         } catch (const renderer::ExpanderException& error) {
             platform::Log::format("ocvr_set_mode : %s (%s)", error.reason().c_str(),
                                   error.name().c_str());

@@ -27,7 +27,7 @@ VREq2Expander::~VREq2Expander() {
 }
 
 void VREq2Expander::createVertices(renderer::ExpanderParam* param) {
-    mesh_ = std::make_unique<VREq2Primitive>(param);
+    mesh_ = std::make_unique<VREq2Primitive>(param, depression_);
     vertexCount_ = mesh_->getPrimitiveNum();
     updateModelView();
 }

@@ -14,11 +14,16 @@ namespace stitching {
 using renderer::ZUBMath;
 using Vertex = TriangleStrip::Vertex;
 
-VREq2Primitive::VREq2Primitive(renderer::ExpanderParam* param)
-    : VREq2Primitive(DEFAULT_X_NUM, DEFAULT_Y_NUM, param) {}
+VREq2Primitive::VREq2Primitive(renderer::ExpanderParam* param, float depressionDeg)
+    : VREq2Primitive(DEFAULT_X_NUM, DEFAULT_Y_NUM, param, depressionDeg) {}
 
-VREq2Primitive::VREq2Primitive(int columns, int rows, renderer::ExpanderParam* param)
-    : columns_(std::max(1, columns)), rows_(std::max(1, rows)), param_(param) {
+VREq2Primitive::VREq2Primitive(int columns, int rows, renderer::ExpanderParam* param,
+                               float depressionDeg)
+    : columns_(std::max(1, columns)),
+      rows_(std::max(1, rows)),
+      depressionDeg_(depressionDeg),
+      lensAngleDeg_(depressionDeg + 90.0f),
+      param_(param) {
     float x = 0.0f;
     float y = 0.0f;
     float scale = 1.0f;
@@ -45,7 +50,7 @@ float VREq2Primitive::calcPos(float lon, float lat, float* x, float* y, float* a
         *angleDeg = static_cast<float>(ZUBMath::toDegrees(theta));
     }
     const float r = renderer::BaseExpander::correctDistortion(
-        static_cast<float>(theta / ZUBMath::toRadians(lensAngleDeg_)));
+        static_cast<float>(theta / ZUBMath::toRadians(lensAngleDeg_)), depressionDeg_);
     if (x != nullptr) {
         *x = static_cast<float>(std::cos(psi) * r);
     }
@@ -66,7 +71,6 @@ void VREq2Primitive::createPolygonVertices() {
 }
 
 void VREq2Primitive::createUvVertices() {
-    lensAngleDeg_ = renderer::BasePrimitive::DEFAULT_DEPRESSION + 90.0f;
     const auto pi = static_cast<float>(ZUBMath::PI);
     const std::vector<float> lons =
         TriangleStrip::accumulate(-pi, 2.0f * pi / static_cast<float>(columns_), columns_ + 1);

@@ -25,8 +25,9 @@ public:
     static constexpr float DEFAULT_ASPECT = 1.0f;
     static constexpr const char* TAG = "VREq2Primitive";
 
-    explicit VREq2Primitive(renderer::ExpanderParam* param);
-    VREq2Primitive(int columns, int rows, renderer::ExpanderParam* param);
+    // The lens sees depressionDeg below its horizon (its angle is depression + 90 degrees).
+    VREq2Primitive(renderer::ExpanderParam* param, float depressionDeg);
+    VREq2Primitive(int columns, int rows, renderer::ExpanderParam* param, float depressionDeg);
     virtual ~VREq2Primitive() = default;
 
     const float* getPolygonVertices() const { return polygon_.data(); }
@@ -47,7 +48,8 @@ private:
 
     int columns_;
     int rows_;
-    float lensAngleDeg_ = 117.5f;
+    float depressionDeg_;
+    float lensAngleDeg_;
     renderer::ExpanderParam* param_;
     std::vector<float> polygon_;
     std::vector<float> uv_;

@@ -55,7 +55,8 @@ void VREqPrimitive::createUvVertices(float depressionDeg) {
         a += static_cast<float>(stripWidthDeg_);
     }
     uv_ = TriangleStrip::build(columns_, rows_, [&](int k, int j, bool upper) {
-        const float r = renderer::BaseExpander::correctDistortion(upper ? tin[j] : tout[j]);
+        const float r =
+            renderer::BaseExpander::correctDistortion(upper ? tin[j] : tout[j], depressionDeg);
         return Vertex{r * cx[k] + 0.5f, r * sy[k] + 0.5f, r * c + 810.0f};
     });
 }

@@ -160,7 +160,6 @@ TEST(BaseExpander, ConstructionFollowsTheCameraType) {
         rig.param->SetCameraType(c.type);
         auto* expander = rig.make<NoExpander>();
         EXPECT_EQ(expander->depression(), c.depression);
-        EXPECT_EQ(BasePrimitive::DEFAULT_DEPRESSION, c.depression);
         expander->setBGColor(255, 0, 0, 0);
         EXPECT_EQ(expander->backgroundColor()[0], 1.0f) << "alpha first";
         EXPECT_EQ(expander->backgroundColor()[1], 0.0f);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "renderer/BaseExpander.h"
 
 namespace renderer {
@@ -20,19 +18,12 @@ TEST(BasePrimitive, CalibratedTextureCoordinates) {
     EXPECT_EQ(mesh.getCenter(nullptr).x, 0.5);
 }
 
-TEST(BasePrimitive, DepressionBelongsToTheThreadThatBuildsMeshes) {
-    BasePrimitive::DEFAULT_DEPRESSION = 17.0f;
-    float seenElsewhere = 0.0f;
-    std::thread other([&] {
-        BasePrimitive::DEFAULT_DEPRESSION = 30.0f;
-        seenElsewhere = BasePrimitive::DEFAULT_DEPRESSION;
-    });
-    other.join();
-    EXPECT_EQ(seenElsewhere, 30.0f);
-    EXPECT_EQ(BasePrimitive::DEFAULT_DEPRESSION, 17.0f);
+TEST(BasePrimitive, RadialModelFollowsTheGivenDepression) {
     // The single-lens model at the edge of a 17-degree depression lens: 107 degrees.
-    EXPECT_NEAR(BaseExpander::correctDistortion(1.0f), 0.99863, 1e-4);
-    EXPECT_EQ(BaseExpander::correctDistortion(0.0f), 0.0f);
+    EXPECT_NEAR(BaseExpander::correctDistortion(1.0f, 17.0f), 0.99863, 1e-4);
+    EXPECT_EQ(BaseExpander::correctDistortion(0.0f, 17.0f), 0.0f);
+    EXPECT_NE(BaseExpander::correctDistortion(0.5f, 17.0f),
+              BaseExpander::correctDistortion(0.5f, BasePrimitive::DEFAULT_DEPRESSION));
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ bool lensSource(int px, int py, bool* masked, double* s, double* t) {
         return false;
     }
     *masked = off > field;
-    const float r = BaseExpander::correctDistortion(static_cast<float>(off / field));
+    const float r = BaseExpander::correctDistortion(static_cast<float>(off / field), 27.5f);
     if (!*masked && r > 0.94f) {
         return false;
     }
@@ -229,6 +229,42 @@ TEST(Eq2Expander, LensModelMaskAndAFixedFrame) {
                                                   double(p[3])};
             return true;
         }));
+}
+
+// Each renderer builds its meshes with its own lens depression: a renderer of another camera
+// type built in between on the same thread does not change a mesh that is rebuilt afterwards.
+TEST(Eq2Expander, RenderersOnOneThreadKeepTheirOwnMeshes) {
+    const auto frame = testrig::fisheyeFrame(kIn, kIn);
+    const auto render = [&](Rig& rig, Eq2Expander* view) {
+        rig.setFrame(0, frame);
+        std::vector<uint8_t> readback(kW * kH * 4);
+        view->drawFrame(0, readback.data(), nullptr, nullptr);
+        EXPECT_TRUE(view->lastRenderOk());
+        return readback;
+    };
+    const auto build = [](Rig& rig, int cameraType) {
+        rig.param->SetCameraType(cameraType);
+        EXPECT_EQ(rig.param->SetExpandMode(13), 1);
+        return rig.make<Eq2Expander>();
+    };
+    Rig first(kIn, kIn, kW, kH, kW, kH);
+    Rig second(kIn, kIn, kW, kH, kW, kH);
+    ASSERT_NE(first.context, nullptr);
+    ASSERT_NE(second.context, nullptr);
+    Eq2Expander* one = build(first, 1);
+    const auto before = render(first, one);
+    Eq2Expander* four = build(second, 4);
+    const auto other = render(second, four);
+    EXPECT_FALSE(sameImage(other, before, 2.0)) << "the camera types' lenses differ";
+    {
+        // A rebuild of the first renderer's meshes, as a calibration change makes.
+        platform::GlContext::Scope scope(*first.context);
+        one->createVertices(first.param.get());
+    }
+    EXPECT_EQ(one->maskVertexCount(), 54) << "the 17-degree lens: 52 rows reach the rim";
+    EXPECT_TRUE(sameImage(render(first, one), before, 0.0));
+    Eq2Expander* fourAgain = build(second, 4);
+    EXPECT_TRUE(sameImage(render(second, fourAgain), other, 0.0));
 }
 
 }  // namespace

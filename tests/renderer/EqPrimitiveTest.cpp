@@ -36,7 +36,6 @@ TEST(EqPrimitive, BandFromRimToCentre) {
 }
 
 TEST(Eq2Primitive, LensPositionsThroughTheRadialModel) {
-    BasePrimitive::DEFAULT_DEPRESSION = 17.0f;
     ExpanderParam param;
     Eq2Primitive mesh(nullptr, 1.0f, 17.0f, 0.0f, 0.0f, 0.0f, 1.0f, &param);
     EXPECT_EQ(mesh.getPrimitiveNum(), 8318);
@@ -70,7 +69,6 @@ TEST(Eq2Primitive, MaskRowsFindTheRimByAngle) {
     };
     for (const Row& row : {Row{17.0f, 52}, Row{27.5f, 44}}) {
         SCOPED_TRACE(row.depression);
-        BasePrimitive::DEFAULT_DEPRESSION = row.depression;
         ExpanderParam param;
         Eq2Primitive mesh(nullptr, 1.0f, row.depression, 0.0f, 0.0f, 0.0f, 1.0f, &param);
         std::vector<float> polygon;

@@ -15,6 +15,7 @@
 
 #include "RendererRig.h"
 #include "platform/GlContext.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PixelBuffer.h"
 
@@ -58,6 +59,24 @@ protected:
     ocvr_handle_t* handle_ = nullptr;
 };
 
+// A host may render, showing, before it has declared its display: there is no drawable yet, so
+// nothing is cleared or presented and no GL error is raised.
+TEST(OcvrWithoutDisplay, RenderBeforeTheDisplayIsSetRaisesNoGlError) {
+    auto context = platform::GlContext::create();
+    ASSERT_NE(context, nullptr);
+    std::vector<std::string> lines;
+    platform::Log::setSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
+    ocvr_handle_t* handle = ocvr_open(context.get(), 3);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(ocvr_set_mode(handle, 11, 1), 1);
+    EXPECT_EQ(ocvr_render(handle, -1, nullptr, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(ocvr_close(handle), 1);
+    platform::Log::setSinkForTesting({});
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("glError"), std::string::npos) << line;
+    }
+}
+
 TEST_F(Ocvr, NullHandleIsRefusedEverywhere) {
     float value = 0;
     int32_t mode = 0;
@@ -92,6 +111,34 @@ TEST_F(Ocvr, UnknownModeInstallsThePassThroughViewAndKeepsTheMode) {
     const uint8_t* centre = &readback[(kSide / 2 * kSide + kSide / 2) * 4];
     EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << "background outside the circle";
     EXPECT_GT(centre[0] + centre[1] + centre[2], 0);
+}
+
+// The two-lens modes exist only once the stitching library has registered them; this test
+// binary links no stitching, so they are refused with one line, while every other mode keeps
+// its answer (the pass-through view for modes nobody builds).
+TEST_F(Ocvr, TwoLensModesAreRefusedWhileUnregistered) {
+    const struct {
+        int32_t mode;
+        int32_t answer;
+    } kCases[] = {{17, 0}, {18, 0}, {19, 0}, {20, 0}, {22, 0}, {23, 0},
+                  {21, 1}, {24, 1}, {25, 1}, {30, 1}, {31, 1}, {12, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(ocvr_set_mode(handle_, 11, 1), 1);
+        std::vector<std::string> lines;
+        platform::Log::setSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(ocvr_set_mode(handle_, c.mode, 1), c.answer);
+        platform::Log::setSinkForTesting({});
+        int32_t mode = -1;
+        ASSERT_EQ(ocvr_get_mode(handle_, &mode), 1);
+        if (c.answer == 0) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(std::to_string(c.mode)), std::string::npos) << lines[0];
+            EXPECT_EQ(mode, 11) << "the working view stays";
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
 }
 
 TEST_F(Ocvr, ReturnCodesOfTheSetters) {

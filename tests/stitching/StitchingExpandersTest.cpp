@@ -43,10 +43,13 @@ TEST(StitchingExpanders, FactoryBuildsThemOnlyOnceRegistered) {
     }
     renderer::COGL cogl;
     ASSERT_TRUE(cogl.Initialize(context.get(), 2));
+    // Unregistered, the modes are refused and the working view stays.
+    const renderer::BaseExpander* working = cogl.current();
     for (const ModeRow& row : kRows) {
         SCOPED_TRACE("mode " + std::to_string(row.mode));
-        ASSERT_TRUE(cogl.SetExpMode(row.mode, true));
-        EXPECT_STREQ(cogl.current()->tag(), renderer::NoExpander::TAG);
+        EXPECT_FALSE(cogl.SetExpMode(row.mode, true));
+        EXPECT_EQ(cogl.current(), working);
+        EXPECT_EQ(cogl.GetExpMode(), 11);
     }
     registerStitchingExpanders();
     registerStitchingExpanders();  // a second call changes nothing

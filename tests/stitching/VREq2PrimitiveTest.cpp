@@ -12,9 +12,8 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 TEST(VREq2Primitive, GridAndLensPositions) {
-    renderer::BasePrimitive::DEFAULT_DEPRESSION = 27.5f;
     renderer::ExpanderParam param;
-    VREq2Primitive mesh(&param);
+    VREq2Primitive mesh(&param, 27.5f);
     const int n = mesh.getPrimitiveNum();
     EXPECT_EQ(n, 33279);
 

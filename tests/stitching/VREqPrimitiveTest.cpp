@@ -11,7 +11,6 @@ namespace stitching {
 namespace {
 
 TEST(VREqPrimitive, BandAndSphereLayout) {
-    renderer::BasePrimitive::DEFAULT_DEPRESSION = 27.5f;
     VREqPrimitive mesh(1.0f, 27.5f, 0.0f, 0.1f, 0.2f, 0.9f);
     const int n = mesh.getPrimitiveNum();
     EXPECT_EQ(n, 66047);
@@ -24,8 +23,8 @@ TEST(VREqPrimitive, BandAndSphereLayout) {
     EXPECT_NEAR(p[3 * (2 * 256)], 3.0f, 1e-4);
 
     const float* uv = mesh.getUVVertices();
-    const float rim = renderer::BaseExpander::correctDistortion(1.0f);
-    const float inner = renderer::BaseExpander::correctDistortion(127.0f / 128);
+    const float rim = renderer::BaseExpander::correctDistortion(1.0f, 27.5f);
+    const float inner = renderer::BaseExpander::correctDistortion(127.0f / 128, 27.5f);
     // Upper vertex: one row in from the rim; lower vertex: on the rim, at 180 degrees.
     EXPECT_NEAR(uv[0], 0.5f - 0.5f * inner, 1e-6);
     EXPECT_NEAR(uv[1], 0.5f, 1e-6);
@@ -47,10 +46,8 @@ TEST(VREqPrimitive, BandAndSphereLayout) {
 }
 
 TEST(VREqPrimitive, RimAtDepression17) {
-    renderer::BasePrimitive::DEFAULT_DEPRESSION = 17.0f;
     VREqPrimitive mesh(1.0f, 17.0f, 0.0f, 0, 0, 1);
     EXPECT_NEAR(mesh.getUVVertices()[5], 916.85364f, 1e-2);
-    renderer::BasePrimitive::DEFAULT_DEPRESSION = 27.5f;
 }
 
 }  // namespace
