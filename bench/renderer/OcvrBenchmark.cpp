@@ -9,6 +9,7 @@
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
 #include "renderer/ocvr.h"
+#include "stitching/StitchingExpanders.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void BM_OcvrSetFrameAndRender(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
+    stitching::registerStitchingExpanders();
     ocvr_handle_t* handle = ocvr_open(context.get(), 3);
     if (handle == nullptr) {
         state.SkipWithError("renderer did not open");

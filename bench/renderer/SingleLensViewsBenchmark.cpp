@@ -10,6 +10,7 @@
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
 #include "renderer/ocvr.h"
+#include "stitching/StitchingExpanders.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void BM_SingleLensView(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
+    stitching::registerStitchingExpanders();
     ocvr_handle_t* handle = ocvr_open(context.get(), 3);
     if (handle == nullptr) {
         state.SkipWithError("renderer did not open");

@@ -17,6 +17,7 @@
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
 #include "renderer/ocvr.h"
+#include "stitching/StitchingExpanders.h"
 
 namespace {
 
@@ -123,13 +124,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ocvr-render: %s\n", error.c_str());
         return 1;
     }
+    // The two-lens modes exist only once the stitching library has registered them.
+    stitching::registerStitchingExpanders();
     ocvr_handle_t* handle = ocvr_open(context.get(), 3);
     if (handle == nullptr) {
         std::fprintf(stderr, "ocvr-render: the renderer did not open\n");
         return 1;
     }
     ocvr_set_camera_type(handle, o.cameraType);
-    ocvr_set_mode(handle, o.mode, 1);
+    if (ocvr_set_mode(handle, o.mode, 1) != 1) {
+        std::fprintf(stderr, "ocvr-render: expand mode %d could not be set\n", o.mode);
+        ocvr_close(handle);
+        return 1;
+    }
     ocvr_reset_crop(handle);
     ocvr_set_display(handle, o.width, o.height);
     ocvr_set_input(handle, 1, bgra.cols, bgra.rows);
