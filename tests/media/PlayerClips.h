@@ -1,7 +1,6 @@
 #pragma once
-// Fixtures for the player tests: small camera movies (our writer's movie given the camera's
-// user-data boxes), movies with a loud burst at a chosen time, a recorder of notifications and
-// a main-queue pump.
+// Fixtures for the player tests: small camera movies and movies with a loud burst at a chosen
+// time (made by the fixture library), a recorder of notifications and a main-queue pump.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "../platform/media/MediaTestSupport.h"
-#include "media/AtomYoutube.h"
+#include "fixtures/CameraClips.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -42,11 +41,13 @@ inline MovieRecipe clipRecipe(int width, int height, double seconds, bool audio 
 inline std::string cameraMovie(const ScratchDir& dir, const std::string& name, int width,
                                int height, double seconds, bool audio = false, int cameraType = 1) {
     const std::string path = dir.file(name);
-    EXPECT_TRUE(
-        platform::media::testing::writeIndexMovie(path, clipRecipe(width, height, seconds, audio))
-            .ok());
-    media::AtomYoutube atoms;
-    EXPECT_TRUE(atoms.modifyUdtaTagOpeImageAdjustCameraType(path, "ReRec", false, cameraType).ok());
+    fixtures::ClipSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.frames = static_cast<int>(seconds * 30 + 0.5);
+    spec.audio = audio;
+    spec.cameraType = cameraType;
+    EXPECT_TRUE(fixtures::writeCameraMovie(path, spec).ok());
     return path;
 }
 
@@ -54,38 +55,7 @@ inline std::string cameraMovie(const ScratchDir& dir, const std::string& name, i
 inline std::string burstMovie(const ScratchDir& dir, const std::string& name, double seconds,
                               double burstAt) {
     const std::string path = dir.file(name);
-    platform::media::MovieWriterSettings settings;
-    settings.width = 128;
-    settings.height = 128;
-    settings.preset = "ultrafast";
-    settings.videoTimescale = 30000;
-    settings.frameDuration = {1000, 30000};
-    settings.audio = true;
-    settings.metadata = {{"title", "                                "}};
-    platform::media::MovieWriter writer;
-    EXPECT_TRUE(writer.start(path, settings).ok());
-    auto frame = platform::PixelBuffer::create(128, 128);
-    const int frames = static_cast<int>(seconds * 30);
-    for (int i = 0; i < frames; ++i) {
-        platform::media::testing::fillIndexPattern(frame, i);
-        EXPECT_TRUE(writer.appendVideoFrame(frame, MediaTime{1000 * i, 30000}).ok());
-    }
-    const int samples = static_cast<int>(seconds * 44100);
-    std::vector<int16_t> pcm(static_cast<size_t>(samples) * 2);
-    uint32_t noise = 12345;
-    for (int i = 0; i < samples; ++i) {
-        noise = noise * 1103515245u + 12345u;
-        const double t = static_cast<double>(i) / 44100.0;
-        const int amplitude = (t >= burstAt && t < burstAt + 0.3) ? 12000 : 100;
-        const int16_t v =
-            static_cast<int16_t>(static_cast<int>((noise >> 16) % (2 * amplitude)) - amplitude);
-        pcm[2 * i] = v;
-        pcm[2 * i + 1] = v;
-    }
-    EXPECT_TRUE(writer.appendAudio(pcm.data(), samples, MediaTime::zero()).ok());
-    EXPECT_TRUE(writer.finish().ok());
-    media::AtomYoutube atoms;
-    EXPECT_TRUE(atoms.modifyUdtaTagOpeImageAdjustCameraType(path, "ReRec", false, 1).ok());
+    EXPECT_TRUE(fixtures::writeBurstMovie(path, seconds, burstAt).ok());
     return path;
 }
 
