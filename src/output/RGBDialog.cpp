@@ -1,0 +1,161 @@
+#include "output/RGBDialog.h"
+
+#include <QSignalBlocker>
+
+#include "kit/KitStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+namespace output {
+
+const kit::MyLayoutItem tableDataRGB[14] = {
+    {"BG_CBOX_ControlDlg.png", 0, 0, 318, 162, 0, 0, 0, 0},
+    {"", 0, 0, 318, 24, 0, 0, 0, 0},
+    {"", 20, 30, 60, 27, 0, 0, 0, 0},
+    {"", 90, 28, 170, 40, 0, 0, 0, 0},
+    {"", 270, 30, 30, 27, 0, 0, 0, 0},
+    {"", 20, 55, 60, 27, 0, 0, 0, 0},
+    {"", 90, 53, 170, 40, 0, 0, 0, 0},
+    {"", 270, 55, 30, 27, 0, 0, 0, 0},
+    {"", 20, 80, 60, 27, 0, 0, 0, 0},
+    {"", 90, 78, 170, 40, 0, 0, 0, 0},
+    {"", 270, 80, 30, 27, 0, 0, 0, 0},
+    {"BT_CBOX_84x24.png", 20, 127, 84, 24, 0, 0, 0, 0},
+    {"BT_CBOX_84x24.png", 214, 127, 84, 24, 0, 0, 0, 0},
+    {"BT_CMN_Close.png", 298, 9, 8, 8, 0, 0, 0, 0},
+};
+
+namespace {
+
+QString gainText(double gain) {
+    return QString::asprintf("x%.02f", gain);
+}
+
+}  // namespace
+
+RGBDialog::RGBDialog(std::shared_ptr<media::MyAVPlayer> player, const QRect& rectMain,
+                     QWidget* owner)
+    : FloatingDialogBase(owner, rectMain, tableDataRGB, kTableRows, 1, "RGBDialog"),
+      player(std::move(player)) {
+    QWidget* bg = view_bg;
+    text_RGB = new kit::MyTextView(bg);
+    text_R = new kit::MyTextView(bg);
+    sld_R = PictureValueSlider::gainThousandths(bg);
+    text_Value_R = new kit::MyTextView(bg);
+    text_G = new kit::MyTextView(bg);
+    sld_G = PictureValueSlider::gainThousandths(bg);
+    text_Value_G = new kit::MyTextView(bg);
+    text_B = new kit::MyTextView(bg);
+    sld_B = PictureValueSlider::gainThousandths(bg);
+    text_Value_B = new kit::MyTextView(bg);
+    btn_default = new kit::MyButton(bg);
+    btn_OK = new kit::MyButton(bg);
+    btn_cancel = new kit::MyButton(bg);
+    btn_default->setObjectName("btn_default");
+    btn_OK->setObjectName("btn_OK");
+    btn_cancel->setObjectName("btn_cancel");
+
+    for (const Channel& channel : channels()) {
+        connect(channel.slider, &QAbstractSlider::valueChanged, this, [this] { changeValue(); });
+    }
+    connect(btn_default, &QAbstractButton::clicked, this, [this] { dialogDefault(); });
+    connect(btn_OK, &QAbstractButton::clicked, this, [this] { dialogOK(); });
+    connect(btn_cancel, &QAbstractButton::clicked, this, [this] { dialogCancel(); });
+}
+
+RGBDialog::~RGBDialog() = default;
+
+std::array<RGBDialog::Channel, 3> RGBDialog::channels() const {
+    return {{
+        {sld_R, text_Value_R, kDefaultsRed, key::kRed},
+        {sld_G, text_Value_G, kDefaultsGreen, key::kGreen},
+        {sld_B, text_Value_B, kDefaultsBlue, key::kBlue},
+    }};
+}
+
+double RGBDialog::storedGain(const char* defaultsKey) {
+    // A missing key or a value that is no number reads as 0, which is out of range.
+    const double gain = platform::UserDefaults::standard().doubleForKey(defaultsKey, 0.0);
+    return gain >= kMinGain && gain <= kMaxGain ? gain : 1.0;
+}
+
+void RGBDialog::awakeFromNib() {
+    const double red = storedGain(kDefaultsRed);
+    const double green = storedGain(kDefaultsGreen);
+    const double blue = storedGain(kDefaultsBlue);
+
+    setupBackground();
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    setupLabel(text_RGB, 1, kit::KitStrings::localized("STR_ColorPreset_Custom"), true, 14, white,
+               1);
+    setupLabel(text_R, 2, kit::KitStrings::localized("STR_Effect_Red"), false, 12, black, 1);
+    setupLabel(text_G, 5, kit::KitStrings::localized("STR_Effect_Green"), false, 12, black, 1);
+    setupLabel(text_B, 8, kit::KitStrings::localized("STR_Effect_Blue"), false, 12, black, 1);
+    int row = 3;
+    for (const Channel& channel : channels()) {
+        channel.slider->setEnabled(true);
+        placeControl(channel.slider, row);
+        setupLabel(channel.value, row + 1, gainText(1.0), false, 12, black, 1);
+        row += 3;
+    }
+    showGains(red, green, blue);
+    setupTitledButton(btn_default, 11, "STR_Reset", true);
+    setupTitledButton(btn_OK, 12, "STR_OK", false);
+    setupCornerCross(btn_cancel, 13);
+
+    placeLeftOfOwner();
+    changeValue();
+}
+
+void RGBDialog::showGains(double red, double green, double blue) {
+    const QSignalBlocker blockRed(sld_R);
+    const QSignalBlocker blockGreen(sld_G);
+    const QSignalBlocker blockBlue(sld_B);
+    sld_R->setUnitValue(red);
+    sld_G->setUnitValue(green);
+    sld_B->setUnitValue(blue);
+}
+
+void RGBDialog::loadStoredGains() {
+    showGains(storedGain(kDefaultsRed), storedGain(kDefaultsGreen), storedGain(kDefaultsBlue));
+}
+
+void RGBDialog::changeValue() {
+    platform::Dictionary info;
+    for (const Channel& channel : channels()) {
+        const double gain = channel.slider->unitValue();
+        channel.value->setMyTextViewText(gainText(gain));
+        info.set(channel.infoKey, gain);
+    }
+    platform::NotificationCenter::defaultCenter().post(MSG_MyEffectColorChanged, this, info);
+}
+
+void RGBDialog::dialogDefault() {
+    btn_default->setMouseOn();
+    showGains(1.0, 1.0, 1.0);
+    changeValue();
+}
+
+void RGBDialog::dialogOK() {
+    for (const Channel& channel : channels()) {
+        // A failed write is logged by the store; the dialog has no failure path of its own.
+        (void)platform::UserDefaults::standard().set(channel.defaultsKey,
+                                                     channel.slider->unitValue());
+    }
+    tellDelegateClose();
+}
+
+void RGBDialog::dialogCancel() {
+    loadStoredGains();
+    changeValue();
+    tellDelegateClose();
+}
+
+void RGBDialog::tellDelegateClose() {
+    if (auto* d = dynamic_cast<RGBDialogDelegate*>(delegate_.data())) {
+        d->RGBDialogOnBtnClose(this, true);
+    }
+}
+
+}  // namespace output

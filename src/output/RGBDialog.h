@@ -1,0 +1,107 @@
+#pragma once
+// The custom white-balance dialog: red, green and blue gains from 0.5 to 1.5. It previews the
+// stored gains when it opens and every change after, through "MyEffectColorChanged"; OK stores
+// the gains in the user defaults, Cancel puts the stored gains back and previews them.
+// Main thread only.
+
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "output/FloatingDialogBase.h"
+#include "output/PictureValueSlider.h"
+#include "platform/Value.h"
+
+namespace media {
+class MyAVPlayer;
+}
+
+namespace output {
+
+// The gains to preview: object the dialog, {"R", "G", "B": gains as numbers, 0.5 to 1.5}.
+inline constexpr std::string_view MSG_MyEffectColorChanged = "MyEffectColorChanged";
+namespace key {
+inline constexpr std::string_view kRed = "R";
+inline constexpr std::string_view kGreen = "G";
+inline constexpr std::string_view kBlue = "B";
+}  // namespace key
+
+class RGBDialog;
+
+// Told when OK or Cancel was pressed; it closes the dialog and lets it go (not from inside the
+// call).
+class RGBDialogDelegate {
+public:
+    virtual ~RGBDialogDelegate() = default;
+    virtual void RGBDialogOnBtnClose(RGBDialog* sender, bool close) = 0;
+};
+
+extern const kit::MyLayoutItem tableDataRGB[14];
+
+class RGBDialog : public FloatingDialogBase {
+    Q_OBJECT
+
+public:
+    static constexpr int kTableRows = 14;
+    // The user defaults of the custom preset's gains.
+    static constexpr const char* kDefaultsRed = "COLOR_R";
+    static constexpr const char* kDefaultsGreen = "COLOR_G";
+    static constexpr const char* kDefaultsBlue = "COLOR_B";
+    static constexpr double kMinGain = 0.5;
+    static constexpr double kMaxGain = 1.5;
+
+    // The gains do not live in the player; it is kept for the page's sake. `rectMain` is the
+    // owner window's frame in Qt global coordinates.
+    RGBDialog(std::shared_ptr<media::MyAVPlayer> player, const QRect& rectMain, QWidget* owner);
+    ~RGBDialog() override;
+
+    // The delegate is held weakly and told only when it implements RGBDialogDelegate.
+    void setDelegate(QObject* delegate) { delegate_ = delegate; }
+    QObject* delegate() const { return delegate_; }
+
+    // A stored gain: the value of the key when it is a number from 0.5 to 1.5, else 1.0.
+    static double storedGain(const char* defaultsKey);
+
+    // Actions of the controls.
+    void changeValue();
+    void dialogDefault();
+    void dialogOK();
+    void dialogCancel();
+
+    QPointer<kit::MyTextView> text_RGB;
+    QPointer<kit::MyTextView> text_R;
+    QPointer<PictureValueSlider> sld_R;
+    QPointer<kit::MyTextView> text_Value_R;
+    QPointer<kit::MyTextView> text_G;
+    QPointer<PictureValueSlider> sld_G;
+    QPointer<kit::MyTextView> text_Value_G;
+    QPointer<kit::MyTextView> text_B;
+    QPointer<PictureValueSlider> sld_B;
+    QPointer<kit::MyTextView> text_Value_B;
+    QPointer<kit::MyButton> btn_default;
+    QPointer<kit::MyButton> btn_OK;
+    QPointer<kit::MyButton> btn_cancel;
+
+protected:
+    void awakeFromNib() override;
+
+private:
+    struct Channel {
+        PictureValueSlider* slider;
+        kit::MyTextView* value;
+        const char* defaultsKey;
+        std::string_view infoKey;
+    };
+    std::array<Channel, 3> channels() const;
+    // Puts gains into the sliders without previewing each one.
+    void showGains(double red, double green, double blue);
+    void loadStoredGains();
+    void tellDelegateClose();
+
+    std::shared_ptr<media::MyAVPlayer> player;
+    QPointer<QObject> delegate_;
+};
+
+}  // namespace output
