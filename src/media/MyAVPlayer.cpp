@@ -3,26 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <limits>
-#include <new>
 
 #include <unistd.h>
 
-#include "media/AtomYoutube.h"
-#include "media/AudioAlignment.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
 #include "media/PlayerEnvironment.h"
-#include "platform/AtomicFileWriter.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "platform/media/ImageMetadata.h"
 #include "platform/media/JpegDecoder.h"
-#include "platform/media/JpegEncoder.h"
 
 namespace media {
 
@@ -36,7 +29,6 @@ using platform::media::PlayerItem;
 
 namespace {
 
-constexpr double kSearchSeconds = 40.0;
 constexpr const char* kSpaces32 = "                                ";
 
 bool hasExtension(const std::string& path, std::initializer_list<const char*> extensions) {
@@ -57,21 +49,6 @@ std::string absolutePath(const std::string& path) {
 
 Value timeValue(MediaTime time) {
     return Value::fromObject(std::make_shared<MediaTime>(time));
-}
-
-// A temporary file beside the target, hidden, with the target's extension so the writer picks
-// the same container.
-std::string temporaryBeside(const std::string& target) {
-    const std::filesystem::path t(target);
-    const std::string name = "." + t.stem().string() + ".export-" +
-                             std::to_string(static_cast<long long>(::getpid())) +
-                             t.extension().string();
-    return (t.parent_path() / name).string();
-}
-
-void removeQuietly(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
 }
 
 }  // namespace
@@ -98,14 +75,18 @@ MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
 }
 
 MyAVPlayer::~MyAVPlayer() {
-    // Queued tasks find the player gone from here on.
+    // Nothing new starts from here on: queued tasks find the player gone (a task already
+    // running is waited for), the display link stays silent, and a running export is cancelled
+    // and joined, posting nothing and leaving nothing at its target.
     self_.reset();
+    exporting_.store(true);
     endObservedSlot_ = -1;
     queue_->shutdown();
     displayLink_->stop();
-    if (searchThread_.joinable()) {
-        searchThread_.join();
+    if (session_) {
+        session_->abandon();
     }
+    search_.wait();
     if (trimThread_.joinable()) {
         cancelTrim();
         trimThread_.join();
@@ -226,7 +207,7 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
     Slot& s = slots_[slot];
     s.url = absolutePath(path);
     s.GyroData.reset();
-    total.currentTime = 0;
+    setCommonCurrentTime(0);
 
     dv_file_info info;
     checkFileInfoInfo(s.url, &info);
@@ -312,7 +293,9 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
     queue_->after(std::chrono::milliseconds(100), [weak, slot] {
         if (auto self = weak.lock()) {
             (*self)->postNo(MSG_MyAVPlayerOpen, slot);
-            (*self)->displayLink_->start();
+            if (!(*self)->exporting_.load()) {
+                (*self)->displayLink_->start();
+            }
         }
     });
     return true;
@@ -331,7 +314,7 @@ bool MyAVPlayer::openImageIndex(const std::string& path, int slot) {
     }
     Slot& s = slots_[slot];
     s.url = absolutePath(path);
-    total.currentTime = 0;
+    setCommonCurrentTime(0);
     s.GyroData.reset();
     const std::string url = s.url;
 
@@ -541,6 +524,7 @@ void MyAVPlayer::postNo(const char* name, int slot) {
 // ---- Project hooks ----
 
 void MyAVPlayer::closeSlotsForProjectRelease() {
+    timeFromExport_ = false;  // the project's reset sets the time
     for (int slot = 0; slot < 2; ++slot) {
         deallocPlayerModule(slot);
         NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRelease, this);
@@ -615,7 +599,7 @@ void MyAVPlayer::getReader(int slot) {
 }
 
 void MyAVPlayer::displayLinkCallback(platform::DisplayLink::Clock::time_point outputTime) {
-    if (getRec()) {
+    if (getRec() || exporting_.load()) {
         return;
     }
     PixelBufferRef buffers[2];
@@ -831,8 +815,23 @@ MediaTime MyAVPlayer::slotFrameTime(int slot, int64_t frames) const {
 }
 
 void MyAVPlayer::setTotalCurrentTime(double seconds) {
-    total.currentTime = seconds;
+    setCommonCurrentTime(seconds);
     postNo(MSG_MyAVPlayerUpdate, 0);
+}
+
+void MyAVPlayer::setCommonCurrentTime(double seconds) {
+    timeFromExport_ = false;
+    total.currentTime = seconds;
+}
+
+double MyAVPlayer::getTotalCurrentTime() const {
+    if (timeFromExport_ && session_) {
+        const double t = session_->currentTime();
+        if (!std::isnan(t)) {
+            return t;
+        }
+    }
+    return total.currentTime;
 }
 
 int64_t MyAVPlayer::seekFrameCount(int slot, double t) const {
@@ -851,7 +850,7 @@ bool MyAVPlayer::seekToTime(double t) {
     }
     const double L = frameLength(0);
     const int64_t e = static_cast<int64_t>((0.5 * L + t) / L);
-    total.currentTime = static_cast<double>(e) * L;
+    setCommonCurrentTime(static_cast<double>(e) * L);
     total.currentPos = e;
     return true;
 }
@@ -889,8 +888,8 @@ void MyAVPlayer::recalcurateDuration() {
     } else if (p1) {
         total.duration = slots_[1].validEnd;
     }
-    if (total.currentTime > total.duration) {
-        total.currentTime = total.duration;
+    if (getTotalCurrentTime() > total.duration) {
+        setCommonCurrentTime(total.duration);
         total.currentPos = static_cast<int64_t>(total.duration / frameLength(0));
     }
 }
@@ -942,6 +941,10 @@ void MyAVPlayer::codecForSize(int32_t width, int32_t height, int codecSetting,
 
 bool MyAVPlayer::startRec() {
     displayLink_->stop();
+    if (session_ && session_->isRunning()) {
+        Log::line("an export is already running");
+        return false;
+    }
     const std::string output = getOutputFile();
     if (output.empty()) {
         return false;
@@ -961,46 +964,50 @@ bool MyAVPlayer::startRec() {
 }
 
 bool MyAVPlayer::prepareRec(const std::string& path) {
-    writer_.reset();
+    if (session_) {
+        if (session_->isRunning()) {
+            Log::line("an export is already running");
+            return false;
+        }
+        session_->abandon();  // one prepared and never started, or one that has ended
+        session_.reset();
+        exporting_.store(false);
+    }
+    MovieExportPlan plan;
     int32_t w = 0, h = 0;
     OutputSizeTable::getImageSizeWidthHeight(getOutputSize(), &w, &h);
     if (w <= 0 || h <= 0) {
         Log::line("no output size");
         return false;
     }
-    for (int slot = 0; slot < 2; ++slot) {
-        if (slot == 1 && !slots_[1].item) {
-            break;
-        }
-        getReader(slot);
-        auto& reader = slots_[slot].readerVideo;
-        if (!reader) {
-            return false;
-        }
+    // The trim range is taken here, once: the export reads nothing of the timeline later.
+    plan.trimStart = total.trimingStart;
+    plan.trimEnd = total.trimingEnd;
+    plan.sourceCount = slots_[1].item ? 2 : 1;
+    for (int slot = 0; slot < plan.sourceCount; ++slot) {
         const int64_t s = getStartFrame(slot);
-        const int64_t a = getFrameNoTime(slot, total.trimingStart);
-        const int64_t b = getFrameNoTime(slot, total.trimingEnd);
-        const platform::Status st =
-            reader->setTimeRange(slotFrameTime(slot, s + a), slotFrameTime(slot, b - a + 1));
-        if (!st.ok() || reader->state() == platform::media::VideoFrameReader::State::Failed) {
-            Log::format("reader of slot %d: %s", slot, st.message().c_str());
-            return false;
-        }
+        const int64_t a = getFrameNoTime(slot, plan.trimStart);
+        const int64_t b = getFrameNoTime(slot, plan.trimEnd);
+        MovieExportSource& source = plan.sources[slot];
+        source.path = slots_[slot].url;
+        source.rangeStart = slotFrameTime(slot, s + a);
+        source.rangeLength = slotFrameTime(slot, b - a + 1);
+        source.startOffset = getStart(slot);
     }
     // Audio: choice 1 is slot 0, 2 slot 1, 0 none; a single slot plays its own sound.
     const int choice = static_cast<int>(getOutputAudio());
     int audioSlot = slots_[1].item ? choice - 1 : 0;
-    if (choice < 1 || !validSlot(audioSlot) || !slots_[audioSlot].readerAudio) {
+    if (choice < 1 || !validSlot(audioSlot) || !slots_[audioSlot].hasAudioTrack) {
         audioSlot = -1;
     }
-    platform::media::MovieWriterSettings settings;
+    plan.audioSlot = audioSlot;
+    platform::media::MovieWriterSettings& settings = plan.writer;
     settings.width = w;
     settings.height = h;
     codecForSize(w, h, getOutputCodec(), &settings.codec, &settings.videoBitRate);
-    const MediaTime frame = slotFrameTime(0, 1);
-    settings.videoTimescale = frame.timescale;
-    settings.frameDuration = frame;
-    settings.audio = audioSlot >= 0;
+    plan.frameLength = slotFrameTime(0, 1);
+    settings.videoTimescale = plan.frameLength.timescale;
+    settings.frameDuration = plan.frameLength;
     settings.audioSampleRate = 44100;
     settings.audioChannels = 2;
     settings.audioBitRate = 64000;
@@ -1009,261 +1016,43 @@ bool MyAVPlayer::prepareRec(const std::string& path) {
                          {"comment", kSpaces32},
                          {"location", kSpaces32},
                          {"description", kSpaces32}};
-    Log::format("url=%s", path.c_str());
-    recTarget_ = path;
-    recTemp_ = temporaryBeside(path);
-    auto writer = std::make_unique<platform::media::MovieWriter>();
-    const platform::Status st = writer->start(recTemp_, settings);
-    if (!st.ok()) {
-        Log::format("Failed to Writer start writing. %s", st.message().c_str());
+    plan.target = path;
+    plan.operation = slots_[1].item ? "Stitch" : "ReRec";
+    plan.imageAdjust = getImageAdjustmentFlag();
+    plan.cameraType = getCameraType(0);
+    plan.delegate = delegate_;
+    auto session = std::make_unique<MovieExportSession>(*this, onRec_);
+    if (!session->prepare(std::move(plan)).ok()) {
         return false;
     }
-    recWidth_ = w;
-    recHeight_ = h;
-    if (audioSlot >= 0) {
-        recAudioOrigin_ = getStart(audioSlot) + total.trimingStart;
-        recAudioEnd_ = total.trimingEnd - total.trimingStart;
-        if (!slots_[audioSlot]
-                 .readerAudio
-                 ->setTimeRange(MediaTime::fromSeconds(recAudioOrigin_, 44100),
-                                MediaTime::fromSeconds(std::max(0.0, recAudioEnd_), 44100))
-                 .ok()) {
-            Log::line("the export reads no sound");
-            audioSlot = -1;
-        }
-    }
-    recAudioSlot_ = audioSlot;
-    writer_ = std::move(writer);
+    session_ = std::move(session);
+    timeFromExport_ = true;
+    exporting_.store(true);
     return true;
 }
 
-bool MyAVPlayer::appendAudioUpTo(double outputSeconds, std::vector<int16_t>& out, int& frames,
-                                 MediaTime& firstTime) {
-    if (recAudioSlot_ < 0 || AendMark_.load()) {
-        return false;
-    }
-    auto& reader = slots_[recAudioSlot_].readerAudio;
-    if (!reader) {
-        AendMark_.store(true);
-        return false;
-    }
-    while (true) {
-        if (!recAudioPending_) {
-            std::optional<platform::media::AudioBlock> block = reader->nextBlock();
-            if (!block || block->frameCount <= 0) {
-                AendMark_.store(true);
-                return !out.empty();
-            }
-            pendingBlock_ = *block;
-            pendingSamples_.assign(block->samples,
-                                   block->samples + block->frameCount * block->channels);
-            pendingBlock_.samples = pendingSamples_.data();
-            recAudioPending_ = true;
-        }
-        const double at = pendingBlock_.time.seconds() - recAudioOrigin_;
-        if (at >= outputSeconds) {
-            return !out.empty();
-        }
-        if (at >= recAudioEnd_) {
-            recAudioPending_ = false;
-            AendMark_.store(true);
-            Log::line("didn't get Audio");
-            return !out.empty();
-        }
-        if (out.empty()) {
-            firstTime = MediaTime::fromSeconds(std::max(0.0, at), 44100);
-        }
-        out.insert(out.end(), pendingSamples_.begin(), pendingSamples_.end());
-        frames += pendingBlock_.frameCount;
-        recAudioPending_ = false;
-    }
-}
-
 void MyAVPlayer::execRec() {
-    if (!writer_ || !writer_->isWriting()) {
+    if (!session_ || !session_->isActive()) {
         Log::line("export started without a prepared writer");
         return;
     }
-    VendMark_.store(false);
-    AendMark_.store(false);
-    recAudioPending_ = false;
-    framevalue_ = 0;
-    refusedFrames_ = 0;
-    const bool two = slots_[1].item != nullptr;
-    const double E0 = getStart(0) + total.trimingEnd;
-    const double E1 = getStart(1) + total.trimingEnd;
-    double last0 = getStart(0) + total.trimingStart;
-    double last1 = getStart(1) + total.trimingStart;
-    const double oneFrame = slotFrameTime(0, 1).seconds();
-    const bool markFinal = PlayerEnvironment::current()->marksReaderOutputsFinal();
-    (void)markFinal;  // the readers stop at their range by themselves
-    onRec_.store(true);
-    int code = 0;
-    const float kShort = 0.1f;
-    while (onRec_.load()) {
-        if (VendMark_.load()) {
-            break;
-        }
-        std::optional<platform::media::VideoFrame> f0 = slots_[0].readerVideo->nextFrame();
-        if (!f0) {
-            if (E0 - last0 > kShort) {
-                code = kRecFailSource0Short;
-            }
-            if (slots_[0].readerVideo->state() ==
-                platform::media::VideoFrameReader::State::Failed) {
-                Log::format("%s", slots_[0].readerVideo->status().message().c_str());
-                code = kRecFailReader0;
-            }
-        } else {
-            last0 = f0->time.seconds();
-            total.currentTime = last0 - getStart(0);
-        }
-        std::optional<platform::media::VideoFrame> f1;
-        if (two) {
-            f1 = slots_[1].readerVideo->nextFrame();
-            if (!f1) {
-                if (E1 - last1 > kShort) {
-                    code = kRecFailSource1Short;
-                }
-                if (slots_[1].readerVideo->state() ==
-                    platform::media::VideoFrameReader::State::Failed) {
-                    Log::format("%s", slots_[1].readerVideo->status().message().c_str());
-                    code = kRecFailReader1;
-                }
-            } else {
-                last1 = f1->time.seconds();
-            }
-        }
-        if (!f0) {
-            VendMark_.store(true);
-            AendMark_.store(true);
-            break;
-        }
-        // Every sound sample up to the start of the next output frame.
-        MyAVPlayerAudioRef audio;
-        if (recAudioSlot_ < 0) {
-            AendMark_.store(true);
-        } else {
-            auto block = std::make_shared<MyAVPlayerAudio>();
-            if (appendAudioUpTo((framevalue_ + 1) * oneFrame, block->samples, block->frameCount,
-                                block->time)) {
-                audio = block;
-            }
-        }
-        std::shared_ptr<MyAVPlayerDelegate> d = delegate();
-        if (d) {
-            if (!two) {
-                PixelBuffer::ScopedLock lock(f0->buffer);
-                d->myPlayerExecuteRecBuf1Time2Buf2Audio(*this, f0->time, f0->buffer, f0->time,
-                                                        nullptr, audio);
-            } else if (f1) {
-                PixelBuffer::ScopedLock lock0(f0->buffer);
-                PixelBuffer::ScopedLock lock1(f1->buffer);
-                d->myPlayerExecuteRecBuf1Time2Buf2Audio(*this, f0->time, f0->buffer, f1->time,
-                                                        f1->buffer, audio);
-            }
-        }
+    session_->start([this] {
+        exporting_.store(false);
+        startDisplayLinkAfterExport();
+    });
+}
+
+void MyAVPlayer::waitForRec() {
+    if (session_) {
+        session_->join();
     }
-    const bool cancelled = !onRec_.load() && !VendMark_.load();
-    VendMark_.store(true);
-    if (!cancelled) {
-        // The sound left up to the trim end.
-        MyAVPlayerAudio rest;
-        if (appendAudioUpTo(std::numeric_limits<double>::infinity(), rest.samples, rest.frameCount,
-                            rest.time)) {
-            if (!writer_->appendAudio(rest.samples.data(), rest.frameCount, rest.time).ok()) {
-                Log::line("the sound after the last frame was refused");
-            }
-        }
-    }
-    AendMark_.store(true);
-    stopRec(code, cancelled, slotFrameTime(0, static_cast<int64_t>(framevalue_)));
 }
 
 void MyAVPlayer::setRecBuffFrameTimeAudio(const uint8_t* bgra, MediaTime /*frameTime*/,
                                           const MyAVPlayerAudioRef& audio) {
-    if (!writer_) {
-        return;
+    if (session_) {
+        session_->setRecBuff(bgra, audio);
     }
-    if (bgra != nullptr) {
-        const MediaTime t = slotFrameTime(0, static_cast<int64_t>(framevalue_));
-        const platform::Status st = writer_->appendVideoBytes(
-            bgra, recWidth_, recHeight_, 4 * static_cast<size_t>(recWidth_), t);
-        if (st.ok()) {
-            const double range = total.trimingEnd - total.trimingStart;
-            const double percent = range > 0 ? std::clamp(t.seconds() / range, 0.0, 1.0) : 1.0;
-            NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecProgress, this,
-                                                     Dictionary{{key::kPercent, percent}});
-        } else {
-            Log::format("Failed to append buffer. [frametime : %f]", t.seconds());
-            ++refusedFrames_;
-        }
-        framevalue_ += 1;
-    }
-    if (audio && recAudioSlot_ >= 0 && audio->frameCount > 0) {
-        if (!writer_->appendAudio(audio->samples.data(), audio->frameCount, audio->time).ok()) {
-            Log::line("Failed to append audio.");
-        }
-    }
-}
-
-void MyAVPlayer::stopRec(int failureCode, bool cancelled, MediaTime endTime) {
-    onRec_.store(false);
-    while (!AendMark_.load() || !VendMark_.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    NotificationCenter& nc = NotificationCenter::defaultCenter();
-    int code = failureCode;
-    if (cancelled) {
-        writer_->cancel();
-        removeQuietly(recTemp_);
-        writer_.reset();
-        Log::line("export cancelled");
-        nc.post(MSG_MyAVPlayerRecFail, this, Dictionary{{key::kErrorCode, kRecCancelled}});
-        startDisplayLinkAfterExport();
-        return;
-    }
-    const platform::Status finished = writer_->finish(endTime);
-    if (!finished.ok()) {
-        Log::format("%s", finished.message().c_str());
-        code = kRecFailWriter;
-    } else if (refusedFrames_ > 0) {
-        Log::format("%lld frames were refused by the writer",
-                    static_cast<long long>(refusedFrames_));
-        code = kRecFailWriter;
-    }
-    if (code == 0) {
-        AtomYoutube atoms;
-        platform::Status st = atoms.modifyUdtaTagOpeImageAdjustCameraType(
-            recTemp_, slots_[1].item ? "Stitch" : "ReRec", getImageAdjustmentFlag(),
-            getCameraType(0));
-        if (st.ok() && recWidth_ == 2 * recHeight_) {
-            st = atoms.addUuidTag(recTemp_);
-        }
-        if (!st.ok()) {
-            Log::format("metadata of the export: %s", st.message().c_str());
-            code = kRecFailWriter;
-        }
-    }
-    if (code == 0) {
-        std::error_code ec;
-        std::filesystem::rename(recTemp_, recTarget_, ec);
-        if (ec) {
-            Log::format("cannot move the export to %s: %s", recTarget_.c_str(),
-                        ec.message().c_str());
-            code = kRecFailWriter;
-        }
-    }
-    if (code != 0) {
-        removeQuietly(recTemp_);
-    }
-    writer_.reset();
-    if (code == 0) {
-        nc.post(MSG_MyAVPlayerRecStop, this);
-    } else {
-        nc.post(MSG_MyAVPlayerRecFail, this, Dictionary{{key::kErrorCode, code}});
-    }
-    startDisplayLinkAfterExport();
 }
 
 void MyAVPlayer::startDisplayLinkAfterExport() {
@@ -1309,109 +1098,19 @@ void MyAVPlayer::executeRecImage() {
     }
 }
 
-std::string MyAVPlayer::stillModelName(int cameraType) {
-    if (cameraType == 2) {
-        return "TAVEN ZELMAR QX212 4K";
-    }
-    if (cameraType == 3) {
-        return std::string("ZELMAR QX848RT") + std::string(18, ' ');
-    }
-    return "TAVEN ZELMAR QX212";
-}
-
-std::vector<uint8_t> MyAVPlayer::makerNote(int width, int height, bool imageAdjust,
-                                           int cameraType) {
-    std::vector<uint8_t> out;
-    auto u16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    out.push_back('I');
-    out.push_back('I');
-    u16(42);
-    u32(8);
-    u32(4);
-    const bool panorama = width == 2 * height;
-    u16(0x030F), u16(3), u32(1), u32(panorama ? 0 : width == height ? 1 : 2);
-    u16(0x0310), u16(3), u32(1), u32(panorama ? 1 : 0);
-    u16(0x0317), u16(1), u32(1);
-    out.insert(out.end(), {0, 0, 0, static_cast<uint8_t>(imageAdjust ? 1 : 0)});
-    u16(0x030D), u16(10), u32(3), u32(60);
-    u32(cameraType == 2 ? 1u : 0u), u32(1);
-    u32(cameraType == 2 ? 0u : static_cast<uint32_t>(-1)), u32(1);
-    u32(0), u32(1);
-    return out;
-}
-
 bool MyAVPlayer::saveJPEG(const uint8_t* bgra) {
-    NotificationCenter& nc = NotificationCenter::defaultCenter();
-    auto fail = [&](int code, const char* line) {
+    StillWriter::Still still;
+    still.bgra = bgra;
+    OutputSizeTable::getStillImageSizeWidthHeight(getStillOutputSize(), &still.width,
+                                                  &still.height);
+    still.cameraType = getCameraType(0);
+    still.imageAdjust = getImageAdjustmentFlag();
+    const int code = StillWriter::write(getOutputFile(), still);
+    if (code != StillWriter::kOk) {
         stillFailed_ = true;
-        Log::line(line);
-        nc.post(MSG_MyAVPlayerRecFail, this, Dictionary{{key::kErrorCode, code}});
+        NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRecFail, this,
+                                                 Dictionary{{key::kErrorCode, code}});
         return false;
-    };
-    const std::string path = getOutputFile();
-    int32_t w = 0, h = 0;
-    OutputSizeTable::getStillImageSizeWidthHeight(getStillOutputSize(), &w, &h);
-    if (bgra == nullptr || w <= 0 || h <= 0 || path.empty()) {
-        return fail(kRecFailStillWrite, "writeToURL:fail");
-    }
-    std::vector<uint8_t> jpeg;
-    std::vector<uint8_t> out;
-    try {
-        platform::media::JpegEncoder encoder;
-        const platform::Status st = encoder.encode(
-            bgra, w, h, 4 * static_cast<size_t>(w), platform::media::JpegEncoder::Layout::BGRA, 100,
-            platform::media::JpegEncoder::Chroma::Full, jpeg);
-        if (!st.ok()) {
-            return fail(kRecFailStillWrite, "writeToURL:fail");
-        }
-        const int cameraType = getCameraType(0);
-        platform::media::ImageMetadata md;
-        md.setExifBigEndian(true);
-        md.setExifString("Exif.Image.Model", stillModelName(cameraType));
-        md.setExifString("Exif.Image.Make", "Quorvel Co, Ltd.");
-        md.setExifRational("Exif.Image.XResolution", 72, 1);
-        md.setExifRational("Exif.Image.YResolution", 72, 1);
-        md.setExifShort("Exif.Image.ResolutionUnit", 2);
-        md.setExifString("Exif.Image.Software",
-                         std::string("ZELMAR Sphere Studio(Mac) v") + AtomYoutube::kVersionText);
-        char date[32] = {};
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        std::strftime(date, sizeof(date), "%Y:%m:%d %H:%M:%S", &local);
-        md.setExifString("Exif.Image.DateTime", date);
-        md.setExifBytes("Exif.Photo.ExifVersion", {'0', '2', '3', '0'});
-        md.setExifBytes("Exif.Photo.ComponentsConfiguration", {1, 2, 3, 0});
-        md.setExifBytes("Exif.Photo.FlashpixVersion", {'0', '1', '0', '0'});
-        md.setExifShort("Exif.Photo.ColorSpace", 1);
-        md.setExifBytes("Exif.Photo.MakerNote",
-                        makerNote(w, h, getImageAdjustmentFlag(), cameraType));
-        if (w == 2 * h) {
-            md.setXmpString("Xmp.GPano.UsePanoramaViewer", "True");
-            md.setXmpString("Xmp.GPano.ProjectionType", "equirectangular");
-            md.setXmpString("Xmp.GPano.CroppedAreaImageWidthPixels", std::to_string(w));
-            md.setXmpString("Xmp.GPano.CroppedAreaImageHeightPixels", std::to_string(h));
-            md.setXmpString("Xmp.GPano.FullPanoWidthPixels", std::to_string(w));
-            md.setXmpString("Xmp.GPano.FullPanoHeightPixels", std::to_string(h));
-        }
-        const platform::Status written = md.writeToBytes(jpeg, out);
-        if (!written.ok()) {
-            Log::format("still metadata: %s", written.message().c_str());
-            return fail(kRecFailStillWrite, "writeToURL:fail");
-        }
-    } catch (const std::bad_alloc&) {
-        return fail(kRecFailStillMemory, "recdata:fail");
-    }
-    // One atomic write: a failure leaves any previous still in place.
-    if (!platform::AtomicFileWriter::writeFile(path, out.data(), out.size()).ok()) {
-        return fail(kRecFailStillWrite, "writeToURL:fail");
     }
     return true;
 }
@@ -1422,67 +1121,28 @@ bool MyAVPlayer::searchHead() {
     if (getStatus(0) != 1 || getStatus(1) != 1) {
         return false;
     }
-    if (searchThread_.joinable()) {
-        searchThread_.join();
-    }
-    const std::string paths[2] = {slots_[0].url, slots_[1].url};
-    std::weak_ptr<MyAVPlayer*> weak = self_;
-    // Its own readers, so playback and export readers are never shared across threads.
-    searchThread_ = std::thread([weak, p0 = paths[0], p1 = paths[1]] {
-        std::vector<int16_t> audio[2];
-        int64_t frames[2] = {0, 0};
-        const std::string paths[2] = {p0, p1};
-        for (int i = 0; i < 2; ++i) {
-            platform::media::AudioSampleReader reader;
-            if (!reader.open(paths[i]).ok() ||
-                !reader
-                     .setTimeRange(MediaTime::zero(), MediaTime::fromSeconds(kSearchSeconds, 1000))
-                     .ok()) {
-                continue;
-            }
-            frames[i] = reader.readAll(audio[i]);
-            if (reader.channels() != 2) {
-                frames[i] = 0;
-            }
+    search_.start(slots_[0].url, slots_[1].url, [this](const AudioAlignmentJob::Result& result) {
+        NotificationCenter& nc = NotificationCenter::defaultCenter();
+        if (!result.usable) {
+            Log::line("audio alignment: a clip has no usable sound; offsets kept");
+            nc.post(MSG_MyAVPlayerSearch, this);
+            return;
         }
-        const size_t minFrames = 2 * AudioAlignment::kBlockFrames;
-        const bool usable = frames[0] >= static_cast<int64_t>(minFrames) &&
-                            frames[1] >= static_cast<int64_t>(minFrames);
-        std::pair<int64_t, int64_t> result{0, 0};
-        if (usable) {
-            result = AudioAlignment::align(static_cast<size_t>(frames[0]), audio[0].data(),
-                                           static_cast<size_t>(frames[1]), audio[1].data());
-        }
-        platform::MainQueue::async([weak, usable, result] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            MyAVPlayer& player = **self;
-            NotificationCenter& nc = NotificationCenter::defaultCenter();
-            if (!usable) {
-                Log::line("audio alignment: a clip has no usable sound; offsets kept");
-                nc.post(MSG_MyAVPlayerSearch, &player);
-                return;
-            }
-            // Blocks are 1/30 s: applied as seconds, whatever each clip's frame rate.
-            const double s0 = static_cast<double>(result.first) / 30.0;
-            const double s1 = static_cast<double>(result.second) / 30.0;
-            player.setStartTime(0, s0);
-            player.setStartTime(1, s1);
-            player.postNo(MSG_MyAVPlayerUpdate, 0);
-            nc.post(MSG_MyAVPlayerSearch, &player,
-                    Dictionary{{key::kResult1, std::llround(s0 * player.getFPS(0))},
-                               {key::kResult2, std::llround(s1 * player.getFPS(1))}});
-        });
+        // Blocks are 1/30 s: applied as seconds, whatever each clip's frame rate.
+        const double s0 = static_cast<double>(result.blocks0) / 30.0;
+        const double s1 = static_cast<double>(result.blocks1) / 30.0;
+        setStartTime(0, s0);
+        setStartTime(1, s1);
+        postNo(MSG_MyAVPlayerUpdate, 0);
+        nc.post(MSG_MyAVPlayerSearch, this,
+                Dictionary{{key::kResult1, std::llround(s0 * getFPS(0))},
+                           {key::kResult2, std::llround(s1 * getFPS(1))}});
     });
     return true;
 }
 
 void MyAVPlayer::waitForSearch() {
-    if (searchThread_.joinable()) {
-        searchThread_.join();
-    }
+    search_.wait();
 }
 
 // ---- Trimming ----

@@ -14,10 +14,9 @@
 //
 // Thread rule: everything runs on the main thread except: the display-link callback (its own
 // thread, posts "MyAVPlayerDisplay" / "MyAVPlayerImage"), the serial queue that posts
-// "MyAVPlayerOpen" for movies, execRec (a thread the page detaches; it calls the delegate and
-// posts the export outcome) and the alignment worker, which only reads files and hands its result
-// to the main queue. The export flags are atomic.
-
+// "MyAVPlayerOpen" for movies, the export session's thread (calls the delegate and posts the
+// export's notifications) and the alignment worker, which only reads files and hands its
+// result to the main queue. The player owns those threads and joins them when it goes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -28,20 +27,22 @@
 #include <thread>
 #include <vector>
 
+#include "media/AudioAlignmentJob.h"
 #include "media/DvFileInfo.h"
+#include "media/MovieExportSession.h"
 #include "media/MyAVPlayerDelegate.h"
 #include "media/MyAVPlayerSettings.h"
 #include "media/MyGyroData.h"
+#include "media/PlayerSound.h"
+#include "media/StillWriter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/DisplayLink.h"
 #include "platform/PixelBuffer.h"
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/MediaTime.h"
-#include "platform/media/MovieWriter.h"
 #include "platform/media/PassthroughExport.h"
 #include "platform/media/PlayerItem.h"
-#include "media/PlayerSound.h"
 #include "platform/media/VideoFrameReader.h"
 
 namespace media {
@@ -54,14 +55,15 @@ public:
     static constexpr int32_t kStitchedPanoramaUnfold = 410;
     static constexpr int kImageSide = 640;
     // Export outcomes carried as "ErrorCode" of "MyAVPlayerRecFail".
-    static constexpr int kRecFailSource0Short = 1;
-    static constexpr int kRecFailReader0 = 2;
-    static constexpr int kRecFailSource1Short = 3;
-    static constexpr int kRecFailReader1 = 4;
-    static constexpr int kRecFailWriter = 10;
-    static constexpr int kRecCancelled = 20;  // the user cancelled; nothing was written
-    static constexpr int kRecFailStillWrite = 30;
-    static constexpr int kRecFailStillMemory = 31;
+    static constexpr int kRecFailSource0Short = MovieExportSession::kFailSource0Short;
+    static constexpr int kRecFailReader0 = MovieExportSession::kFailReader0;
+    static constexpr int kRecFailSource1Short = MovieExportSession::kFailSource1Short;
+    static constexpr int kRecFailReader1 = MovieExportSession::kFailReader1;
+    static constexpr int kRecFailWriter = MovieExportSession::kFailWriter;
+    // The user cancelled; nothing was written.
+    static constexpr int kRecCancelled = MovieExportSession::kCancelled;
+    static constexpr int kRecFailStillWrite = StillWriter::kFailWrite;
+    static constexpr int kRecFailStillMemory = StillWriter::kFailMemory;
     // getExportProgress answers.
     static constexpr float kTrimNone = -1.0f;  // no trim, or it failed
     static constexpr float kTrimCancelled = -2.0f;
@@ -136,7 +138,9 @@ public:
     bool setStartTime(int slot, double seconds);
     bool setStartFrame(int slot, int64_t frames);
     int64_t getFrameNoTime(int slot, double seconds) const;
-    double getTotalCurrentTime() const { return total.currentTime; }
+    // While an export runs (and after it, until the time is set again): the time of the frame
+    // it handed to the page last.
+    double getTotalCurrentTime() const;
     double getTotalDuration() const { return total.duration; }
     double getTrimingStart() const { return total.trimingStart; }
     double getTrimingEnd() const { return total.trimingEnd; }
@@ -154,10 +158,12 @@ public:
     // The width of that left part.
     static int resizeSourceWidth(int width, int height, int targetWidth, int targetHeight);
 
-    // Movie export.
+    // Movie export. startRec prepares it (refused while one runs); execRec starts it on the
+    // export session's own thread and returns at once; waitForRec waits for its end.
     bool startRec();
     bool prepareRec(const std::string& path);
     void execRec();
+    void waitForRec();
     void setRecBuffFrameTimeAudio(const uint8_t* bgra, MediaTime frameTime,
                                   const MyAVPlayerAudioRef& audio);
     void setRec(bool on) { onRec_.store(on); }
@@ -173,8 +179,10 @@ public:
     bool getImageAdjustmentFlag() const { return isPictureAdjusted(); }
     PixelBufferRef getImagePixelBuffer(int slot) const;
     // The 84-byte maker note of a still.
-    static std::vector<uint8_t> makerNote(int width, int height, bool imageAdjust, int cameraType);
-    static std::string stillModelName(int cameraType);
+    static std::vector<uint8_t> makerNote(int width, int height, bool imageAdjust, int cameraType) {
+        return StillWriter::makerNote(width, height, imageAdjust, cameraType);
+    }
+    static std::string stillModelName(int cameraType) { return StillWriter::modelName(cameraType); }
 
     // Alignment and trimming.
     bool searchHead();
@@ -222,11 +230,9 @@ private:
     void postNo(const char* name, int slot);
     double frameLength(int slot) const;
     MediaTime slotFrameTime(int slot, int64_t frames) const;
-    void stopRec(int failureCode, bool cancelled, MediaTime endTime);
-    void finishAudio(double endSeconds);
-    bool appendAudioUpTo(double outputSeconds, std::vector<int16_t>& out, int& frames,
-                         MediaTime& firstTime);
     void startDisplayLinkAfterExport();
+    // The common current time as the main thread sets it (the export's stops showing).
+    void setCommonCurrentTime(double seconds);
 
     Slot slots_[2];
     // Guards the slots' playback items and still buffers against the display-link thread.
@@ -237,23 +243,13 @@ private:
     float volume_ = 1.0f;
     std::atomic<int> endObservedSlot_{-1};  // read on the items' threads
 
-    // Export state (the export thread owns it while onRec_ runs).
-    std::unique_ptr<platform::media::MovieWriter> writer_;
-    std::string recTarget_;
-    std::string recTemp_;
-    int32_t recWidth_ = 0;
-    int32_t recHeight_ = 0;
-    double framevalue_ = 0.0;
-    int64_t refusedFrames_ = 0;
-    int recAudioSlot_ = -1;
-    double recAudioOrigin_ = 0.0;  // file time of the slot that plays at output time 0
-    double recAudioEnd_ = 0.0;
-    bool recAudioPending_ = false;
-    platform::media::AudioBlock pendingBlock_;
-    std::vector<int16_t> pendingSamples_;
+    // Export: the session owns its thread; onRec_ is its flag (atomic, polled across threads).
     std::atomic<bool> onRec_{false};
-    std::atomic<bool> VendMark_{false};
-    std::atomic<bool> AendMark_{false};
+    std::unique_ptr<MovieExportSession> session_;  // main thread
+    // From a prepared export to its end (and during destruction): the display link and the
+    // open report leave the display link alone.
+    std::atomic<bool> exporting_{false};
+    bool timeFromExport_ = false;  // main thread
 
     // Trim state.
     mutable std::mutex trimMutex_;  // guards trim_ and trimStatus_
@@ -262,7 +258,7 @@ private:
     TrimStatus trimStatus_ = TrimStatus::Failed;
     std::thread trimThread_;
 
-    std::thread searchThread_;
+    AudioAlignmentJob search_;
     std::shared_ptr<MyAVPlayer*> self_;  // the main-queue tasks hold it weakly
 
     // Last members: the queue and the link call into the fields above.

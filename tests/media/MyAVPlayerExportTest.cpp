@@ -1,7 +1,12 @@
 // Movie and still export, trimming and audio alignment of the player.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "PlayerClips.h"
 #include "media/DvFileInfo.h"
@@ -70,14 +75,14 @@ protected:
     void SetUp() override { platform::MainQueue::drain(); }
     void TearDown() override { platform::MainQueue::drain(); }
 
-    // Exports on a thread of its own, as the pages do; answers the outcome's error code (0 for
-    // "MyAVPlayerRecStop", -1 for none).
+    // Exports on the player's own export thread, as the pages do; answers the outcome's error
+    // code (0 for "MyAVPlayerRecStop", -1 for none).
     int exportNow(MyAVPlayer& player, Recorder& rec) {
         if (!player.startRec()) {
             return -1;
         }
-        std::thread t([&] { player.execRec(); });
-        t.join();
+        player.execRec();
+        player.waitForRec();
         for (const auto& e : rec.entries()) {
             if (e.name == MSG_MyAVPlayerRecStop) {
                 return 0;
@@ -237,6 +242,122 @@ TEST_F(MyAVPlayerExportTest, TwoSlotsAndFailuresKeepThePreviousFile) {
         EXPECT_EQ(toolOutput("ffprobe -v error -show_streams " + out).find("equirectangular"),
                   std::string::npos);
     }
+}
+
+// Stops in its third frame until the player's destruction has cancelled the export, then hands
+// the frame back as a page would.
+class DestroyedMidwayDelegate : public MyAVPlayerDelegate {
+public:
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(MyAVPlayer& player, MediaTime,
+                                              const platform::PixelBufferRef&, MediaTime,
+                                              const platform::PixelBufferRef&,
+                                              const MyAVPlayerAudioRef& audio) override {
+        const int n = ++calls;
+        if (n == 3) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                atThird = true;
+            }
+            changed.notify_all();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (player.getRec() && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::yield();
+            }
+            sawCancel = !player.getRec();
+        }
+        player.setRecBuffFrameTimeAudio(pixels.data(), MediaTime::zero(), audio);
+    }
+    bool waitForThird() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return atThird; });
+    }
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 360 * 4, 90);
+    std::atomic<int> calls{0};
+    std::atomic<bool> sawCancel{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool atThird = false;
+};
+
+TEST_F(MyAVPlayerExportTest, DestroyedDuringAnExportLeavesNothingAndPostsNothing) {
+    const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 256, 3.0, true);
+    const std::string out = dir.file("out.mp4");
+    auto player = std::make_unique<MyAVPlayer>();
+    {
+        Recorder opened(player.get());
+        ASSERT_TRUE(player->openFileIndex(src, 0));
+        // The open's own report comes first; only the export's posts are in question here.
+        ASSERT_TRUE(pumpUntil([&] { return opened.count(MSG_MyAVPlayerOpen) == 1; }));
+    }
+    player->setOutputFile(out);
+    player->setOutputSize(10);  // 640 x 360
+    player->setOutputAudio(1);
+    player->setTrimingEnd(3.0);
+    auto delegate = std::make_shared<DestroyedMidwayDelegate>();
+    player->setDelegate(delegate);
+    std::atomic<bool> destroying{false};
+    std::mutex lateMutex;
+    std::vector<std::string> late;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "", player.get(), [&](const platform::Notification& n) {
+            if (destroying.load()) {
+                std::lock_guard<std::mutex> lock(lateMutex);
+                late.emplace_back(n.name);
+            }
+        });
+    ASSERT_TRUE(player->startRec());
+    player->execRec();
+    ASSERT_TRUE(delegate->waitForThird());
+    destroying.store(true);
+    player.reset();  // cancels and joins the export before its members go
+
+    EXPECT_TRUE(delegate->sawCancel);
+    EXPECT_EQ(delegate->calls.load(), 3);
+    EXPECT_EQ(late, std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(leftovers().empty());
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"src.mp4"});
+}
+
+TEST_F(MyAVPlayerExportTest, TimelineReadsDuringAnExportSeeTheExportsFrames) {
+    const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 256, 2.0);
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(src, 0));
+    player.setOutputFile(dir.file("out.mp4"));
+    player.setOutputSize(10);
+    player.setTrimingStart(0.5);
+    player.setTrimingEnd(1.5);
+    auto delegate = std::make_shared<GradientDelegate>(640, 360);
+    player.setDelegate(delegate);
+    ASSERT_TRUE(player.startRec());
+    // The range was taken when the export was prepared: a change now does not reach it.
+    player.setTrimingEnd(1.9);
+    player.execRec();
+    double previous = -1;
+    bool ordered = true;
+    bool inRange = true;
+    while (player.getRec() || delegate->calls == 0) {
+        const double t = player.getTotalCurrentTime();
+        (void)player.getTrimingStart();
+        if (t > 0) {
+            ordered = ordered && t >= previous;
+            inRange = inRange && t >= 0.5 - 1e-6 && t <= 1.5 + 1e-6;
+            previous = t;
+        }
+        std::this_thread::yield();
+    }
+    player.waitForRec();
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(inRange);
+    EXPECT_EQ(delegate->calls, 31);  // frames 15 to 45
+    EXPECT_NEAR(player.getTotalCurrentTime(), 1.5, 1e-6);
+    // Setting the time on the main thread takes over again.
+    player.setTotalCurrentTime(0.25);
+    EXPECT_DOUBLE_EQ(player.getTotalCurrentTime(), 0.25);
 }
 
 TEST_F(MyAVPlayerExportTest, RefusesWithoutPathWriterOrConfirmation) {

@@ -61,6 +61,8 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 struct ImageMetadata::Impl {
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
+    std::string xmpPacket;  // read: the file's packet; written as it stands when set
+    bool rawPacket = false;
     bool bigEndian = false;
 };
 
@@ -72,6 +74,8 @@ ImageMetadata::~ImageMetadata() = default;
 void ImageMetadata::clear() {
     impl_->exif.clear();
     impl_->xmp.clear();
+    impl_->xmpPacket.clear();
+    impl_->rawPacket = false;
 }
 
 Status ImageMetadata::readBytes(const uint8_t* data, size_t size) {
@@ -87,6 +91,7 @@ Status ImageMetadata::readBytes(const uint8_t* data, size_t size) {
         image->readMetadata();
         impl_->exif = image->exifData();
         impl_->xmp = image->xmpData();
+        impl_->xmpPacket = image->xmpPacket();
         impl_->bigEndian = image->byteOrder() == Exiv2::bigEndian;
     } catch (const std::exception& e) {
         clear();
@@ -132,6 +137,17 @@ void ImageMetadata::setExifRational(const std::string& key, int32_t numerator,
                                     int32_t denominator) {
     try {
         Exiv2::RationalValue value;
+        value.value_.push_back({numerator, denominator});
+        impl_->exif[key] = value;
+    } catch (const std::exception& e) {
+        Log::format("cannot set %s: %s", key.c_str(), e.what());
+    }
+}
+
+void ImageMetadata::setExifURational(const std::string& key, uint32_t numerator,
+                                     uint32_t denominator) {
+    try {
+        Exiv2::URationalValue value;
         value.value_.push_back({numerator, denominator});
         impl_->exif[key] = value;
     } catch (const std::exception& e) {
@@ -219,6 +235,28 @@ std::optional<std::string> ImageMetadata::xmpString(const std::string& key) cons
     }
 }
 
+std::optional<int> ImageMetadata::exifType(const std::string& key) const {
+    try {
+        auto it = impl_->exif.findKey(Exiv2::ExifKey(key));
+        if (it == impl_->exif.end()) {
+            return std::nullopt;
+        }
+        return static_cast<int>(it->typeId());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ImageMetadata::setXmpPacket(const std::string& packet) {
+    impl_->xmp.clear();
+    impl_->xmpPacket = packet;
+    impl_->rawPacket = true;
+}
+
+const std::string& ImageMetadata::xmpPacket() const {
+    return impl_->xmpPacket;
+}
+
 void ImageMetadata::setExifBigEndian(bool bigEndian) {
     impl_->bigEndian = bigEndian;
 }
@@ -244,7 +282,14 @@ Status ImageMetadata::writeToBytes(const std::vector<uint8_t>& jpeg,
         }
         image->setByteOrder(order);
         image->setExifData(impl_->exif);
-        image->setXmpData(impl_->xmp);
+        if (impl_->rawPacket) {
+            // Written byte for byte: Exiv2 would re-serialise properties its own way.
+            image->clearXmpData();
+            image->setXmpPacket(impl_->xmpPacket);
+            image->writeXmpFromPacket(true);
+        } else {
+            image->setXmpData(impl_->xmp);
+        }
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();
         if (io.open() != 0) {

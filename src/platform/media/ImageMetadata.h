@@ -31,7 +31,9 @@ public:
     void setExifString(const std::string& key, const std::string& value);
     void setExifShort(const std::string& key, uint16_t value);
     void setExifLong(const std::string& key, uint32_t value);
+    // SRATIONAL (EXIF type 10) and RATIONAL (type 5).
     void setExifRational(const std::string& key, int32_t numerator, int32_t denominator);
+    void setExifURational(const std::string& key, uint32_t numerator, uint32_t denominator);
     // An "undefined" field holding bytes as they are (maker note, version fields).
     void setExifBytes(const std::string& key, const std::vector<uint8_t>& bytes);
     void removeExif(const std::string& key);
@@ -39,9 +41,15 @@ public:
     std::optional<std::string> exifString(const std::string& key) const;
     std::optional<int64_t> exifInteger(const std::string& key) const;
     std::optional<std::vector<uint8_t>> exifBytes(const std::string& key) const;
+    // The field's EXIF type number (2 ASCII, 5 RATIONAL, 10 SRATIONAL, ...).
+    std::optional<int> exifType(const std::string& key) const;
 
     void setXmpString(const std::string& key, const std::string& value);
     std::optional<std::string> xmpString(const std::string& key) const;
+    // A whole XMP packet written exactly as given, in place of the properties above.
+    void setXmpPacket(const std::string& packet);
+    // The packet as read from the file (or as set).
+    const std::string& xmpPacket() const;
 
     // EXIF written in big-endian order (Motorola) rather than Exiv2's little-endian default.
     void setExifBigEndian(bool bigEndian);

@@ -1,0 +1,377 @@
+#include "media/MovieExportSession.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "media/AtomYoutube.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+
+namespace media {
+
+using platform::Dictionary;
+using platform::Log;
+using platform::PixelBuffer;
+using platform::Status;
+using platform::media::MediaTime;
+using platform::media::VideoFrameReader;
+
+namespace {
+
+// A source frame that ends this much before the trim end counts as the source running out.
+constexpr float kShortSeconds = 0.1f;
+// Sound blocks kept for reuse; one is in the delegate's hands at a time, a page that keeps one
+// a little longer gets the next.
+constexpr size_t kAudioBlocks = 3;
+// Sample frames a block is made for: a frame's worth at low frame rates plus a decoded packet.
+constexpr size_t kAudioBlockFrames = 8192;
+
+// Hidden, beside the target, with its extension so the writer picks the same container.
+std::string temporaryBeside(const std::string& target) {
+    const std::filesystem::path t(target);
+    const std::string name = "." + t.stem().string() + ".export-" +
+                             std::to_string(static_cast<long long>(::getpid())) +
+                             t.extension().string();
+    return (t.parent_path() / name).string();
+}
+
+void removeQuietly(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+MovieExportSession::MovieExportSession(MyAVPlayer& player, std::atomic<bool>& onRec)
+    : player_(player), onRec_(onRec), currentTime_(std::numeric_limits<double>::quiet_NaN()) {
+    progressInfo_.set(key::kPercent, 0.0);
+}
+
+MovieExportSession::~MovieExportSession() {
+    abandon();
+}
+
+Status MovieExportSession::prepare(MovieExportPlan plan) {
+    plan_ = std::move(plan);
+    temp_ = temporaryBeside(plan_.target);
+    for (int slot = 0; slot < plan_.sourceCount; ++slot) {
+        const MovieExportSource& s = plan_.sources[slot];
+        auto reader = std::make_unique<VideoFrameReader>();
+        Status st = reader->open(s.path);
+        if (st.ok()) {
+            st = reader->setTimeRange(s.rangeStart, s.rangeLength);
+        }
+        if (!st.ok() || reader->state() == VideoFrameReader::State::Failed) {
+            Log::format("reader of slot %d: %s", slot, st.message().c_str());
+            return st.ok() ? reader->status() : st;
+        }
+        video_[slot] = std::move(reader);
+    }
+    if (plan_.audioSlot >= 0) {
+        auto reader = std::make_unique<platform::media::AudioSampleReader>();
+        const double origin = plan_.sources[plan_.audioSlot].startOffset + plan_.trimStart;
+        const double length = std::max(0.0, plan_.trimEnd - plan_.trimStart);
+        if (reader->open(plan_.sources[plan_.audioSlot].path).ok() &&
+            reader
+                ->setTimeRange(MediaTime::fromSeconds(origin, 44100),
+                               MediaTime::fromSeconds(length, 44100))
+                .ok()) {
+            audio_ = std::move(reader);
+        } else {
+            Log::line("the export reads no sound");
+            plan_.audioSlot = -1;
+        }
+    }
+    plan_.writer.audio = plan_.audioSlot >= 0;
+    Log::format("url=%s", plan_.target.c_str());
+    auto writer = std::make_unique<platform::media::MovieWriter>();
+    const Status st = writer->start(temp_, plan_.writer);
+    if (!st.ok()) {
+        Log::format("Failed to Writer start writing. %s", st.message().c_str());
+        return st;
+    }
+    writer_ = std::move(writer);
+    for (size_t i = 0; i < kAudioBlocks; ++i) {
+        auto block = std::make_shared<MyAVPlayerAudio>();
+        block->samples.reserve(kAudioBlockFrames * 2);
+        audioBlocks_.push_back(std::move(block));
+    }
+    pendingSamples_.reserve(kAudioBlockFrames * 2);
+    active_.store(true);
+    return Status::Ok();
+}
+
+void MovieExportSession::start(std::function<void()> finished) {
+    if (!writer_ || thread_.joinable() || gate_.isClosed()) {
+        Log::line("export started without a prepared writer");
+        return;
+    }
+    finished_ = std::move(finished);
+    // Set before the thread runs, so a cancel right after start() is not lost.
+    onRec_.store(true);
+    thread_ = std::thread([this] { run(); });
+}
+
+void MovieExportSession::abandon() {
+    // Refused before the cancel is seen, so nothing the cancel lets run can post.
+    gate_.refuse();
+    onRec_.store(false);
+    gate_.close();
+    join();
+    if (writer_) {
+        // Prepared but never started: the writer's own temporary goes with it.
+        writer_->cancel();
+        writer_.reset();
+        removeQuietly(temp_);
+    }
+    active_.store(false);
+}
+
+void MovieExportSession::join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+        thread_.join();
+    }
+}
+
+MediaTime MovieExportSession::outputTime(int64_t frames) const {
+    return MediaTime{frames * plan_.frameLength.value, plan_.frameLength.timescale};
+}
+
+void MovieExportSession::post(const char* name, const Dictionary& info) {
+    platform::CallGate::Pass pass(gate_);
+    if (pass) {
+        platform::NotificationCenter::defaultCenter().post(name, &player_, info);
+    }
+}
+
+std::optional<platform::media::VideoFrame> MovieExportSession::nextFrame(
+    int slot, double endTime, double& last, int shortCode, int readerCode, int& code) {
+    VideoFrameReader& reader = *video_[slot];
+    std::optional<platform::media::VideoFrame> frame = reader.nextFrame();
+    if (!frame) {
+        if (endTime - last > kShortSeconds) {
+            code = shortCode;
+        }
+        if (reader.state() == VideoFrameReader::State::Failed) {
+            Log::format("%s", reader.status().message().c_str());
+            code = readerCode;
+        }
+    } else {
+        last = frame->time.seconds();
+    }
+    return frame;
+}
+
+void MovieExportSession::run() {
+    VendMark_.store(false);
+    AendMark_.store(false);
+    const bool two = plan_.sourceCount == 2;
+    const double E0 = plan_.sources[0].startOffset + plan_.trimEnd;
+    const double E1 = plan_.sources[1].startOffset + plan_.trimEnd;
+    double last0 = plan_.sources[0].startOffset + plan_.trimStart;
+    double last1 = plan_.sources[1].startOffset + plan_.trimStart;
+    const double oneFrame = plan_.frameLength.seconds();
+    int code = 0;
+    while (onRec_.load() && !VendMark_.load()) {
+        std::optional<platform::media::VideoFrame> f0 =
+            nextFrame(0, E0, last0, kFailSource0Short, kFailReader0, code);
+        std::optional<platform::media::VideoFrame> f1;
+        if (two) {
+            f1 = nextFrame(1, E1, last1, kFailSource1Short, kFailReader1, code);
+        }
+        if (!f0) {
+            VendMark_.store(true);
+            AendMark_.store(true);
+            break;
+        }
+        // Every sound sample up to the start of the next output frame.
+        const MyAVPlayerAudioRef audio = takeAudio(static_cast<double>(framevalue_ + 1) * oneFrame);
+        platform::CallGate::Pass pass(gate_);
+        if (!pass) {
+            break;
+        }
+        currentTime_.store(f0->time.seconds() - plan_.sources[0].startOffset);
+        if (std::shared_ptr<MyAVPlayerDelegate> d = plan_.delegate.lock()) {
+            if (!two) {
+                PixelBuffer::ScopedLock lock(f0->buffer);
+                d->myPlayerExecuteRecBuf1Time2Buf2Audio(player_, f0->time, f0->buffer, f0->time,
+                                                        nullptr, audio);
+            } else if (f1) {
+                PixelBuffer::ScopedLock lock0(f0->buffer);
+                PixelBuffer::ScopedLock lock1(f1->buffer);
+                d->myPlayerExecuteRecBuf1Time2Buf2Audio(player_, f0->time, f0->buffer, f1->time,
+                                                        f1->buffer, audio);
+            }
+        }
+    }
+    const bool cancelled = !onRec_.load() && !VendMark_.load();
+    VendMark_.store(true);
+    if (!cancelled && audio_) {
+        // The sound left up to the trim end.
+        MyAVPlayerAudio rest;
+        if (appendAudioUpTo(std::numeric_limits<double>::infinity(), rest) &&
+            !writer_->appendAudio(rest.samples.data(), rest.frameCount, rest.time).ok()) {
+            Log::line("the sound after the last frame was refused");
+        }
+    }
+    AendMark_.store(true);
+    onRec_.store(false);
+    finish(code, cancelled);
+}
+
+MyAVPlayerAudioRef MovieExportSession::takeAudio(double untilSeconds) {
+    if (!audio_) {
+        AendMark_.store(true);
+        return nullptr;
+    }
+    std::shared_ptr<MyAVPlayerAudio> block;
+    for (const auto& b : audioBlocks_) {
+        if (b.use_count() == 1) {
+            block = b;
+            break;
+        }
+    }
+    if (!block) {
+        block = std::make_shared<MyAVPlayerAudio>();
+    }
+    block->samples.clear();
+    block->frameCount = 0;
+    if (!appendAudioUpTo(untilSeconds, *block)) {
+        return nullptr;
+    }
+    return block;
+}
+
+bool MovieExportSession::appendAudioUpTo(double outputSeconds, MyAVPlayerAudio& out) {
+    if (!audio_ || AendMark_.load()) {
+        return false;
+    }
+    const double origin = plan_.sources[plan_.audioSlot].startOffset + plan_.trimStart;
+    const double end = plan_.trimEnd - plan_.trimStart;
+    while (true) {
+        if (!audioPending_) {
+            std::optional<platform::media::AudioBlock> block = audio_->nextBlock();
+            if (!block || block->frameCount <= 0) {
+                AendMark_.store(true);
+                return !out.samples.empty();
+            }
+            pendingBlock_ = *block;
+            pendingSamples_.assign(block->samples,
+                                   block->samples + block->frameCount * block->channels);
+            pendingBlock_.samples = pendingSamples_.data();
+            audioPending_ = true;
+        }
+        const double at = pendingBlock_.time.seconds() - origin;
+        if (at >= outputSeconds) {
+            return !out.samples.empty();
+        }
+        if (at >= end) {
+            audioPending_ = false;
+            AendMark_.store(true);
+            Log::line("didn't get Audio");
+            return !out.samples.empty();
+        }
+        if (out.samples.empty()) {
+            out.time = MediaTime::fromSeconds(std::max(0.0, at), 44100);
+        }
+        out.samples.insert(out.samples.end(), pendingSamples_.begin(), pendingSamples_.end());
+        out.frameCount += pendingBlock_.frameCount;
+        audioPending_ = false;
+    }
+}
+
+void MovieExportSession::setRecBuff(const uint8_t* bgra, const MyAVPlayerAudioRef& audio) {
+    if (!writer_) {
+        return;
+    }
+    if (bgra != nullptr) {
+        const MediaTime t = outputTime(framevalue_);
+        const Status st = writer_->appendVideoBytes(bgra, plan_.writer.width, plan_.writer.height,
+                                                    4 * static_cast<size_t>(plan_.writer.width), t);
+        if (st.ok()) {
+            const double range = plan_.trimEnd - plan_.trimStart;
+            const double percent = range > 0 ? std::clamp(t.seconds() / range, 0.0, 1.0) : 1.0;
+            *progressInfo_.find(key::kPercent) = percent;
+            post(MSG_MyAVPlayerRecProgress, progressInfo_);
+        } else {
+            Log::format("Failed to append buffer. [frametime : %f]", t.seconds());
+            ++refusedFrames_;
+        }
+        ++framevalue_;
+    }
+    if (audio && audio_ && audio->frameCount > 0) {
+        if (!writer_->appendAudio(audio->samples.data(), audio->frameCount, audio->time).ok()) {
+            Log::line("Failed to append audio.");
+        }
+    }
+}
+
+void MovieExportSession::finish(int failureCode, bool cancelled) {
+    const bool abandoned = gate_.isClosed();
+    if (cancelled || abandoned) {
+        writer_->cancel();
+        writer_.reset();
+        removeQuietly(temp_);
+        Log::line("export cancelled");
+        post(MSG_MyAVPlayerRecFail, Dictionary{{key::kErrorCode, kCancelled}});
+    } else {
+        int code = failureCode;
+        const Status finished = writer_->finish(outputTime(framevalue_));
+        writer_.reset();
+        if (!finished.ok()) {
+            Log::format("%s", finished.message().c_str());
+            code = kFailWriter;
+        } else if (refusedFrames_ > 0) {
+            Log::format("%lld frames were refused by the writer",
+                        static_cast<long long>(refusedFrames_));
+            code = kFailWriter;
+        }
+        if (code == 0) {
+            AtomYoutube atoms;
+            Status st = atoms.modifyUdtaTagOpeImageAdjustCameraType(
+                temp_, plan_.operation, plan_.imageAdjust, plan_.cameraType);
+            if (st.ok() && plan_.writer.width == 2 * plan_.writer.height) {
+                st = atoms.addUuidTag(temp_);
+            }
+            if (!st.ok()) {
+                Log::format("metadata of the export: %s", st.message().c_str());
+                code = kFailWriter;
+            }
+        }
+        // A destruction that began meanwhile still gets nothing at the target.
+        if (code == 0 && !gate_.isClosed()) {
+            std::error_code ec;
+            std::filesystem::rename(temp_, plan_.target, ec);
+            if (ec) {
+                Log::format("cannot move the export to %s: %s", plan_.target.c_str(),
+                            ec.message().c_str());
+                code = kFailWriter;
+            }
+        } else if (code == 0) {
+            code = kCancelled;
+        }
+        if (code != 0) {
+            removeQuietly(temp_);
+        }
+        if (code == 0) {
+            post(MSG_MyAVPlayerRecStop, Dictionary());
+        } else {
+            post(MSG_MyAVPlayerRecFail, Dictionary{{key::kErrorCode, code}});
+        }
+    }
+    {
+        platform::CallGate::Pass pass(gate_);
+        if (pass && finished_) {
+            finished_();
+        }
+    }
+    active_.store(false);
+}
+
+}  // namespace media
