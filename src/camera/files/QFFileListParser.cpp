@@ -1,5 +1,6 @@
 #include "camera/files/QFFileListParser.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -66,8 +67,23 @@ std::string joinPath(const std::string& folder, std::string_view text) {
     return left + "/" + std::string(text);
 }
 
-// The File element cut off by a parse error is the last one, still open where parsing stopped.
-bool cutOff(const pugi::xml_node& file, std::string_view body, const pugi::xml_parse_result& r) {
+// The File element cut off by a parse error is the last one, still open where parsing stopped:
+// no "</File" lies between its start and the error. lastClose is where the last "</File" before
+// the error begins (npos for none), found once for the whole document.
+size_t lastCloseBeforeError(std::string_view body, const pugi::xml_parse_result& r) {
+    if (r || r.offset < 0) {
+        return std::string_view::npos;
+    }
+    const size_t end = std::min(body.size(), static_cast<size_t>(r.offset));
+    constexpr std::string_view kClose = "</File";
+    if (end < kClose.size()) {
+        return std::string_view::npos;
+    }
+    return body.substr(0, end).rfind(kClose);
+}
+
+bool cutOff(const pugi::xml_node& file, std::string_view body, const pugi::xml_parse_result& r,
+            size_t lastClose) {
     if (r) {
         return false;
     }
@@ -75,9 +91,7 @@ bool cutOff(const pugi::xml_node& file, std::string_view body, const pugi::xml_p
     if (start < 0 || r.offset < start || static_cast<size_t>(r.offset) > body.size()) {
         return true;
     }
-    std::string_view span = body.substr(static_cast<size_t>(start),
-                                        static_cast<size_t>(r.offset - start));
-    return span.find("</File") == std::string_view::npos;
+    return lastClose == std::string_view::npos || lastClose < static_cast<size_t>(start);
 }
 
 struct RecordBuilder {
@@ -175,9 +189,8 @@ int64_t QFFileListParser::integerValue(std::string_view text) {
         ++i;
     }
     uint64_t magnitude = 0;
-    const uint64_t limit =
-        negative ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
-                 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    const uint64_t limit = negative ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
+                                    : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         uint64_t digit = static_cast<uint64_t>(text[i] - '0');
         if (magnitude > (limit - digit) / 10) {
@@ -207,9 +220,9 @@ double QFFileListParser::fatDateTime(int64_t value) {
 }
 
 QFURL QFFileListParser::fileURLForCameraPath(const QFURL& listURL, std::string_view path) {
-    QFURL url = QFURL::withOrigin(listURL, joinPath("/", path),
-                                  replacingAll(listURL.query(), "custom=1&", ""),
-                                  listURL.secretQuery());
+    QFURL url =
+        QFURL::withOrigin(listURL, joinPath("/", path),
+                          replacingAll(listURL.query(), "custom=1&", ""), listURL.secretQuery());
     // The scheme's own port is not written out; any other (a test peer's) is kept.
     QFURL bare = url;
     bare.setPort(0);
@@ -255,12 +268,13 @@ QFFileListParser::Result QFFileListParser::parse(std::string_view body, const QF
     };
 
     pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(
-        body.data(), body.size(), pugi::parse_default, pugi::encoding_auto);
+    pugi::xml_parse_result parsed =
+        document.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) {
-        result.error = std::string(parsed.description()) + " at offset " +
-                       std::to_string(parsed.offset);
+        result.error =
+            std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset);
     }
+    const size_t lastClose = lastCloseBeforeError(body, parsed);
     pugi::xml_node root = document.document_element();
     if (!root || std::string_view(root.name()) != "LIST") {
         if (result.error.empty()) {
@@ -300,7 +314,7 @@ QFFileListParser::Result QFFileListParser::parse(std::string_view body, const QF
                 }
                 builder.field(field.name(), textContent(field));
             }
-            if (builder.unsafe || cutOff(file, body, parsed)) {
+            if (builder.unsafe || cutOff(file, body, parsed, lastClose)) {
                 ++result.droppedRecords;
                 continue;
             }

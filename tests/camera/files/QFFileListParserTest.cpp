@@ -103,9 +103,17 @@ TEST(QFFileListParser, IntegersAndFatTimes) {
         const char* text;
         int64_t value;
     } kIntegers[] = {
-        {"12ab", 12},   {"", 0},     {"  -5", -5},  {"+7x", 7},         {"\n\t42", 42},
-        {"ab12", 0},    {"-", 0},    {"1 2", 1},    {"00017", 17},
-        {"99999999999999999999", INT64_MAX},        {"-99999999999999999999", INT64_MIN},
+        {"12ab", 12},
+        {"", 0},
+        {"  -5", -5},
+        {"+7x", 7},
+        {"\n\t42", 42},
+        {"ab12", 0},
+        {"-", 0},
+        {"1 2", 1},
+        {"00017", 17},
+        {"99999999999999999999", INT64_MAX},
+        {"-99999999999999999999", INT64_MIN},
     };
     for (const auto& c : kIntegers) {
         SCOPED_TRACE(c.text);
@@ -140,13 +148,13 @@ TEST(QFFileListParser, BadInputTable) {
         {"mismatched end tag", "<LIST><ALLFile>" + good + "<File><NAME>C</FPATH></File>", 1, true,
          1},
         {"other elements skipped",
-         "<LIST><Other>" + good + "</Other><ALLFile><Dir/>" + good + "</ALLFile></LIST>", 1,
-         false, 0},
-        {"two groups", "<LIST><ALLFile>" + good + "</ALLFile><ALLFile>" + good +
-                           "</ALLFile></LIST>",
-         2, false, 0},
-        {"case of File", "<LIST><ALLFile><file><FPATH>/A</FPATH></file></ALLFile></LIST>", 0,
-         false, 0},
+         "<LIST><Other>" + good + "</Other><ALLFile><Dir/>" + good + "</ALLFile></LIST>", 1, false,
+         0},
+        {"two groups",
+         "<LIST><ALLFile>" + good + "</ALLFile><ALLFile>" + good + "</ALLFile></LIST>", 2, false,
+         0},
+        {"case of File", "<LIST><ALLFile><file><FPATH>/A</FPATH></file></ALLFile></LIST>", 0, false,
+         0},
         {"record without FPATH", list("<File><SIZE>1</SIZE></File>"), 1, false, 0},
         {"parent segment", list("<File><NAME>A.JPG</NAME><FPATH>/../etc/A.JPG</FPATH></File>"), 0,
          false, 1},
@@ -189,18 +197,52 @@ TEST(QFFileListParser, BadInputTable) {
     }
 }
 
+TEST(QFFileListParser, CutOffListsKeepEveryClosedRecord) {
+    auto records = [](int count, bool closed) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            out += "<File><NAME>F" + std::to_string(i) + ".JPG</NAME><FPATH>/F" +
+                   std::to_string(i) + ".JPG</FPATH>" + (closed ? "</File>" : "");
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        size_t records;
+        size_t dropped;
+    } kCases[] = {
+        {"large list cut in its last record",
+         "<LIST><ALLFile>" + records(5000, true) + "<File><NAME>X.JPG</NAME><FPA", 5000, 1},
+        {"large list of records that never close", "<LIST><ALLFile>" + records(5000, false), 0, 1},
+        {"closed records, then unclosed ones",
+         "<LIST><ALLFile>" + records(300, true) + records(300, false), 300, 1},
+        {"cut right after a closing tag", "<LIST><ALLFile>" + records(3, true), 3, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto result = QFFileListParser::parse(c.body, kFourKList, 1);
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(result.files.size(), c.records);
+        EXPECT_EQ(result.droppedRecords, c.dropped);
+        if (c.records > 0) {
+            EXPECT_EQ(result.files.back().get(QFFileInfoPathKey).toString(),
+                      "F" + std::to_string(c.records - 1) + ".JPG");
+        }
+    }
+}
+
 TEST(QFFileListParser, AbortWhileTheThirdRecordIsReadKeepsTheFirstTwo) {
     std::string files;
     for (int i = 0; i < 5; ++i) {
-        files += "<File><NAME>F" + std::to_string(i) + ".JPG</NAME><FPATH>/F" +
-                 std::to_string(i) + ".JPG</FPATH></File>";
+        files += "<File><NAME>F" + std::to_string(i) + ".JPG</NAME><FPATH>/F" + std::to_string(i) +
+                 ".JPG</FPATH></File>";
     }
     const std::string body = "<LIST><ALLFile>" + files + "</ALLFile></LIST>";
     // Checks: 1 before ALLFile; per record 1 before File + 2 before its fields. The third
     // record's first field check is number 1 + 3 + 3 + 2 = 9.
     int checks = 0;
-    auto result =
-        QFFileListParser::parse(body, kFourKList, 1, [&checks] { return ++checks >= 9; });
+    auto result = QFFileListParser::parse(body, kFourKList, 1, [&checks] { return ++checks >= 9; });
     EXPECT_TRUE(result.aborted);
     ASSERT_EQ(result.files.size(), 2u);
     EXPECT_EQ(result.files[0].get(QFFileInfoPathKey).toString(), "F0.JPG");
