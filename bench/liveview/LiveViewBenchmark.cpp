@@ -63,20 +63,20 @@ void BM_ParseStream(benchmark::State& state) {
         camera::SocketBuffer buffer(source);
         camera::MultipartReader reader(product, false, buffer);
         reader.beginConnection(product == 0);
-        reader.readStream([] { return false; }, [&](std::vector<uint8_t>&& part) {
-            ++parts;
-            benchmark::DoNotOptimize(part.data());
-        });
+        reader.readStream([] { return false; },
+                          [&](std::vector<uint8_t>&& part) {
+                              ++parts;
+                              benchmark::DoNotOptimize(part.data());
+                          });
         buffered += buffer.bufferedTotal();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     // Bytes received straight into a part cost no copy; each byte that came in through the
     // line buffer is copied once more. Counted over everything received.
     state.counters["copies_per_frame"] =
-        static_cast<double>(buffered) /
-        static_cast<double>(state.iterations() * bytes.size());
-    state.counters["parts"] = benchmark::Counter(static_cast<double>(parts),
-                                                 benchmark::Counter::kAvgIterations);
+        static_cast<double>(buffered) / static_cast<double>(state.iterations() * bytes.size());
+    state.counters["parts"] =
+        benchmark::Counter(static_cast<double>(parts), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ParseStream)
     ->ArgNames({"product", "part_bytes"})
@@ -97,6 +97,31 @@ struct Arrival {
         self->cv.notify_all();
     }
 };
+
+// A hostile stream: one-byte parts that each announce 9,999,999 bytes and are cut short by
+// the next boundary. The cost should follow the bytes sent, not the bytes announced.
+void BM_PartsClaimingTenMegabytes(benchmark::State& state) {
+    quietLog();
+    const int parts = static_cast<int>(state.range(0));
+    std::string bytes =
+        "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=zssframe\r\n\r\n"
+        "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n\r\nAAAA\r\n";
+    for (int i = 0; i < parts; ++i) {
+        bytes += "--zssframe\r\nContent-Length: 9999999\r\n\r\nX\r\n";
+    }
+    for (auto _ : state) {
+        camera::MemorySource source(bytes, 65536);
+        camera::SocketBuffer buffer(source);
+        camera::MultipartReader reader(0, false, buffer);
+        reader.beginConnection(true);
+        reader.readStream(
+            [] { return false; },
+            [&](std::vector<uint8_t>&& part) { benchmark::DoNotOptimize(part.data()); });
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.counters["stream_KB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_PartsClaimingTenMegabytes)->Arg(450)->Arg(4500)->Unit(benchmark::kMillisecond);
 
 void BM_LastByteToCallback(benchmark::State& state) {
     quietLog();

@@ -10,16 +10,18 @@
 
 #include <cerrno>
 
-#include "platform/Log.h"
-
 namespace camera {
-
-using platform::Log;
 
 DVSocket::DVSocket(int product, bool audio, int abortFd, const std::atomic<bool>* disableTimeout)
     : product_(product), audio_(audio), abortFd_(abortFd), disableTimeout_(disableTimeout) {}
 
-DVSocket::~DVSocket() { Close(); }
+DVSocket::~DVSocket() {
+    Close();
+}
+
+void DVSocket::setLog(RepeatedLog* log) {
+    log_ = log != nullptr ? log : &RepeatedLog::passThrough();
+}
 
 void DVSocket::Close() {
     if (fd_ >= 0) {
@@ -36,15 +38,15 @@ DVSocket::Ready DVSocket::wait(short events, int timeoutMs) {
             continue;
         }
         if (n < 0) {
-            Log::line("Wait Event : Socket error.");
+            log_->line("Wait Event : Socket error.");
             return Ready::Error;
         }
         if (n == 0) {
-            Log::line("Wait Event : timeout occur.");
+            log_->line("Wait Event : timeout occur.");
             return Ready::Timeout;
         }
         if (abortFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            Log::line("Abort.");
+            log_->line("Abort.");
             return Ready::Aborted;
         }
         if ((fds[0].revents & events) != 0) {
@@ -55,7 +57,7 @@ DVSocket::Ready DVSocket::wait(short events, int timeoutMs) {
             if ((events & POLLIN) != 0 && (fds[0].revents & POLLHUP) != 0) {
                 return Ready::Ok;  // the read reports the end of the stream
             }
-            Log::line("Wait Event : Socket error.");
+            log_->line("Wait Event : Socket error.");
             return Ready::Error;
         }
     }
@@ -65,7 +67,7 @@ bool DVSocket::Open(const std::string& address, uint16_t port) {
     Close();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
-        Log::line("Socket Error");
+        log_->line("Socket Error");
         return false;
     }
     int one = 1;
@@ -91,12 +93,12 @@ bool DVSocket::Open(const std::string& address, uint16_t port) {
         }
     }
     if (error != 0) {
-        Log::format("Connect error[%d]", error);
+        log_->format("Connect error[%d]", error);
         Close();
-        Log::line("open error.");
+        log_->line("open error.");
         return false;
     }
-    Log::line("Connect Success.");
+    log_->line("Connect Success.");
     return true;
 }
 
@@ -117,7 +119,7 @@ bool DVSocket::Send(const void* data, size_t size) {
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (wait(POLLOUT, kSendWaitMs) != Ready::Ok) {
-                Log::line("Send:: error.");
+                log_->line("Send:: error.");
                 return false;
             }
             continue;
@@ -145,13 +147,14 @@ ByteSource::Result DVSocket::receive(uint8_t* data, size_t capacity, size_t& cou
             continue;
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            Log::format("Recv:: error(%d)", errno);
+            log_->format("Recv:: error(%d)", errno);
             return Result::Error;
         }
-        const bool unlimited = product_ == 2 && disableTimeout_ != nullptr && disableTimeout_->load();
+        const bool unlimited =
+            product_ == 2 && disableTimeout_ != nullptr && disableTimeout_->load();
         Ready ready = wait(POLLIN, unlimited ? -1 : kReceiveWaitMs);
         if (ready != Ready::Ok) {
-            Log::line("Recv:: error.");
+            log_->line("Recv:: error.");
             return ready == Ready::Timeout   ? Result::Timeout
                    : ready == Ready::Aborted ? Result::Aborted
                                              : Result::Error;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "camera/liveview/ByteSource.h"
+#include "camera/liveview/RepeatedLog.h"
 
 namespace camera {
 
@@ -24,6 +25,9 @@ public:
     ~DVSocket() override;
     DVSocket(const DVSocket&) = delete;
     DVSocket& operator=(const DVSocket&) = delete;
+
+    // Where its diagnostics go (the owner's log; null: every line straight out).
+    void setLog(RepeatedLog* log);
 
     bool Open(const std::string& address, uint16_t port);
     bool Send(const void* data, size_t size);
@@ -42,6 +46,7 @@ private:
     const bool audio_;
     const int abortFd_;
     const std::atomic<bool>* disableTimeout_;
+    RepeatedLog* log_ = &RepeatedLog::passThrough();
 };
 
 }  // namespace camera

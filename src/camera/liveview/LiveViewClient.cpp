@@ -30,7 +30,9 @@ std::string requestText(int product, bool audio, const std::string& address, uin
 
 LiveViewClient::LiveViewClient(int product, bool audio) : product_(product), audio_(audio) {}
 
-LiveViewClient::~LiveViewClient() { Stop(); }
+LiveViewClient::~LiveViewClient() {
+    Stop();
+}
 
 bool LiveViewClient::Connect(DVSocket& socket) {
     const std::string address = LiveViewSettings::address(socket.product());
@@ -49,8 +51,9 @@ bool LiveViewClient::Connect(DVSocket& socket) {
 
 void LiveViewClient::Disconnect(DVSocket& socket) {
     if (socket.product() == 2) {
-        const std::string stop = "GET /?cmd=liveview&type=stop HTTP/1.1\r\nHost: " +
-                                 LiveViewSettings::address(2) + "\r\n\r\n";
+        const std::string stop =
+            "GET /?cmd=liveview&type=stop HTTP/1.1\r\nHost: " + LiveViewSettings::address(2) +
+            "\r\n\r\n";
         (void)socket.Send(stop.data(), stop.size());
     }
     socket.Close();
@@ -132,18 +135,22 @@ void LiveViewClient::callbackLoop() {
 
 void LiveViewClient::receiverLoop() {
     auto stopped = [this] { return stopRequested(); };
-    auto deliverPart = [this](std::vector<uint8_t>&& part) { deliver(std::move(part)); };
+    auto deliverPart = [this](std::vector<uint8_t>&& part) {
+        log_.endOfRun();  // a part came: whatever failed before is over
+        deliver(std::move(part));
+    };
     while (!stopRequested()) {
         DVSocket socket(product_, audio_, abortPipe_[0], &disableTimeout_);
+        socket.setLog(&log_);
         if (!Connect(socket)) {
-            Log::line("Connect error, retry...");
+            log_.line("Connect error, retry...");
             for (int i = 0; i < 10 && !stopRequested(); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             continue;
         }
         SocketBuffer buffer(socket);
-        MultipartReader reader(product_, audio_, buffer);
+        MultipartReader reader(product_, audio_, buffer, &log_);
         reader.beginConnection(product_ == 0);
         reader.readStream(stopped, deliverPart);
         Disconnect(socket);

@@ -58,6 +58,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> disableTimeout_{false};
     int abortPipe_[2] = {-1, -1};  // written once by Stop; every wait of the receiver watches it
+    RepeatedLog log_;              // receiver thread only: one log across the reconnects
 
     // Guarded by mutex_: the newest part not yet taken by the callback thread.
     std::mutex mutex_;

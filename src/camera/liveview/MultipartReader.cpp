@@ -6,12 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Log.h"
-
 namespace camera {
 namespace {
-
-using platform::Log;
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -73,7 +69,7 @@ size_t findDelimiter(const uint8_t* data, size_t size, std::string_view delimite
     return size;
 }
 
-void logHexDump(const uint8_t* data, size_t size) {
+void logHexDump(RepeatedLog& log, const uint8_t* data, size_t size) {
     constexpr size_t kShown = 32;
     std::string line;
     char hex[4];
@@ -81,13 +77,16 @@ void logHexDump(const uint8_t* data, size_t size) {
         std::snprintf(hex, sizeof hex, "%02x ", data[i]);
         line += hex;
     }
-    Log::line(line);
+    log.line(line);
 }
 
 }  // namespace
 
-MultipartReader::MultipartReader(int product, bool audio, SocketBuffer& buffer)
-    : product_(product), audio_(audio), buffer_(buffer) {}
+MultipartReader::MultipartReader(int product, bool audio, SocketBuffer& buffer, RepeatedLog* log)
+    : product_(product),
+      audio_(audio),
+      buffer_(buffer),
+      log_(log != nullptr ? *log : RepeatedLog::passThrough()) {}
 
 void MultipartReader::beginConnection(bool dropFirstPart) {
     boundary_.clear();
@@ -98,8 +97,8 @@ void MultipartReader::beginConnection(bool dropFirstPart) {
     status_ = 0;
 }
 
-std::pair<std::string_view, std::string_view> MultipartReader::GetKey(
-    std::string_view text, std::string_view delimiters) {
+std::pair<std::string_view, std::string_view> MultipartReader::GetKey(std::string_view text,
+                                                                      std::string_view delimiters) {
     size_t end = text.find_first_of(delimiters);
     if (end == std::string_view::npos) {
         return {text, {}};
@@ -140,7 +139,7 @@ void MultipartReader::takeBoundary(std::string_view params) {
         return;
     }
     if (value.empty() || value.size() > kMaxBoundaryBytes) {
-        Log::format("Invalid boundary: <%s>.", printable(value).c_str());
+        log_.format("Invalid boundary: <%s>.", printable(value).c_str());
         return;
     }
     boundary_ = std::string(value);
@@ -152,11 +151,11 @@ MultipartReader::LineAction MultipartReader::headerLine(std::string_view line) {
     if (equalsNoCase(name, "Content-Length")) {
         int64_t length = parseLength(value);
         if (length < 0) {
-            Log::format("Invalid Content-Length: <%s>.", printable(value).c_str());
+            log_.format("Invalid Content-Length: <%s>.", printable(value).c_str());
             return LineAction::Fail;
         }
         if (length > kMaxPartBytes) {
-            Log::format("Content-Length %lld is above the limit of %lld bytes.",
+            log_.format("Content-Length %lld is above the limit of %lld bytes.",
                         static_cast<long long>(length), static_cast<long long>(kMaxPartBytes));
             return LineAction::Refuse;
         }
@@ -172,7 +171,7 @@ MultipartReader::LineAction MultipartReader::headerLine(std::string_view line) {
         }
         const bool wantsAudio = product_ != 0 && audio_;
         if (!equalsNoCase(type, wantsAudio ? "audio/g711-mlaw" : "image/jpeg")) {
-            Log::format("Invalid Content-Type: <%s>.", printable(type).c_str());
+            log_.format("Invalid Content-Type: <%s>.", printable(type).c_str());
             return LineAction::Fail;
         }
     }
@@ -189,12 +188,13 @@ MultipartReader::Result MultipartReader::GetHeaders(int part) {
         status_ = 999;
         const std::string& s = *statusLine;
         if (s.rfind("HTTP/1.", 0) == 0 && s.size() >= 12 &&
-            std::all_of(s.begin() + 9, s.begin() + 12, [](char c) { return c >= '0' && c <= '9'; })) {
+            std::all_of(s.begin() + 9, s.begin() + 12,
+                        [](char c) { return c >= '0' && c <= '9'; })) {
             status_ = (s[9] - '0') * 100 + (s[10] - '0') * 10 + (s[11] - '0');
         }
-        Log::format("Status(%d)", status_);
+        log_.format("Status(%d)", status_);
         if (status_ != 200) {
-            std::fprintf(stderr, "statsu error <%3d>\n", status_);
+            log_.format("statsu error <%3d>", status_);
             return Result::Failed;
         }
         for (;;) {
@@ -232,7 +232,7 @@ MultipartReader::Result MultipartReader::GetHeaders(int part) {
         }
         if (first->size() != boundary_.size() + 2 || first->compare(0, 2, "--") != 0 ||
             first->compare(2, std::string::npos, boundary_) != 0) {
-            Log::format("Boundary expected, got <%s>.", printable(*first).c_str());
+            log_.format("Boundary expected, got <%s>.", printable(*first).c_str());
             boundary_.clear();
             delimiter_.clear();
             return Result::Failed;
@@ -292,18 +292,42 @@ MultipartReader::Result MultipartReader::RecvContents_KT420(const Deliver& deliv
     contentLength_ = 0;
     hasContentLength_ = false;
     if (!had || length <= 12) {
-        Log::format("Part of %lld bytes refused.", static_cast<long long>(length));
+        log_.format("Part of %lld bytes refused.", static_cast<long long>(length));
         return Result::Failed;
     }
     if (!buffer_.read(nullptr, 14)) {
         return receiveFailure();
     }
-    std::vector<uint8_t> part(static_cast<size_t>(length - 12));
-    if (!buffer_.read(part.data(), part.size())) {
+    part_.clear();
+    if (!appendPart(static_cast<size_t>(length - 12))) {
         return receiveFailure();
     }
-    deliver(std::move(part));
+    deliverPart(deliver);
     return Result::Ok;
+}
+
+bool MultipartReader::appendPart(size_t count) {
+    while (count > 0) {
+        if (buffer_.available() == 0 && !buffer_.receiveMore()) {
+            return false;
+        }
+        const size_t n = std::min(count, buffer_.available());
+        appendBuffered(n);
+        count -= n;
+    }
+    return true;
+}
+
+void MultipartReader::appendBuffered(size_t count) {
+    if (count > 0) {
+        part_.insert(part_.end(), buffer_.data(), buffer_.data() + count);
+        buffer_.consume(count);
+    }
+}
+
+void MultipartReader::deliverPart(const Deliver& deliver) {
+    deliver(std::move(part_));
+    part_.clear();  // a moved-from vector is valid but unspecified
 }
 
 bool MultipartReader::readLineFeed() {
@@ -329,7 +353,7 @@ bool MultipartReader::readLineFeed() {
 
 bool MultipartReader::SearchNextBoundary() {
     if (delimiter_.empty()) {
-        Log::line("Recv fail");
+        log_.line("Recv fail");
         return false;
     }
     size_t skipped = 0;
@@ -340,13 +364,13 @@ bool MultipartReader::SearchNextBoundary() {
             // Stop after the LF so the next line read is the boundary line.
             buffer_.consume(at + 1);
             skipped += at + 1;
-            Log::format("SearchNextBoundary is success. skip %zu bytes", skipped);
+            log_.format("SearchNextBoundary is success. skip %zu bytes", skipped);
             return true;
         }
         buffer_.consume(partial);
         skipped += partial;
         if (!buffer_.receiveMore()) {
-            Log::line("Recv fail");
+            log_.line("Recv fail");
             return false;
         }
     }
@@ -356,74 +380,67 @@ MultipartReader::Result MultipartReader::RecvContents_KT410(const Deliver& deliv
     const size_t length = static_cast<size_t>(std::max<int64_t>(contentLength_, 0));
     const bool dropThis = dropFirstPart_;
     dropFirstPart_ = false;
-    std::vector<uint8_t> part(length);
+    // The announced length is only a claim: the part grows with the bytes that really come.
+    part_.clear();
 
     if (delimiter_.empty()) {
-        if (!buffer_.read(part.data(), length)) {
+        if (!appendPart(length)) {
             return receiveFailure();
         }
         if (!dropThis && length > 0) {
-            deliver(std::move(part));
+            deliverPart(deliver);
         }
         if (!readLineFeed()) {
-            Log::line("No linefeed..");
+            log_.line("No linefeed..");
             return SearchNextBoundary() ? Result::Ok : Result::Lost;
         }
         return Result::Ok;
     }
 
-    size_t copied = 0;
     bool incomplete = false;
     for (;;) {
         const uint8_t* d = buffer_.data();
         const size_t avail = buffer_.available();
+        const size_t copied = part_.size();
         const size_t need = length - copied;
         size_t partial = 0;
         size_t at = findDelimiter(d, avail, delimiter_, partial);
         if (at < avail) {
             if (at < need) {
-                Log::format("Part cut short at %zu of %zu bytes.", copied + at, length);
+                log_.format("Part cut short at %zu of %zu bytes.", copied + at, length);
                 buffer_.consume(at);
                 incomplete = true;
                 break;
             }
-            std::memcpy(part.data() + copied, d, need);
-            buffer_.consume(need);
-            copied = length;
+            appendBuffered(need);
             if (at - need > 1) {
-                Log::format("missing size = %zu, i = %zu", at - need, copied + (at - need));
+                log_.format("missing size = %zu, i = %zu", at - need, length + (at - need));
             }
             break;
         }
         if (partial >= need) {
-            std::memcpy(part.data() + copied, d, need);
-            buffer_.consume(need);
-            copied = length;
+            appendBuffered(need);
             break;
         }
-        std::memcpy(part.data() + copied, d, partial);
-        buffer_.consume(partial);
-        copied += partial;
+        appendBuffered(partial);
         if (!buffer_.receiveMore()) {
             // The stream ended: what is held may still make up the body.
-            if (copied + buffer_.available() < length) {
+            if (part_.size() + buffer_.available() < length) {
                 return receiveFailure();
             }
-            const size_t rest = length - copied;
-            Log::format("EOC:No boundary?? size=%zu, total=%zu", length, copied + buffer_.available());
-            logHexDump(buffer_.data(), buffer_.available());
-            std::memcpy(part.data() + copied, buffer_.data(), rest);
-            buffer_.consume(rest);
-            copied = length;
+            log_.format("EOC:No boundary?? size=%zu, total=%zu", length,
+                        part_.size() + buffer_.available());
+            logHexDump(log_, buffer_.data(), buffer_.available());
+            appendBuffered(length - part_.size());
             break;
         }
     }
 
     if (!incomplete && !dropThis && length > 0) {
-        deliver(std::move(part));
+        deliverPart(deliver);
     }
     if (!readLineFeed()) {
-        Log::line("No linefeed..");
+        log_.line("No linefeed..");
         return SearchNextBoundary() ? Result::Ok : Result::Lost;
     }
     return Result::Ok;
@@ -440,14 +457,13 @@ void MultipartReader::readStream(const StopRequested& stopRequested, const Deliv
             if (result == Result::Ok) {
                 break;
             }
-            if (result == Result::Lost ||
-                (buffer_.consumedTotal() == before &&
-                 buffer_.failure() != SocketBuffer::Failure::Timeout)) {
+            if (result == Result::Lost || (buffer_.consumedTotal() == before &&
+                                           buffer_.failure() != SocketBuffer::Failure::Timeout)) {
                 return;
             }
         }
     } else if (GetHeaders(0) != Result::Ok) {
-        Log::line("Response header error, retry...");
+        log_.line("Response header error, retry...");
         return;
     }
 
@@ -458,11 +474,11 @@ void MultipartReader::readStream(const StopRequested& stopRequested, const Deliv
         if (result == Result::Ok) {
             result = RecvContents(deliver);
             if (result != Result::Ok && product_ != 2) {
-                Log::line("no more contents, retry...");
+                log_.line("no more contents, retry...");
                 return;
             }
         } else if (product_ != 2) {
-            Log::line("Multipart header error, retry...");
+            log_.line("Multipart header error, retry...");
             return;
         }
         if (result == Result::Lost) {

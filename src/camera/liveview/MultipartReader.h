@@ -13,13 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "camera/liveview/RepeatedLog.h"
 #include "camera/liveview/SocketBuffer.h"
 
 namespace camera {
 
 class MultipartReader {
 public:
-    // Parts larger than this are refused before any allocation.
+    // Parts announced larger than this are refused before any byte is read.
     static constexpr int64_t kMaxPartBytes = 10'000'000;
     static constexpr size_t kMaxBoundaryBytes = 256;
 
@@ -30,7 +31,8 @@ public:
     using Deliver = std::function<void(std::vector<uint8_t>&& part)>;
     using StopRequested = std::function<bool()>;
 
-    MultipartReader(int product, bool audio, SocketBuffer& buffer);
+    // log: the client's log, which collapses repeated lines; null logs every line.
+    MultipartReader(int product, bool audio, SocketBuffer& buffer, RepeatedLog* log = nullptr);
 
     // Starts a connection: no boundary yet; dropFirstPart drops the first part (product 0).
     void beginConnection(bool dropFirstPart);
@@ -60,6 +62,11 @@ private:
     Result RecvContents_KT410(const Deliver& deliver);
     Result RecvContents_KT420(const Deliver& deliver);
     bool readLineFeed();
+    // Appends count bytes to the part as they arrive; false when the source failed first.
+    bool appendPart(size_t count);
+    // Moves count bytes that are already buffered into the part.
+    void appendBuffered(size_t count);
+    void deliverPart(const Deliver& deliver);
     bool SearchNextBoundary();
     // The result of a failed receive: a timeout leaves product 2 on its connection.
     Result receiveFailure() const;
@@ -67,12 +74,16 @@ private:
     const int product_;
     const bool audio_;
     SocketBuffer& buffer_;
+    RepeatedLog& log_;
     std::string boundary_;
     std::string delimiter_;  // "\n--" + boundary_
     int64_t contentLength_ = 0;
     bool hasContentLength_ = false;
     bool dropFirstPart_ = false;
     int status_ = 0;
+    // The part being read: it grows with its bytes, never with the announced length, and keeps
+    // its room from one part that was not delivered to the next.
+    std::vector<uint8_t> part_;
 };
 
 }  // namespace camera

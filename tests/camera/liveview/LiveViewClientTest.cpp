@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "camera/liveview/LiveViewFixtures.h"
 #include "liveviewserver/LiveViewServer.h"
 #include "liveviewserver/MultipartWriter.h"
+#include "platform/Log.h"
 
 namespace camera {
 namespace {
@@ -126,7 +128,8 @@ private:
 
 // The receiver only ever gets the newest part, so a burst may lose older ones: what arrives
 // must be whole, in order, and end with the last part sent.
-bool inOrderEndingWithLast(const std::vector<std::string>& got, const std::vector<std::string>& sent) {
+bool inOrderEndingWithLast(const std::vector<std::string>& got,
+                           const std::vector<std::string>& sent) {
     if (got.empty() || sent.empty() || got.back() != sent.back()) {
         return false;
     }
@@ -204,7 +207,8 @@ TEST_P(LiveViewDialectTest, StreamsPartsUnchanged) {
     LiveViewServer audioServer;
     ASSERT_TRUE(videoServer
                     .start([&](int, const std::string& request) {
-                        const bool wantsAudio = request.find("type=start_audio") != std::string::npos;
+                        const bool wantsAudio =
+                            request.find("type=start_audio") != std::string::npos;
                         return wantsAudio ? reply(audio, audioParts) : reply(video, videoParts);
                     })
                     .ok());
@@ -233,34 +237,33 @@ TEST_P(LiveViewDialectTest, StreamsPartsUnchanged) {
 
     // The requests as the cameras expect them.
     if (c.product == 2) {
-        EXPECT_TRUE(anyContains(videoServer.received(),
-                                "GET /?cmd=liveview&type=start HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-        EXPECT_TRUE(anyContains(videoServer.received(),
-                                "GET /?cmd=liveview&type=start_audio HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        EXPECT_TRUE(
+            anyContains(videoServer.received(),
+                        "GET /?cmd=liveview&type=start HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        EXPECT_TRUE(
+            anyContains(videoServer.received(),
+                        "GET /?cmd=liveview&type=start_audio HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
         EXPECT_TRUE(eventually([&] {
             return anyContains(videoServer.received(), "GET /?cmd=liveview&type=stop HTTP/1.1\r\n");
         })) << "the stop request goes out before the connection closes";
     } else {
-        const std::string expected = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                     std::to_string(videoServer.port()) +
-                                     "\r\nUser-Agent: KT410App/0.01\r\nAccept: */*\r\n\r\n";
+        const std::string expected =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(videoServer.port()) +
+            "\r\nUser-Agent: KT410App/0.01\r\nAccept: */*\r\n\r\n";
         ASSERT_FALSE(videoServer.received().empty());
         EXPECT_EQ(videoServer.received()[0], expected);
         EXPECT_FALSE(anyContains(videoServer.received(), "type=stop"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDialects, LiveViewDialectTest,
-                         ::testing::Values(DialectCase{0, Writes::Paced},
-                                           DialectCase{0, Writes::OneByte},
-                                           DialectCase{0, Writes::AtDelimiterBytes},
-                                           DialectCase{1, Writes::Paced},
-                                           DialectCase{1, Writes::OneByte},
-                                           DialectCase{1, Writes::AtDelimiterBytes},
-                                           DialectCase{2, Writes::Paced},
-                                           DialectCase{2, Writes::OneByte},
-                                           DialectCase{2, Writes::AtDelimiterBytes}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    AllDialects, LiveViewDialectTest,
+    ::testing::Values(DialectCase{0, Writes::Paced}, DialectCase{0, Writes::OneByte},
+                      DialectCase{0, Writes::AtDelimiterBytes}, DialectCase{1, Writes::Paced},
+                      DialectCase{1, Writes::OneByte}, DialectCase{1, Writes::AtDelimiterBytes},
+                      DialectCase{2, Writes::Paced}, DialectCase{2, Writes::OneByte},
+                      DialectCase{2, Writes::AtDelimiterBytes}),
+    caseName);
 
 class LiveViewClientTest : public ::testing::Test {
 protected:
@@ -291,7 +294,8 @@ TEST_F(LiveViewClientTest, SlowReceiverGetsOnlyTheNewestPart) {
     Collector parts;
     parts.setDelay(100ms);
     lvc_ = LVC_Start(1, &Collector::callback, &parts, nullptr, nullptr);
-    ASSERT_TRUE(parts.waitFor([&](const auto& p) { return !p.empty() && p.back() == s.payloads.back(); }));
+    ASSERT_TRUE(
+        parts.waitFor([&](const auto& p) { return !p.empty() && p.back() == s.payloads.back(); }));
     std::vector<std::string> got = parts.parts();
     EXPECT_LT(got.size(), static_cast<size_t>(kParts)) << "older parts were dropped";
     // What did arrive came in order and whole.
@@ -330,9 +334,49 @@ TEST_F(LiveViewClientTest, NotFoundMakesProductsZeroAndOneReconnect) {
         Collector parts;
         Running lvc(LVC_Start(product, &Collector::callback, &parts, nullptr, nullptr));
         const auto expected = delivered(product, s);
-        EXPECT_TRUE(parts.waitFor([&](const auto& p) { return inOrderEndingWithLast(p, expected); }));
+        EXPECT_TRUE(
+            parts.waitFor([&](const auto& p) { return inOrderEndingWithLast(p, expected); }));
         EXPECT_EQ(server.connectionCount(), 2);
     }
+}
+
+TEST_F(LiveViewClientTest, RepeatedFailuresAcrossReconnectsAreLoggedOnceWithACount) {
+    constexpr int kFailures = 30;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    platform::Log::setSinkForTesting([&](std::string_view line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.emplace_back(line);
+    });
+    Stream s = makeStream(1, false, 3, 500, 11);
+    LiveViewServer server;
+    ASSERT_TRUE(server
+                    .start([&](int index, const std::string&) {
+                        Reply r;
+                        // Garbage where the status line should be: every connection fails.
+                        r.bytes = index < kFailures ? std::string("garbage\r\n\r\n") : s.bytes;
+                        r.holdOpen = index >= kFailures;
+                        return r;
+                    })
+                    .ok());
+    point(server);
+    Collector parts;
+    {
+        Running lvc(LVC_Start(1, &Collector::callback, &parts, nullptr, nullptr));
+        const auto expected = delivered(1, s);
+        EXPECT_TRUE(
+            parts.waitFor([&](const auto& p) { return inOrderEndingWithLast(p, expected); }));
+    }
+    platform::Log::setSinkForTesting({});
+    EXPECT_EQ(server.connectionCount(), kFailures + 1);
+    std::lock_guard<std::mutex> lock(logMutex);
+    const auto count = [&](const std::string& line) {
+        return std::count(log.begin(), log.end(), line);
+    };
+    EXPECT_EQ(count("Status(999)"), 1);
+    EXPECT_EQ(count("Status(999) (repeated 10 times)"), 1);
+    EXPECT_EQ(count("Status(999) (repeated " + std::to_string(kFailures - 1) + " times)"), 1);
+    EXPECT_LT(log.size(), 40u) << "one line per kind of failure, not one per failure";
 }
 
 TEST_F(LiveViewClientTest, NotFoundKeepsProductTwoReadingStatusLines) {
@@ -385,7 +429,8 @@ TEST_F(LiveViewClientTest, BrokenFramingMakesTheClientReconnect) {
         Collector parts;
         Running lvc(LVC_Start(c.product, &Collector::callback, &parts, nullptr, nullptr));
         const auto expected = delivered(c.product, s);
-        EXPECT_TRUE(parts.waitFor([&](const auto& p) { return inOrderEndingWithLast(p, expected); }));
+        EXPECT_TRUE(
+            parts.waitFor([&](const auto& p) { return inOrderEndingWithLast(p, expected); }));
         EXPECT_EQ(server.connectionCount(), 2);
     }
 }

@@ -26,9 +26,8 @@ struct Parsed {
 class MultipartReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Log::setSinkForTesting([this](std::string_view line) {
-            log_.emplace_back(line);
-        });
+        platform::Log::setSinkForTesting(
+            [this](std::string_view line) { log_.emplace_back(line); });
     }
     void TearDown() override { platform::Log::setSinkForTesting({}); }
 
@@ -42,10 +41,9 @@ protected:
         MultipartReader reader(product, audio, buffer);
         reader.beginConnection(product == 0);
         Parsed out;
-        reader.readStream([] { return false; },
-                          [&](std::vector<uint8_t>&& part) {
-                              out.parts.emplace_back(part.begin(), part.end());
-                          });
+        reader.readStream(
+            [] { return false; },
+            [&](std::vector<uint8_t>&& part) { out.parts.emplace_back(part.begin(), part.end()); });
         out.log = log_;
         out.consumed = buffer.consumedTotal();
         return out;
@@ -202,17 +200,21 @@ TEST_F(MultipartReaderTest, ResponseHeaderLinesMayContinue) {
 
 // Bad input of every kind: the reader logs, delivers only what is whole, and never spins.
 TEST_F(MultipartReaderTest, BadInputTable) {
-    const std::string ok0 = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; "
-                            "boundary=zssframe\r\n\r\n";
-    const std::string first0 = "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n"
-                               "\r\nAAAA\r\n";
-    const std::string good0 = "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n"
-                              "\r\nGOOD\r\n";
-    const std::string ok1 = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; "
-                            "boundary=zssframe\r\n\r\n";
+    const std::string ok0 =
+        "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; "
+        "boundary=zssframe\r\n\r\n";
+    const std::string first0 =
+        "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n"
+        "\r\nAAAA\r\n";
+    const std::string good0 =
+        "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n"
+        "\r\nGOOD\r\n";
+    const std::string ok1 =
+        "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; "
+        "boundary=zssframe\r\n\r\n";
     auto part1 = [](const std::string& length, const std::string& bytes) {
-        return "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: " + length +
-               "\r\n\r\n" + bytes + "\r\n";
+        return "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: " + length + "\r\n\r\n" +
+               bytes + "\r\n";
     };
     const std::string prefix(12, 'p');
     const std::string noLineEnd(70000, 'x');
@@ -227,56 +229,163 @@ TEST_F(MultipartReaderTest, BadInputTable) {
         const char* logLine;
     } kCases[] = {
         {"empty input", 0, false, "", {}, nullptr},
-        {"status 404", 0, false, "HTTP/1.1 404 Not Found\r\n\r\n" + first0 + good0, {}, "Status(404)"},
+        {"status 404",
+         0,
+         false,
+         "HTTP/1.1 404 Not Found\r\n\r\n" + first0 + good0,
+         {},
+         "Status(404)"},
         {"status 404, product 1", 1, false, "HTTP/1.1 404 Not Found\r\n\r\n", {}, "Status(404)"},
         {"not http", 0, false, "ICY 200 OK\r\n\r\n", {}, "Status(999)"},
         {"short status line", 0, false, "HTTP/1.1 2\r\n\r\n", {}, "Status(999)"},
         {"letters for status", 0, false, "HTTP/1.1 2x0 OK\r\n\r\n", {}, "Status(999)"},
-        {"no boundary, no length", 0, false, "HTTP/1.1 200 OK\r\nContent-Type: multipart/x\r\n\r\n",
-         {}, nullptr},
-        {"wrong type", 0, false, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", {},
+        {"no boundary, no length",
+         0,
+         false,
+         "HTTP/1.1 200 OK\r\nContent-Type: multipart/x\r\n\r\n",
+         {},
+         nullptr},
+        {"wrong type",
+         0,
+         false,
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n",
+         {},
          "Invalid Content-Type: <text/html>."},
-        {"audio on product 0", 0, true,
+        {"audio on product 0",
+         0,
+         true,
          ok0 + "--zssframe\r\nContent-Type: audio/g711-mlaw\r\nContent-Length: 4\r\n\r\nAAAA\r\n",
-         {}, "Invalid Content-Type: <audio/g711-mlaw>."},
-        {"video part on the audio client", 1, true, ok1 + part1("16", prefix + "VVVV"), {},
+         {},
+         "Invalid Content-Type: <audio/g711-mlaw>."},
+        {"video part on the audio client",
+         1,
+         true,
+         ok1 + part1("16", prefix + "VVVV"),
+         {},
          "Invalid Content-Type: <image/jpeg>."},
-        {"bad length text", 0, false,
-         ok0 + "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: 4x\r\n\r\nAAAA\r\n", {},
+        {"bad length text",
+         0,
+         false,
+         ok0 + "--zssframe\r\nContent-Type: image/jpeg\r\nContent-Length: 4x\r\n\r\nAAAA\r\n",
+         {},
          "Invalid Content-Length: <4x>."},
-        {"negative length", 1, false, ok1 + part1("-20", prefix + "VVVV"), {},
+        {"negative length",
+         1,
+         false,
+         ok1 + part1("-20", prefix + "VVVV"),
+         {},
          "Invalid Content-Length: <-20>."},
-        {"huge length text", 1, false, ok1 + part1("999999999999999999999", prefix), {},
+        {"huge length text",
+         1,
+         false,
+         ok1 + part1("999999999999999999999", prefix),
+         {},
          "Invalid Content-Length"},
-        {"length above the limit", 1, false, ok1 + part1("10000001", prefix), {},
+        {"length above the limit",
+         1,
+         false,
+         ok1 + part1("10000001", prefix),
+         {},
          "above the limit"},
-        {"length above the limit, product 0", 0, false,
-         ok0 + first0 + "--zssframe\r\nContent-Length: 10000001\r\n\r\n", {}, "above the limit"},
-        {"length at the limit is read", 1, false, ok1 + part1("10000000", prefix + "short"), {},
+        {"length above the limit, product 0",
+         0,
+         false,
+         ok0 + first0 + "--zssframe\r\nContent-Length: 10000001\r\n\r\n",
+         {},
+         "above the limit"},
+        {"length at the limit is read",
+         1,
+         false,
+         ok1 + part1("10000000", prefix + "short"),
+         {},
          nullptr},
         {"line without end fills the buffer", 0, false, ok0 + noLineEnd, {}, "Line too long"},
-        {"long line that fits", 0, false, ok0 + first0 + good0.substr(0, 12) + longLine +
-                                              good0.substr(12), {"GOOD"}, nullptr},
-        {"wrong boundary line", 0, false, ok0 + first0 + "--other\r\n" + good0, {},
+        {"long line that fits",
+         0,
+         false,
+         ok0 + first0 + good0.substr(0, 12) + longLine + good0.substr(12),
+         {"GOOD"},
+         nullptr},
+        {"wrong boundary line",
+         0,
+         false,
+         ok0 + first0 + "--other\r\n" + good0,
+         {},
          "Boundary expected, got <--other>."},
-        {"part without length", 0, false,
-         ok0 + first0 + "--zssframe\r\nContent-Type: image/jpeg\r\n\r\nGOOD\r\n", {}, nullptr},
-        {"part cut short by the next boundary", 0, false,
-         ok0 + first0 + "--zssframe\r\nContent-Length: 10\r\n\r\nABC\r\n" + good0, {"GOOD"},
+        {"part without length",
+         0,
+         false,
+         ok0 + first0 + "--zssframe\r\nContent-Type: image/jpeg\r\n\r\nGOOD\r\n",
+         {},
+         nullptr},
+        {"part cut short by the next boundary",
+         0,
+         false,
+         ok0 + first0 + "--zssframe\r\nContent-Length: 10\r\n\r\nABC\r\n" + good0,
+         {"GOOD"},
          "Part cut short"},
-        {"junk after a body", 0, false,
+        {"junk after a body",
+         0,
+         false,
          ok0 + first0 + "--zssframe\r\nContent-Length: 4\r\n\r\nGOODjunk\r\n" + good0,
-         {"GOOD", "GOOD"}, "No linefeed.."},
-        {"prefixed part too small", 1, false, ok1 + part1("12", prefix), {},
+         {"GOOD", "GOOD"},
+         "No linefeed.."},
+        {"prefixed part too small",
+         1,
+         false,
+         ok1 + part1("12", prefix),
+         {},
          "Part of 12 bytes refused."},
-        {"product 2 passes a small part over", 2, false,
-         ok1 + part1("12", prefix) + part1("16", prefix + "NEXT"), {"NEXT"},
+        {"product 2 passes a small part over",
+         2,
+         false,
+         ok1 + part1("12", prefix) + part1("16", prefix + "NEXT"),
+         {"NEXT"},
          "Part of 12 bytes refused."},
-        {"product 2 reads status lines until one is right", 2, false,
+        {"product 2 reads status lines until one is right",
+         2,
+         false,
          "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n" + ok1 + part1("16", prefix + "AFTR"),
-         {"AFTR"}, "Status(404)"},
+         {"AFTR"},
+         "Status(404)"},
         {"product 2 body cut off", 2, false, ok1 + part1("1000", prefix + "short"), {}, nullptr},
-        {"binary garbage", 2, false, std::string("\0\xff\r\n\n\n\x01--", 9) + noLineEnd, {},
+        {"binary garbage",
+         2,
+         false,
+         std::string("\0\xff\r\n\n\n\x01--", 9) + noLineEnd,
+         {},
+         nullptr},
+        {"empty part between boundaries",
+         0,
+         false,
+         ok0 + first0 + "--zssframe\r\nContent-Length: 0\r\n\r\n\r\n" + good0,
+         {"GOOD"},
+         nullptr},
+        {"empty part without a boundary",
+         0,
+         false,
+         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n\r\n",
+         {},
+         nullptr},
+        {"one-byte parts that claim almost ten megabytes",
+         0,
+         false,
+         ok0 + first0 +
+             [] {
+                 std::string parts;
+                 for (int i = 0; i < 200; ++i) {
+                     parts += "--zssframe\r\nContent-Length: 9999999\r\n\r\nX\r\n";
+                 }
+                 return parts;
+             }() +
+             good0,
+         {"GOOD"},
+         "Part cut short at 2 of 9999999 bytes."},
+        {"claimed length, then the stream ends",
+         1,
+         false,
+         ok1 + part1("9999999", prefix + "a"),
+         {},
          nullptr},
     };
     for (const auto& c : kCases) {
@@ -292,7 +401,8 @@ TEST_F(MultipartReaderTest, BadInputTable) {
 }
 
 TEST_F(MultipartReaderTest, OversizePartIsRefusedAtItsHeader) {
-    std::string text = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 2000000000\r\n";
+    std::string text =
+        "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 2000000000\r\n";
     MemorySource source(text);
     SocketBuffer buffer(source);
     MultipartReader reader(1, false, buffer);
