@@ -277,12 +277,6 @@ void SNSFake::record(const Head& head) {
     r.body = head.body.substr(0, kRecordedBody);
     r.bodyBytes = head.contentLength;
     r.fields = head.fields;
-    for (const auto& [name, value] : SNSUrlCoding::parseQuery(
-             head.header("content-type").rfind("application/x-www-form-urlencoded", 0) == 0
-                 ? head.body
-                 : std::string())) {
-        r.fields[name] = value;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(std::move(r));
 }
@@ -359,6 +353,11 @@ void SNSFake::serve(int fd) {
                 if (auto parts = parseMultipart(head.header("content-type"), head.body)) {
                     head.fields = parts->fields;
                     head.files = parts->files;
+                } else if (head.header("content-type")
+                               .rfind("application/x-www-form-urlencoded", 0) == 0) {
+                    for (const auto& [name, value] : SNSUrlCoding::parseQuery(head.body)) {
+                        head.fields[name] = value;
+                    }
                 }
             }
             Answer answer = route(fd, head, reset);

@@ -167,7 +167,8 @@ void NEBIQFB::send(Callback which, NEBIQFBResult result) {
                             result.error.value_or("") != kCancelled;
         if (failed) {
             d->didFailWithError(result);
-            if (!gate.open()) {
+            // Held only here now: its owner let go of it inside the call, which ends the request.
+            if (!gate.open() || d.use_count() == 1) {
                 return;
             }
         }

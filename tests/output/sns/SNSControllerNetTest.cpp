@@ -1,0 +1,144 @@
+// The upload controller against the fake services: refusals before sign-in, the privacy
+// table as the fake received it, movie and photo posts from sign-in to finish, sign-out.
+#include "SnsNetFixture.h"
+
+namespace snstest {
+namespace {
+
+using SNSControllerNetTest = SNSNetTest;
+
+TEST_F(SNSControllerNetTest, PostWithoutSignInAnswersBeforeTheCallReturns) {
+    auto c = makeController();
+    const std::string movie = makeFile("m.mp4", 1000);
+    const struct {
+        int64_t service;
+        bool image;
+    } kCases[] = {{0, false}, {1, false}, {0, true}, {5, false}, {-1, true}};
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.service);
+        recorder->events.clear();
+        if (k.image) {
+            c->postImageUrlTitleTypeSns("", movie, "t", 0, k.service);
+        } else {
+            c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, k.service);
+        }
+        ASSERT_EQ(recorder->events.size(), 1u);
+        EXPECT_EQ(recorder->events[0].name, k.image ? "postImage" : "postMovie");
+        EXPECT_FALSE(recorder->events[0].result.result);
+        EXPECT_EQ(recorder->events[0].result.error, "did not logIn!!");
+        EXPECT_FALSE(recorder->events[0].result.responce.has_value());
+    }
+}
+
+TEST_F(SNSControllerNetTest, PhotoForVideoOrPhotoLibraryServiceDoesNothing) {
+    auto c = signedIn(1);
+    recorder->events.clear();
+    fake.clearRequests();
+    const std::string photo = makeFile("p.jpg", 500);
+    c->postImageUrlTitleTypeSns("", photo, "t", 0, 1);
+    c->postImageUrlTitleTypeSns("", photo, "t", 0, 2);
+    c->postMovieUrlTitleDescriptionTypeSns("", photo, "t", "d", 0, 2);
+    EXPECT_FALSE(c->loginSns("main", 2));
+    EXPECT_FALSE(c->logoutSns("main", 2));
+    platform::MainQueue::drain();
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_TRUE(fake.requests().empty()) << "no layer was asked";
+}
+
+TEST_F(SNSControllerNetTest, PrivacyReachesTheServicesAndUnknownValuesStayPrivate) {
+    const struct {
+        int64_t value;
+        const char* video;
+        const char* photo;
+    } kCases[] = {
+        {0, "public", "EVERYONE"}, {1, "private", "ALL_FRIENDS"},
+        {2, "unlisted", "SELF"},   {3, "unlisted", "FRIENDS_OF_FRIENDS"},
+        {7, "private", "SELF"},    {-3, "private", "SELF"},
+    };
+    storeAccount(0, 1, "fb", "EAAB-privacy");
+    storeAccount(1, 1, "yt", "1//privacy");
+    auto c = makeController();
+    c->loginSns("fb", 0);
+    c->loginSns("yt", 1);
+    ASSERT_TRUE(runMainUntil([&] { return recorder->count("logIn") == 2; }));
+    const std::string file = makeFile("small.mp4", 4000);
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.value);
+        fake.clearRequests();
+        const size_t movies = recorder->count("postMovie");
+        const size_t images = recorder->count("postImage");
+        c->postMovieUrlTitleDescriptionTypeSns("", file, "title", "desc", k.value, 1);
+        c->postImageUrlTitleTypeSns("", file, "caption", k.value, 0);
+        ASSERT_TRUE(runMainUntil([&] {
+            return recorder->count("postMovie") == movies + 1 &&
+                   recorder->count("postImage") == images + 1;
+        }));
+        const auto start = requestsTo("POST", "/upload/videos");
+        ASSERT_EQ(start.size(), 1u);
+        EXPECT_NE(start[0].body.find(std::string("\"privacyStatus\":\"") + k.video + "\""),
+                  std::string::npos)
+            << start[0].body;
+        const auto photo = requestsTo("POST", "/graph/me/photos");
+        ASSERT_EQ(photo.size(), 1u);
+        EXPECT_EQ(photo[0].fields.at("privacy"), std::string("{\"value\":\"") + k.photo + "\"}");
+    }
+}
+
+TEST_F(SNSControllerNetTest, MovieAndPhotoGoFromSignInToFinishedWithProgress) {
+    auto c = signedIn(0);
+    SNSFake::Faults faults;
+    faults.photoChunkBytes = 1 << 20;
+    fake.setFaults(faults);
+    const std::string movie = makeFile("movie.mp4", 3 * 1000 * 1000);
+    c->postMovieUrlTitleDescriptionTypeSns("", movie, "A movie", "words", 2, 0);
+    ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+    ASSERT_TRUE(recorder->last("postMovie")->result.result)
+        << recorder->last("postMovie")->result.error.value_or("");
+    EXPECT_EQ(fake.photoMovieBytes(), readFile(movie));
+    EXPECT_EQ(requestsTo("POST", "/video/me/videos").size(), 1u + 3u + 1u);
+    expectProgressTo(3 * 1000 * 1000);
+
+    recorder->events.clear();
+    const std::string photo = makeFile("photo.jpg", 70000);
+    c->postImageUrlTitleTypeSns("", photo, "A photo", 0, 0);
+    ASSERT_TRUE(runMainUntil([&] { return recorder->count("postImage") == 1; }));
+    EXPECT_TRUE(recorder->last("postImage")->result.result);
+    EXPECT_EQ(fake.photoBytes(), readFile(photo));
+    expectProgressTo(70000);
+}
+
+TEST_F(SNSControllerNetTest, SignOutRevokesAndAnswersOnce) {
+    for (int service : {0, 1}) {
+        SCOPED_TRACE(service);
+        recorder->events.clear();
+        auto c = signedIn(service);
+        EXPECT_FALSE(c->logoutSns("main", service));
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
+        EXPECT_TRUE(recorder->last("logOut")->result.result);
+        EXPECT_EQ(requestsTo(service == 1 ? "POST" : "DELETE",
+                             service == 1 ? "/revoke" : "/graph/me/permissions")
+                      .size(),
+                  1u);
+        // Signed out, the controller has no instance: a post is refused at once.
+        c->postMovieUrlTitleDescriptionTypeSns("", "/nonexistent", "t", "d", 0, service);
+        EXPECT_EQ(recorder->last("postMovie")->result.error, "did not logIn!!");
+        fake.clearRequests();
+    }
+}
+
+TEST_F(SNSControllerNetTest, SettingsDialogGoesThroughTheFactoryAndRereadsAfterOK) {
+    auto c = makeController();
+    EXPECT_EQ(c->displaySNSSettings(), 0) << "no dialog installed";
+    SNSController::setSettingsDialogFactory([this](int64_t product, const SNSController::Rect& r) {
+        EXPECT_EQ(product, 3);
+        EXPECT_EQ(r[2], 800);
+        storeAccount(1, 4, "added", "1//added");
+        return int64_t{1};
+    });
+    EXPECT_EQ(c->displaySNSSettings(), 1);
+    EXPECT_EQ(c->getSNSAccountList().getNickNameIndex(1, 4), "added");
+    SNSController::setSettingsDialogFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace snstest

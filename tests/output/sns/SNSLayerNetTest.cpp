@@ -1,0 +1,414 @@
+// The two upload layers against the fake services: interactive sign-in through the desktop URL
+// handler, resumable and chunked uploads with their faults, odd replies, cancel and dropping the
+// controller inside each callback.
+#include "SnsNetFixture.h"
+#include "output/sns/SNSUrlCoding.h"
+
+namespace snstest {
+namespace {
+
+class YTRecorder : public NEBIQYTDelegate {
+public:
+    void resultYTLogIn(const NEBIQYTResult& r) override { logIns.push_back(r); }
+    std::vector<NEBIQYTResult> logIns;
+};
+
+class FBRecorder : public NEBIQFBDelegate {
+public:
+    void resultLogIn(const NEBIQFBResult& r) override { logIns.push_back(r); }
+    void didFailWithError(const NEBIQFBResult&) override { ++failures; }
+    std::vector<NEBIQFBResult> logIns;
+    int failures = 0;
+};
+
+class YTRecorderForSecrets : public NEBIQYTDelegate {
+public:
+    void resultYTLogIn(const NEBIQYTResult& r) override { finish(r); }
+    void resultYTPostMovie(const NEBIQYTResult& r) override { finish(r); }
+    NEBIQYTResult result;
+    bool done = false;
+
+private:
+    void finish(const NEBIQYTResult& r) {
+        result = r;
+        done = true;
+    }
+};
+
+using SNSLayerNetTest = SNSNetTest;
+
+TEST_F(SNSLayerNetTest, VideoServiceInteractiveSignIn) {
+    const struct {
+        SNSFake::Approval approval;
+        bool ok;
+        const char* error;
+    } kCases[] = {
+        {SNSFake::Approval::Approve, true, ""},
+        {SNSFake::Approval::Deny, false, "sign-in was denied"},
+        {SNSFake::Approval::WrongState, false,
+         "the sign-in answer did not match this request (state)"},
+        {SNSFake::Approval::Silent, false, "sign-in timed out"},
+    };
+    set("SNS_SignInTimeoutMs", 400);
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.error);
+        fake.setApproval(k.approval);
+        fake.clearRequests();
+        auto d = std::make_shared<YTRecorder>();
+        auto yt = NEBIQYT::LogInApp(d, 3);
+        ASSERT_TRUE(runMainUntil([&] { return !d->logIns.empty(); }));
+        const NEBIQYTResult& r = d->logIns[0];
+        EXPECT_EQ(r.result, k.ok);
+        EXPECT_EQ(r.error.value_or(""), k.error);
+        const auto auth = requestsTo("GET", "/auth");
+        ASSERT_EQ(auth.size(), 1u);
+        const auto q = SNSUrlCoding::parseQuery(auth[0].target.substr(auth[0].target.find('?')));
+        EXPECT_EQ(SNSUrlCoding::field(q, "code_challenge_method"), "S256");
+        EXPECT_EQ(SNSUrlCoding::field(q, "access_type"), "offline");
+        EXPECT_EQ(SNSUrlCoding::field(q, "redirect_uri").rfind("http://127.0.0.1:", 0), 0u);
+        const auto token = requestsTo("POST", "/token");
+        EXPECT_EQ(token.size(), k.ok ? 1u : 0u);
+        if (k.ok) {
+            EXPECT_EQ(r.token, fake.lastRefreshToken());
+            EXPECT_EQ(NEBIQYT::getAccessToken(), fake.lastRefreshToken());
+            EXPECT_TRUE(r.expiry.has_value());
+            EXPECT_EQ(token[0].fields.at("redirect_uri"), SNSUrlCoding::field(q, "redirect_uri"));
+            EXPECT_EQ(token[0].fields.at("code_verifier").size(), 64u);
+        }
+    }
+}
+
+TEST_F(SNSLayerNetTest, PhotoServiceDeviceSignIn) {
+    const struct {
+        SNSFake::Approval approval;
+        bool ok;
+        const char* error;
+    } kCases[] = {
+        {SNSFake::Approval::Approve, true, ""},
+        {SNSFake::Approval::Deny, false, "The user declined the sign-in"},
+        {SNSFake::Approval::Silent, false, "sign-in timed out"},
+    };
+    set("SNS_SignInTimeoutMs", 400);
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.error);
+        fake.setApproval(k.approval);
+        auto d = std::make_shared<FBRecorder>();
+        auto fb = NEBIQFB::logInApp(d, 2);
+        ASSERT_TRUE(runMainUntil([&] { return !d->logIns.empty(); }));
+        EXPECT_EQ(d->logIns[0].result, k.ok);
+        EXPECT_EQ(d->logIns[0].error.value_or(""), k.error);
+        EXPECT_EQ(d->failures, k.ok ? 0 : 1);
+        if (k.ok) {
+            EXPECT_EQ(fb->getAccessToken(), fake.lastPhotoToken());
+            EXPECT_EQ(d->logIns[0].token, fake.lastPhotoToken());
+            EXPECT_TRUE(fb->getExpirey().has_value());
+        }
+    }
+}
+
+TEST_F(SNSLayerNetTest, SignInWithoutClientIdIsNotConfigured) {
+    set("SNS_YT_ClientID", "");
+    set("SNS_FB_AppID", "");
+    auto yd = std::make_shared<YTRecorder>();
+    auto fd = std::make_shared<FBRecorder>();
+    auto yt = NEBIQYT::LogInApp(yd, 3);
+    auto yt2 = NEBIQYT::logInWithTokenDelegateApp("1//x", yd, 3);
+    auto fb = NEBIQFB::logInApp(fd, 2);
+    ASSERT_TRUE(runMainUntil([&] { return yd->logIns.size() == 2 && fd->logIns.size() == 1; }));
+    for (const auto& r : yd->logIns) {
+        EXPECT_EQ(r.error, "upload service not configured");
+    }
+    EXPECT_EQ(fd->logIns[0].error, "upload service not configured");
+    EXPECT_EQ(browser.opened.load(), 0);
+    EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(SNSLayerNetTest, ResumableUploadRecoversFromEachFault) {
+    const struct {
+        const char* name;
+        SNSFake::Faults faults;
+        size_t refreshes;  // refresh grants after the sign-in's own
+    } kCases[] = {
+        {"503 on chunk 2",
+         [] {
+             SNSFake::Faults f;
+             f.serverErrorOnChunk = 2;
+             return f;
+         }(),
+         0},
+        {"reset inside chunk 2",
+         [] {
+             SNSFake::Faults f;
+             f.resetOnChunk = 2;
+             return f;
+         }(),
+         0},
+        {"keeps less than sent",
+         [] {
+             SNSFake::Faults f;
+             f.keepLess = 1000;
+             return f;
+         }(),
+         0},
+        {"401 on chunk 3",
+         [] {
+             SNSFake::Faults f;
+             f.unauthorizedOnChunk = 3;
+             return f;
+         }(),
+         1},
+        {"slow answers",
+         [] {
+             SNSFake::Faults f;
+             f.slowAnswer = std::chrono::milliseconds(20);
+             return f;
+         }(),
+         0},
+    };
+    const std::string movie = makeFile("three.mp4", 3 * 1000 * 1000);
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        recorder->events.clear();
+        auto c = signedIn(1);
+        fake.setFaults(k.faults);
+        fake.clearRequests();
+        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        const Event* done = recorder->last("postMovie");
+        ASSERT_TRUE(done->result.result) << done->result.error.value_or("");
+        EXPECT_EQ(fake.videoBytes(), readFile(movie));
+        expectProgressTo(3 * 1000 * 1000);
+        EXPECT_EQ(requestsTo("POST", "/token").size(), k.refreshes);
+        bool asked = false;
+        for (const auto& r : requestsTo("PUT", "/upload/videos")) {
+            asked = asked || r.headers.at("content-range") == "bytes */3000000";
+        }
+        EXPECT_EQ(asked, k.faults.serverErrorOnChunk != 0 || k.faults.resetOnChunk != 0 ||
+                             k.faults.unauthorizedOnChunk != 0);
+        fake.setFaults({});
+    }
+}
+
+TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
+    const std::string movie = makeFile("odd.mp4", 1000 * 1000);
+    const struct {
+        const char* name;
+        int service;
+        SNSFake::Faults faults;
+        const char* error;
+        int failCallbacks;
+    } kCases[] = {
+        {"quota 403", 1,
+         [] {
+             SNSFake::Faults f;
+             f.quotaOnChunk = 2;
+             return f;
+         }(),
+         "The request cannot be completed because you have exceeded your quota.", 0},
+        {"range past the end", 1,
+         [] {
+             SNSFake::Faults f;
+             f.rangePastEnd = true;
+             return f;
+         }(),
+         "the service reported a range the file does not have", 0},
+        {"no Location", 1,
+         [] {
+             SNSFake::Faults f;
+             f.noLocation = true;
+             return f;
+         }(),
+         "the service gave no upload address", 0},
+        {"truncated final JSON", 1,
+         [] {
+             SNSFake::Faults f;
+             f.truncatedFinalJSON = true;
+             return f;
+         }(),
+         "the service's final answer was malformed", 0},
+        {"refresh refused", 1,
+         [] {
+             SNSFake::Faults f;
+             f.unauthorizedOnChunk = 1;
+             f.invalidGrant = true;
+             return f;
+         }(),
+         "the account must sign in again (invalid_grant)", 0},
+        {"photo service range past the end", 0,
+         [] {
+             SNSFake::Faults f;
+             f.rangePastEnd = true;
+             f.photoChunkBytes = 300000;
+             return f;
+         }(),
+         "the service's upload answer was malformed", 1},
+        {"photo service truncated JSON", 0,
+         [] {
+             SNSFake::Faults f;
+             f.truncatedFinalJSON = true;
+             return f;
+         }(),
+         "the service's answer was malformed", 1},
+        {"photo service expired token", 0,
+         [] {
+             SNSFake::Faults f;
+             f.photoTokenExpired = true;
+             return f;
+         }(),
+         "the sign-in has expired; sign in again", 1},
+        {"photo service refusal", 0,
+         [] {
+             SNSFake::Faults f;
+             f.quotaOnChunk = 1;
+             return f;
+         }(),
+         "The action attempted has been deemed abusive", 1},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        recorder->events.clear();
+        auto c = signedIn(k.service);
+        fake.setFaults(k.faults);
+        fake.clearRequests();
+        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, k.service);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        // The layer is idle once a sign-out answers; nothing of the post may follow it.
+        c->logoutSns("main", k.service);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
+        EXPECT_EQ(recorder->count("postMovie"), 1u);
+        const Event* done = recorder->last("postMovie");
+        EXPECT_FALSE(done->result.result);
+        EXPECT_EQ(done->result.error, k.error);
+        EXPECT_EQ(recorder->count("fail"), static_cast<size_t>(k.failCallbacks) +
+                                               (recorder->last("logOut")->result.result ? 0 : 1));
+        if (k.failCallbacks > 0) {
+            const Event* fail = recorder->last("fail");
+            EXPECT_TRUE(fail->result.responce->get("code").isNumber());
+            EXPECT_FALSE(fail->result.responce->get("message").toString().empty());
+        }
+        if (std::string(k.name) == "quota 403") {
+            size_t chunk2 = 0;
+            for (const auto& r : requestsTo("PUT", "/upload/videos")) {
+                chunk2 += r.headers.at("content-range").rfind("bytes 262144-", 0) == 0 ? 1 : 0;
+            }
+            EXPECT_EQ(chunk2, 1u) << "a quota refusal is never retried";
+        }
+        fake.setFaults({});
+    }
+}
+
+TEST_F(SNSLayerNetTest, CancelInMidUploadAnswersCancelledOnce) {
+    const std::string movie = makeFile("long.mp4", 4 * 1000 * 1000);
+    for (int service : {1, 0}) {
+        SCOPED_TRACE(service);
+        recorder->events.clear();
+        auto c = signedIn(service);
+        SNSFake::Faults slow;
+        slow.slowAnswer = std::chrono::milliseconds(30);
+        slow.photoChunkBytes = 256 * 1024;
+        fake.setFaults(slow);
+        recorder->onEvent = [&](const std::string& name) {
+            if (name == "sendData") {
+                c->cancelPost(service);
+            }
+        };
+        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, service);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        recorder->onEvent = nullptr;
+        EXPECT_EQ(recorder->last("postMovie")->result.error, "cancelled");
+        const size_t events = recorder->events.size();
+        c->logoutSns("main", service);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
+        EXPECT_EQ(recorder->events.size(), events + 1) << "only the sign-out's answer follows";
+        EXPECT_EQ(recorder->count("fail"), 0u) << "a cancel is no failure";
+        fake.setFaults({});
+    }
+}
+
+TEST_F(SNSLayerNetTest, DroppingTheControllerInsideAnyCallbackEndsEverything) {
+    const std::string movie = makeFile("drop.mp4", 1000 * 1000);
+    const struct {
+        int service;
+        const char* dropOn;
+        SNSFake::Faults faults;
+    } kCases[] = {
+        {1, "logIn", {}},
+        {1, "sendData", {}},
+        {1, "postMovie", {}},
+        {0, "logIn", {}},
+        {0, "sendData", {}},
+        {0, "fail",
+         [] {
+             SNSFake::Faults f;
+             f.quotaOnChunk = 1;
+             return f;
+         }()},
+        {0, "postMovie", {}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(std::to_string(k.service) + " " + k.dropOn);
+        recorder->events.clear();
+        fake.setFaults(k.faults);
+        storeAccount(k.service, 0, "main", k.service == 1 ? "1//drop" : "EAAB-drop");
+        std::shared_ptr<SNSController> c = makeController();
+        bool dropped = false;
+        size_t eventsAtDrop = 0;
+        recorder->onEvent = [&](const std::string& name) {
+            if (name == "logIn" && std::string(k.dropOn) != "logIn") {
+                c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, k.service);
+                return;
+            }
+            if (name == k.dropOn && !dropped) {
+                dropped = true;
+                eventsAtDrop = recorder->events.size();
+                c.reset();
+            }
+        };
+        c->loginSns("main", k.service);
+        ASSERT_TRUE(runMainUntil([&] { return dropped; }));
+        recorder->onEvent = nullptr;
+        // The layers were joined when the controller went; whatever was queued is gated.
+        platform::MainQueue::drain();
+        EXPECT_EQ(recorder->events.size(), eventsAtDrop);
+        fake.setFaults({});
+    }
+}
+
+}  // namespace
+}  // namespace snstest
+
+namespace snstest {
+namespace {
+
+TEST_F(SNSNetTest, TracesAndErrorTextsNeverCarrySecrets) {
+    set("SNS_HTTPTrace", true);
+    LogCapture log;
+    auto d = std::make_shared<YTRecorderForSecrets>();
+    auto yt = NEBIQYT::LogInApp(d, 3);
+    ASSERT_TRUE(runMainUntil([&] { return d->done; }));
+    ASSERT_TRUE(d->result.result) << d->result.error.value_or("");
+    SNSFake::Faults faults;
+    faults.quotaOnChunk = 1;
+    fake.setFaults(faults);
+    d->done = false;
+    yt->postMovieTitleDescriptionType(makeFile("s.mp4", 1000), "t", "d", 0);
+    ASSERT_TRUE(runMainUntil([&] { return d->done; }));
+    set("SNS_HTTPTrace", false);
+
+    std::vector<std::string> texts = log.lines();
+    texts.push_back(d->result.error.value_or(""));
+    bool sawRedactedHeader = false;
+    for (const std::string& line : texts) {
+        SCOPED_TRACE(line);
+        for (const char* secret : {"ya29.access-", "1//refresh-", "4/code-"}) {
+            EXPECT_EQ(line.find(secret), std::string::npos);
+        }
+        EXPECT_EQ(line.find(fake.lastRefreshToken()), std::string::npos);
+        sawRedactedHeader =
+            sawRedactedHeader || line.find("Authorization: [redacted]") != std::string::npos;
+    }
+    EXPECT_TRUE(sawRedactedHeader) << "the trace ran";
+}
+
+}  // namespace
+}  // namespace snstest
