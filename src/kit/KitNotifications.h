@@ -30,6 +30,10 @@ inline constexpr std::string_view MSG_MyViewerShare = "MyViewerOSDShare";
 inline constexpr std::string_view MSG_MyMultiUploaded = "MyMultiUploaded";
 inline constexpr std::string_view MSG_MyMultiDeleteCanceled = "MyMultiDeleteCanceled";
 
+// Posted on the main thread by the title bar at each press of its full-screen button: object the
+// title bar's delegate, no user info. Each post is one switch between windowed and full screen.
+inline constexpr std::string_view MSG_WindowFull = "MSG_WindowFull";
+
 // The application delegate observes this from the progress panel.
 inline constexpr std::string_view MSG_MyWiFiDownloadCancel = "MyWiFiDownloadCancel";
 

@@ -16,6 +16,8 @@ public:
         int count;
     };
     static const std::vector<Entry>& all();
+    // Images named by the kit's tables of other shapes (the balloon's backgrounds, say).
+    static const std::vector<const char*>& imagesOfOtherTables();
 };
 
 }  // namespace kit

@@ -10,8 +10,9 @@
 namespace kit {
 namespace {
 
-std::mutex gMutex;  // guards gSource
+std::mutex gMutex;  // guards gSource and gFreeSpace
 MySystemUtil::VersionSource gSource;
+MySystemUtil::FreeSpaceSource gFreeSpace;
 
 int32_t leadingNumber(const std::string& text) {
     int64_t value = 0;
@@ -79,7 +80,20 @@ bool MySystemUtil::isVersion10_11() {
     return sysMajor == 10 && sysMinor == 11;
 }
 
+void MySystemUtil::setFreeSpaceSourceForTesting(FreeSpaceSource source) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gFreeSpace = std::move(source);
+}
+
 double MySystemUtil::freeSizeOfParent(const std::string& path) {
+    FreeSpaceSource source;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        source = gFreeSpace;
+    }
+    if (source) {
+        return source(path);
+    }
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (parent.empty()) {
         parent = ".";

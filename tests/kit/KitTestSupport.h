@@ -104,4 +104,11 @@ inline void sendRelease(QWidget* w, QPointF pos) {
     QApplication::sendEvent(w, &event);
 }
 
+// A full click as the skinned buttons see it: the mouse enters, presses and releases.
+inline void click(QWidget* w, QPointF pos) {
+    sendEnter(w, pos);
+    sendPress(w, pos);
+    sendRelease(w, pos);
+}
+
 }  // namespace kittest

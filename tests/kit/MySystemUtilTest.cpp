@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +105,20 @@ TEST(MySystemUtil, UnreadableParentCountsAsNoFreeSpace) {
     EXPECT_EQ(MySystemUtil::freeSizeOfParent(file), 0.0);
     EXPECT_TRUE(MySystemUtil::isDiskFullSize(file, 1));
     EXPECT_FALSE(MySystemUtil::isDiskFullSize(file, 0));
+}
+
+TEST(MySystemUtil, FreeSpaceSeamAnswersWhatTheTestSets) {
+    std::vector<std::string> asked;
+    MySystemUtil::setFreeSpaceSourceForTesting([&](const std::string& path) {
+        asked.push_back(path);
+        return 5e9;
+    });
+    EXPECT_EQ(MySystemUtil::freeSizeOfParent("/some/where/out.mp4"), 5e9);
+    EXPECT_TRUE(MySystemUtil::isDiskFullSize("/some/where/out.mp4", 6e9));
+    EXPECT_FALSE(MySystemUtil::isDiskFullSize("/some/where/out.mp4", 4e9));
+    MySystemUtil::setFreeSpaceSourceForTesting({});
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(MySystemUtil::freeSizeOfParent("/some/where/out.mp4"), 0.0);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(Skin, EveryImageOfTheKitTablesAndControlsIsInTheManifest) {
     for (const char* name : kImagesNamedInCode) {
         EXPECT_TRUE(names.contains(name)) << name;
     }
+    for (const char* name : KitTables::imagesOfOtherTables()) {
+        EXPECT_TRUE(names.contains(name)) << name;
+    }
 }
 
 TEST(Skin, EveryManifestImageExistsWithItsSize) {
