@@ -13,6 +13,7 @@
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
+#include "media/StillWriter.h"
 #include "platform/media/ImageMetadata.h"
 
 namespace media {
@@ -435,6 +436,29 @@ TEST_F(MyAVPlayerExportTest, StillWithExifMakerNoteAndPanoramaXmp) {
               MyAVPlayer::makerNote(1280, 640, false, 0));
     EXPECT_EQ(md.xmpString("Xmp.GPano.ProjectionType").value_or(""), "equirectangular");
     EXPECT_EQ(md.xmpString("Xmp.GPano.FullPanoWidthPixels").value_or(""), "1280");
+    // TIFF's resolutions are unsigned rationals (type 5).
+    EXPECT_EQ(md.exifType("Exif.Image.XResolution").value_or(0), 5);
+    EXPECT_EQ(md.exifType("Exif.Image.YResolution").value_or(0), 5);
+    EXPECT_EQ(md.exifInteger("Exif.Image.XResolution").value_or(0), 72);
+    // The packet stands in the file byte for byte, in its own APP1 segment after the EXIF one.
+    const std::string packet = StillWriter::panoramaPacket(1280, 640);
+    EXPECT_EQ(md.xmpPacket(), packet);
+    EXPECT_EQ(packet.find("> <"), std::string::npos);
+    EXPECT_NE(packet.find("x:xmptk=\"XMP Core 5.5.0\""), std::string::npos);
+    EXPECT_NE(packet.find("xmlns:exif="), std::string::npos);
+    const std::vector<uint8_t> file = readBytes(out);
+    const std::string ns = std::string("http://ns.adobe.com/xap/1.0/") + '\0';
+    const std::string bytes(file.begin(), file.end());
+    const size_t segment = bytes.find(ns);
+    ASSERT_NE(segment, std::string::npos);
+    ASSERT_GE(segment, 4u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[segment - 4]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[segment - 3]), 0xE1);
+    const size_t length =
+        (static_cast<uint8_t>(bytes[segment - 2]) << 8) | static_cast<uint8_t>(bytes[segment - 1]);
+    EXPECT_EQ(length, 2 + ns.size() + packet.size());
+    EXPECT_EQ(bytes.substr(segment + ns.size(), packet.size()), packet);
+    EXPECT_LT(bytes.find("Exif"), segment);
 
     dv_file_info info;
     ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &info), kDvFileCameraStill);
@@ -448,6 +472,21 @@ TEST_F(MyAVPlayerExportTest, StillWithExifMakerNoteAndPanoramaXmp) {
     if (haveTool("exiftool")) {
         EXPECT_EQ(toolOutput("exiftool -s3 -Model " + out), "TAVEN ZELMAR QX212");
         EXPECT_EQ(toolOutput("exiftool -s3 -XMP-GPano:ProjectionType " + out), "equirectangular");
+        EXPECT_EQ(toolOutput("exiftool -s3 -XMP-x:XMPToolkit " + out), "XMP Core 5.5.0");
+        EXPECT_EQ(toolOutput("exiftool -s3 -n -XMP-GPano:UsePanoramaViewer "
+                             "-XMP-GPano:CroppedAreaImageWidthPixels "
+                             "-XMP-GPano:CroppedAreaImageHeightPixels "
+                             "-XMP-GPano:FullPanoWidthPixels -XMP-GPano:FullPanoHeightPixels " +
+                             out),
+                  "True\n1280\n640\n1280\n640");
+        const std::string verbose = toolOutput("exiftool -v2 " + out);
+        for (const char* tag : {"XResolution = 72", "YResolution = 72"}) {
+            SCOPED_TRACE(tag);
+            const size_t at = verbose.find(tag);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_NE(verbose.substr(at, 80).find("rational64u"), std::string::npos)
+                << verbose.substr(at, 80);
+        }
     }
 
     // A 16:9 still has no panorama XMP; a failed write keeps the old still.

@@ -91,6 +91,8 @@ Status ImageMetadata::readBytes(const uint8_t* data, size_t size) {
         image->readMetadata();
         impl_->exif = image->exifData();
         impl_->xmp = image->xmpData();
+        // Without this Exiv2 answers its own serialisation of the properties.
+        image->writeXmpFromPacket(true);
         impl_->xmpPacket = image->xmpPacket();
         impl_->bigEndian = image->byteOrder() == Exiv2::bigEndian;
     } catch (const std::exception& e) {
