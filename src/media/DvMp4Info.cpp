@@ -7,7 +7,9 @@ namespace media {
 
 namespace {
 
-bool is(const char type[5], const char* name) { return std::memcmp(type, name, 4) == 0; }
+bool is(const char type[5], const char* name) {
+    return std::memcmp(type, name, 4) == 0;
+}
 
 std::string printable(const char type[5]) {
     std::string s;
@@ -22,11 +24,15 @@ uint32_t be32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t be16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 }  // namespace
 
-int DvMp4Info::process() { return main_chunk(); }
+int DvMp4Info::process() {
+    return main_chunk();
+}
 
 int DvMp4Info::main_chunk() {
     uint64_t position = 0;
@@ -53,9 +59,13 @@ int DvMp4Info::main_chunk() {
         }
         first = false;
         if (size > file_length() - position) {
-            if (is(type, "moov")) {
-                noteError("the movie box runs past the end of the file");
-                return 0;
+            if (is(type, "moov") && file_length() - position >= headerLength) {
+                // A movie cut short (a full card, say): what is there is read, box by box.
+                noteError(
+                    "the movie box runs past the end of the file; the boxes before the cut "
+                    "are read");
+                return sub_chunk(position + headerLength, file_length() - position - headerLength,
+                                 Level::Movie, true);
             }
             noteError("box \"" + printable(type) + "\" runs past the end of the file");
             return 0;
@@ -67,7 +77,7 @@ int DvMp4Info::main_chunk() {
     }
 }
 
-int DvMp4Info::sub_chunk(uint64_t start, uint64_t length, Level level) {
+int DvMp4Info::sub_chunk(uint64_t start, uint64_t length, Level level, bool cut) {
     const uint64_t end = start + length;
     uint64_t p = start;
     while (length > 8 && p < end - 8) {
@@ -88,8 +98,21 @@ int DvMp4Info::sub_chunk(uint64_t start, uint64_t length, Level level) {
             return 0;
         }
         if (size > end - p) {
-            noteError("box \"" + printable(type) + "\" runs past its container");
-            return 0;
+            if (!cut) {
+                noteError("box \"" + printable(type) + "\" runs past its container");
+                return 0;
+            }
+            // The file ends inside this box: a track without its sample tables is no movie;
+            // a cut user data keeps the boxes read whole; any other cut box is skipped.
+            if (level == Level::Movie && is(type, "trak")) {
+                noteError("the file ends inside a track");
+                return 0;
+            }
+            if (level == Level::Movie && is(type, "udta") && end - p >= headerLength) {
+                sub_chunk(p + headerLength, end - p - headerLength, Level::UserData, true);
+                return 1;
+            }
+            return 1;
         }
         if (!visit(level, type, p + headerLength, size - headerLength)) {
             return 0;
@@ -148,8 +171,8 @@ bool DvMp4Info::visit(Level level, const char type[5], uint64_t payloadStart,
             if (is(type, "stsd")) {
                 if (readPrefix(payloadStart, payloadLength, 44, bytes)) {
                     const char* format = reinterpret_cast<const char*>(&bytes[12]);
-                    const bool avc = std::memcmp(format, "avc1", 4) == 0 ||
-                                     std::memcmp(format, "mp4v", 4) == 0;
+                    const bool avc =
+                        std::memcmp(format, "avc1", 4) == 0 || std::memcmp(format, "mp4v", 4) == 0;
                     const bool hevc = std::memcmp(format, "hvc1", 4) == 0;
                     if (avc || hevc) {
                         width_ = be16(&bytes[40]);
@@ -181,8 +204,7 @@ bool DvMp4Info::visitUserData(const char type[5], uint64_t payloadStart, uint64_
     if (static_cast<unsigned char>(type[0]) == 0xA9 && std::memcmp(type + 1, "inf", 3) == 0) {
         std::vector<uint8_t> text;
         // A model name is short; only its beginning is compared.
-        if (readPrefix(payloadStart, payloadLength, std::min<uint64_t>(payloadLength, 256),
-                       text)) {
+        if (readPrefix(payloadStart, payloadLength, std::min<uint64_t>(payloadLength, 256), text)) {
             const auto* chars = reinterpret_cast<const char*>(text.data());
             setCameraTypeFromMovieModel(std::string(chars, strnlen(chars, text.size())));
         }
@@ -251,7 +273,7 @@ bool DvMp4Info::visitUserData(const char type[5], uint64_t payloadStart, uint64_
         dv_rational dv_optical_axis::*member;
     };
     static const AxisBox kAxisBoxes[] = {
-        {"_yaw", &dv_optical_axis::Yaw}, {"roll", &dv_optical_axis::Roll},
+        {"_yaw", &dv_optical_axis::Yaw},   {"roll", &dv_optical_axis::Roll},
         {"ptch", &dv_optical_axis::Pitch}, {"_cx_", &dv_optical_axis::X},
         {"_cy_", &dv_optical_axis::Y},     {"rads", &dv_optical_axis::Radius},
     };

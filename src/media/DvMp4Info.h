@@ -20,7 +20,8 @@ protected:
     // The walk from position 0: "ftyp" first, then the first "moov".
     int main_chunk();
     // Walks the children of one container; 1 at its end, 0 when a header or size is bad.
-    int sub_chunk(uint64_t start, uint64_t length, Level level);
+    // cut: the file ends at start + length, inside this container's own box.
+    int sub_chunk(uint64_t start, uint64_t length, Level level, bool cut = false);
 
 private:
     // Acts on one child; false ends the container's walk (a failed numeric read in user data).

@@ -15,8 +15,8 @@
 namespace media {
 namespace {
 
-using mp4test::Bytes;
 using mp4test::box;
+using mp4test::Bytes;
 using mp4test::cat;
 
 // Reads a file and keeps the record; frees the arrays at the end.
@@ -40,9 +40,8 @@ struct Read {
 class DvFileInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Log::setSinkForTesting([this](std::string_view line) {
-            lines_.emplace_back(line);
-        });
+        platform::Log::setSinkForTesting(
+            [this](std::string_view line) { lines_.emplace_back(line); });
     }
     void TearDown() override { platform::Log::setSinkForTesting({}); }
 
@@ -65,28 +64,19 @@ Bytes dualLensUserData() {
     return cat({mp4test::textBox(mp4test::kFmt, "Quorvel Co Ltd."),
                 mp4test::textBox(mp4test::kInf, "TAVEN ZELMAR QX848RT"),
                 mp4test::levelBox("Lvlm", 0, 1000, -1000, 1000, 0, 1000),
-                mp4test::u32Box("ufdm", 7),
-                box("tmlp", {1}),
-                mp4test::u32Box("EIS2", 1),
-                mp4test::u32Box("EIS1", 0),
-                mp4test::u16Box("m vr", 2),
-                mp4test::u16Box("m cm", 5),
-                mp4test::rationalBox("_yaw", 11, 1000),
-                mp4test::rationalBox("roll", 12, 1000),
-                mp4test::rationalBox("ptch", 13, 1000),
-                mp4test::rationalBox("_cx_", 14, 1000),
-                mp4test::rationalBox("_cy_", 15, 1000),
-                mp4test::rationalBox("rads", 16, 1000),
-                mp4test::u32Box("iadj", 1),
-                box("pofs", pofs),
-                box("pose", pose)});
+                mp4test::u32Box("ufdm", 7), box("tmlp", {1}), mp4test::u32Box("EIS2", 1),
+                mp4test::u32Box("EIS1", 0), mp4test::u16Box("m vr", 2), mp4test::u16Box("m cm", 5),
+                mp4test::rationalBox("_yaw", 11, 1000), mp4test::rationalBox("roll", 12, 1000),
+                mp4test::rationalBox("ptch", 13, 1000), mp4test::rationalBox("_cx_", 14, 1000),
+                mp4test::rationalBox("_cy_", 15, 1000), mp4test::rationalBox("rads", 16, 1000),
+                mp4test::u32Box("iadj", 1), box("pofs", pofs), box("pose", pose)});
 }
 
 TEST_F(DvFileInfoTest, ReadsEveryFieldOfACameraMovieExactlyAsWritten) {
-    const Bytes movie = mp4test::movie(
-        cat({mp4test::videoTrak("hvc1", 2880, 2880, 30000, 1001, true, 123456),
-             mp4test::audioTrak()}),
-        dualLensUserData());
+    const Bytes movie =
+        mp4test::movie(cat({mp4test::videoTrak("hvc1", 2880, 2880, 30000, 1001, true, 123456),
+                            mp4test::audioTrak()}),
+                       dualLensUserData());
     Read r(write("clip.mp4", movie));
     ASSERT_EQ(r.result, kDvFileMovie);
     const dv_file_info& i = r.info;
@@ -126,8 +116,11 @@ TEST_F(DvFileInfoTest, ChoosesTheWalkByExtensionInAnyCase) {
         const char* name;
         int result;
     } kCases[] = {
-        {"a.mp4", kDvFileMovie}, {"b.MP4", kDvFileMovie}, {"c.Mp4", kDvFileMovie},
-        {"d.mov", kDvFileNotRecognised}, {"e.mp4.bak", kDvFileNotRecognised},
+        {"a.mp4", kDvFileMovie},
+        {"b.MP4", kDvFileMovie},
+        {"c.Mp4", kDvFileMovie},
+        {"d.mov", kDvFileNotRecognised},
+        {"e.mp4.bak", kDvFileNotRecognised},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -288,10 +281,9 @@ TEST_F(DvFileInfoTest, DirectionTable) {
         int type;
         int direction;
     } kCases[] = {
-        {0, -1, 0, 1, 3}, {0, -1, 0, 3, 3}, {0, -1, 0, 2, 7}, {1, 0, 0, 1, 8},
-        {1, 0, 0, 2, 3},  {1, 0, 0, 3, 7},  {-1, 0, 0, 1, 7}, {-1, 0, 0, 2, 4},
-        {-1, 0, 0, 3, 8}, {0, 1, 0, 1, 4},  {0, 1, 0, 2, 8},  {0, 0, 1, 2, 5},
-        {0, 0, -1, 1, 6}, {0, 0, 0, 3, 4},
+        {0, -1, 0, 1, 3}, {0, -1, 0, 3, 3}, {0, -1, 0, 2, 7}, {1, 0, 0, 1, 8},  {1, 0, 0, 2, 3},
+        {1, 0, 0, 3, 7},  {-1, 0, 0, 1, 7}, {-1, 0, 0, 2, 4}, {-1, 0, 0, 3, 8}, {0, 1, 0, 1, 4},
+        {0, 1, 0, 2, 8},  {0, 0, 1, 2, 5},  {0, 0, -1, 1, 6}, {0, 0, 0, 3, 4},
     };
     const char* models[] = {"", "TAVEN ZELMAR QX212", "TAVEN ZELMAR QX212 4K",
                             "TAVEN ZELMAR QX848RT"};
@@ -334,12 +326,14 @@ TEST_F(DvFileInfoTest, RejectsMalformedMovies) {
         {"zero-size first box", mp4test::rawBox(0, "ftyp", Bytes(8, 0)), 0, 0},
         {"size below the header", mp4test::rawBox(4, "ftyp", Bytes(8, 0)), 0, 0},
         {"no movie box", cat({mp4test::ftyp(), mp4test::mdat()}), 0, 0},
-        {"movie box past the end", cat({mp4test::ftyp(), mp4test::rawBox(5000, "moov", track)}), 0,
-         0},
-        {"64-bit size past the end", cat({mp4test::ftyp(), huge64, track}), 0, 0},
+        // A movie cut after its whole track keeps the track (cuts inside: CutMoviesKeep...).
+        {"movie box past the end", cat({mp4test::ftyp(), mp4test::rawBox(5000, "moov", track)}), 1,
+         64},
+        {"64-bit size past the end", cat({mp4test::ftyp(), huge64, track}), 1, 64},
         {"64-bit size below its header", cat({mp4test::ftyp(), small64, track}), 0, 0},
         {"box before the movie past the end",
-         cat({mp4test::ftyp(), mp4test::rawBox(0xffffff00u, "mdat", {}), box("moov", track)}), 0, 0},
+         cat({mp4test::ftyp(), mp4test::rawBox(0xffffff00u, "mdat", {}), box("moov", track)}), 0,
+         0},
         {"track past the movie box",
          cat({mp4test::ftyp(), box("moov", mp4test::rawBox(4000, "trak", track))}), 0, 0},
         {"child of a track past the track: the track is lost, the movie stands",
@@ -353,8 +347,10 @@ TEST_F(DvFileInfoTest, RejectsMalformedMovies) {
          mp4test::movie(track, cat({box("ufdm", {0, 1}), mp4test::u32Box("iadj", 1)})), 1, 64},
         {"short stsd and mdhd give none of their values",
          cat({mp4test::ftyp(),
-              box("moov", box("trak", box("mdia", cat({box("mdhd", Bytes(10, 1)),
-                                                      box("minf", box("stbl", box("stsd", Bytes(30, 0))))}))))}),
+              box("moov",
+                  box("trak",
+                      box("mdia", cat({box("mdhd", Bytes(10, 1)),
+                                       box("minf", box("stbl", box("stsd", Bytes(30, 0))))}))))}),
          1, -1, false},
     };
     int n = 0;
@@ -369,6 +365,56 @@ TEST_F(DvFileInfoTest, RejectsMalformedMovies) {
             EXPECT_EQ(r.info.ImageAdjust, 0);
         }
         EXPECT_EQ(lines_.size(), c.logs ? 1u : 0u) << "one line that says why";
+    }
+}
+
+// A camera movie cut short (a full card) inside its trailing boxes: every box read whole stays,
+// the cut one is skipped; a cut inside a track loses the sample tables and with them the movie.
+TEST_F(DvFileInfoTest, CutMoviesKeepTheBoxesReadWhole) {
+    const Bytes track = mp4test::videoTrak("avc1", 64, 64, 30, 1);
+    const Bytes pose =
+        mp4test::poseBlock(1, 1000, {{{{1, 1, 2, 1, 3, 1}}}, {{{4, 1, 5, 1, 6, 1}}}}, {0, 1});
+    const Bytes inf = mp4test::textBox(mp4test::kInf, "TAVEN ZELMAR QX848RT");
+    const Bytes ufdm = mp4test::u32Box("ufdm", 7);
+    const Bytes vr = mp4test::u16Box("m vr", 2);
+    const Bytes yaw = mp4test::rationalBox("_yaw", 1500, 1000);
+    const Bytes iadj = mp4test::u32Box("iadj", 1);
+    const Bytes poseBox = box("pose", pose);
+    const Bytes whole = mp4test::movie(track, cat({inf, ufdm, vr, yaw, iadj, poseBox}));
+    const size_t trackAt = mp4test::ftyp().size() + mp4test::mdat().size() + 8;
+    const size_t udtaAt = trackAt + track.size() + 8;  // the user data's first child
+    const size_t yawAt = udtaAt + inf.size() + ufdm.size() + vr.size();
+    const size_t poseAt = yawAt + yaw.size() + iadj.size();
+    const struct {
+        const char* what;
+        size_t length;  // bytes kept of the file
+        int result;
+        int cameraType, unfold, vr, yawNume, imageAdjust, gyroBytes;
+    } kCases[] = {
+        {"whole", whole.size(), 1, 3, 7, 2, 1500, 1, static_cast<int>(pose.size())},
+        {"inside pose", poseAt + 20, 1, 3, 7, 2, 1500, 1, 0},
+        {"inside pose's header", poseAt + 6, 1, 3, 7, 2, 1500, 1, 0},
+        {"inside the lens value", yawAt + 12, 1, 3, 7, 2, 0, 0, 0},
+        {"right after the track", udtaAt - 8, 1, 0, -1, 0, 0, 0, 0},
+        {"inside the track", trackAt + track.size() / 2, 0, 0, 0, 0, 0, 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+        Read r(write("cut" + std::to_string(n++) + ".mp4", bytes));
+        ASSERT_EQ(r.result, c.result);
+        if (c.result == 0) {
+            continue;
+        }
+        EXPECT_EQ(r.info.Width, 64);
+        EXPECT_EQ(r.info.TimeScale, 30u);
+        EXPECT_EQ(r.info.IsQX212, c.cameraType);
+        EXPECT_EQ(r.info.UnfoldMode, c.unfold);
+        EXPECT_EQ(r.info.VRmode, c.vr);
+        EXPECT_EQ(r.info.OpticalAxis.Yaw.nume, c.yawNume);
+        EXPECT_EQ(r.info.ImageAdjust, c.imageAdjust);
+        EXPECT_EQ(r.info.GyroBufferSize, c.gyroBytes);
     }
 }
 
@@ -387,7 +433,9 @@ TEST_F(DvFileInfoTest, IgnoresAPosePayloadAboveTheCap) {
     mp4test::be32(moovHeader, static_cast<uint32_t>(8 + poseBytes));
     mp4test::type4(moovHeader, "pose");
     const auto path = write("big.mp4", cat({head, moovHeader}));
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(head.size() + moovHeader.size() + poseBytes)), 0);
+    ASSERT_EQ(
+        ::truncate(path.c_str(), static_cast<off_t>(head.size() + moovHeader.size() + poseBytes)),
+        0);
     Read r(path);
     EXPECT_EQ(r.result, kDvFileMovie);
     EXPECT_EQ(r.info.GyroBufferSize, 0);
@@ -429,8 +477,9 @@ Bytes cameraMakerNote(int32_t xDeno = 16384) {
 }
 
 TEST_F(DvFileInfoTest, ReadsACameraStillWithItsMakerNote) {
-    const Bytes jpeg = jpegtest::withExif(jpegtest::tinyJpeg(32, 16, false),
-                                          jpegtest::exifTiff("TAVEN ZELMAR QX848RT", cameraMakerNote()));
+    const Bytes jpeg =
+        jpegtest::withExif(jpegtest::tinyJpeg(32, 16, false),
+                           jpegtest::exifTiff("TAVEN ZELMAR QX848RT", cameraMakerNote()));
     Read r(write("still.jpg", jpeg));
     ASSERT_EQ(r.result, kDvFileCameraStill);
     const dv_file_info& i = r.info;
@@ -452,8 +501,9 @@ TEST_F(DvFileInfoTest, ReadsACameraStillWithItsMakerNote) {
     EXPECT_EQ(i.Lvlm.Y.nume, -16384);
     // The 84-byte block built for a still: twenty-one big-endian words.
     Bytes expected;
-    for (uint32_t w : {1u, 0u, 1u, 1u, 1u, 0u, 1u, 0u, 1u, 0u, 1u, 1u, 1u, 1u, 1u, 0u, 16384u,
-                       static_cast<uint32_t>(-16384), 16384u, 0u, 16384u}) {
+    for (uint32_t w : {1u,     0u, 1u,    1u, 1u, 0u, 1u, 0u,     1u,
+                       0u,     1u, 1u,    1u, 1u, 1u, 0u, 16384u, static_cast<uint32_t>(-16384),
+                       16384u, 0u, 16384u}) {
         mp4test::be32(expected, w);
     }
     EXPECT_EQ(r.gyro(), expected);
@@ -466,10 +516,8 @@ TEST_F(DvFileInfoTest, StillEdgeCases) {
     const Bytes progressive = jpegtest::tinyJpeg(24, 8, true);
     const Bytes level = jpegtest::rationals(le, {16384, 16384, 0, 16384, 0, 16384});
     // Four entries and the level data last: 12 + 48 + 24 = 84 bytes.
-    const Bytes fitted = jpegtest::makerNote({{0x030C, 3, 1, 5},
-                                              {0x030F, 3, 1, 1},
-                                              {0x0310, 3, 1, 0},
-                                              {0x030D, 10, 3, 0, level}});
+    const Bytes fitted = jpegtest::makerNote(
+        {{0x030C, 3, 1, 5}, {0x030F, 3, 1, 1}, {0x0310, 3, 1, 0}, {0x030D, 10, 3, 0, level}});
     Bytes cut = fitted;
     cut.resize(cut.size() - 4);
     const struct {
@@ -484,15 +532,18 @@ TEST_F(DvFileInfoTest, StillEdgeCases) {
          jpegtest::withExif(baseline, jpegtest::exifTiff("TAVEN ZELMAR QX212", {})), 3, 24, 1, -1,
          -1, 0},
         {"4K model must match exactly",
-         jpegtest::withExif(baseline, jpegtest::exifTiff("TAVEN ZELMAR QX212 4K!", cameraMakerNote())),
+         jpegtest::withExif(baseline,
+                            jpegtest::exifTiff("TAVEN ZELMAR QX212 4K!", cameraMakerNote())),
          2, 24, 0, -1, -1, 0},
         {"maker note ignored without a camera model",
          jpegtest::withExif(baseline, jpegtest::exifTiff(std::nullopt, cameraMakerNote())), 2, 24,
          0, -1, -1, 0},
         {"denominators of 1 give a direction but no motion block",
-         jpegtest::withExif(baseline, jpegtest::exifTiff("ZELMAR VINTU360 4K",
-                                                         jpegtest::makerNote({{0x030D, 10, 3, 0,
-                                                                               jpegtest::rationals(le, {0, 1, -1, 1, 0, 1})}}))),
+         jpegtest::withExif(
+             baseline, jpegtest::exifTiff(
+                           "ZELMAR VINTU360 4K",
+                           jpegtest::makerNote({{0x030D, 10, 3, 0,
+                                                 jpegtest::rationals(le, {0, 1, -1, 1, 0, 1})}}))),
          3, 24, 3, -1, 3, 0},
         {"level vector ending at the maker note's last byte is taken",
          jpegtest::withExif(baseline, jpegtest::exifTiff("TAVEN ZELMAR QX212 4K", fitted)), 3, 24,
@@ -501,8 +552,9 @@ TEST_F(DvFileInfoTest, StillEdgeCases) {
          jpegtest::withExif(baseline, jpegtest::exifTiff("TAVEN ZELMAR QX212 4K", cut)), 3, 24, 2,
          5, -1, 0},
         {"big-endian maker note",
-         jpegtest::withExif(baseline, jpegtest::exifTiff("ZELMAR QX848RT",
-                                                         jpegtest::makerNote({{0x030C, 3, 1, 9}}, true))),
+         jpegtest::withExif(
+             baseline,
+             jpegtest::exifTiff("ZELMAR QX848RT", jpegtest::makerNote({{0x030C, 3, 1, 9}}, true))),
          3, 24, 3, 9, -1, 0},
     };
     ASSERT_EQ(fitted.size(), 84u);
@@ -545,29 +597,38 @@ TEST_F(DvFileInfoTest, RejectsMalformedStills) {
         {"segment length below 2", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01, 0, 0}, 0, 0},
         {"segment cut off", {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0x00, 'J', 'F'}, 0, 0},
         {"frame header too short", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x04, 8, 0, 0xFF, 0xD9}, 0, 0},
-        {"IFD chain points at itself", tiffWith([&](Bytes& t) { be.set32(t, ifd0 + 2 + 24, ifd0); }),
+        {"IFD chain points at itself",
+         tiffWith([&](Bytes& t) { be.set32(t, ifd0 + 2 + 24, ifd0); }), 3, 3},
+        {"first directory outside the data",
+         tiffWith([&](Bytes& t) { be.set32(t, 4, 0xfffffff0u); }), 2, 0},
+        {"huge entry count", tiffWith([&](Bytes& t) {
+             t[ifd0] = 0xff;
+             t[ifd0 + 1] = 0xff;
+         }),
          3, 3},
-        {"first directory outside the data", tiffWith([&](Bytes& t) { be.set32(t, 4, 0xfffffff0u); }),
-         2, 0},
-        {"huge entry count", tiffWith([&](Bytes& t) { t[ifd0] = 0xff; t[ifd0 + 1] = 0xff; }), 3, 3},
         {"model text outside the data",
          tiffWith([&](Bytes& t) { be.set32(t, ifd0 + 2 + 8, 0x7ffffff0u); }), 2, 0},
         {"maker note count past the data",
          tiffWith([&](Bytes& t) { be.set32(t, exifIfd + 2 + 4, 0xffffff00u); }), 3, 3},
-        {"maker directory outside the maker note",
-         tiffWith([&](Bytes& t) { t[makerAt + 4] = 0xf0; t[makerAt + 7] = 0x7f; }), 3, 3},
-        {"maker entry count huge",
-         tiffWith([&](Bytes& t) { t[makerAt + 8] = 0xff; t[makerAt + 9] = 0xff; }), 3, 3},
-        {"maker rational offsets outside",
-         tiffWith([&](Bytes& t) {
+        {"maker directory outside the maker note", tiffWith([&](Bytes& t) {
+             t[makerAt + 4] = 0xf0;
+             t[makerAt + 7] = 0x7f;
+         }),
+         3, 3},
+        {"maker entry count huge", tiffWith([&](Bytes& t) {
+             t[makerAt + 8] = 0xff;
+             t[makerAt + 9] = 0xff;
+         }),
+         3, 3},
+        {"maker rational offsets outside", tiffWith([&](Bytes& t) {
              for (size_t e = 0; e < 11; ++e) {
                  const size_t value = makerAt + 12 + 12 * e + 8;
                  t[value + 3] = 0x7f;
              }
          }),
          3, 3},
-        {"TIFF data shorter than its header",
-         jpegtest::withExif(baseline, Bytes{'M', 'M', 0}), 2, 0},
+        {"TIFF data shorter than its header", jpegtest::withExif(baseline, Bytes{'M', 'M', 0}), 2,
+         0},
     };
     int n = 0;
     for (const auto& c : kCases) {
