@@ -6,8 +6,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <thread>
 
+#include "kit/BalloonWindow.h"
+#include "kit/ControlDialog.h"
 #include "kit/DialogAbout.h"
 #include "kit/KitImages.h"
 #include "kit/KitNotifications.h"
@@ -22,13 +25,17 @@
 #include "kit/MyCustomViewP.h"
 #include "kit/MyFont.h"
 #include "kit/MyProcessView.h"
+#include "kit/MySlider.h"
 #include "kit/MySound.h"
 #include "kit/MyTextBtn.h"
 #include "kit/MyTextField.h"
 #include "kit/MyTextView.h"
+#include "kit/PopupWindow.h"
+#include "kit/ScreenGeometry.h"
 #include "kit/SkinManifest.h"
 #include "kit/WarningDialog.h"
 #include "kit/welcomController.h"
+#include "media/MyAVPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
@@ -57,6 +64,90 @@ MyTextView* label(QWidget* parent, const QRectF& frame, const QString& text, dou
                                          Qt::white);
     view->setAlim(0);
     return view;
+}
+
+// Stand-in owners of the menus and the control panel: they close what their real owners close.
+class DemoOwner : public QObject,
+                  public BalloonWindowDelegate,
+                  public PopupWindowDelegate,
+                  public ControlDialogDelegate {
+public:
+    bool clickedButtonInBalloon(int64_t tag) override {
+        std::printf("balloon item %lld\n", static_cast<long long>(tag));
+        if (balloon != nullptr) {
+            balloon->close();
+        }
+        return true;
+    }
+    bool popupCellDidRecognizeClick(int64_t frame) override {
+        std::printf("popup frame %lld\n", static_cast<long long>(frame));
+        return true;
+    }
+    void ControlDialogOnBtn(ControlDialog* sender, int code) override {
+        std::printf("control button %d\n", code);
+        if (code == ControlDialog::kCodeClose) {
+            sender->panel()->hide();
+        }
+    }
+    void ControlDialogOnSlider(ControlDialog*, int speed) override {
+        std::printf("panning %d\n", speed);
+    }
+    BalloonWindow* balloon = nullptr;
+};
+
+std::vector<BalloonButtonData> demoItems() {
+    const char* images[] = {"BT_SGUM_Global.png", "BT_SGUM_Quad.png",   "BT_VRUM_LittlePlanet.png",
+                            "BT_SGUM_Dome.png",   "BT_SGUM_Global.png", "BT_SGUM_Quad.png"};
+    std::vector<BalloonButtonData> items;
+    for (int i = 0; i < 6; ++i) {
+        BalloonButtonData item;
+        item.setImageName(images[i]);
+        item.setImageSize(QSizeF(38, 38));
+        item.setImageTitle(QString("Item %1").arg(i + 1));
+        item.setTag(i);
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<QPixmap> demoFrames() {
+    std::vector<QPixmap> frames;
+    for (int i = 0; i < 3; ++i) {
+        QPixmap frame(120, 120);
+        frame.fill(QColor::fromHsv(200 + 30 * i, 160, 200));
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The menu's anchor under a widget (bottom centre) and the screen, in y-up coordinates.
+QPointF anchorBelow(QWidget* w) {
+    return yUpFromQtPoint(QPointF(w->mapToGlobal(QPoint(w->width() / 2, w->height()))),
+                          primaryScreenQt());
+}
+
+QRect globalRect(QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+MySlider* demoSlider(QWidget* parent, const QRectF& frame) {
+    auto* slider = new MySlider(parent);
+    slider->setFrame(frame);
+    slider->setHasTrim(true);
+    slider->setMySliderKnob("PT_PLAY_SeekBarKnob.png");
+    slider->setMinValue(0);
+    slider->setMaxValue(10);
+    slider->setScale(0.5);
+    slider->setTrimStart(1.5);
+    slider->setTrimEnd(8.5);
+    slider->setTrackingStart(3);
+    slider->setTrackingEnd(5);
+    slider->setDoubleValue(4);
+    slider->setEnabled(true);
+    slider->addAutoMovePoint(6.5);
+    slider->addTrackAreaEnd(7, 8);
+    slider->setNeedsDisplay();
+    return slider;
 }
 
 // The skin images side by side, with their names, on a dark page.
@@ -133,6 +224,21 @@ bool grabDialogs(const QString& folder) {
     mask.setProgress(0.5);
     QCoreApplication::processEvents();
     save(mask.panel(), "mask.png");
+    BalloonWindow balloon(&owner);
+    balloon.setListPosScreenList(kBalloonModeWhiteBalance, QPointF(300, 600),
+                                 QRectF(0, 0, 1920, 1080), demoItems());
+    save(balloon.panel(), "balloon.png");
+    PopupWindow popup(&owner);
+    popup.setDataScreenNumSelImagesType(QPointF(400, 300), QRectF(0, 0, 1920, 1080), 41, 41,
+                                        demoFrames(), 1);
+    save(popup.panel(), "popup.png");
+    ControlDialog control(std::make_shared<media::MyAVPlayer>(), QRect(400, 200, 800, 540), &owner);
+    control.showWindow();
+    save(control.panel(), "control.png");
+    QWidget sliderHost;
+    sliderHost.resize(220, 40);
+    demoSlider(&sliderHost, QRectF(0, 0, 220, 40));
+    save(&sliderHost, "slider.png");
     return ok;
 }
 
@@ -258,6 +364,46 @@ int main(int argc, char** argv) {
         dialogButton(background, QRectF(350, 200, 101, 29), KitStrings::localized("STR_Shutter"));
     QObject::connect(shutter, &QAbstractButton::clicked, &window,
                      [] { MySound::sharedMySound().playSoundShutter(); });
+
+    // The seek and trim slider, the balloon menu, the frame popup and the control panel.
+    label(background, QRectF(20, 300, 300, 20), "Seek and trim slider");
+    demoSlider(background, QRectF(20, 322, 300, 40));
+    DemoOwner demoOwner;
+    BalloonWindow balloon(&window);
+    balloon.setDelegate(&demoOwner);
+    demoOwner.balloon = &balloon;
+    auto* openBalloon = dialogButton(background, QRectF(350, 330, 101, 29), "Balloon");
+    QObject::connect(openBalloon, &QAbstractButton::clicked, &window, [&balloon, openBalloon] {
+        if (balloon.isVisible() && balloon.getBalloonMode() == kBalloonModeWhiteBalance) {
+            balloon.close();
+            return;
+        }
+        balloon.close();
+        balloon.setListPosScreenList(kBalloonModeWhiteBalance, anchorBelow(openBalloon),
+                                     yUpScreenFrame(primaryScreenQt()), demoItems());
+    });
+    PopupWindow popup(&window);
+    popup.setDelegate(&demoOwner);
+    auto* openPopup = dialogButton(background, QRectF(460, 330, 101, 29), "Popup");
+    QObject::connect(openPopup, &QAbstractButton::clicked, &window, [&popup, openPopup] {
+        const QPoint top = openPopup->mapToGlobal(QPoint(openPopup->width() / 2, 0));
+        popup.setDataScreenNumSelImagesType(yUpFromQtPoint(QPointF(top), primaryScreenQt()),
+                                            yUpScreenFrame(primaryScreenQt()), 41, 41, demoFrames(),
+                                            1);
+        popup.setPopdown();
+    });
+    auto player = std::make_shared<media::MyAVPlayer>();
+    std::unique_ptr<ControlDialog> control;
+    auto* openControl = dialogButton(background, QRectF(570, 330, 101, 29), "Control");
+    QObject::connect(
+        openControl, &QAbstractButton::clicked, &window, [&control, &player, &window, &demoOwner] {
+            if (!control) {
+                control = std::make_unique<ControlDialog>(player, globalRect(&window), &window);
+            }
+            control->setDelegate(&demoOwner);
+            control->showWindow();
+            control->setEnableCalibBtn(true);
+        });
 
     MaskController mask(&window);
     std::vector<std::thread> workers;
