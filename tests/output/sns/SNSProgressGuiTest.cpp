@@ -1,0 +1,134 @@
+// Upload progress on a real progress panel: a page that moves its panel from didSendData, as the
+// uploading pages do, over a resumable upload to the fake service.
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "SnsTestSupport.h"
+#include "kit/MainQueueQtExecutor.h"
+#include "kit/MaskController.h"
+#include "output/sns/SNSAccountData.h"
+#include "output/sns/SNSController.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "snsfake/SNSFake.h"
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class ProgressPage : public SNSDelegate {
+public:
+    explicit ProgressPage(kit::MaskController& mask) : mask_(mask) {}
+    void mySNSResultLogIn(SNSController&, const SNSResult& r) override { signedIn = r.result; }
+    void mySNSDidSendData(SNSController&, const SNSResult& r) override {
+        const double current = static_cast<double>(r.responce->get("current").toInt());
+        const double total = static_cast<double>(r.responce->get("total").toInt());
+        mask_.setProgress(current / total);
+        QCoreApplication::processEvents();
+        shown.push_back({current / total, mask_.bar_progress->getProgress(),
+                         mask_.text_progress->text().trimmed().toStdString()});
+    }
+    void mySNSResultPostMovie(SNSController&, const SNSResult& r) override {
+        finished = r.result;
+        done = true;
+    }
+    struct Shown {
+        double reported;
+        double bar;
+        std::string percent;
+    };
+    std::vector<Shown> shown;
+    bool signedIn = false;
+    bool finished = false;
+    bool done = false;
+
+private:
+    kit::MaskController& mask_;
+};
+
+TEST(SNSProgressGuiTest, DidSendDataMovesAnUploadPanelToTheMatchingPercentage) {
+    SNSFake fake;
+    ASSERT_TRUE(fake.running());
+    auto& d = platform::UserDefaults::standard();
+    ASSERT_TRUE(d.set("SNS_YT_TokenURL", fake.baseURL() + "/token").ok());
+    ASSERT_TRUE(d.set("SNS_YT_UploadURL", fake.baseURL() + "/upload/videos").ok());
+    ASSERT_TRUE(d.set("SNS_YT_ClientID", "gui-client").ok());
+    ASSERT_TRUE(d.set("SNS_YT_ChunkBytes", 256 * 1024).ok());
+    auto tokens = std::make_shared<snstest::MemoryCredentialStore>();
+    SNSCredentialStore::replaceSystemForTesting(tokens);
+    {
+        SNSAccountData data;
+        data.readSNSAccountSettings();
+        data.setNickNameIndexNickname(1, 0, "gui");
+        data.setTokenIndexToken(1, 0, "1//gui");
+        ASSERT_TRUE(data.saveSNSAccountSettings());
+    }
+    fake.addRefreshToken("1//gui");
+
+    QWidget owner;
+    owner.resize(800, 600);
+    kit::MaskController mask(&owner);
+    mask.showWindow();
+    mask.setupDlgFrame(5, QRectF(0, 0, 800, 600));
+    mask.setProgress(0);
+    ASSERT_EQ(mask.type(), 5);
+
+    auto page = std::make_shared<ProgressPage>(mask);
+    auto c = SNSController::createRectUIType(page, {0, 0, 800, 600}, 3);
+    c->loginSns("gui", 1);
+    ASSERT_TRUE(pumpUntil([&] { return page->signedIn; }));
+    snstest::TempDir dir;
+    const std::string movie = (dir.path / "m.mp4").string();
+    {
+        FILE* f = fopen(movie.c_str(), "wb");
+        std::string bytes(1000 * 1000, 'x');
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
+    ASSERT_TRUE(pumpUntil([&] { return page->done; }));
+    EXPECT_TRUE(page->finished);
+    ASSERT_GE(page->shown.size(), 4u);
+    for (const auto& s : page->shown) {
+        SCOPED_TRACE(s.reported);
+        if (s.reported >= kit::MaskController::kCreepThreshold) {
+            continue;  // the panel creeps on by itself from there
+        }
+        EXPECT_DOUBLE_EQ(s.bar, s.reported * kit::MaskController::kShownScale);
+        EXPECT_EQ(
+            s.percent,
+            std::to_string(static_cast<int>(s.reported * kit::MaskController::kShownScale * 100)) +
+                "%");
+    }
+    EXPECT_EQ(page->shown.back().reported, 1.0);
+    EXPECT_TRUE(mask.isCreeping());
+    SNSCredentialStore::replaceSystemForTesting(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    snstest::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    kit::MainQueueQtExecutor::bind();
+    const int result = RUN_ALL_TESTS();
+    kit::MainQueueQtExecutor::unbind();
+    return result;
+}
