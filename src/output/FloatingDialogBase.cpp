@@ -17,6 +17,15 @@ FloatingDialogBase::FloatingDialogBase(QWidget* owner, const QRect& rectMain,
     panel_->setObjectName(name);
     view_bg = new kit::MyCustomView(panel_);
     view_bg->setObjectName("view_bg");
+    btn_default = new kit::MyButton(view_bg);
+    btn_OK = new kit::MyButton(view_bg);
+    btn_cancel = new kit::MyButton(view_bg);
+    btn_default->setObjectName("btn_default");
+    btn_OK->setObjectName("btn_OK");
+    btn_cancel->setObjectName("btn_cancel");
+    connect(btn_default, &QAbstractButton::clicked, this, [this] { dialogDefault(); });
+    connect(btn_OK, &QAbstractButton::clicked, this, [this] { dialogOK(); });
+    connect(btn_cancel, &QAbstractButton::clicked, this, [this] { dialogCancel(); });
 }
 
 FloatingDialogBase::~FloatingDialogBase() {
@@ -37,6 +46,24 @@ void FloatingDialogBase::showWindow() {
     }
     panel_->show();
     panel_->makeKeyAndOrderFront();
+}
+
+void FloatingDialogBase::dialogDefault() {
+    btn_default->setMouseOn();
+    showDefaults();
+    changeValue();
+}
+
+void FloatingDialogBase::dialogOK() {
+    // No preview: the view already shows these values.
+    storeValues();
+    tellDelegateClose();
+}
+
+void FloatingDialogBase::dialogCancel() {
+    showStoredValues();
+    changeValue();
+    tellDelegateClose();
 }
 
 void FloatingDialogBase::setupBackground() {

@@ -36,8 +36,24 @@ public:
     // The Default and Reset titles are drawn smaller when longer than 11 characters.
     static double titleFontSize(const QString& title);
 
+    // The delegate is held weakly and told only when it implements the dialog's delegate
+    // interface.
+    void setDelegate(QObject* delegate) { delegate_ = delegate; }
+    QObject* delegate() const { return delegate_; }
+
+    // Actions shared by the dialogs: the preview of the controls' values; Default (or Reset)
+    // shows the defaults and previews them; OK stores the values; Cancel shows the stored values
+    // and previews them. OK and Cancel then ask the delegate to close the dialog.
+    virtual void changeValue() = 0;
+    void dialogDefault();
+    void dialogOK();
+    void dialogCancel();
+
     std::unique_ptr<kit::MyLayout> layout;
     QPointer<kit::MyCustomView> view_bg;
+    QPointer<kit::MyButton> btn_default;
+    QPointer<kit::MyButton> btn_OK;
+    QPointer<kit::MyButton> btn_cancel;  // the small cross in the top-right corner
 
 protected:
     // `rectMain` is the owner window's frame in Qt global coordinates; `titleRow` is the table's
@@ -47,6 +63,19 @@ protected:
 
     // The dialog's own load routine, run once before the dialog is first shown.
     virtual void awakeFromNib() = 0;
+    // The steps of the shared actions; each puts values into the controls without a preview.
+    virtual void showDefaults() = 0;
+    virtual void showStoredValues() = 0;
+    virtual void storeValues() = 0;
+    virtual void tellDelegateClose() = 0;
+
+    // Calls the delegate's close operation when the delegate implements `Delegate`.
+    template <class Delegate, class Dialog>
+    void askDelegateToClose(Dialog* sender, void (Delegate::*close)(Dialog*, bool)) {
+        if (auto* d = dynamic_cast<Delegate*>(delegate_.data())) {
+            (d->*close)(sender, true);
+        }
+    }
 
     // Set-up steps of the load routines, each from the control's row.
     void setupBackground();
@@ -61,6 +90,7 @@ protected:
     void placeLeftOfOwner();
 
 private:
+    QPointer<QObject> delegate_;
     QPointer<kit::MyCustomPanelWithTitle> panel_;
     QRect rectMain_;
     int titleRow_;

@@ -51,25 +51,16 @@ PlayEffectDialog::PlayEffectDialog(std::shared_ptr<media::MyAVPlayer> player, co
     sld_Brightness = PictureValueSlider::hundredths(bg);
     text_Saturation = new kit::MyTextView(bg);
     sld_Saturation = PictureValueSlider::hundredths(bg);
-    btn_default = new kit::MyButton(bg);
-    btn_OK = new kit::MyButton(bg);
     btn_close = new kit::MyButton(bg);
-    btn_cancel = new kit::MyButton(bg);
     btn_Enable->setObjectName("btn_Enable");
-    btn_default->setObjectName("btn_default");
-    btn_OK->setObjectName("btn_OK");
     btn_close->setObjectName("btn_close");
-    btn_cancel->setObjectName("btn_cancel");
 
     for (PictureValueSlider* slider : {sld_Sharpness.data(), sld_Contrast.data(),
                                        sld_Brightness.data(), sld_Saturation.data()}) {
         connect(slider, &QAbstractSlider::valueChanged, this, [this] { changeValue(); });
     }
     connect(btn_Enable, &QAbstractButton::clicked, this, [this] { clickCheck(); });
-    connect(btn_default, &QAbstractButton::clicked, this, [this] { dialogDefault(); });
-    connect(btn_OK, &QAbstractButton::clicked, this, [this] { dialogOK(); });
     connect(btn_close, &QAbstractButton::clicked, this, [this] { dialogCancel(); });
-    connect(btn_cancel, &QAbstractButton::clicked, this, [this] { dialogCancel(); });
 }
 
 PlayEffectDialog::~PlayEffectDialog() = default;
@@ -141,8 +132,12 @@ void PlayEffectDialog::showValues(const Values& values) {
     sld_Saturation->setStoredValue(values.saturation);
 }
 
-void PlayEffectDialog::reload() {
+void PlayEffectDialog::showStoredValues() {
     showValues(storedValues());
+}
+
+void PlayEffectDialog::showDefaults() {
+    showValues(Values{});
 }
 
 platform::Dictionary PlayEffectDialog::previewInfo() const {
@@ -168,39 +163,24 @@ void PlayEffectDialog::clickCheck() {
     changeValue();
 }
 
-void PlayEffectDialog::dialogDefault() {
-    btn_default->setMouseOn();
-    showValues(Values{});
-    changeValue();
-}
-
-void PlayEffectDialog::dialogOK() {
-    if (player) {
-        player->setSharpnessEnableMode(switchOn(), kModeViewer);
-        player->setSharpness(static_cast<uint32_t>(sld_Sharpness->storedValue()));
-        player->setContrastMode(static_cast<uint32_t>(sld_Contrast->storedValue()), kModeViewer);
-        player->setBrightnessMode(static_cast<uint32_t>(sld_Brightness->storedValue()),
-                                  kModeViewer);
-        player->setSaturationMode(static_cast<uint32_t>(sld_Saturation->storedValue()),
-                                  kModeViewer);
+void PlayEffectDialog::storeValues() {
+    if (!player) {
+        return;
     }
-    tellDelegateClose();
-}
-
-void PlayEffectDialog::dialogCancel() {
-    reload();
-    changeValue();
-    tellDelegateClose();
+    // The level is stored whether or not the switch is on.
+    player->setSharpnessEnableMode(switchOn(), kModeViewer);
+    player->setSharpness(static_cast<uint32_t>(sld_Sharpness->storedValue()));
+    player->setContrastMode(static_cast<uint32_t>(sld_Contrast->storedValue()), kModeViewer);
+    player->setBrightnessMode(static_cast<uint32_t>(sld_Brightness->storedValue()), kModeViewer);
+    player->setSaturationMode(static_cast<uint32_t>(sld_Saturation->storedValue()), kModeViewer);
 }
 
 void PlayEffectDialog::readProjectFile() {
-    reload();
+    showStoredValues();
 }
 
 void PlayEffectDialog::tellDelegateClose() {
-    if (auto* d = dynamic_cast<PlayEffectDialogDelegate*>(delegate_.data())) {
-        d->PlayEffectDialogOnBtnClose(this, true);
-    }
+    askDelegateToClose(this, &PlayEffectDialogDelegate::PlayEffectDialogOnBtnClose);
 }
 
 }  // namespace output

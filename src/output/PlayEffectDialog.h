@@ -48,16 +48,9 @@ public:
                      QWidget* owner);
     ~PlayEffectDialog() override;
 
-    // The delegate is held weakly and told only when it implements PlayEffectDialogDelegate.
-    void setDelegate(QObject* delegate) { delegate_ = delegate; }
-    QObject* delegate() const { return delegate_; }
-
-    // Actions of the controls.
-    void changeValue();
+    // Actions of the controls (Default, OK and Cancel are the base's).
+    void changeValue() override;
     void clickCheck();
-    void dialogDefault();
-    void dialogOK();
-    void dialogCancel();
     void readProjectFile();
 
     QPointer<kit::MyTextView> text_Effect;
@@ -71,13 +64,14 @@ public:
     QPointer<PictureValueSlider> sld_Brightness;
     QPointer<kit::MyTextView> text_Saturation;
     QPointer<PictureValueSlider> sld_Saturation;
-    QPointer<kit::MyButton> btn_default;
-    QPointer<kit::MyButton> btn_OK;
     QPointer<kit::MyButton> btn_close;
-    QPointer<kit::MyButton> btn_cancel;
 
 protected:
     void awakeFromNib() override;
+    void showDefaults() override;
+    void showStoredValues() override;
+    void storeValues() override;
+    void tellDelegateClose() override;
 
 private:
     struct Values {
@@ -89,13 +83,10 @@ private:
     };
     Values storedValues() const;
     void showValues(const Values& values);
-    void reload();
     bool switchOn() const { return btn_Enable->getBgState() == 1; }
     platform::Dictionary previewInfo() const;
-    void tellDelegateClose();
 
     std::shared_ptr<media::MyAVPlayer> player;
-    QPointer<QObject> delegate_;
     platform::NotificationCenter::Token readProjectToken_;  // last: unregisters first
 };
 

@@ -48,19 +48,10 @@ RGBDialog::RGBDialog(std::shared_ptr<media::MyAVPlayer> player, const QRect& rec
     text_B = new kit::MyTextView(bg);
     sld_B = PictureValueSlider::gainThousandths(bg);
     text_Value_B = new kit::MyTextView(bg);
-    btn_default = new kit::MyButton(bg);
-    btn_OK = new kit::MyButton(bg);
-    btn_cancel = new kit::MyButton(bg);
-    btn_default->setObjectName("btn_default");
-    btn_OK->setObjectName("btn_OK");
-    btn_cancel->setObjectName("btn_cancel");
 
     for (const Channel& channel : channels()) {
         connect(channel.slider, &QAbstractSlider::valueChanged, this, [this] { changeValue(); });
     }
-    connect(btn_default, &QAbstractButton::clicked, this, [this] { dialogDefault(); });
-    connect(btn_OK, &QAbstractButton::clicked, this, [this] { dialogOK(); });
-    connect(btn_cancel, &QAbstractButton::clicked, this, [this] { dialogCancel(); });
 }
 
 RGBDialog::~RGBDialog() = default;
@@ -117,7 +108,7 @@ void RGBDialog::showGains(double red, double green, double blue) {
     sld_B->setUnitValue(blue);
 }
 
-void RGBDialog::loadStoredGains() {
+void RGBDialog::showStoredValues() {
     showGains(storedGain(kDefaultsRed), storedGain(kDefaultsGreen), storedGain(kDefaultsBlue));
 }
 
@@ -131,31 +122,20 @@ void RGBDialog::changeValue() {
     platform::NotificationCenter::defaultCenter().post(MSG_MyEffectColorChanged, this, info);
 }
 
-void RGBDialog::dialogDefault() {
-    btn_default->setMouseOn();
+void RGBDialog::showDefaults() {
     showGains(1.0, 1.0, 1.0);
-    changeValue();
 }
 
-void RGBDialog::dialogOK() {
+void RGBDialog::storeValues() {
     for (const Channel& channel : channels()) {
         // A failed write is logged by the store; the dialog has no failure path of its own.
         (void)platform::UserDefaults::standard().set(channel.defaultsKey,
                                                      channel.slider->unitValue());
     }
-    tellDelegateClose();
-}
-
-void RGBDialog::dialogCancel() {
-    loadStoredGains();
-    changeValue();
-    tellDelegateClose();
 }
 
 void RGBDialog::tellDelegateClose() {
-    if (auto* d = dynamic_cast<RGBDialogDelegate*>(delegate_.data())) {
-        d->RGBDialogOnBtnClose(this, true);
-    }
+    askDelegateToClose(this, &RGBDialogDelegate::RGBDialogOnBtnClose);
 }
 
 }  // namespace output

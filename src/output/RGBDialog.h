@@ -57,18 +57,11 @@ public:
     RGBDialog(std::shared_ptr<media::MyAVPlayer> player, const QRect& rectMain, QWidget* owner);
     ~RGBDialog() override;
 
-    // The delegate is held weakly and told only when it implements RGBDialogDelegate.
-    void setDelegate(QObject* delegate) { delegate_ = delegate; }
-    QObject* delegate() const { return delegate_; }
-
     // A stored gain: the value of the key when it is a number from 0.5 to 1.5, else 1.0.
     static double storedGain(const char* defaultsKey);
 
-    // Actions of the controls.
-    void changeValue();
-    void dialogDefault();
-    void dialogOK();
-    void dialogCancel();
+    // The sliders' action (Reset, OK and Cancel are the base's).
+    void changeValue() override;
 
     QPointer<kit::MyTextView> text_RGB;
     QPointer<kit::MyTextView> text_R;
@@ -80,12 +73,13 @@ public:
     QPointer<kit::MyTextView> text_B;
     QPointer<PictureValueSlider> sld_B;
     QPointer<kit::MyTextView> text_Value_B;
-    QPointer<kit::MyButton> btn_default;
-    QPointer<kit::MyButton> btn_OK;
-    QPointer<kit::MyButton> btn_cancel;
 
 protected:
     void awakeFromNib() override;
+    void showDefaults() override;
+    void showStoredValues() override;
+    void storeValues() override;
+    void tellDelegateClose() override;
 
 private:
     struct Channel {
@@ -97,11 +91,8 @@ private:
     std::array<Channel, 3> channels() const;
     // Puts gains into the sliders without previewing each one.
     void showGains(double red, double green, double blue);
-    void loadStoredGains();
-    void tellDelegateClose();
 
     std::shared_ptr<media::MyAVPlayer> player;
-    QPointer<QObject> delegate_;
 };
 
 }  // namespace output

@@ -1,5 +1,8 @@
 #pragma once
-// Helpers of the output dialogs' tests: a recorder of the notifications one name carries.
+// Helpers of the output dialogs' tests: a recorder of the notifications one name carries, and a
+// record of the close calls a dialog makes to its delegate.
+
+#include <QWidget>
 
 #include <string>
 #include <string_view>
@@ -30,6 +33,24 @@ public:
 private:
     std::vector<Post> posts_;
     platform::NotificationCenter::Token token_;
+};
+
+// What a delegate was told: each close call's flag, and whether the dialog was still shown.
+struct CloseCalls {
+    void record(const QWidget* panel, bool close) {
+        flags.push_back(close);
+        stillShown.push_back(panel->isVisible());
+    }
+    void clear() {
+        flags.clear();
+        stillShown.clear();
+    }
+    // Exactly one call, with YES, while the dialog was still open.
+    bool onceWhileShown() const {
+        return flags == std::vector<bool>{true} && stillShown == std::vector<bool>{true};
+    }
+    std::vector<bool> flags;
+    std::vector<bool> stillShown;
 };
 
 }  // namespace outputtest

@@ -23,11 +23,9 @@ constexpr int kViewer = media::MyAVPlayerSettings::kModeViewer;
 class CloseRecorder : public QObject, public PlayEffectDialogDelegate {
 public:
     void PlayEffectDialogOnBtnClose(PlayEffectDialog* sender, bool close) override {
-        calls.push_back(close);
-        stillShown.push_back(sender->panel()->isVisible());
+        calls.record(sender->panel(), close);
     }
-    std::vector<bool> calls;
-    std::vector<bool> stillShown;
+    outputtest::CloseCalls calls;
 };
 
 struct Stored {
@@ -282,7 +280,7 @@ TEST_F(PlayEffectDialogTest, StandsLeftOfTheOwnerOnTheScreenAndMovesByItsTitleSt
 TEST_F(PlayEffectDialogTest, OpeningPostsNothingAndOkAndCancelEachAskTheDelegateToClose) {
     auto dialog = open(player);
     EXPECT_EQ(previews.size(), 0u);
-    EXPECT_TRUE(closer.calls.empty());
+    EXPECT_TRUE(closer.calls.flags.empty());
 
     const struct {
         const char* name;
@@ -295,10 +293,8 @@ TEST_F(PlayEffectDialogTest, OpeningPostsNothingAndOkAndCancelEachAskTheDelegate
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         closer.calls.clear();
-        closer.stillShown.clear();
         c.button(*dialog)->click();
-        EXPECT_EQ(closer.calls, std::vector<bool>{true});
-        EXPECT_EQ(closer.stillShown, std::vector<bool>{true});
+        EXPECT_TRUE(closer.calls.onceWhileShown());
         EXPECT_TRUE(dialog->panel()->isVisible());
     }
 

@@ -25,11 +25,9 @@ const char* const kGainKeys[] = {RGBDialog::kDefaultsRed, RGBDialog::kDefaultsGr
 class CloseRecorder : public QObject, public RGBDialogDelegate {
 public:
     void RGBDialogOnBtnClose(RGBDialog* sender, bool close) override {
-        calls.push_back(close);
-        stillShown.push_back(sender->panel()->isVisible());
+        calls.record(sender->panel(), close);
     }
-    std::vector<bool> calls;
-    std::vector<bool> stillShown;
+    outputtest::CloseCalls calls;
 };
 
 void expectGains(const platform::Dictionary& info, double red, double green, double blue) {
@@ -189,10 +187,8 @@ TEST_F(RGBDialogTest, OkAndCancelEachAskTheDelegateToCloseAndTheDialogStaysOpen)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         closer.calls.clear();
-        closer.stillShown.clear();
         c.button(*dialog)->click();
-        EXPECT_EQ(closer.calls, std::vector<bool>{true});
-        EXPECT_EQ(closer.stillShown, std::vector<bool>{true});
+        EXPECT_TRUE(closer.calls.onceWhileShown());
         EXPECT_TRUE(dialog->panel()->isVisible());
     }
 }
