@@ -1,7 +1,7 @@
 // A grid's worth of camera thumbnails through the camera-link facade at the camera's own time
 // limits (time scale 1.0): the dual-lens camera simulated on 127.0.0.1 (discovery, control
-// connection, web server), 100 thumbnails requested at once, timed from the first request to
-// the 100th report. Every transfer stops and restarts the heartbeat around itself.
+// connection, web server), 100 thumbnails requested at once or one after another, timed from the
+// first request to the 100th report. Every transfer stops and restarts the heartbeat around it.
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +77,9 @@ std::string thumbnailJpeg() {
 }
 
 void BM_HundredCameraThumbnails(benchmark::State& state) {
+    // 1: each thumbnail is asked for when the one before it has come (a grid filling in), 0: all
+    // at once.
+    const bool sequential = state.range(0) != 0;
     char pattern[] = "/tmp/zss-thumbnail-bench.XXXXXX";
     if (const char* dir = mkdtemp(pattern)) {
         setenv("XDG_CONFIG_HOME", dir, 1);
@@ -114,15 +117,19 @@ void BM_HundredCameraThumbnails(benchmark::State& state) {
         }
         wifi->wifiQueue().sync([] {});
         state.ResumeTiming();
-        for (int i = 0; i < kThumbnails; ++i) {
+        bool all = true;
+        for (int i = 0; i < kThumbnails && all; ++i) {
             const std::string path = "/DCIM/F" + std::to_string(i) + ".JPG";
             Dictionary info;
             info.set(QFFileInfoAcsPathKey, path);
             info.set(QFFileInfoURLKey, "http://127.0.0.1:" + std::to_string(files.port()) + path);
             info.set(QFFileInfoIndexKey, i);
             wifi->WiFiGetThumbnailSizeUserInfo(info, {160, 120}, Dictionary{});
+            if (sequential) {
+                all = counter->waitThumbnails(i + 1);
+            }
         }
-        const bool all = counter->waitThumbnails(kThumbnails);
+        all = all && counter->waitThumbnails(kThumbnails);
         state.PauseTiming();
         state.counters["pictures"] = counter->pictures();
         if (!all) {
@@ -134,6 +141,12 @@ void BM_HundredCameraThumbnails(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kThumbnails);
     platform::Log::setSinkForTesting({});
 }
-BENCHMARK(BM_HundredCameraThumbnails)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HundredCameraThumbnails)
+    ->ArgName("one_after_another")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
