@@ -1,0 +1,545 @@
+#include "viewer/StitchView.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/Log.h"
+#include "stitching/StitchingExpanders.h"
+#include "viewer/StillImageConverter.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr int kRollingShutterSamples = 20;
+
+void registerExpandersOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { stitching::registerStitchingExpanders(); });
+}
+
+struct ColorPreset {
+    int tag;
+    float red, green, blue, saturation;
+};
+
+constexpr ColorPreset kColorPresets[] = {
+    {StitchView::kColorUnderwater, 1.45f, 0.94f, 0.8f, 1.0f},
+    {StitchView::kColorSepia, 1.25f, 0.94f, 0.73f, 0.04f},
+    {StitchView::kColorMonochrome, 1.0f, 1.0f, 1.0f, 0.0f},
+};
+
+}  // namespace
+
+StitchView::Lock::Lock(const StitchView& view) : context_(view.context_.get()) {
+    if (context_ != nullptr) {
+        context_->lock();
+    }
+}
+
+StitchView::Lock::~Lock() {
+    if (context_ != nullptr) {
+        context_->unlock();
+    }
+}
+
+StitchView::StitchView(QWidget* parent, const QRect& frame, const OcvrApi& api)
+    : QWidget(parent), api_(api) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    maxFrame_ = frame;
+    if (frame.isValid()) {
+        setGeometry(frame);
+    }
+    awakeFromNib();
+}
+
+StitchView::~StitchView() {
+    if (hOcvr_ != nullptr) {
+        Lock lock(*this);
+        (void)api_.close(hOcvr_);
+        hOcvr_ = nullptr;
+    }
+}
+
+void StitchView::awakeFromNib() {
+    registerExpandersOnce();
+    std::string error;
+    context_ = platform::GlContext::create(&error);
+    if (!context_) {
+        platform::Log::format("StitchView : no GL context (%s); the view stays empty",
+                              error.c_str());
+    } else {
+        context_->setPresentCallback([this](platform::GlContext& c) { presentDrawable(c); });
+    }
+    Lock lock(*this);
+    bitmaptype_ = 3;
+    hOcvr_ = api_.open(context_.get(), kInputCount);
+    if (hOcvr_ == nullptr && context_) {
+        platform::Log::format(
+            "StitchView : the renderer could not be opened; the view stays empty");
+    }
+    hasCurrentMode_ = false;
+    (void)api_.set_aspect_fixed(hOcvr_, 0.3f);
+    (void)api_.set_transparency(hOcvr_, 1.0f, 1.0f, 0.8f);
+    (void)api_.set_mode(hOcvr_, 11, 1);
+    (void)api_.set_viewmode(hOcvr_, 0);
+    (void)api_.reset_crop(hOcvr_);
+    (void)api_.set_output(hOcvr_, 0, 1920, 1080);
+    (void)api_.enable_output(hOcvr_, 0);
+    if (width() > 0 && height() > 0) {
+        (void)api_.set_display(hOcvr_, width(), height());
+    }
+}
+
+// ---- Layout ----
+
+void StitchView::setFrame(const QRect& frame) {
+    maxFrame_ = frame;
+    setGeometry(fitFrame());
+}
+
+QRect StitchView::fitFrame() const {
+    if (!hasCurrentMode_) {
+        return maxFrame_;
+    }
+    // Width and height parts of the aspect; 0 leaves the frame as it is.
+    int aw = 0;
+    int ah = 0;
+    switch (currentMode_.viewAspect) {
+        case 0:
+            aw = 2, ah = 1;
+            break;
+        case 1:
+            aw = 16, ah = 9;
+            break;
+        case 2:
+            aw = 4, ah = 3;
+            break;
+        default:
+            return maxFrame_;
+    }
+    double x = maxFrame_.x();
+    double y = maxFrame_.y();
+    double w = maxFrame_.width();
+    double h = maxFrame_.height();
+    if (ah * w > aw * h) {
+        const double fitted = aw * h / ah;
+        x += (w - fitted) / 2.0;
+        w = fitted;
+    } else {
+        const double fitted = ah * w / aw;
+        y += (h - fitted) / 2.0;
+        h = fitted;
+    }
+    return QRectF(x, y, w, h).toRect();
+}
+
+void StitchView::reshape() {
+    if (width() <= 0 || height() <= 0) {
+        return;
+    }
+    Lock lock(*this);
+    (void)api_.set_display(hOcvr_, width(), height());
+}
+
+void StitchView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reshape();
+}
+
+// ---- Drawing ----
+
+void StitchView::drawScene() {
+    Lock lock(*this);
+    if (hasImage_.load()) {
+        if (!onRec_.load()) {
+            (void)api_.render(hOcvr_, 0, nullptr, nullptr, nullptr, 1);
+        }
+    } else {
+        (void)api_.render(hOcvr_, -1, nullptr, nullptr, nullptr, 1);
+    }
+}
+
+void StitchView::presentDrawable(platform::GlContext& context) {
+    if (!readback_.capture(context)) {
+        return;
+    }
+    // Inside paintEvent the picture is painted right after; elsewhere (the export thread, a
+    // renderer call that draws) a paint is queued, never waited for.
+    if (!(QThread::currentThread() == thread() && inPaint_)) {
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
+    }
+}
+
+void StitchView::paintEvent(QPaintEvent*) {
+    inPaint_ = true;
+    drawScene();
+    inPaint_ = false;
+    QPainter painter(this);
+    if (!hasImage_.load()) {
+        painter.fillRect(rect(), bBG_ ? colorBG_ : QColor(Qt::white));
+        return;
+    }
+    const platform::PixelBufferRef frame = readback_.latest();
+    if (!frame) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    platform::PixelBuffer::ScopedLock lock(frame);
+    // B, G, R, A bytes are Format_RGB32 here; GL rows come bottom first.
+    const QImage image(lock.data(), frame->width(), frame->height(),
+                       static_cast<qsizetype>(frame->bytesPerRow()), QImage::Format_RGB32);
+    painter.setTransform(QTransform(1.0, 0.0, 0.0, -1.0, 0.0, height()));
+    painter.drawImage(QRect(0, 0, width(), height()), image);
+}
+
+void StitchView::redraw() {
+    if (QThread::currentThread() == thread()) {
+        update();
+    } else {
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
+    }
+}
+
+// ---- Frames ----
+
+void StitchView::setColorMatching() {
+    if (bStillColorMatching_) {
+        (void)api_.reset_color_matching(hOcvr_, 1);
+    } else if (bResetColorMatching_) {
+        (void)api_.reset_color_matching(hOcvr_, 1);
+        bResetColorMatching_ = false;
+    } else {
+        (void)api_.reset_color_matching(hOcvr_, 0);
+    }
+}
+
+void StitchView::resetColorMatching(bool still) {
+    Lock lock(*this);
+    bResetColorMatching_ = true;
+    bStillColorMatching_ = still;
+}
+
+// A pixel buffer has no planes here, so planes 1 and 2 count as 0 x 0.
+void StitchView::declareInput(int width, int height) {
+    const int widths[3] = {width, 0, 0};
+    const int heights[3] = {height, 0, 0};
+    if (bitmaptype_ == 1 && std::equal(widths, widths + 3, prewidth_) &&
+        std::equal(heights, heights + 3, preheight_)) {
+        return;
+    }
+    bitmaptype_ = 1;
+    std::copy(widths, widths + 3, prewidth_);
+    std::copy(heights, heights + 3, preheight_);
+    (void)api_.set_input(hOcvr_, 1, width, height);
+}
+
+void StitchView::SetPixelFrameTimeNo(const platform::PixelBufferRef& buffer,
+                                     platform::media::MediaTime, int no) {
+    if (!buffer) {
+        return;
+    }
+    Lock lock(*this);
+    setColorMatching();
+    declareInput(buffer->width(), buffer->height());
+    {
+        platform::PixelBuffer::ScopedLock pixels(buffer);
+        (void)api_.set_frame(hOcvr_, no, buffer.get());
+    }
+    hasImage_.store(true);
+}
+
+void StitchView::SetImage(const QImage& image) {
+    Lock lock(*this);
+    (void)api_.reset_color_matching(hOcvr_, 1);
+    platform::PixelBufferRef bgra = StillImageConverter::toBgra(image, std::move(jpegbuff_));
+    showStill(std::move(bgra));
+}
+
+void StitchView::SetImage(const platform::PixelBufferRef& image) {
+    Lock lock(*this);
+    (void)api_.reset_color_matching(hOcvr_, 1);
+    platform::PixelBufferRef bgra = StillImageConverter::toBgra(image, std::move(jpegbuff_));
+    showStill(std::move(bgra));
+}
+
+// Called under the lock with the converted picture (null: refused, nothing shown).
+void StitchView::showStill(platform::PixelBufferRef bgra) {
+    if (!bgra) {
+        return;
+    }
+    if (prewidth_[0] != bgra->width() || preheight_[0] != bgra->height() || bitmaptype_ != 1) {
+        bitmaptype_ = 1;
+        std::fill(prewidth_, prewidth_ + 3, bgra->width());
+        std::fill(preheight_, preheight_ + 3, bgra->height());
+        (void)api_.set_input(hOcvr_, 1, bgra->width(), bgra->height());
+    }
+    jpegbuff_ = std::move(bgra);
+    {
+        platform::PixelBuffer::ScopedLock pixels(jpegbuff_);
+        (void)api_.set_frame(hOcvr_, 0, jpegbuff_.get());
+    }
+    hasImage_.store(true);
+}
+
+void StitchView::viewClear() {
+    Lock lock(*this);
+    hasImage_.store(false);
+}
+
+// ---- Mode records ----
+
+void StitchView::setMode(const UnfoldData& record) {
+    {
+        Lock lock(*this);
+        currentMode_ = record;
+        hasCurrentMode_ = true;
+        UnfoldModeMapping(api_, hOcvr_).apply(record, state_);
+    }
+    setFrame(maxFrame_);
+    redraw();
+}
+
+void StitchView::setAdjustModeWithDraw(bool on, bool draw) {
+    if (on) {
+        {
+            Lock lock(*this);
+            state_.calibSingleGlobal = true;
+            (void)api_.set_mode(hOcvr_, 5, 1);
+            (void)api_.set_output(hOcvr_, 0, 1440, 1080);
+        }
+        setFrame(maxFrame_);
+        redraw();
+        return;
+    }
+    state_.calibSingleGlobal = false;
+    if (draw && hasCurrentMode_) {
+        setMode(currentMode_);
+    }
+}
+
+// ---- Colour, effect and calibration ----
+
+void StitchView::setBGColor(const QColor& color) {
+    colorBG_ = color;
+    bBG_ = true;
+}
+
+void StitchView::setColorRGB(int tag, float r, float g, float b) {
+    ColorPreset preset{kColorNormal, 1.0f, 1.0f, 1.0f, 1.0f};
+    if (tag == kColorCustom) {
+        preset = {tag, r, g, b, 1.0f};
+    }
+    for (const ColorPreset& p : kColorPresets) {
+        if (p.tag == tag) {
+            preset = p;
+        }
+    }
+    {
+        Lock lock(*this);
+        (void)api_.set_color(hOcvr_, preset.red, preset.green, preset.blue);
+        (void)api_.set_saturation(hOcvr_, effectSaturation_ * preset.saturation);
+        colorSaturation_ = preset.saturation;
+    }
+    redraw();
+}
+
+void StitchView::setParam(const _adset_param& param) {
+    {
+        Lock lock(*this);
+        (void)api_.set_filter(hOcvr_, param.sharpnessFlag ? param.sharpnessLevel : 0);
+        (void)api_.set_contrast(hOcvr_, param.contrast);
+        (void)api_.set_brightness(hOcvr_, param.brightness);
+        (void)api_.set_saturation(hOcvr_, colorSaturation_ * param.saturation);
+        (void)api_.set_blending(hOcvr_, param.blendingFlag);
+        if (param.stitchPositionDeg) {
+            (void)api_.set_stitching_offset(hOcvr_, *param.stitchPositionDeg);
+        }
+        effectSaturation_ = param.saturation;
+    }
+    redraw();
+}
+
+void StitchView::setLittlePlanet(bool on) {
+    {
+        Lock lock(*this);
+        (void)api_.set_effectmode(hOcvr_, on ? 1 : 0);
+    }
+    redraw();
+}
+
+void StitchView::setCalibEnable(bool on) {
+    {
+        Lock lock(*this);
+        (void)api_.set_blend_ext(hOcvr_, on ? 1 : 0);
+    }
+    redraw();
+}
+
+void StitchView::setCalib(const _calibset_param& param) {
+    {
+        Lock lock(*this);
+        (void)api_.set_pan(hOcvr_, param.lens, param.panDeg);
+        (void)api_.set_tilt(hOcvr_, param.lens, param.tiltDeg);
+        (void)api_.set_roll(hOcvr_, param.lens, param.rollDeg);
+        (void)api_.set_zoom(hOcvr_, param.lens, param.distance);
+    }
+    redraw();
+}
+
+void StitchView::setOpticalAxis(const _OpticalAxis_t* axis) {
+    ocvr_factory_calib_t calib{0, 0, 0, 0, 0, 1};
+    if (axis != nullptr) {
+        const media::dv_rational values[6] = {axis->Yaw, axis->Roll, axis->Pitch,
+                                              axis->X,   axis->Y,    axis->Radius};
+        bool usable = axis->Radius.nume != 0;
+        for (const media::dv_rational& v : values) {
+            usable = usable && v.deno != 0;
+        }
+        if (usable) {
+            float* out[6] = {&calib.yaw, &calib.roll, &calib.pitch,
+                             &calib.x,   &calib.y,    &calib.radius};
+            for (int i = 0; i < 6; ++i) {
+                *out[i] = static_cast<float>(values[i].nume) / static_cast<float>(values[i].deno);
+            }
+        }
+    }
+    Lock lock(*this);
+    (void)api_.set_factory_calib(hOcvr_, &calib);
+}
+
+void StitchView::setReverseInit(int reverse, bool init) {
+    {
+        Lock lock(*this);
+        iReverse_ = reverse;
+        for (int lens = 0; lens < 2; ++lens) {
+            float rollDeg = 0.0f;
+            (void)api_.get_roll(hOcvr_, &rollDeg, lens);
+            if (reverse != 0) {
+                rollDeg += 180.0f;
+            } else if (!init) {
+                rollDeg -= 180.0f;
+            }
+            (void)api_.set_roll(hOcvr_, lens, rollDeg);
+        }
+    }
+    redraw();
+}
+
+void StitchView::switchViewDirectionCameratype(int expander, int direction, int cameraType) {
+    Lock lock(*this);
+    std::unique_ptr<platform::GlContext::Scope> current;
+    if (context_) {
+        current = std::make_unique<platform::GlContext::Scope>(*context_);
+    }
+    if (expander == 1) {
+        (void)api_.set_camera_type(hOcvr_, cameraType);
+        (void)api_.set_mode(hOcvr_, direction != 0 ? 17 : 19, 1);
+        (void)api_.set_viewmode(hOcvr_, 0);
+    } else if (expander == 0) {
+        (void)api_.set_mode(hOcvr_, 16, 1);
+    } else {
+        (void)api_.set_mode(hOcvr_, 21, 1);
+    }
+    (void)api_.reset_crop(hOcvr_);
+}
+
+void StitchView::setStabilizerQuaternionAndShift(const float* quaternion, const float* shift) {
+    ocvr_stabilize_data_t data{1, 0, 0, 0, 0, 0, 0};
+    if (quaternion != nullptr && shift != nullptr) {
+        data = {quaternion[0], quaternion[1], quaternion[2], quaternion[3],
+                shift[0],      shift[1],      shift[2]};
+    }
+    Lock lock(*this);
+    (void)api_.set_stabilize_data(hOcvr_, &data);
+}
+
+void StitchView::setRollingShutterGyro(std::unique_ptr<float[]> block) {
+    Lock lock(*this);
+    if (!rollingShutterGyro_) {
+        rollingShutterGyro_ = std::make_unique<ocvr_vector3[]>(kRollingShutterSamples);
+    }
+    for (int i = 0; i < kRollingShutterSamples; ++i) {
+        rollingShutterGyro_[i] =
+            block ? ocvr_vector3{block[3 * i], block[3 * i + 1], block[3 * i + 2]}
+                  : ocvr_vector3{0, 0, 0};
+    }
+    (void)api_.set_rolling_shutter_data(hOcvr_, rollingShutterGyro_.get());
+}
+
+// ---- View angles ----
+
+int StitchView::getViewMode() {
+    Lock lock(*this);
+    int32_t mode = 0;
+    (void)api_.get_mode(hOcvr_, &mode);
+    return mode;
+}
+
+void StitchView::getViewAngleYZoom(float* angleX, float* angleY, float* zoom) {
+    Lock lock(*this);
+    (void)api_.get_view_angle(hOcvr_, angleX, angleY);
+    (void)api_.get_view(hOcvr_, nullptr, nullptr, zoom);
+}
+
+void StitchView::getViewAngleY(float* angleX, float* angleY) {
+    Lock lock(*this);
+    (void)api_.get_view_angle(hOcvr_, angleX, angleY);
+}
+
+void StitchView::setViewAngleYZoom(float angleX, float angleY, float zoom) {
+    Lock lock(*this);
+    (void)api_.set_view_angle(hOcvr_, angleX, angleY, zoom);
+}
+
+void StitchView::setZoomAngle(float zoom) {
+    Lock lock(*this);
+    ocvr_parameter_all_t record{};
+    if (api_.get_param_all(hOcvr_, &record) != 0) {
+        record.zoom = zoom;
+        (void)api_.set_param_all(hOcvr_, &record);
+    }
+}
+
+// ---- Process figures ----
+
+void StitchView::updateStates() {
+    const auto fail = [](const char* what) {
+        platform::Log::format("%s(): Error in task_info(): %s", "updateStates", what);
+    };
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long size = 0;
+        unsigned long long resident = 0;
+        const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
+        std::fclose(statm);
+        if (read == 2) {
+            lastRss_ = resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+        } else {
+            fail("unreadable /proc/self/statm");
+        }
+    } else {
+        fail(std::strerror(errno));
+    }
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        lastUserTime_ = static_cast<uint64_t>(usage.ru_utime.tv_sec) * 1000u +
+                        static_cast<uint64_t>(usage.ru_utime.tv_usec) / 1000u;
+    } else {
+        fail(std::strerror(errno));
+    }
+}
+
+}  // namespace viewer

@@ -1,0 +1,175 @@
+#pragma once
+// The one on-screen 360 view: a plain widget that owns a surfaceless GL context and a renderer
+// opened on it with three inputs. It takes player frames and still pictures, applies the pages'
+// mode records, colour, effect and calibration settings, and paints what the renderer drew:
+// once per shown frame the drawable is read back into a pooled buffer and painted through a
+// QImage that wraps it.
+// Thread rule: a widget of the main thread. SetPixelFrameTimeNo, setParam, setColorRGB and the
+// stabilisation and view-angle setters may also be called from other threads; every renderer
+// call holds the GL context's recursive lock (the view's lock), and no call waits for the main
+// thread while holding it: redraws from other threads are queued.
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/GlContext.h"
+#include "platform/PixelBuffer.h"
+#include "platform/media/MediaTime.h"
+#include "viewer/DrawableReadback.h"
+#include "viewer/OcvrApi.h"
+#include "viewer/StitchViewParams.h"
+#include "viewer/UnfoldData.h"
+#include "viewer/UnfoldModeMapping.h"
+
+namespace viewer {
+
+class StitchView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kInputCount = 3;
+    // Colour preset tags of setColorRGB.
+    static constexpr int kColorNormal = 400;
+    static constexpr int kColorUnderwater = 401;
+    static constexpr int kColorSepia = 402;
+    static constexpr int kColorMonochrome = 403;
+    static constexpr int kColorCustom = 404;
+
+    // The frame is the view's first rectangle (as a setFrame); the table is the renderer's.
+    explicit StitchView(QWidget* parent = nullptr, const QRect& frame = QRect(),
+                        const OcvrApi& api = OcvrApi::real());
+    ~StitchView() override;
+
+    // Layout inside the page: keeps the rectangle and takes its letterboxed part for the aspect
+    // of the current mode record.
+    void setFrame(const QRect& frame);
+    QRect fitFrame() const;
+    QRect maxFrame() const { return maxFrame_; }
+    void reshape();
+
+    // Drawing: renders the current frame (or the empty frame) and reads it back.
+    void drawScene();
+
+    // Frames. A player frame of 32-bit BGRA for input 0 to 2; a still picture for input 0.
+    void SetPixelFrameTimeNo(const platform::PixelBufferRef& buffer,
+                             platform::media::MediaTime frameTime, int no);
+    void SetImage(const QImage& image);
+    void SetImage(const platform::PixelBufferRef& image);
+    void viewClear();
+    bool has_image() const { return hasImage_.load(); }
+    void setHas_image(bool on) { hasImage_.store(on); }
+
+    // Mode records.
+    void setMode(const UnfoldData& record);
+    void setAdjustModeWithDraw(bool on, bool draw);
+    bool hasCurrentMode() const { return hasCurrentMode_; }
+    const UnfoldData& currentMode() const { return currentMode_; }
+    int effectMode() const { return state_.effectMode; }
+    bool calibSingleGlobal() const { return state_.calibSingleGlobal; }
+
+    // Colour, effect and calibration.
+    void setBGColor(const QColor& color);
+    void setColorRGB(int tag, float r, float g, float b);
+    void setParam(const _adset_param& param);
+    void setLittlePlanet(bool on);
+    void setCalibEnable(bool on);
+    void setCalib(const _calibset_param& param);
+    void setOpticalAxis(const _OpticalAxis_t* axis);
+    void setReverseInit(int reverse, bool init);
+    void switchViewDirectionCameratype(int expander, int direction, int cameraType);
+    void setStabilizerQuaternionAndShift(const float* quaternion, const float* shift);
+    void setStabilizerForProc(bool on) { stabilizer_.store(on); }
+    // Takes the caller's block of 20 vectors (60 floats); null zeroes the samples.
+    void setRollingShutterGyro(std::unique_ptr<float[]> block);
+    void resetColorMatching(bool still);
+
+    // View angles and mode.
+    int getViewMode();
+    void getViewAngleYZoom(float* angleX, float* angleY, float* zoom);
+    void getViewAngleY(float* angleX, float* angleY);
+    void setViewAngleYZoom(float angleX, float angleY, float zoom);
+    void setZoomAngle(float zoom);
+
+    void setDelegateOwner(QObject* owner) { delegateOwner_ = owner; }
+    QObject* delegateOwner() const { return delegateOwner_.data(); }
+
+    // Samples the process's resident size and user time.
+    void updateStates();
+    uint64_t lastRss() const { return lastRss_; }
+    uint64_t lastUserTime() const { return lastUserTime_; }
+
+    // Record mode belongs to the export path; tests set it to see that drawing stops.
+    void setRecordModeForTesting(bool on) { onRec_.store(on); }
+    // What the renderer drew last, bottom row first (null before the first read-back).
+    platform::PixelBufferRef shownFrame() const { return readback_.latest(); }
+    uint64_t shownFrameCount() const { return readback_.captureCount(); }
+    platform::GlContext* glContext() const { return context_.get(); }
+    ocvr_handle_t* renderer() const { return hOcvr_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The view's lock: the GL context's recursive lock (nothing to guard without a context).
+    class Lock {
+    public:
+        explicit Lock(const StitchView& view);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        platform::GlContext* context_;
+    };
+
+    void awakeFromNib();
+    void presentDrawable(platform::GlContext& context);
+    void redraw();
+    void setColorMatching();
+    void declareInput(int width, int height);
+    void showStill(platform::PixelBufferRef bgra);
+
+    const OcvrApi& api_;
+    std::unique_ptr<platform::GlContext> context_;
+    ocvr_handle_t* hOcvr_ = nullptr;
+    DrawableReadback readback_;
+
+    // Guarded by the view's lock.
+    int bitmaptype_ = 3;
+    int prewidth_[3] = {0, 0, 0};
+    int preheight_[3] = {0, 0, 0};
+    bool bResetColorMatching_ = true;
+    bool bStillColorMatching_ = true;
+    float effectSaturation_ = 0.5f;
+    float colorSaturation_ = 1.0f;
+    int iReverse_ = 0;
+    std::unique_ptr<ocvr_vector3[]> rollingShutterGyro_;
+    platform::PixelBufferRef jpegbuff_;
+
+    // Main thread only.
+    QRect maxFrame_;
+    bool bBG_ = false;
+    QColor colorBG_;
+    bool hasCurrentMode_ = false;
+    UnfoldData currentMode_;
+    UnfoldModeMapping::ViewState state_;
+    bool inPaint_ = false;
+    QPointer<QObject> delegateOwner_;
+    uint64_t lastRss_ = 0;
+    uint64_t lastUserTime_ = 0;
+
+    // Set from any thread.
+    std::atomic<bool> hasImage_{false};
+    std::atomic<bool> onRec_{false};
+    std::atomic<bool> stabilizer_{false};
+};
+
+}  // namespace viewer

@@ -1,0 +1,244 @@
+// viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG]
+// viewerdemo --make-samples DIR
+//
+// Opens FILE (a camera movie or still) in slot 0 of the player and shows it in a StitchView with
+// the projection, direction and aspect given (by default the one that suits the file). Movies
+// play in a loop. With --grab the view is saved once frames have been shown, then the demo ends.
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fixtures/CameraClips.h"
+#include "kit/KitPlayerEnvironment.h"
+#include "kit/MainQueueQtExecutor.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "viewer/PlayerFrameFeed.h"
+#include "viewer/StitchView.h"
+
+namespace {
+
+struct Options {
+    std::string file;
+    std::optional<int> unfold;
+    std::optional<int> dir;
+    std::optional<int> aspect;
+    int width = 960;
+    int height = 540;
+    std::string grab;
+    std::string samples;
+};
+
+int usage() {
+    std::fprintf(
+        stderr,
+        "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG]\n"
+        "       viewerdemo --make-samples DIR\n");
+    return 2;
+}
+
+std::optional<int> number(const char* text) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0') {
+        return std::nullopt;
+    }
+    return static_cast<int>(v);
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--make-samples" && hasValue) {
+            o.samples = argv[++i];
+        } else if (arg == "--grab" && hasValue) {
+            o.grab = argv[++i];
+        } else if ((arg == "--unfold" || arg == "--dir" || arg == "--aspect") && hasValue) {
+            const std::optional<int> v = number(argv[++i]);
+            if (!v) {
+                return std::nullopt;
+            }
+            (arg == "--unfold" ? o.unfold : arg == "--dir" ? o.dir : o.aspect) = v;
+        } else if (arg == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 16 ||
+                o.height < 16 || o.width > 8192 || o.height > 8192) {
+                return std::nullopt;
+            }
+        } else if (!arg.starts_with("--") && o.file.empty()) {
+            o.file = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (o.file.empty() == o.samples.empty()) {
+        return std::nullopt;
+    }
+    return o;
+}
+
+int makeSamples(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    fixtures::ClipSpec dual;
+    dual.width = 1920;
+    dual.height = 960;
+    dual.frames = 90;
+    dual.cameraType = 3;
+    dual.vrMode = 2;
+    dual.pose = true;
+    dual.picture = fixtures::Picture::Position;
+    fixtures::ClipSpec fisheye;
+    fisheye.width = 1024;
+    fisheye.height = 1024;
+    fisheye.frames = 60;
+    fisheye.picture = fixtures::Picture::Position;
+    fisheye.level = std::array<double, 3>{0, -1, 0};
+    const struct {
+        const char* name;
+        bool movie;
+        const fixtures::ClipSpec& spec;
+    } kSamples[] = {
+        {"dual-fisheye.mp4", true, dual},
+        {"fisheye.mp4", true, fisheye},
+        {"fisheye.jpg", false, fisheye},
+    };
+    for (const auto& s : kSamples) {
+        const std::string path = (std::filesystem::path(dir) / s.name).string();
+        const platform::Status status = s.movie ? fixtures::writeCameraMovie(path, s.spec)
+                                                : fixtures::writeCameraStill(path, s.spec);
+        if (!status) {
+            std::fprintf(stderr, "viewerdemo: %s: %s\n", path.c_str(), status.message().c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
+
+// The record a page would build for the file: the source kind from its size and VR mode, a
+// projection and direction that suit it, and the lens calibration for the dual-lens camera.
+viewer::UnfoldData recordFor(const media::MyAVPlayer& player, const Options& o) {
+    viewer::UnfoldData r;
+    const int w = player.getWidth(0);
+    const int h = player.getHeight(0);
+    const int cameraType = player.getCameraType(0);
+    if (w == 2 * h) {
+        r.fileMode = player.getVRMode(0) == 2 ? 2 : 1;
+    } else if (w == h) {
+        r.fileMode = 0;
+    } else {
+        r.fileMode = 2 * w >= 3 * h ? 3 : 4;
+    }
+    const bool sphere = r.fileMode == 1 || r.fileMode == 2;
+    // A panorama flat, a dual-fisheye frame in perspective, a single lens in front 4:3.
+    r.unfold = o.unfold.value_or(r.fileMode == 1 ? 12 : r.fileMode == 2 ? 13 : 1);
+    r.dir = o.dir.value_or(sphere ? 102 : 106);
+    r.viewAspect = o.aspect.value_or(3);
+    r.lensType = cameraType == 3 ? 3 + player.getLensType() : cameraType;
+    r.lensRadiusA = player.getLensCalibRadiusA();
+    r.lensRadiusB = player.getLensCalibRadiusB();
+    r.lensStitchPos = player.getLensCalibStitchPos();
+    r.opticalFlowStitch = player.getOpticalFlowStitch();
+    return r;
+}
+
+// The demo's window: the view fills it and follows its size.
+class DemoWindow : public QWidget {
+public:
+    viewer::StitchView* view = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (view != nullptr) {
+            view->setFrame(rect());
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        return usage();
+    }
+    if (!options->samples.empty()) {
+        return makeSamples(options->samples);
+    }
+    QApplication app(argc, argv);
+    kit::MainQueueQtExecutor::bind();
+    media::PlayerEnvironment::install(std::make_shared<kit::KitPlayerEnvironment>());
+    int result = 0;
+    {
+        DemoWindow window;
+        window.setWindowTitle(QFileInfo(QString::fromStdString(options->file)).fileName());
+        window.resize(options->width, options->height);
+        auto* view = new viewer::StitchView(&window, QRect(0, 0, options->width, options->height));
+        window.view = view;
+        media::MyAVPlayer player;
+        viewer::PlayerFrameFeed feed(&player, view);
+        const bool movie = player.isMovie(0) ||
+                           QFileInfo(QString::fromStdString(options->file)).suffix() == "mp4" ||
+                           QFileInfo(QString::fromStdString(options->file)).suffix() == "MP4";
+        const bool opened = movie ? player.openFileIndex(options->file, 0)
+                                  : player.openImageIndex(options->file, 0);
+        if (!opened) {
+            std::fprintf(stderr, "viewerdemo: cannot open %s\n", options->file.c_str());
+            result = 1;
+        } else {
+            view->setMode(recordFor(player, *options));
+            if (movie) {
+                player.setRateRate(0, 1.0f);
+            }
+            auto endToken = platform::NotificationCenter::defaultCenter().addObserver(
+                media::MSG_MyAVPlayerEnd, &player, [&player](const platform::Notification&) {
+                    platform::MainQueue::async([&player] {
+                        (void)player.seekToTime(0.0);
+                        player.setRateRate(0, 1.0f);
+                    });
+                });
+            window.show();
+            QTimer poll;
+            const auto started = std::chrono::steady_clock::now();
+            if (!options->grab.empty()) {
+                // A few frames for a movie, so the picture is the playing one.
+                const uint64_t wanted = movie ? 5 : 1;
+                poll.setInterval(20);
+                QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+                    if (feed.framesShown() >= wanted && view->shownFrameCount() >= wanted) {
+                        const QImage shot = view->grab().toImage();
+                        result = shot.save(QString::fromStdString(options->grab)) ? 0 : 1;
+                        QApplication::quit();
+                    } else if (std::chrono::steady_clock::now() - started >
+                               std::chrono::seconds(30)) {
+                        std::fprintf(stderr, "viewerdemo: no frame was shown\n");
+                        result = 1;
+                        QApplication::quit();
+                    }
+                });
+                poll.start();
+            }
+            const int code = QApplication::exec();
+            result = options->grab.empty() ? code : result;
+            player.setRateRate(0, 0.0f);
+        }
+    }
+    media::PlayerEnvironment::install(nullptr);
+    kit::MainQueueQtExecutor::unbind();
+    return result;
+}
