@@ -7,6 +7,7 @@
 
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
+#include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -29,20 +30,6 @@ namespace {
 void post(std::string_view name, const MaskController* sender,
           const platform::Dictionary& info = platform::Dictionary()) {
     platform::NotificationCenter::defaultCenter().post(name, sender, info);
-}
-
-// Runs on the main thread: at once when already there, else queued.
-template <class F>
-void onMain(MaskController* self, F work) {
-    if (platform::MainQueue::isMainThread()) {
-        work(self);
-        return;
-    }
-    platform::MainQueue::async([guard = QPointer<MaskController>(self), work]() mutable {
-        if (guard) {
-            work(guard.data());
-        }
-    });
 }
 
 }  // namespace
@@ -295,11 +282,11 @@ void MaskController::setProgress(double progress) {
     }
     if (progress == 0.0) {
         bTimerMode = false;
-        onMain(this, [](MaskController* self) { self->stopCreepTimer(); });
+        runOnMainThread(this, [](MaskController* self) { self->stopCreepTimer(); });
     }
     if (progress >= kCreepThreshold) {
         bTimerMode = true;
-        onMain(this, [](MaskController* self) { self->startCreepTimer(); });
+        runOnMainThread(this, [](MaskController* self) { self->startCreepTimer(); });
     }
     if (bTimerMode) {
         return;
@@ -363,7 +350,7 @@ void MaskController::setComplete() {
         const QString suffix = QFileInfo(outputFile.fileName()).suffix();
         picture = suffix == "jpg" || suffix == "JPG";
     }
-    onMain(this, [picture](MaskController* self) {
+    runOnMainThread(this, [picture](MaskController* self) {
         const int t = self->_type;
         if (t == 2 || t == 6) {
             self->setMainButton("STR_Finish");
