@@ -1155,7 +1155,7 @@ bool MyAVPlayer::trimFile(const std::string& path) {
         cancelTrim();
         trimThread_.join();
     }
-    auto job = std::make_shared<platform::media::PassthroughExport>();
+    auto job = std::make_shared<CameraMovieCopy>();
     {
         std::lock_guard<std::mutex> lock(trimMutex_);
         trim_ = job;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "media/AudioAlignmentJob.h"
+#include "media/CameraMovieCopy.h"
 #include "media/DvFileInfo.h"
 #include "media/MovieExportSession.h"
 #include "media/MyAVPlayerDelegate.h"
@@ -41,7 +42,6 @@
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/MediaTime.h"
-#include "platform/media/PassthroughExport.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/media/VideoFrameReader.h"
 
@@ -253,7 +253,7 @@ private:
 
     // Trim state.
     mutable std::mutex trimMutex_;  // guards trim_ and trimStatus_
-    std::shared_ptr<platform::media::PassthroughExport> trim_;
+    std::shared_ptr<CameraMovieCopy> trim_;
     enum class TrimStatus { Running, Completed, Failed, Cancelled };
     TrimStatus trimStatus_ = TrimStatus::Failed;
     std::thread trimThread_;

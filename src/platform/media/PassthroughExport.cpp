@@ -333,6 +333,23 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
     if (cancelled_.load()) {
         return AvError::fail("copy cancelled");
     }
+    if (userDataFilter_) {
+        std::vector<UserDataBox> boxes;
+        status = Mp4UserData::read(segments.front().path, boxes);
+        if (!status) {
+            return status;
+        }
+        std::vector<UserDataBox> kept;
+        for (UserDataBox& box : boxes) {
+            if (box.type != UserDataBox::fourCC("meta") && userDataFilter_(box)) {
+                kept.push_back(std::move(box));
+            }
+        }
+        status = Mp4UserData::append(file.temporaryPath().string(), kept);
+        if (!status) {
+            return status;
+        }
+    }
     status = file.commit();
     if (status) {
         progress_.store(1.0f);

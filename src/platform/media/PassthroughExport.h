@@ -1,7 +1,8 @@
 #pragma once
 // Copies movies without re-encoding: a time range of one movie (trim), or several movies of the
 // same format end to end (join). The first video and first audio track are copied; the first
-// source's container metadata items go with them.
+// source's container metadata items go with them, and so do the boxes of its movie-level user
+// data that the user-data filter keeps (none without a filter).
 // Cut accuracy: compressed video can only start decoding at a key frame, so a trim copies from
 // the key frame at or before the start and marks the frames before the start as hidden
 // (an edit list), so a player shows the exact start frame. At the end, a frame past the end is
@@ -15,16 +16,23 @@
 // any thread meanwhile.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Status.h"
 #include "platform/media/MediaTime.h"
+#include "platform/media/Mp4UserData.h"
 
 namespace platform::media {
 
 class PassthroughExport {
 public:
+    // Keeps (true) or drops a box of the first source's movie-level user data; may change its
+    // payload. The muxer's own "meta" is never carried twice.
+    using UserDataFilter = std::function<bool(UserDataBox& box)>;
+    void setUserDataFilter(UserDataFilter filter) { userDataFilter_ = std::move(filter); }
+
     // Frames from start to start + duration (times from the asset's origin); an invalid
     // duration copies to the end.
     Status trim(const std::string& source, const std::string& destination, MediaTime start,
@@ -48,6 +56,7 @@ public:
 private:
     Status copySegments(const std::vector<Segment>& segments, const std::string& destination);
 
+    UserDataFilter userDataFilter_;
     std::atomic<float> progress_{0.0f};
     std::atomic<bool> cancelled_{false};
 };
