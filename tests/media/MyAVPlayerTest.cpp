@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -140,8 +141,14 @@ TEST_F(MyAVPlayerTest, NotificationOrderForAMovieAndPixbuffReferencesBalance) {
     std::vector<std::weak_ptr<platform::PixelBuffer>> seen;
     std::vector<long> countsInHook;
     std::vector<platform::PixelBufferRef> kept;  // the hook's pending frames, released later
+    std::atomic<int> inHook{0};                  // deliveries running on the link's thread
     auto hook = platform::NotificationCenter::defaultCenter().addObserver(
         MSG_MyAVPlayerDisplay, &player, [&](const platform::Notification& n) {
+            inHook.fetch_add(1);
+            struct Leave {
+                std::atomic<int>& count;
+                ~Leave() { count.fetch_sub(1); }
+            } leave{inHook};
             auto buffer = n.userInfo.get(key::kPixBuff).object<platform::PixelBuffer>();
             auto time = n.userInfo.get(key::kTime).object<platform::media::MediaTime>();
             ASSERT_TRUE(buffer);
@@ -164,7 +171,8 @@ TEST_F(MyAVPlayerTest, NotificationOrderForAMovieAndPixbuffReferencesBalance) {
     }));
     player.setRateRate(0, 0.0f);
     player.setRec(true);  // an export silences delivery
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A delivery that began before is let finish; every later one sees the export.
+    ASSERT_TRUE(pumpUntil([&] { return inHook.load() == 0; }));
     const auto names = rec.names();
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(names[0], MSG_MyAVPlayerUpdate);
