@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 
-#include "kit/KitNotifications.h"
-#include "kit/MainThreadHop.h"
 #include "kit/MenuPlacement.h"
 #include "kit/MyFont.h"
 #include "kit/ScreenGeometry.h"
@@ -26,10 +24,6 @@ BalloonWindow::BalloonWindow(QWidget* owner) {
         titles_[i] = new MyTextView(view_bg);
     }
 
-    fullToken_ = platform::NotificationCenter::defaultCenter().addObserver(
-        MSG_WindowFull, nullptr, [this](const platform::Notification&) {
-            runOnMainThread(this, [](BalloonWindow* self) { self->msgFull(); });
-        });
     view_bg->hide();
     panel_->setWindowOpacity(0.0);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
@@ -97,7 +91,7 @@ void BalloonWindow::setListPosScreenList(int mode, const QPointF& anchor, const 
 }
 
 void BalloonWindow::close() {
-    if (fullscreen) {
+    if (fullscreen.isOn()) {
         hiddenBalloon();
     } else {
         panel_->close();
@@ -112,7 +106,7 @@ void BalloonWindow::hiddenBalloon() {
 }
 
 void BalloonWindow::msgFull() {
-    fullscreen = !fullscreen;
+    fullscreen.toggle();
 }
 
 void BalloonWindow::onButton(MyButton* sender) {

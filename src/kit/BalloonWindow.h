@@ -14,12 +14,12 @@
 #include "kit/BalloonButtonData.h"
 #include "kit/BalloonLayout.h"
 #include "kit/BalloonWindowDelegate.h"
+#include "kit/FullScreenFlag.h"
 #include "kit/MyButton.h"
 #include "kit/MyCustomPanelWithTitle.h"
 #include "kit/MyCustomView.h"
 #include "kit/MyTextView.h"
 #include "kit/WeakDelegate.h"
-#include "platform/NotificationCenter.h"
 
 namespace kit {
 
@@ -45,7 +45,7 @@ public:
     int getBalloonMode() const { return modeBalloon; }
     bool isVisible() const { return _isVisible; }
     void setIsVisible(bool on) { _isVisible = on; }
-    bool isFullscreen() const { return fullscreen; }
+    bool isFullscreen() const { return fullscreen.isOn(); }
     int layoutInUse() const { return bgType; }
 
     void setDelegate(BalloonWindowDelegate* delegate) { delegate_.set(delegate); }
@@ -66,11 +66,10 @@ private:
     std::array<MyButton*, BalloonLayout::kMaxSlots> buttons_{};
     std::array<MyTextView*, BalloonLayout::kMaxSlots> titles_{};
     bool _isVisible = false;
-    bool fullscreen = false;
+    FullScreenFlag fullscreen;
     int modeBalloon = 0;
     int bgType = 0;
     WeakDelegate<BalloonWindowDelegate> delegate_;
-    platform::NotificationCenter::Token fullToken_;
 };
 
 }  // namespace kit
