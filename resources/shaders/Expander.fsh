@@ -4,6 +4,17 @@
 // kernel over fOffset texel steps, brightness (0.5 neutral) as an offset, contrast and
 // saturation (1 neutral) about mid-grey and grey, then the colour gains. fAlpha always scales
 // alpha. While iFlagLine is 1 the fragment is the flat line colour vColor.
+// The renderer builds each pass's program from this source with the ZSS_ switches below set to
+// 0 or 1; a switch at 0 leaves out a path whose enabling uniform (or, for the sharpening, the
+// identity kernel) the pass holds off. With every switch at 1 this is the whole stage.
+#ifndef ZSS_VARIANT
+#define ZSS_LINE 1
+#define ZSS_FILTER 1
+#define ZSS_SHARPEN 1
+#define ZSS_GAINS 1
+#define ZSS_DUAL_LENS 1
+#define ZSS_ANGLE 1
+#endif
 
 uniform sampler2D sTexture;
 
@@ -55,6 +66,7 @@ float seamFade(float angle) {
 
 float stitchAlpha() {
     float angle = vTextureCoord.z;
+#if ZSS_DUAL_LENS
     if (iCalcPosInShader == 1) {
         bool is235 = iCalcSide == 235;
         float inside = angle <= halfAngle(is235, iType) ? 1.0 : 0.0;
@@ -64,11 +76,15 @@ float stitchAlpha() {
         }
         return inside * seamFade(angle);
     }
+#endif
+#if ZSS_ANGLE
     if (iAngleEnable == 1 && angle >= 810.0) {
         return seamFade(angle - 810.0);
     }
+#endif
     return 1.0;
 }
+
 
 vec3 lensGains() {
     if (iCalcPosInShader == 1 && iCalcSide == 235) {
@@ -78,14 +94,18 @@ vec3 lensGains() {
 }
 
 void main() {
+#if ZSS_LINE
     if (iFlagLine == 1) {
         gl_FragColor = vColor;
         return;
     }
+#endif
     vec2 uv = vTextureCoord.xy;
     vec4 colour = texture2D(sTexture, uv);
+#if ZSS_FILTER
     if (iFilterEnable == 1) {
         vec3 sharpened = colour.rgb;
+#if ZSS_SHARPEN
         // Sharpness level 0 sends the identity kernel: one tap is the same picture.
         if (fSharpness[4] != 1.0 || fSharpness[0] != 0.0) {
             sharpened = vec3(0.0);
@@ -94,6 +114,7 @@ void main() {
                 sharpened += fSharpness[i] * texture2D(sTexture, uv + offset).rgb;
             }
         }
+#endif
         vec3 rgb = sharpened + vec3(fBrightness - 0.5);
         rgb = (rgb - 0.5) * fContrast + 0.5;
         float grey = dot(rgb, vec3(0.299, 0.587, 0.114));
@@ -101,8 +122,11 @@ void main() {
         rgb *= vec3(fColorR, fColorG, fColorB);
         colour = vec4(clamp(rgb, 0.0, 1.0), colour.a);
     }
+#endif
+#if ZSS_GAINS
     if (iWbCoefEnable == 1) {
         colour.rgb = clamp(colour.rgb * lensGains(), 0.0, 1.0);
     }
+#endif
     gl_FragColor = vec4(colour.rgb, colour.a * fAlpha * stitchAlpha());
 }

@@ -2,6 +2,14 @@
 // The renderer's one vertex stage. Positions are transformed by projection x model-view;
 // texture coordinates (u, v, w) by the texture matrix, w passed on untouched. Sphere views may
 // turn their mesh by the stabilising rotation first.
+// The renderer builds each pass's program from this source with the ZSS_ switches below set to
+// 0 or 1; a switch at 0 leaves out a path whose enabling uniform the pass holds at 0. With every
+// switch at 1 this is the whole stage.
+#ifndef ZSS_VARIANT
+#define ZSS_DUAL_LENS 1
+#define ZSS_LITTLE_PLANET 1
+#define ZSS_EQ_ROTATE 1
+#endif
 
 attribute vec4 aPosition;
 attribute vec3 aTextureCoord;
@@ -136,17 +144,23 @@ vec3 dualLensCoord() {
 
 void main() {
     vec4 position = aPosition;
+#if ZSS_EQ_ROTATE
     if (iEqrectRotateEnable == 1) {
         position = mEqRotateMat * position;
     }
+#endif
     gl_Position = projectionMat * modelViewMat * position;
+#if ZSS_LITTLE_PLANET
     if (iEffectMode == 1 || iEffectMode == 2) {
         gl_Position = littlePlanet(gl_Position);
     }
+#endif
+#if ZSS_DUAL_LENS
     if (iCalcPosInShader == 1) {
         vTextureCoord = dualLensCoord();
         return;
     }
+#endif
     vec4 st = uSTMatrix * vec4(aTextureCoord.xy, 0.0, 1.0);
     vTextureCoord = vec3(st.xy, aTextureCoord.z);
 }

@@ -144,7 +144,7 @@ void AdjustExpander::drawFrame(unsigned char* input, void*) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     checkGlError("glClear");
     if (!polygonVertices_.empty() && uvVertices_ != nullptr) {
-        glUseProgram(program_);
+        program_.use();
         checkGlError("glUseProgram");
         setFilter2GLSL();
         const bool ready = useSlot(VERTEX_MAIN, 4, polygonVertices_.data(), uvVertices_);
@@ -152,7 +152,7 @@ void AdjustExpander::drawFrame(unsigned char* input, void*) {
         glActiveTexture(GL_TEXTURE0);
         buffers_->bindSourceTexture();
         if (ready) {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            drawArrays(GL_TRIANGLE_STRIP, 0, 4);
             checkGlError("glDrawArrays");
         }
         drawLine();

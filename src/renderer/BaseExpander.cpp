@@ -92,6 +92,10 @@ const char* const BaseExpander::kLocationNames[kLocationCount] = {"aPosition",
                                                                   "iType",
                                                                   "iCropSide"};
 
+const char* const BaseExpander::kFeatureNames[8] = {
+    "ZSS_LINE",      "ZSS_FILTER", "ZSS_SHARPEN",       "ZSS_GAINS",
+    "ZSS_DUAL_LENS", "ZSS_ANGLE",  "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE"};
+
 namespace {
 
 constexpr const char* kInitializeName = "BaseExpander::initialize";
@@ -105,31 +109,6 @@ bool readText(const std::filesystem::path& path, std::string* text) {
     buffer << in.rdbuf();
     *text = buffer.str();
     return true;
-}
-
-GLuint compileShader(GLenum type, const std::string& source, const char* tag) {
-    GLuint shader = glCreateShader(type);
-    if (shader == 0) {
-        return 0;
-    }
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        platform::Log::format("%s : Could not compile shader ", tag);
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        if (length > 1) {
-            std::string log(static_cast<size_t>(length), '\0');
-            glGetShaderInfoLog(shader, length, nullptr, log.data());
-            platform::Log::format("Shader compile log:\n%s", log.c_str());
-        }
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
 }
 
 // A zero crop scale (the store starts with a zero crop) counts as 1 in the viewport rule.
@@ -180,11 +159,7 @@ BaseExpander::BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint
     createVertices();
 }
 
-BaseExpander::~BaseExpander() {
-    if (program_ != 0) {
-        glDeleteProgram(program_);
-    }
-}
+BaseExpander::~BaseExpander() = default;
 
 void BaseExpander::checkGlError(const char* step) const {
     GlUtils::checkGlError(tag(), step);
@@ -209,63 +184,15 @@ void BaseExpander::initialize(int) {
     if (!scope.ok()) {
         throw ExpanderException(kInitializeName, "Could not create program");
     }
-    GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource, tag());
-    GLuint pixelShader = 0;
-    if (vertexShader == 0) {
-        checkGlError("vertexShader is invalid.");
-    } else {
-        pixelShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource, tag());
-        if (pixelShader == 0) {
-            checkGlError("pixelShader is invalid.");
-        }
-    }
-    GLuint program = 0;
-    if (vertexShader != 0 && pixelShader != 0) {
-        program = glCreateProgram();
-        glAttachShader(program, vertexShader);
-        glAttachShader(program, pixelShader);
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
-            platform::Log::format("%s : Could not link program: ", tag());
-            GLint length = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-            std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-            glGetProgramInfoLog(program, length, nullptr, log.data());
-            platform::Log::format("%s", log.c_str());
-            glDetachShader(program, vertexShader);
-            glDetachShader(program, pixelShader);
-            glDeleteProgram(program);
-            program = 0;
-        } else {
-            glDetachShader(program, vertexShader);
-            glDetachShader(program, pixelShader);
-        }
-    }
-    if (vertexShader != 0) {
-        glDeleteShader(vertexShader);
-    }
-    if (pixelShader != 0) {
-        glDeleteShader(pixelShader);
-    }
-    if (program == 0) {
+    if (!program_.build(vertexSource, fragmentSource, tag())) {
+        checkGlError("program is invalid.");
         throw ExpanderException(kInitializeName, "Could not create program");
     }
-    if (program_ != 0) {
-        glDeleteProgram(program_);
-    }
-    program_ = program;
-    glUseProgram(program_);
-
+    program_.use();
     for (int i = 0; i < kLocationCount; ++i) {
-        const std::string step =
-            std::string(i < 2 ? "glGetAttribLocation " : "glGetUniformLocation ") +
-            kLocationNames[i];
-        locations_[i] = i < 2 ? glGetAttribLocation(program_, kLocationNames[i])
-                              : glGetUniformLocation(program_, kLocationNames[i]);
-        checkGlError(step.c_str());
+        locations_[i] = program_.location(i);
     }
+    checkGlError("glGetUniformLocation");
     for (Location required :
          {aPosition, aTextureCoord, projectionMat, modelViewMat, uSTMatrix, mEqRotateMat}) {
         if (locations_[required] == -1) {
@@ -284,22 +211,67 @@ void BaseExpander::initialize(int) {
 // ---- uniforms
 
 void BaseExpander::setInt(Location which, int value) {
-    if (locations_[which] != -1) {
-        glUniform1i(locations_[which], value);
-    }
+    program_.setInt(which, value);
 }
 
 void BaseExpander::setFloat(Location which, float value) {
-    if (locations_[which] != -1) {
-        glUniform1f(locations_[which], value);
+    program_.setFloat(which, value);
+}
+
+void BaseExpander::setFloats(Location which, int count, const float* values) {
+    program_.setFloats(which, count, values);
+}
+
+void BaseExpander::setMatrix(Location which, int count, const float* values) {
+    program_.setMatrices(which, count, values);
+}
+
+void BaseExpander::setLineColour(float red, float green, float blue, float alpha) {
+    program_.setVec4(vColor, red, green, blue, alpha);
+}
+
+// The smallest program that gives what the whole one would with the uniforms as they stand.
+unsigned BaseExpander::passFeatures() const {
+    unsigned features = 0;
+    const auto on = [this](Location which) { return program_.intValue(which) == 1; };
+    if (on(iFlagLine)) {
+        features |= kFeatureLine;
     }
+    if (on(iFilterEnable)) {
+        features |= kFeatureFilter;
+        if (program_.floatValue(fSharpness, 4) != 1.0f ||
+            program_.floatValue(fSharpness, 0) != 0.0f) {
+            features |= kFeatureSharpen;
+        }
+    }
+    if (on(iWbCoefEnable)) {
+        features |= kFeatureGains;
+    }
+    if (on(iCalcPosInShader)) {
+        features |= kFeatureDualLens;
+    }
+    if (on(iAngleEnable)) {
+        features |= kFeatureAngle;
+    }
+    const int effect = program_.intValue(iEffectMode);
+    if (effect == 1 || effect == 2) {
+        features |= kFeatureLittlePlanet;
+    }
+    if (on(iEqrectRotateEnable)) {
+        features |= kFeatureEqRotate;
+    }
+    return features | forcedFeatures_;
+}
+
+void BaseExpander::drawArrays(unsigned mode, int first, int count) {
+    program_.draw(passFeatures(), mode, first, count);
 }
 
 void BaseExpander::setMatrices(const float* projection, const float* modelView,
                                const float* texture) {
-    glUniformMatrix4fv(locations_[projectionMat], 1, GL_FALSE, projection);
-    glUniformMatrix4fv(locations_[modelViewMat], 1, GL_FALSE, modelView);
-    glUniformMatrix4fv(locations_[uSTMatrix], 1, GL_FALSE, texture);
+    setMatrix(projectionMat, 1, projection);
+    setMatrix(modelViewMat, 1, modelView);
+    setMatrix(uSTMatrix, 1, texture);
 }
 
 void BaseExpander::setFilter2GLSL() {
@@ -334,9 +306,7 @@ void BaseExpander::setFilter2GLSL() {
     } else if (param_ != nullptr && param_->blend()) {
         blendWidth = 4.0f;
     }
-    if (locations_[fSharpness] != -1) {
-        glUniform1fv(locations_[fSharpness], 9, kernel);
-    }
+    setFloats(fSharpness, 9, kernel);
     setFloat(fBrightness, brightness);
     setFloat(fContrast, 2.0f * contrast);
     setFloat(fSaturation, 2.0f * saturation);
@@ -353,12 +323,9 @@ void BaseExpander::setFilter2GLSL() {
         } else if (type == 5) {
             seam = 69.5f;
         }
-        glUniform1f(locations_[fStitchPos],
-                    seam + (param_ != nullptr ? param_->stitchingOffset() : 0.0f));
+        setFloat(fStitchPos, seam + (param_ != nullptr ? param_->stitchingOffset() : 0.0f));
     }
-    if (locations_[fOffset] != -1) {
-        glUniform1fv(locations_[fOffset], 18, offsets);
-    }
+    setFloats(fOffset, 18, offsets);
     if (param_ != nullptr) {
         setFloat(fMag1, 1.0f / (0.99f * param_->lensCalibration(0).customRadius));
         setFloat(fMag2, 1.0f / param_->lensCalibration(1).customRadius);
@@ -396,11 +363,11 @@ void BaseExpander::setGammalut2GLSL() {
     float table[GammaTable::kShaderSize];
     if (locations_[fGammalut] != -1) {
         getGammaLut(table);
-        glUniform1fv(locations_[fGammalut], GammaTable::kShaderSize, table);
+        setFloats(fGammalut, GammaTable::kShaderSize, table);
     }
     if (locations_[fDegammalut] != -1) {
         getDegammaLut(table);
-        glUniform1fv(locations_[fDegammalut], GammaTable::kShaderSize, table);
+        setFloats(fDegammalut, GammaTable::kShaderSize, table);
     }
 }
 
@@ -417,10 +384,10 @@ void BaseExpander::setShadinglut2GLSL() {
         second = 5;
     }
     if (locations_[fShadinglut] != -1) {
-        glUniform1fv(locations_[fShadinglut], 25, shading_lut[first]);
+        setFloats(fShadinglut, 25, shading_lut[first]);
     }
     if (!single && locations_[fShadinglut2] != -1) {
-        glUniform1fv(locations_[fShadinglut2], 25, shading_lut[second]);
+        setFloats(fShadinglut2, 25, shading_lut[second]);
     }
 }
 
@@ -482,8 +449,7 @@ void BaseExpander::colorMatchingSetFrames(const uint8_t* lens0, const uint8_t* l
 void BaseExpander::setWbCoef2GLSL(const CColorMatching::RGB_f& gains) {
     if (locations_[fWbCoef] >= 0) {
         const float values[3] = {gains.r, gains.g, gains.b};
-        glUniform1fv(locations_[fWbCoef], 3, values);
-        checkGlError("glUniform1fv");
+        setFloats(fWbCoef, 3, values);
     }
 }
 
@@ -831,7 +797,7 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!polygon_.empty()) {
-        glUseProgram(program_);
+        program_.use();
         checkGlError("glUseProgram");
         makeStencilCircle(1.0f, false, false);
         setStencilEnable(true);
@@ -849,7 +815,7 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
         glActiveTexture(GL_TEXTURE0);
         buffers_->bindSourceTexture();
         if (ready) {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            drawArrays(GL_TRIANGLE_STRIP, 0, 4);
             checkGlError("glDrawArrays");
         }
         setFilterEnable2GLSL(0);
@@ -880,11 +846,11 @@ void BaseExpander::presentFlatOrSphere(void* readback, int count,
         SetViewPort(11, 0, 0);
         useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
         setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
     } else {
         SetViewPort(21, 0, 0);
         sphere();
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        drawArrays(GL_TRIANGLE_STRIP, 0, count);
         if (param_->effectMode() != 0) {
             setEffectMode2GLSL(0);
         }
@@ -908,10 +874,10 @@ void BaseExpander::drawOutputFlat() {
     glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SetViewPort(11, 0, 0);
-    glUseProgram(program_);
+    program_.use();
     if (useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough)) {
         setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
         checkGlError("glDrawArrays");
     }
 }
@@ -931,10 +897,10 @@ void BaseExpander::displayPass() {
         param_->setCropForPass(crop);
     }
     SetViewPort(11, 0, 0);
-    glUseProgram(program_);
+    program_.use();
     if (useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough)) {
         setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
         checkGlError("glDrawArrays");
     }
     if (band) {
@@ -950,7 +916,7 @@ void BaseExpander::drawFrame(unsigned char* input) {
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!polygon_.empty()) {
-        glUseProgram(program_);
+        program_.use();
         const int mode = param_->GetExpandMode();
         const bool front = mode == 11 || mode == 16;
         if (!front) {
@@ -969,7 +935,7 @@ void BaseExpander::drawFrame(unsigned char* input) {
         glActiveTexture(GL_TEXTURE0);
         buffers_->bindSourceTexture();
         if (ready) {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            drawArrays(GL_TRIANGLE_STRIP, 0, 4);
             checkGlError("glDrawArrays");
         }
         setFilterEnable2GLSL(0);
@@ -1022,11 +988,9 @@ void BaseExpander::makeStencilCircle(int count, const float* uv, const float* ve
     }
     setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
     setInt(iFlagLine, 1);
-    if (locations_[vColor] != -1) {
-        glUniform4f(locations_[vColor], 1, 0, 0, 1);
-    }
+    setLineColour(1, 0, 0, 1);
     if (ready) {
-        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+        drawArrays(GL_TRIANGLE_FAN, 0, count);
         checkGlError("glDrawArrays");
     }
     setInt(iFlagLine, 0);
@@ -1055,12 +1019,10 @@ void BaseExpander::drawLine(int count, const float* uv, const float* vertices) {
     checkGlError("glUniform1d(mLineHandle)");
     const bool ready = useSlot(VERTEX_LINE, static_cast<uint32_t>(count), vertices, uv);
     setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-    if (locations_[vColor] != -1) {
-        glUniform4f(locations_[vColor], 1, 0, 0, 1);
-    }
+    setLineColour(1, 0, 0, 1);
     checkGlError("glUniform4f(mLineColorHandle)");
     if (ready) {
-        glDrawArrays(GL_LINE_STRIP, 0, count);
+        drawArrays(GL_LINE_STRIP, 0, count);
         checkGlError("glDrawArrays");
     }
     setInt(iFlagLine, 0);
@@ -1110,7 +1072,7 @@ void BaseExpander::drawFrameOSD() {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     glViewport(0, 0, param_->viewWidthPixels(), param_->viewHeightPixels());
-    glUseProgram(program_);
+    program_.use();
     for (int item = 0; item < 4; ++item) {
         std::vector<float> uvs;
         std::vector<float> vertices;
@@ -1140,7 +1102,7 @@ void BaseExpander::drawFrameOSD() {
             setFloat(fAlpha, alpha);
             if (useSlot(slot, static_cast<uint32_t>(vertexCount), vertices.data(), uvs.data())) {
                 setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-                glDrawArrays(GL_TRIANGLE_STRIP, 0, uvCount);
+                drawArrays(GL_TRIANGLE_STRIP, 0, uvCount);
                 checkGlError("glDrawArrays(OSD)");
             }
         }

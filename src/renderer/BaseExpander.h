@@ -19,6 +19,7 @@
 #include "renderer/CColorMatching.h"
 #include "renderer/CGPoint.h"
 #include "renderer/ExpanderParam.h"
+#include "renderer/ExpanderProgram.h"
 #include "renderer/IExpander.h"
 #include "renderer/OSDControl.h"
 #include "renderer/VBOControl.h"
@@ -95,6 +96,20 @@ public:
         kLocationCount
     };
     static const char* const kLocationNames[kLocationCount];
+
+    // Feature switches of the shader sources, one bit each (ExpanderProgram).
+    enum Feature : unsigned {
+        kFeatureLine = 1u << 0,
+        kFeatureFilter = 1u << 1,
+        kFeatureSharpen = 1u << 2,
+        kFeatureGains = 1u << 3,
+        kFeatureDualLens = 1u << 4,
+        kFeatureAngle = 1u << 5,
+        kFeatureLittlePlanet = 1u << 6,
+        kFeatureEqRotate = 1u << 7,
+        kFeatureAll = (1u << 8) - 1u,
+    };
+    static const char* const kFeatureNames[8];
 
     BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f);
     ~BaseExpander() override;
@@ -182,7 +197,13 @@ public:
 
     // State the tests and derived classes read.
     int location(Location which) const { return locations_[which]; }
-    uint32_t program() const { return program_; }
+    // The whole program (every feature), with the uniform values set so far.
+    uint32_t program() { return program_.fullProgram(); }
+    // Features every draw also gets (kFeatureAll draws everything with the whole program).
+    void setForcedFeatures(unsigned features) { forcedFeatures_ = features; }
+    // The features the next draw would use, from the uniform values as they stand.
+    unsigned passFeatures() const;
+    size_t programCount() const { return program_.programCount(); }
     float viewScale() const { return viewScale_; }
     float viewPositionX() const { return viewPositionX_; }
     float viewPositionY() const { return viewPositionY_; }
@@ -205,6 +226,11 @@ protected:
     void setMatrices(const float* projection, const float* modelView, const float* texture);
     void setInt(Location which, int value);
     void setFloat(Location which, float value);
+    void setFloats(Location which, int count, const float* values);
+    void setMatrix(Location which, int count, const float* values);
+    void setLineColour(float red, float green, float blue, float alpha);
+    // glDrawArrays through the smallest program for the uniforms as they stand.
+    void drawArrays(unsigned mode, int first, int count);
     // Binds the program's draw with the slot's buffers; false when the slot is not drawable.
     bool useSlot(int slot, uint32_t count, const float* positions, const float* uvs);
     void displayPass();
@@ -237,8 +263,9 @@ protected:
     float displayModelView_[16];
     float displayTextureMatrix_[16];
 
-    uint32_t program_ = 0;
+    ExpanderProgram program_{kLocationNames, kLocationCount, 2, kFeatureNames, 8};
     int locations_[kLocationCount];
+    unsigned forcedFeatures_ = 0;
 
     bool roundInversed_ = false;
     bool pictureFlag_ = false;

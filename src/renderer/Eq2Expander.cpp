@@ -65,14 +65,14 @@ void Eq2Expander::makeStencileBox() {
         setInt(iFlagLine, 1);
         checkGlError("glUniform1d(mLineHandle)");
         if (location(vColor) != -1) {
-            glUniform4f(location(vColor), 1, 0, 0, 1);
+            setLineColour(1, 0, 0, 1);
         }
         checkGlError("glUniform4f(mLineColorHandle)");
-        glDrawArrays(GL_TRIANGLE_FAN, 0, maskCount_);
+        drawArrays(GL_TRIANGLE_FAN, 0, maskCount_);
         checkGlError("glDrawArrays");
         ZUBMatrix::rotateM(m, 0, 180.0f, 0, 1, 0);
         setMatrices(outputProjection_, m, outputTextureMatrix_);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, maskCount_);
+        drawArrays(GL_TRIANGLE_FAN, 0, maskCount_);
         checkGlError("glDrawArrays");
     }
     setInt(iFlagLine, 0);

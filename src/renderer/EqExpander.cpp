@@ -136,7 +136,7 @@ void EqExpander::drawFrame(unsigned char* input, void* readback) {
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     beforeMesh();
     setFilterEnable2GLSL(1);
@@ -147,7 +147,7 @@ void EqExpander::drawFrame(unsigned char* input, void* readback) {
     glActiveTexture(GL_TEXTURE0);
     buffers_->bindSourceTexture();
     if (ready) {
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+        drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
         checkGlError("glDrawArrays");
     }
     afterMesh();

@@ -152,7 +152,7 @@ void FrontExpander::drawFrame(unsigned char* input, void* readback) {
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!polygonVertices_.empty() && uvVertices_ != nullptr) {
-        glUseProgram(program_);
+        program_.use();
         checkGlError("glUseProgram");
         if (param_->GetUsingStencil()) {
             makeStencilCircle(1.26f, true, false);
@@ -167,7 +167,7 @@ void FrontExpander::drawFrame(unsigned char* input, void* readback) {
         glActiveTexture(GL_TEXTURE0);
         buffers_->bindSourceTexture();
         if (ready) {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            drawArrays(GL_TRIANGLE_STRIP, 0, 4);
             checkGlError("glDrawArrays");
         }
         setFilterEnable2GLSL(0);
@@ -198,11 +198,11 @@ void FrontExpander::drawFrame(unsigned char* input, void* readback) {
             param_->setCropForPass(aspect < 1.0f ? tall : wide);
         }
         SetViewPort(11, 0, 0);
-        glUseProgram(program_);
+        program_.use();
         if (useSlot(VERTEX_THROUGH, 4, BaseExpander::mPolygonVerticesAryThrough,
                     BaseExpander::mUvVerticesAryThrough)) {
             setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            drawArrays(GL_TRIANGLE_STRIP, 0, 4);
             checkGlError("glDrawArrays");
         }
         if (band) {

@@ -145,7 +145,7 @@ void PanelExpander::drawFrame(unsigned char* input, void* readback) {
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     setFilterEnable2GLSL(1);
     setFilter2GLSL();
@@ -160,7 +160,7 @@ void PanelExpander::drawFrame(unsigned char* input, void* readback) {
                                         vertices_.data(), uvs_.data());
         setMatrices(outputProjection_, paneMatrices_[matrix].data(), outputTextureMatrix_);
         if (ready) {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+            drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
             checkGlError("glDrawArrays");
         }
     }

@@ -127,7 +127,7 @@ void PanoramaExpander::drawFrame(unsigned char* input, void* readback) {
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     setFilterEnable2GLSL(1);
     setFilter2GLSL();
@@ -137,7 +137,7 @@ void PanoramaExpander::drawFrame(unsigned char* input, void* readback) {
     glActiveTexture(GL_TEXTURE0);
     buffers_->bindSourceTexture();
     if (ready) {
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+        drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
         checkGlError("glDrawArrays");
     }
     setFilterEnable2GLSL(0);

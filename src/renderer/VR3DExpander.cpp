@@ -69,7 +69,7 @@ void VR3DExpander::drawFrame(int index, void* readback, void*, void*) {
 }
 
 void VR3DExpander::frame(const uint8_t* input, void* readback) {
-    glUseProgram(program_);
+    program_.use();
     uploadStabilizeMatrix();
     if (readback != nullptr) {
         outputPass(input, readback);
@@ -83,7 +83,7 @@ void VR3DExpander::uploadStabilizeMatrix() {
     float m[16];
     VRPreviewExpander::stabilizeMatrix(param_->stabilizeData(), m);
     if (location(mEqRotateMat) >= 0) {
-        glUniformMatrix4fv(location(mEqRotateMat), 1, GL_FALSE, m);
+        setMatrix(mEqRotateMat, 1, m);
     }
 }
 
@@ -154,11 +154,11 @@ void VR3DExpander::drawEyes(bool output, float aspect) {
             setFilter2GLSL();
             if (mode == 26) {
                 sphereMatrices(output, aspect);
-                glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+                drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
                 lastDrawCount_ = vertexCount_;
             } else {
                 flatMatrices(output);
-                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                drawArrays(GL_TRIANGLE_STRIP, 0, 4);
                 lastDrawCount_ = 4;
             }
         }
@@ -166,7 +166,7 @@ void VR3DExpander::drawEyes(bool output, float aspect) {
         SetViewPort(21, 0, 0);
         setFilter2GLSL();
         flatMatrices(output);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
         lastDrawCount_ = 4;
     }
 }
@@ -187,7 +187,7 @@ void VR3DExpander::outputPass(const uint8_t* input, void* readback) {
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     setFilterEnable2GLSL(0);
     setEqrectRotateEnableGLSL(1);
@@ -214,18 +214,18 @@ void VR3DExpander::displayPass(const uint8_t* input, bool afterOutput) {
         glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
         glClearColor(background_[1], background_[2], background_[3], background_[0]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(program_);
+        program_.use();
         SetViewPort(11, 0, 0);
         useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
         ZUBMatrix::setIdentityM(displayModelView_, 0);
         setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
     } else {
         buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
         glDisable(GL_DEPTH_TEST);
         glClearColor(background_[1], background_[2], background_[3], background_[0]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(program_);
+        program_.use();
         checkGlError("glUseProgram");
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);

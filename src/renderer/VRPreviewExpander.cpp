@@ -116,7 +116,7 @@ void VRPreviewExpander::drawFrame(int index, void* readback, void*, void*) {
 }
 
 void VRPreviewExpander::frame(const uint8_t* input, void* readback) {
-    glUseProgram(program_);
+    program_.use();
     uploadStabilizeMatrix();
     if (readback != nullptr) {
         outputPass(input, readback);
@@ -130,7 +130,7 @@ void VRPreviewExpander::uploadStabilizeMatrix() {
     float m[16];
     stabilizeMatrix(param_->stabilizeData(), m);
     if (location(mEqRotateMat) >= 0) {
-        glUniformMatrix4fv(location(mEqRotateMat), 1, GL_FALSE, m);
+        setMatrix(mEqRotateMat, 1, m);
     }
 }
 
@@ -211,10 +211,10 @@ void VRPreviewExpander::drawView(bool output, float aspect) {
     const int effect = param_->effectMode();
     if (effect == 3) {
         flatMatrices(output);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, kTwiceCount);
+        drawArrays(GL_TRIANGLE_STRIP, 0, kTwiceCount);
     } else {
         sphereMatrices(output, aspect);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+        drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
         if (effect != 0) {
             setEffectMode2GLSL(0);
         }
@@ -239,7 +239,7 @@ void VRPreviewExpander::outputPass(const uint8_t* input, void* readback) {
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     setFilterEnable2GLSL(0);
     setEqrectRotateEnableGLSL(1);
@@ -266,18 +266,18 @@ void VRPreviewExpander::displayPass(const uint8_t* input, bool afterOutput) {
         glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
         glClearColor(background_[1], background_[2], background_[3], background_[0]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(program_);
+        program_.use();
         SetViewPort(11, 0, 0);
         useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
         ZUBMatrix::setIdentityM(displayModelView_, 0);
         setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
     } else {
         buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
         glDisable(GL_DEPTH_TEST);
         glClearColor(background_[1], background_[2], background_[3], background_[0]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(program_);
+        program_.use();
         checkGlError("glUseProgram");
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);

@@ -118,7 +118,7 @@ void DualToEq2Expander::stitchSetup(const uint8_t* input) {
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     setAngleEnable2GLSL(0);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -146,7 +146,7 @@ void DualToEq2Expander::stitchTeardown() {
 void DualToEq2Expander::drawLens(int side, const char* step) {
     setCalcSide2GLSL(side);
     calcCalPosMatrices(side);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError(step);
 }
 
@@ -245,7 +245,7 @@ void DualToEq2Expander::colorMatchingGetCMValue() {
     if (location(fWbCoef) >= 0) {
         const float values[6] = {gains[0].r, gains[0].g, gains[0].b,
                                  gains[1].r, gains[1].g, gains[1].b};
-        glUniform1fv(location(fWbCoef), 6, values);
+        setFloats(fWbCoef, 6, values);
         checkGlError("glUniform1fv");
     }
 }
@@ -257,8 +257,7 @@ void DualToEq2Expander::calcRollingShutterCompensation() {
     param_->GetRollingShutterData(&samples);
     DualToEq2Matrices::rollingShutterTable(samples, rsTable_);
     if (location(RSCompLUT) >= 0) {
-        glUniformMatrix4fv(location(RSCompLUT), DualToEq2Matrices::kRollingShutterRows, GL_FALSE,
-                           rsTable_);
+        setMatrix(RSCompLUT, DualToEq2Matrices::kRollingShutterRows, rsTable_);
     }
 }
 
@@ -270,7 +269,7 @@ void DualToEq2Expander::calcCalPosMatrices(int side) {
                                     static_cast<float>(ZUBMath::toDegrees(radians[1])),
                                     static_cast<float>(ZUBMath::toDegrees(-radians[2])), m);
     if (location(calcPosMat1) >= 0) {
-        glUniformMatrix4fv(location(calcPosMat1), 1, GL_FALSE, m);
+        setMatrix(calcPosMat1, 1, m);
     }
 }
 
@@ -279,7 +278,7 @@ void DualToEq2Expander::setStabilizeMattrix() {
     DualToEq2Matrices::stabilizeMatrix(param_->GetExpandMode(), param_->viewMode(),
                                        param_->stabilizeData(), m);
     if (location(mEqRotateMat) >= 0) {
-        glUniformMatrix4fv(location(mEqRotateMat), 1, GL_FALSE, m);
+        setMatrix(mEqRotateMat, 1, m);
     }
 }
 
@@ -355,18 +354,18 @@ void DualToEq2Expander::transferArray(int kind, bool flip, float aspect) {
 }
 
 void DualToEq2Expander::viewPass(bool flip, float aspect) {
-    glUseProgram(program_);
+    program_.use();
     const int effect = param_->effectMode();
     setEqrectRotateEnableGLSL(1);
     if (effect == 3) {
         SetViewPort(11, 0, 0);
         transferArray(3, flip, aspect);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, kTwiceCount);
+        drawArrays(GL_TRIANGLE_STRIP, 0, kTwiceCount);
         checkGlError("glDrawArrays");
     } else {
         SetViewPort(21, 0, 0);
         transferArray(1, flip, aspect);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+        drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
         checkGlError("glDrawArrays");
         if (effect != 0) {
             setEffectMode2GLSL(0);
@@ -405,10 +404,10 @@ void DualToEq2Expander::displayFrame(int source) {
     if (source == 2) {
         viewPass(false, frontModeAspect_);
     } else {
-        glUseProgram(program_);
+        program_.use();
         SetViewPort(11, 0, 0);
         transferArray(2, false, frontModeAspect_);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
         checkGlError("glDrawArrays display");
     }
     drawFrameOSD();

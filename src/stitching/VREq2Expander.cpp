@@ -102,7 +102,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     buffers_->getRGBTexture(lens1, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     // The blend is set here, not inherited from whatever ran before.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -117,7 +117,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     setCalibEnable2GLSL(1);
     setWbCoef2GLSL(gains[1]);
     transferArray(0);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");
 
     // Lens 1's picture, turned half a turn in longitude: both halves, the odd column included.
@@ -138,7 +138,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     buffers_->getRGBTexture(lens0, GetInputWidth(), GetInputHeight());
     setWbCoef2GLSL(gains[0]);
     glDisable(GL_DEPTH_TEST);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");
     setFilterEnable2GLSL(0);
     setAngleEnable2GLSL(0);

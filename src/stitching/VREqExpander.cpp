@@ -108,7 +108,7 @@ void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     buffers_->getRGBTexture(lens0, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
+    program_.use();
     checkGlError("glUseProgram");
     setAngleEnable2GLSL(0);
     setFilterEnable2GLSL(1);
@@ -121,7 +121,7 @@ void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     setWbCoef2GLSL(gains[0]);
     transferArray(0);
     glDisable(GL_DEPTH_TEST);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");
 
     // Lens 1 over lens 0: the blend is set here, not inherited from whatever ran before.
@@ -132,10 +132,10 @@ void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     buffers_->getRGBTexture(lens1, GetInputWidth(), GetInputHeight());
     setWbCoef2GLSL(gains[1]);
     if (location(modelViewMat) >= 0) {
-        glUniformMatrix4fv(location(modelViewMat), 1, GL_FALSE, secondModelView_);
+        setMatrix(modelViewMat, 1, secondModelView_);
     }
     glDisable(GL_DEPTH_TEST);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");
     setFilterEnable2GLSL(0);
     setAngleEnable2GLSL(0);

@@ -225,10 +225,10 @@ TEST(DualToEq2Expander, ColourMatchingDrawsTintedLensesTogether) {
         glBindTexture(GL_TEXTURE_2D, d.buffers->workTexture());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, work.data());
     }
-    const double upper = testing::meanChannel(work, 384, 2, 0, 50) -
-                         testing::meanChannel(work, 384, 0, 0, 50);
-    const double lower = testing::meanChannel(work, 384, 2, 110, 192) -
-                         testing::meanChannel(work, 384, 0, 110, 192);
+    const double upper =
+        testing::meanChannel(work, 384, 2, 0, 50) - testing::meanChannel(work, 384, 0, 0, 50);
+    const double lower =
+        testing::meanChannel(work, 384, 2, 110, 192) - testing::meanChannel(work, 384, 0, 110, 192);
     EXPECT_LT(std::abs(upper - lower), 32.0 * 0.8);
 }
 
@@ -287,6 +287,41 @@ TEST(DualToEq2Expander, LittlePlanetFactorStaysFiniteBeyond150) {
                         DualToEq2Expander::littlePlanetFactor(150, 1));
     }
     EXPECT_TRUE(std::isfinite(DualToEq2Expander::littlePlanetFactor(NAN, 1.5f)));
+}
+
+// The stitch, view and display passes drawn with their smaller programs give the picture of the
+// whole program, within one level, for the view effects, sharpening and tinted lenses.
+TEST(DualToEq2Expander, PassProgramsDrawWhatTheWholeProgramDraws) {
+    const uint8_t warm[3] = {60, 120, 220};
+    const uint8_t cool[3] = {210, 140, 70};
+    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, warm, cool);
+    const struct {
+        int effect;
+        int filter;
+        bool readBack;
+    } kCases[] = {{3, 0, true}, {3, 4, true}, {0, 0, true}, {1, 0, true}, {0, 0, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("effect " + std::to_string(c.effect) + " filter " + std::to_string(c.filter) +
+                     (c.readBack ? " read back" : " shown"));
+        std::vector<uint8_t> pictures[2];
+        std::vector<uint8_t> screens[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            DualRig d(192, 96, 96, 64, c.effect);
+            ASSERT_NE(d.expander, nullptr);
+            ASSERT_EQ(d.param->SetFilter(c.filter), 1);
+            d.expander->setForcedFeatures(whole == 1 ? renderer::BaseExpander::kFeatureAll : 0u);
+            d.setFrame(frame);
+            if (c.readBack) {
+                pictures[whole] = d.StitchRig::draw();
+            } else {
+                d.expander->drawFrame(0, nullptr, nullptr, nullptr);
+            }
+            platform::GlContext::Scope scope(*d.context);
+            ASSERT_TRUE(d.context->readDrawable(screens[whole]).ok());
+        }
+        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1) << "read-back";
+        EXPECT_LE(maxDifference(screens[0], screens[1]), 1) << "drawable";
+    }
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct Options {
     float tilt = 0;
     float zoom = 1;
     float roll = 0;
+    int effect = -1;
+    bool opticalFlow = false;
+    bool show = true;
 };
 
 void usage() {
@@ -45,12 +48,21 @@ void usage() {
                  "usage: ocvr-render --input IMAGE --output OUT.png [--screen SCREEN.png]\n"
                  "                   [--mode 0..29] [--camera-type 1..6] [--size WxH]\n"
                  "                   [--pan DEG] [--tilt DEG] [--zoom Z] [--roll DEG]\n"
-                 "                   [--repeat N]\n");
+                 "                   [--repeat N] [--effect 0..3] [--optical-flow]\n"
+                 "                   [--no-show]\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--optical-flow") {
+            o.opticalFlow = true;
+            continue;
+        }
+        if (arg == "--no-show") {
+            o.show = false;
+            continue;
+        }
         if (i + 1 >= argc) {
             return false;
         }
@@ -80,6 +92,8 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (arg == "--zoom") {
             o.zoom = std::strtof(value, nullptr);
             o.haveZoom = true;
+        } else if (arg == "--effect") {
+            o.effect = std::atoi(value);
         } else if (arg == "--roll") {
             o.roll = std::strtof(value, nullptr);
             o.haveRoll = true;
@@ -148,17 +162,23 @@ int main(int argc, char** argv) {
     record.zoom = o.haveZoom ? o.zoom : record.zoom;
     record.roll = o.haveRoll ? o.roll : record.roll;
     ocvr_set_param_all(handle, &record);
+    if (o.effect >= 0) {
+        ocvr_set_effectmode(handle, o.effect);
+    }
+    if (o.opticalFlow) {
+        ocvr_set_optical_flow_stitch(handle, 1);
+    }
     ocvr_set_frame(handle, 0, frame.get());
 
     cv::Mat readback(o.height, o.width, CV_8UC4);
-    int rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, 1);
+    int rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, o.show ? 1 : 0);
     if (rendered == 1 && o.repeat > 1) {
         // The first render above builds the meshes and targets; the timed ones are the steady
         // state of a stream: each hands the frame over again and reads the result back.
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < o.repeat && rendered == 1; ++i) {
             ocvr_set_frame(handle, 0, frame.get());
-            rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, 1);
+            rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, o.show ? 1 : 0);
         }
         const std::chrono::duration<double, std::milli> elapsed =
             std::chrono::steady_clock::now() - start;

@@ -1,0 +1,101 @@
+#pragma once
+// Move-only owners of GL objects: each deletes its name when it goes, so no caller deletes a
+// handle by hand. Names are created and deleted with the owning context current.
+// Thread rule: one thread at a time, with the context that made the object current.
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace platform {
+
+template <typename Traits>
+class GlObject {
+public:
+    GlObject() = default;
+    explicit GlObject(GLuint name) : name_(name) {}
+    ~GlObject() { reset(); }
+    GlObject(const GlObject&) = delete;
+    GlObject& operator=(const GlObject&) = delete;
+    GlObject(GlObject&& other) noexcept : name_(std::exchange(other.name_, 0)) {}
+    GlObject& operator=(GlObject&& other) noexcept {
+        if (this != &other) {
+            reset(std::exchange(other.name_, 0));
+        }
+        return *this;
+    }
+
+    // A new object of this kind (0 when GL gives none).
+    static GlObject create() { return GlObject(Traits::create()); }
+
+    GLuint get() const { return name_; }
+    explicit operator bool() const { return name_ != 0; }
+    // Deletes the object held and takes name instead.
+    void reset(GLuint name = 0) {
+        if (name_ != 0) {
+            Traits::destroy(name_);
+        }
+        name_ = name;
+    }
+    GLuint release() { return std::exchange(name_, 0); }
+
+private:
+    GLuint name_ = 0;
+};
+
+struct GlTextureTraits {
+    static GLuint create() {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        return name;
+    }
+    static void destroy(GLuint name) { glDeleteTextures(1, &name); }
+};
+
+struct GlBufferTraits {
+    static GLuint create() {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        return name;
+    }
+    static void destroy(GLuint name) { glDeleteBuffers(1, &name); }
+};
+
+struct GlFramebufferTraits {
+    static GLuint create() {
+        GLuint name = 0;
+        glGenFramebuffers(1, &name);
+        return name;
+    }
+    static void destroy(GLuint name) { glDeleteFramebuffers(1, &name); }
+};
+
+struct GlRenderbufferTraits {
+    static GLuint create() {
+        GLuint name = 0;
+        glGenRenderbuffers(1, &name);
+        return name;
+    }
+    static void destroy(GLuint name) { glDeleteRenderbuffers(1, &name); }
+};
+
+struct GlProgramTraits {
+    static GLuint create() { return glCreateProgram(); }
+    static void destroy(GLuint name) { glDeleteProgram(name); }
+};
+
+using GlTexture = GlObject<GlTextureTraits>;
+using GlBuffer = GlObject<GlBufferTraits>;
+using GlFramebuffer = GlObject<GlFramebufferTraits>;
+using GlRenderbuffer = GlObject<GlRenderbufferTraits>;
+using GlProgram = GlObject<GlProgramTraits>;
+
+// Shaders live only while a program is linked, so their owner is a plain one too.
+struct GlShaderTraits {
+    static void destroy(GLuint name) { glDeleteShader(name); }
+};
+using GlShader = GlObject<GlShaderTraits>;
+
+}  // namespace platform
