@@ -14,19 +14,12 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* kNotConfigured = "upload service not configured";
-constexpr const char* kCancelled = "cancelled";
 constexpr const char* kSignInAgain = "the sign-in has expired; sign in again";
 // Device sign-in answers (error_subcode) that mean "keep polling", "poll slower", "code expired".
 constexpr int64_t kPending = 1349174;
 constexpr int64_t kSlowDown = 1349172;
 constexpr int64_t kCodeExpired = 1349152;
 constexpr int64_t kTokenInvalid = 190;
-
-double nowSeconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 const char* privacyValue(int32_t privacy) {
     switch (privacy) {
@@ -59,7 +52,7 @@ SNSFormPart filePart(std::string name, const std::string& path, uint64_t offset,
 
 NEBIQFBResult failureFrom(const SNSHttpResponse& r) {
     if (r.cancelled) {
-        return NEBIQFBResult::failure(kCancelled);
+        return NEBIQFBResult::failure(SNSReply::kCancelled);
     }
     const SNSReply::ServiceError e = SNSReply::error(r);
     if (e.code == kTokenInvalid) {
@@ -164,7 +157,7 @@ void NEBIQFB::send(Callback which, NEBIQFBResult result) {
         // A failure is told twice: first as an error, then as the request's own NO, unless the
         // owner let go of the layer in between.
         const bool failed = !result.result && which != Callback::SendData &&
-                            result.error.value_or("") != kCancelled;
+                            result.error.value_or("") != SNSReply::kCancelled;
         if (failed) {
             d->didFailWithError(result);
             // Held only here now: its owner let go of it inside the call, which ends the request.
@@ -213,7 +206,7 @@ std::optional<Dictionary> NEBIQFB::graph(Job& job, const SNSServiceSettings& s,
 void NEBIQFB::signInWithDevice(Job& job) {
     const SNSServiceSettings s = SNSServiceSettings::standard();
     if (s.fbAppID.empty() || s.fbClientToken.empty()) {
-        send(Callback::LogIn, NEBIQFBResult::failure(kNotConfigured));
+        send(Callback::LogIn, NEBIQFBResult::failure(SNSReply::kNotConfigured));
         return;
     }
     // The app's client token identifies the program; it is not an app secret.
@@ -260,7 +253,7 @@ void NEBIQFB::signInWithDevice(Job& job) {
             s.scaled(interval), std::chrono::duration_cast<std::chrono::milliseconds>(
                                     deadline - std::chrono::steady_clock::now()));
         if (!worker_.sleepFor(job, std::max(wait, std::chrono::milliseconds(0)))) {
-            send(Callback::LogIn, NEBIQFBResult::failure(kCancelled));
+            send(Callback::LogIn, NEBIQFBResult::failure(SNSReply::kCancelled));
             return;
         }
         if (opened->load() == 2) {
@@ -273,7 +266,7 @@ void NEBIQFB::signInWithDevice(Job& job) {
         }
         const SNSHttpResponse answer = worker_.sendWithRetry(job, s, poll);
         if (answer.cancelled) {
-            send(Callback::LogIn, NEBIQFBResult::failure(kCancelled));
+            send(Callback::LogIn, NEBIQFBResult::failure(SNSReply::kCancelled));
             return;
         }
         if (answer.status == 200) {
@@ -287,7 +280,7 @@ void NEBIQFB::signInWithDevice(Job& job) {
             NEBIQFBResult result = NEBIQFBResult::success();
             result.token = token;
             if ((*granted)["expires_in"].toInt(0) > 0) {
-                result.expiry = nowSeconds() + (*granted)["expires_in"].toDouble();
+                result.expiry = SNSReply::secondsSince1970() + (*granted)["expires_in"].toDouble();
             }
             result.permissions = s.fbScope;
             {
@@ -324,14 +317,14 @@ void NEBIQFB::signInWithToken(Job& job) {
         haveToken = !token_.empty();
     }
     if (s.fbAppID.empty()) {
-        send(Callback::LogIn, NEBIQFBResult::failure(kNotConfigured));
+        send(Callback::LogIn, NEBIQFBResult::failure(SNSReply::kNotConfigured));
         return;
     }
     if (!haveToken) {
         send(Callback::LogIn, NEBIQFBResult::failure("no stored sign-in for this account"));
         return;
     }
-    if (expiry && *expiry <= nowSeconds()) {
+    if (expiry && *expiry <= SNSReply::secondsSince1970()) {
         send(Callback::LogIn, NEBIQFBResult::failure(kSignInAgain, kTokenInvalid));
         return;
     }

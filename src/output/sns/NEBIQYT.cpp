@@ -17,9 +17,6 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* kNotConfigured = "upload service not configured";
-constexpr const char* kCancelled = "cancelled";
-
 // Of the latest interactive sign-in; what the account dialog stores.
 struct LastSignIn {
     std::mutex mutex;
@@ -30,11 +27,6 @@ struct LastSignIn {
 LastSignIn& lastSignIn() {
     static LastSignIn s;
     return s;
-}
-
-double nowSeconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 const char* privacyStatus(int32_t privacy) {
@@ -92,7 +84,7 @@ std::optional<uint64_t> rangeEnd(const std::string& range) {
 
 NEBIQYTResult failureFrom(const SNSHttpResponse& response) {
     if (response.cancelled) {
-        return NEBIQYTResult::failure(kCancelled);
+        return NEBIQYTResult::failure(SNSReply::kCancelled);
     }
     const SNSReply::ServiceError e = SNSReply::error(response);
     return NEBIQYTResult::failure(e.message, e.code);
@@ -225,7 +217,7 @@ std::optional<NEBIQYTResult> NEBIQYT::refresh(Job& job, const SNSServiceSettings
 void NEBIQYT::signInWithToken(Job& job) {
     const SNSServiceSettings s = SNSServiceSettings::standard();
     if (s.ytClientID.empty()) {
-        send(Callback::LogIn, NEBIQYTResult::failure(kNotConfigured));
+        send(Callback::LogIn, NEBIQYTResult::failure(SNSReply::kNotConfigured));
         return;
     }
     if (auto failure = refresh(job, s)) {
@@ -238,7 +230,7 @@ void NEBIQYT::signInWithToken(Job& job) {
 void NEBIQYT::signInInteractive(Job& job) {
     const SNSServiceSettings s = SNSServiceSettings::standard();
     if (s.ytClientID.empty()) {
-        send(Callback::LogIn, NEBIQYTResult::failure(kNotConfigured));
+        send(Callback::LogIn, NEBIQYTResult::failure(SNSReply::kNotConfigured));
         return;
     }
     SNSLoopbackListener listener;
@@ -271,7 +263,7 @@ void NEBIQYT::signInInteractive(Job& job) {
         const char* text = wait == SNSLoopbackListener::Wait::TimedOut ? "sign-in timed out"
                            : opened->load() == 2 ? "could not open the browser"
                            : wait == SNSLoopbackListener::Wait::Cancelled
-                               ? kCancelled
+                               ? SNSReply::kCancelled
                                : "could not listen for the sign-in answer";
         send(Callback::LogIn, NEBIQYTResult::failure(text));
         return;
@@ -306,7 +298,7 @@ void NEBIQYT::signInInteractive(Job& job) {
             result = NEBIQYTResult::success();
             result.token = refreshToken;
             if ((*body)["expires_in"].isNumber()) {
-                result.expiry = nowSeconds() + (*body)["expires_in"].toDouble();
+                result.expiry = SNSReply::secondsSince1970() + (*body)["expires_in"].toDouble();
             }
             result.permissions = (*body)["scope"].toString(s.ytScope);
             {
@@ -410,7 +402,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
     bool ask = false;  // ask the service what it holds instead of sending
     for (;;) {
         if (job.cancelled) {
-            send(Callback::PostMovie, NEBIQYTResult::failure(kCancelled));
+            send(Callback::PostMovie, NEBIQYTResult::failure(SNSReply::kCancelled));
             return;
         }
         SNSHttpRequest put;
@@ -431,7 +423,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
         ask = false;
         const SNSHttpResponse r = SNSHttp::perform(put, job.cancelled);
         if (r.cancelled) {
-            send(Callback::PostMovie, NEBIQYTResult::failure(kCancelled));
+            send(Callback::PostMovie, NEBIQYTResult::failure(SNSReply::kCancelled));
             return;
         }
         if (r.status == 200 || r.status == 201) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "output/sns/SNSCredentialStore.h"
+#include "output/sns/SNSReply.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
@@ -17,11 +18,6 @@ constexpr const char* kNickName = "SNS_NickName";
 constexpr const char* kExpiry = "SNS_expiry";
 constexpr const char* kPermissions = "SNS_permissions";
 constexpr const char* kLegacyToken = "SNS_token";
-
-double secondsSince1970Now() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string stringOrEmpty(const Value& v) {
     const std::string* s = v.string();
@@ -61,7 +57,7 @@ void SNSAccountData::createSNSAccountSettings(platform::UserDefaults& defaults) 
         for (int slot = 0; slot < kSlotCount; ++slot) {
             slots.set(std::to_string(slot), Dictionary{{kDefault, false},
                                                        {kNickName, kNonNickname},
-                                                       {kExpiry, secondsSince1970Now()},
+                                                       {kExpiry, SNSReply::secondsSince1970()},
                                                        {kPermissions, ""}});
         }
         tree.set(serviceKey(service), std::move(slots));

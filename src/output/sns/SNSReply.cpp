@@ -1,5 +1,7 @@
 #include "output/sns/SNSReply.h"
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "output/sns/SNSUrlCoding.h"
@@ -55,6 +57,11 @@ std::optional<platform::Value> toValue(const nlohmann::json& j, int depth) {
 }
 
 }  // namespace
+
+double secondsSince1970() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
 
 std::optional<platform::Value> parseJSON(const std::string& body) {
     const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);

@@ -12,6 +12,13 @@
 
 namespace SNSReply {
 
+// Texts both layers answer with.
+inline constexpr const char* kNotConfigured = "upload service not configured";
+inline constexpr const char* kCancelled = "cancelled";
+
+// Wall-clock now, as the accounts keep expiry dates.
+double secondsSince1970();
+
 std::optional<platform::Value> parseJSON(const std::string& body);
 
 struct ServiceError {

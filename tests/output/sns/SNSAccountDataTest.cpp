@@ -195,13 +195,13 @@ TEST_F(SNSAccountDataTest, LegacyTokenMovesOnlyAfterTheStoreKeptIt) {
             .set("SNS_token", "legacy-secret-3");
         ASSERT_TRUE(defaults().set(SNSAccountData::kSettingsKey, tree).ok());
 
-        snstest::LogCapture log;
+        LogCapture log;
         auto data = readStore();
         EXPECT_EQ(data->getTokenIndex(1, 3), "legacy-secret-3") << "used for this run";
         EXPECT_EQ(slotTree(1, 3)["SNS_token"].toString(), storeWorks ? "" : "legacy-secret-3");
         EXPECT_EQ(tokens->entries.count("SNS_youtube/3"), storeWorks ? 1u : 0u);
-        EXPECT_EQ(log.count("SNS_youtube/3"), storeWorks ? 0u : 1u);
-        EXPECT_EQ(log.count("legacy-secret-3"), 0u);
+        EXPECT_EQ(snstest::countLines(log, "SNS_youtube/3"), storeWorks ? 0u : 1u);
+        EXPECT_EQ(snstest::countLines(log, "legacy-secret-3"), 0u);
 
         // A save while the store is still away carries the legacy copy over.
         data->setNickNameIndexNickname(1, 0, "frank");

@@ -136,7 +136,7 @@ TEST(SNSController, ProductAndPrivacyConversionsFailClosed) {
         {7, 2, 3, 2, 1},  // unknown privacy: only me / private
         {-1, 2, 3, 2, 1},
     };
-    snstest::LogCapture log;
+    LogCapture log;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(SNSController::convertProductType(c.value), c.fbApp);
@@ -144,7 +144,7 @@ TEST(SNSController, ProductAndPrivacyConversionsFailClosed) {
         EXPECT_EQ(SNSController::convertPublicFB(c.value), c.fbPrivacy);
         EXPECT_EQ(SNSController::convertPublicYT(c.value), c.ytPrivacy);
     }
-    EXPECT_EQ(log.count("unknown privacy value 7"), 2u) << "once per conversion";
+    EXPECT_EQ(snstest::countLines(log, "unknown privacy value 7"), 2u) << "once per conversion";
 }
 
 TEST(SNSController, ANoResultAlwaysCarriesAText) {

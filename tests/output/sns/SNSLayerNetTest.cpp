@@ -395,7 +395,7 @@ TEST_F(SNSNetTest, TracesAndErrorTextsNeverCarrySecrets) {
     ASSERT_TRUE(runMainUntil([&] { return d->done; }));
     set("SNS_HTTPTrace", false);
 
-    std::vector<std::string> texts = log.lines();
+    std::vector<std::string> texts = lines(log);
     texts.push_back(d->result.error.value_or(""));
     bool sawRedactedHeader = false;
     for (const std::string& line : texts) {

@@ -35,14 +35,14 @@ protected:
 };
 
 TEST_F(SNSNoSecretServiceTest, LegacyTokenStaysInTheDefaultsWithOneLogLine) {
-    snstest::LogCapture log;
+    LogCapture log;
     UserDefaults d(file());
     SNSAccountData data(d, SNSCredentialStore::system());
     data.readSNSAccountSettings();
     EXPECT_EQ(data.getTokenIndex(1, 1), kToken);
     EXPECT_NE(snstest::readFile(file()).find(kToken), std::string::npos);
-    EXPECT_EQ(log.count("SNSAccountData: the token of SNS_youtube/1"), 1u);
-    EXPECT_EQ(log.count(kToken), 0u);
+    EXPECT_EQ(snstest::countLines(log, "SNSAccountData: the token of SNS_youtube/1"), 1u);
+    EXPECT_EQ(snstest::countLines(log, kToken), 0u);
 }
 
 TEST_F(SNSNoSecretServiceTest, ReadSaveReadKeepsAndUsesTheLegacyToken) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/files/LogCapture.h"
 #include "output/sns/SNSCredentialStore.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -66,31 +67,26 @@ public:
     std::filesystem::path path;
 };
 
-class LogCapture {
-public:
-    LogCapture() {
-        platform::Log::setSinkForTesting([this](std::string_view line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.emplace_back(line);
-        });
+inline std::vector<std::string> lines(const LogCapture& log) {
+    std::vector<std::string> out;
+    const std::string all = log.all();
+    size_t pos = 0;
+    while (pos < all.size()) {
+        const size_t end = all.find('\n', pos);
+        out.push_back(all.substr(pos, end - pos));
+        pos = end == std::string::npos ? all.size() : end + 1;
     }
-    ~LogCapture() { platform::Log::setSinkForTesting({}); }
-    std::vector<std::string> lines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    size_t count(const std::string& text) {
-        size_t n = 0;
-        for (const std::string& l : lines()) {
-            n += l.find(text) != std::string::npos ? 1 : 0;
-        }
-        return n;
-    }
+    return out;
+}
 
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+// How many log lines hold text.
+inline size_t countLines(const LogCapture& log, const std::string& text) {
+    size_t n = 0;
+    for (const std::string& l : lines(log)) {
+        n += l.find(text) != std::string::npos ? 1 : 0;
+    }
+    return n;
+}
 
 inline std::string readFile(const std::filesystem::path& p) {
     std::string s;
