@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)quiet;
-    if (size < 1 || size > 256 * 1024) {
+    // Large enough for thousands of parts in one stream.
+    if (size < 1 || size > 1024 * 1024) {
         return 0;
     }
     // The first byte picks the dialect, the client kind and the piece size.
