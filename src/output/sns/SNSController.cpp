@@ -237,8 +237,9 @@ void SNSController::didSendData(const NEBIQFBResult& r) {
     relay(&SNSDelegate::mySNSDidSendData, convertResultFB(r));
 }
 void SNSController::didFailWithError(const NEBIQFBResult& r) {
-    SNSResult out = convertResultFB(r);
-    out.result = false;
+    NEBIQFBResult failed = r;
+    failed.result = false;  // an error is never a success, whatever it says
+    SNSResult out = convertResultFB(failed);
     // The page shows "code" and "message": both are always there.
     platform::Dictionary d = out.responce.value_or(platform::Dictionary());
     if (!d.get("code").isNumber()) {

@@ -140,5 +140,44 @@ TEST_F(SNSControllerNetTest, SettingsDialogGoesThroughTheFactoryAndRereadsAfterO
     SNSController::setSettingsDialogFactory(nullptr);
 }
 
+TEST_F(SNSControllerNetTest, AnErrorWithoutItsDictionaryStillCarriesCodeAndMessage) {
+    auto c = makeController();
+    const struct {
+        const char* name;
+        NEBIQFBResult in;
+        int64_t code;
+        const char* message;
+    } kCases[] = {
+        {"nothing at all", NEBIQFBResult{}, -1, "the upload service gave no reason"},
+        {"YES without a dictionary", NEBIQFBResult::success(), -1,
+         "the upload service gave no reason"},
+        {"text but no dictionary",
+         [] {
+             NEBIQFBResult r;
+             r.setError(std::string("bad"));
+             return r;
+         }(),
+         -1, "bad"},
+        {"code of the wrong type",
+         [] {
+             NEBIQFBResult r = NEBIQFBResult::failure("m", 5);
+             r.responce->set("code", "five");
+             return r;
+         }(),
+         -1, "m"},
+        {"complete", NEBIQFBResult::failure("quota", 368), 368, "quota"},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        recorder->events.clear();
+        c->didFailWithError(k.in);
+        ASSERT_EQ(recorder->events.size(), 1u);
+        const SNSResult& r = recorder->events[0].result;
+        EXPECT_FALSE(r.result);
+        EXPECT_EQ(r.responce->get("code").toInt(), k.code);
+        EXPECT_EQ(r.responce->get("message").toString(), k.message);
+    }
+}
+
 }  // namespace
 }  // namespace snstest
