@@ -4,9 +4,7 @@
 
 #include <QImage>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RecordingRenderer.h"
@@ -279,40 +277,6 @@ TEST_F(StitchViewTest, AViewWithoutARendererStillPaintsItsFill) {
     view.viewClear();
     view.setBGColor(Qt::green);
     EXPECT_EQ(pixelAt(view.grab().toImage(), 0.5, 0.5).g, 255);
-}
-
-// ---- Threads ----
-
-TEST_F(StitchViewTest, FramesDrawingAndSettingsFromThreeThreads) {
-    StitchView view(nullptr, QRect(0, 0, 160, 120));
-    view.setMode(record(0, 3, 106));
-    std::atomic<bool> stop{false};
-    std::thread frames([&] {
-        auto a = quadrantFrame(128, 128);
-        auto b = quadrantFrame(96, 96);
-        for (int i = 0; !stop.load(); ++i) {
-            view.SetPixelFrameTimeNo(i % 8 < 4 ? a : b, {}, 0);
-        }
-    });
-    std::thread settings([&] {
-        _adset_param param;
-        for (int i = 0; !stop.load(); ++i) {
-            param.contrast = 0.4f + 0.01f * static_cast<float>(i % 20);
-            view.setParam(param);
-            view.setColorRGB(400 + i % 5, 1, 1, 1);
-        }
-    });
-    const uint64_t before = view.shownFrameCount();
-    for (int i = 0; i < 40; ++i) {
-        view.drawScene();
-        QCoreApplication::processEvents();
-    }
-    stop = true;
-    frames.join();
-    settings.join();
-    QCoreApplication::processEvents();
-    EXPECT_GT(view.shownFrameCount(), before);
-    EXPECT_TRUE(view.has_image());
 }
 
 }  // namespace

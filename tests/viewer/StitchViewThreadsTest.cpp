@@ -1,0 +1,54 @@
+#include "viewer/StitchView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <thread>
+
+#include "ViewerTestSupport.h"
+
+// Frames from a decoding thread, drawing on the main thread and settings from a third, as the
+// player, the page and an effect dialog do; the ThreadSanitizer tree runs this suite.
+
+namespace viewer {
+namespace {
+
+using viewertest::quadrantFrame;
+using viewertest::record;
+
+TEST(StitchViewThreads, FramesDrawingAndSettingsFromThreeThreads) {
+    StitchView view(nullptr, QRect(0, 0, 160, 120));
+    view.setMode(record(0, 3, 106));
+    std::atomic<bool> stop{false};
+    std::thread frames([&] {
+        auto a = quadrantFrame(128, 128);
+        auto b = quadrantFrame(96, 96);
+        for (int i = 0; !stop.load(); ++i) {
+            view.SetPixelFrameTimeNo(i % 8 < 4 ? a : b, {}, 0);
+        }
+    });
+    std::thread settings([&] {
+        _adset_param param;
+        for (int i = 0; !stop.load(); ++i) {
+            param.contrast = 0.4f + 0.01f * static_cast<float>(i % 20);
+            view.setParam(param);
+            view.setColorRGB(400 + i % 5, 1, 1, 1);
+        }
+    });
+    const uint64_t before = view.shownFrameCount();
+    for (int i = 0; i < 40; ++i) {
+        view.drawScene();
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    frames.join();
+    settings.join();
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.shownFrameCount(), before);
+    EXPECT_TRUE(view.has_image());
+}
+
+}  // namespace
+}  // namespace viewer
