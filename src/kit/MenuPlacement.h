@@ -13,8 +13,8 @@
 
 namespace kit {
 
-// The balloon hangs below the anchor: its top edge on the anchor, `anchorOffset` of it left of the
-// anchor.
+// A menu that hangs below the anchor (the balloon, the Stitch page's File menu): its top edge on
+// the anchor, `anchorOffset` of it left of the anchor.
 QRectF balloonFrame(const QPointF& anchor, const QSizeF& size, double anchorOffset,
                     const QRectF& screen);
 

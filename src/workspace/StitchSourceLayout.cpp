@@ -1,0 +1,59 @@
+#include "workspace/StitchSourceLayout.h"
+
+#include <cmath>
+
+namespace workspace {
+
+namespace {
+
+constexpr double kMarginPt = 20.0;
+constexpr double kTextsAndButtonPt = 132.0;  // title, two names, the button and the gaps
+constexpr double kButtonWidthPt = 162.0;
+constexpr double kButtonHeightPt = 36.0;
+
+}  // namespace
+
+std::optional<StitchSourceFrames> stitchSourceFrames(const QSizeF& pane, const QSizeF& minSize) {
+    const double w = pane.width();
+    const double h = pane.height();
+    if (w < minSize.width() || h < minSize.height()) {
+        return std::nullopt;
+    }
+    double s = w - 2 * kMarginPt;
+    if (h < 2 * s + kTextsAndButtonPt) {
+        s = (h - kTextsAndButtonPt) / 2;
+    }
+    const double y0 = (h - (2 * s + kTextsAndButtonPt)) / 2 + kMarginPt;
+    StitchSourceFrames f;
+    f.title = QRectF(0, 0, w, 20);
+    f.src1 = QRectF(kMarginPt, y0, s, s);
+    f.text1 = QRectF(kMarginPt, y0 + s + 8, s, 20);
+    f.src2 = QRectF(kMarginPt, y0 + s + 36, s, s);
+    f.text2 = QRectF(kMarginPt, y0 + 2 * s + 44, s, 20);
+    f.audio = QRectF(w / 2 - kButtonWidthPt / 2, y0 + 2 * s + 72, kButtonWidthPt, kButtonHeightPt);
+    return f;
+}
+
+double stitchSourceMaxSplit(double height) {
+    return (height - kTextsAndButtonPt) / 2 + 2 * kMarginPt;
+}
+
+QRect centredCropRect(const QSize& target, const QSize& image) {
+    if (image.isEmpty() || target.isEmpty()) {
+        return QRect();
+    }
+    const float hr = static_cast<float>(target.height()) / static_cast<float>(image.height());
+    const float wr = static_cast<float>(target.width()) / static_cast<float>(image.width());
+    int width = image.width();
+    int height = image.height();
+    if (hr >= wr) {
+        width = static_cast<int>(std::floor(static_cast<float>(target.width()) / hr));
+    } else {
+        height = static_cast<int>(std::floor(static_cast<float>(target.height()) / wr));
+    }
+    const int x = static_cast<int>(std::floor((image.width() - width) / 2.0));
+    const int y = static_cast<int>(std::floor((image.height() - height) / 2.0));
+    return QRect(x, y, width, height);
+}
+
+}  // namespace workspace
