@@ -1,5 +1,6 @@
 // The camera file reader on a 4 GB sparse movie carrying ten minutes of motion data, and the
-// metadata edits on a 1 GB movie: time per call and the process's peak resident memory.
+// metadata edits on 1 GB and 4 GB movies: time per call and the peak resident memory (the
+// process's high-water mark, reset before each benchmark where the kernel allows it).
 // Files go to $TMPDIR (a tmpfs such as /dev/shm keeps the disk out of the figures).
 
 #include <sys/resource.h>
@@ -16,10 +17,29 @@ namespace {
 
 using mp4test::Bytes;
 
+// VmHWM, which resetPeak() sets back to the current size; ru_maxrss where there is no /proc.
 double peakRssMb() {
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) {
+                std::fclose(f);
+                return static_cast<double>(kb) / 1024.0;
+            }
+        }
+        std::fclose(f);
+    }
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void resetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 // ftyp, a sparse mdat of mdatBytes (64-bit size), then moov{video, audio, udta{camera boxes}}
@@ -89,28 +109,38 @@ void BM_GetDvFileInfoFromFile_4GB(benchmark::State& state) {
 }
 BENCHMARK(BM_GetDvFileInfoFromFile_4GB)->Unit(benchmark::kMillisecond);
 
-void BM_MetadataEdit_1GB(benchmark::State& state) {
+// range(0): the movie's size in GB; range(1): 0 the spherical box (grows the video track, so
+// the tail of the movie box moves), 1 the frame-duration patch (in place).
+void BM_MetadataEdit(benchmark::State& state) {
     platform::Log::setSinkForTesting([](std::string_view) {});
     mp4test::ScratchDir dir;
-    const auto path = sparseMovie(dir, "edit.mp4", 1ull << 30, 30 * 60);
+    const uint64_t bytes = static_cast<uint64_t>(state.range(0)) << 30;
+    const auto path = sparseMovie(dir, "edit.mp4", bytes, 30 * 60);
     media::AtomYoutube atoms;
     bool ok = true;
     uint64_t duration = 1001;
+    resetPeak();
+    const double before = peakRssMb();
     for (auto _ : state) {
-        if (state.range(0) == 0) {
-            ok = ok && atoms.addUuidTag(path).ok();  // grows the video track
+        if (state.range(1) == 0) {
+            ok = ok && atoms.addUuidTag(path).ok();
         } else {
-            duration = duration == 1001 ? 1000 : 1001;  // a real change each time, patched in place
+            duration = duration == 1001 ? 1000 : 1001;  // a real change each time
             ok = ok && atoms.modifySTTSTagDuration(path, duration).ok();
         }
     }
     if (!ok) {
         state.SkipWithError("an edit failed");
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(1ull << 30));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
     state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_growth_MB"] = peakRssMb() - before;
     platform::Log::setSinkForTesting({});
 }
-BENCHMARK(BM_MetadataEdit_1GB)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetadataEdit)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"GB", "inPlace"})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -82,9 +82,10 @@ void rationalBox(std::vector<uint8_t>& out, const char (&type)[5], const dv_rati
 
 void makerBoxes(std::vector<uint8_t>& out, int cameraType) {
     textBox(out, kFmt, cameraType == 3 ? "Quorvel Co Ltd." : "TAVEN");
-    textBox(out, kInf, cameraType == 3   ? "TAVEN ZELMAR QX848RT"
-                       : cameraType == 2 ? "TAVEN ZELMAR QX212 4K"
-                                         : "TAVEN ZELMAR QX212");
+    textBox(out, kInf,
+            cameraType == 3   ? "TAVEN ZELMAR QX848RT"
+            : cameraType == 2 ? "TAVEN ZELMAR QX212 4K"
+                              : "TAVEN ZELMAR QX212");
 }
 
 // One box of the flat walk, with the index of the container it lies in.
@@ -148,12 +149,12 @@ public:
         return false;
     }
 
-    // The payload bytes of a box, or null when fewer than `wanted` exist.
-    const uint8_t* payload(const Box& b, uint64_t wanted) const {
+    // The first `wanted` payload bytes of a box; empty when fewer exist.
+    std::vector<uint8_t> payload(const Box& b, uint64_t wanted) const {
         if (b.size - b.headerLength < wanted) {
-            return nullptr;
+            return {};
         }
-        return file_->bytes().data() + b.payload();
+        return file_->ReadAt(b.payload(), static_cast<size_t>(wanted));
     }
 
     // Replaces [begin, end) inside box `edited` with bytes, growing the sizes of that box and of
@@ -168,7 +169,8 @@ public:
         if (layout_.mdatAfterMoov) {
             return fail("media data follows the movie box; boxes cannot grow");
         }
-        const int64_t delta = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(end - begin);
+        const int64_t delta =
+            static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(end - begin);
         for (int i = edited; i >= 0; i = layout_.boxes[i].parent) {
             const Box& b = layout_.boxes[i];
             const int64_t grown = static_cast<int64_t>(b.size) + delta;
@@ -201,11 +203,16 @@ public:
             ~RemoveStaging() { (void)file.Remove(); }
         } removeStaging{staging};
 
-        // The tail moves in chunks straight between the two images.
+        // The tail moves in chunks through one buffer.
         const uint64_t chunk = AtomYoutube::kTailChunkBytes;
+        std::vector<uint8_t> buffer;
         for (uint64_t at = end; at < file_->GetLength(); at += chunk) {
             const uint64_t n = std::min(chunk, file_->GetLength() - at);
-            staging.WriteNCount(file_->bytes().data() + at, static_cast<size_t>(n));
+            buffer.resize(static_cast<size_t>(n));
+            if (!file_->ReadAt(at, buffer.data(), buffer.size())) {
+                return fail("the tail could not be read");
+            }
+            staging.WriteNCount(buffer.data(), buffer.size());
         }
         const uint64_t staged = staging.GetLength();
         file_->SetLength(begin);
@@ -213,7 +220,11 @@ public:
         file_->WriteNCount(bytes.data(), bytes.size());
         for (uint64_t at = 0; at < staged; at += chunk) {
             const uint64_t n = std::min(chunk, staged - at);
-            file_->WriteNCount(staging.bytes().data() + at, static_cast<size_t>(n));
+            buffer.resize(static_cast<size_t>(n));
+            if (!staging.ReadAt(at, buffer.data(), buffer.size())) {
+                return fail("the staged tail could not be read");
+            }
+            file_->WriteNCount(buffer.data(), buffer.size());
         }
         if (file_->GetLength() != begin + bytes.size() + staged) {
             return fail("the staged tail did not come back whole");
@@ -406,7 +417,13 @@ Status AtomYoutube::addSverPoseTagTverOpePose(const std::filesystem::path& file,
         return edit.fail("the movie has no user data");
     }
     const Box& udta = edit.layout().boxes[udtas.back()];
-    const uint8_t* bytes = edit.file().bytes().data();
+    // The user data read whole; the offsets below stay the file's.
+    const std::vector<uint8_t> udtaBytes =
+        edit.file().ReadAt(udta.offset, static_cast<size_t>(udta.size));
+    if (udtaBytes.size() != udta.size) {
+        return edit.fail("the user data could not be read");
+    }
+    auto at = [&](uint64_t offset) { return udtaBytes.data() + (offset - udta.offset); };
 
     // The user data's children; bytes too few for a box stay at the end.
     struct Child {
@@ -416,13 +433,13 @@ Status AtomYoutube::addSverPoseTagTverOpePose(const std::filesystem::path& file,
     std::vector<Child> children;
     uint64_t p = udta.payload();
     while (udta.end() - p >= 8) {
-        uint64_t size = get32(bytes + p);
+        uint64_t size = get32(at(p));
         uint32_t headerLength = 8;
         if (size == 1) {
             if (udta.end() - p < 16) {
                 return edit.fail("a user-data box header is cut off");
             }
-            size = (uint64_t{get32(bytes + p + 8)} << 32) | get32(bytes + p + 12);
+            size = (uint64_t{get32(at(p + 8))} << 32) | get32(at(p + 12));
             headerLength = 16;
         } else if (size == 0) {
             size = udta.end() - p;
@@ -430,7 +447,7 @@ Status AtomYoutube::addSverPoseTagTverOpePose(const std::filesystem::path& file,
         if (size < headerLength || size > udta.end() - p) {
             return edit.fail("a user-data box has a bad size");
         }
-        children.push_back({p, size, get32(bytes + p + 4)});
+        children.push_back({p, size, get32(at(p + 4))});
         p += size;
     }
     const uint64_t trailing = udta.end() - p;
@@ -468,14 +485,14 @@ Status AtomYoutube::addSverPoseTagTverOpePose(const std::filesystem::path& file,
     std::vector<uint8_t> payload;
     for (const Child* c : order) {
         if (c->type != kPose) {
-            payload.insert(payload.end(), bytes + c->offset, bytes + c->offset + c->size);
+            payload.insert(payload.end(), at(c->offset), at(c->offset + c->size));
         }
     }
     const std::vector<uint8_t> sver = sverBox(tver, ope);
     payload.insert(payload.end(), sver.begin(), sver.end());
     header(payload, static_cast<uint32_t>(pose.size() + 8), kPose);
     payload.insert(payload.end(), pose.begin(), pose.end());
-    payload.insert(payload.end(), bytes + p, bytes + p + trailing);
+    payload.insert(payload.end(), at(p), at(p + trailing));
     s = edit.splice(udtas.back(), udta.payload(), udta.end(), payload);
     return s.ok() ? edit.close() : s;
 }
@@ -493,11 +510,12 @@ Status AtomYoutube::addUuidTag(const std::filesystem::path& file) {
         if (b.type != kStsd) {
             continue;
         }
-        const uint8_t* payload = edit.payload(b, 16);
-        if (payload == nullptr) {
+        const std::vector<uint8_t> payload = edit.payload(b, 16);
+        if (payload.empty()) {
             continue;
         }
-        if (std::memcmp(payload + 12, "avc1", 4) != 0 && std::memcmp(payload + 12, "hvc1", 4) != 0) {
+        if (std::memcmp(payload.data() + 12, "avc1", 4) != 0 &&
+            std::memcmp(payload.data() + 12, "hvc1", 4) != 0) {
             continue;
         }
         for (int t = b.parent; t >= 0; t = layout.boxes[t].parent) {
@@ -534,8 +552,9 @@ Status AtomYoutube::modifySTTSTagDuration(const std::filesystem::path& file, uin
                 continue;
             }
             if (b.type == kHdlr) {
-                const uint8_t* payload = edit.payload(b, 12);
-                video = video || (payload != nullptr && std::memcmp(payload + 8, "vide", 4) == 0);
+                const std::vector<uint8_t> payload = edit.payload(b, 12);
+                video =
+                    video || (!payload.empty() && std::memcmp(payload.data() + 8, "vide", 4) == 0);
             } else if (b.type == kStts && stts < 0) {
                 stts = static_cast<int>(i);
             }
@@ -544,8 +563,8 @@ Status AtomYoutube::modifySTTSTagDuration(const std::filesystem::path& file, uin
             continue;
         }
         const Box& b = layout.boxes[stts];
-        const uint8_t* payload = edit.payload(b, 16);
-        if (payload == nullptr || get32(payload + 4) == 0) {
+        const std::vector<uint8_t> payload = edit.payload(b, 16);
+        if (payload.empty() || get32(payload.data() + 4) == 0) {
             return edit.fail("the video track's \"stts\" has no entry");
         }
         std::vector<uint8_t> value;
@@ -577,8 +596,8 @@ std::optional<std::vector<uint8_t>> AtomYoutube::makeGyroDataFrameCountFpsStartE
     };
     const int64_t frames = frameIndex((end - start) * fps);
     const int64_t first = frameIndex(fps * start);
-    const int64_t unit = std::max<int64_t>(
-        0, static_cast<int64_t>(static_cast<int32_t>(readValueOffset(pose, 8))));
+    const int64_t unit =
+        std::max<int64_t>(0, static_cast<int64_t>(static_cast<int32_t>(readValueOffset(pose, 8))));
     int64_t n = frames * unit;
     int64_t s = first * unit;
     s = std::min(s, total);

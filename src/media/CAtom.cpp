@@ -38,13 +38,14 @@ bool CAtom::ReadHeader() {
     assert(m_pFile != nullptr && "m_pFile != nil");
     valid_ = false;
     m_bExtendedSize = false;
-    const CFile::Buffer& bytes = m_pFile->bytes();
     const uint64_t length = m_pFile->GetLength();
-    if (m_ullOffset > length || length - m_ullOffset < 8) {
+    uint8_t head[16] = {};
+    if (m_ullOffset > length || length - m_ullOffset < 8 ||
+        !m_pFile->ReadAt(m_ullOffset, head, length - m_ullOffset >= 16 ? 16 : 8)) {
         m_pFile->SeekToEnd();
         return false;
     }
-    const uint8_t* p = bytes.data() + m_ullOffset;
+    const uint8_t* p = head;
     m_ullSize = readBe(p, 4);
     m_dwType = static_cast<uint32_t>(readBe(p + 4, 4));
     if (m_ullSize == 1) {
@@ -70,8 +71,11 @@ bool CAtom::ReadData() {
         return false;
     }
     const uint64_t start = m_ullOffset + GetHeaderLength();
-    const auto* first = m_pFile->bytes().data() + start;
-    m_pData.assign(first, first + (m_ullSize - GetHeaderLength()));
+    m_pData.resize(static_cast<size_t>(m_ullSize - GetHeaderLength()));
+    if (!m_pFile->ReadAt(start, m_pData.data(), m_pData.size())) {
+        m_pData.clear();
+        return false;
+    }
     m_pFile->SeekNForm(static_cast<int64_t>(m_ullOffset + m_ullSize), 0);
     return true;
 }
@@ -82,8 +86,8 @@ bool CAtom::Skip() {
         return false;
     }
     const uint64_t length = m_pFile->GetLength();
-    const uint64_t target = IsContainer(m_dwType) ? m_ullOffset + GetHeaderLength()
-                                                  : m_ullOffset + m_ullSize;
+    const uint64_t target =
+        IsContainer(m_dwType) ? m_ullOffset + GetHeaderLength() : m_ullOffset + m_ullSize;
     if (target < m_ullOffset || target > length) {
         m_pFile->SeekToEnd();
         return false;

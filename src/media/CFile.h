@@ -1,9 +1,13 @@
 #pragma once
-// A whole-file image held in memory with one read and write position, for editing finished
-// movies. Open loads an existing, non-empty file; Close writes the image back only when it
-// changed, through a temporary file in the same folder (exclusive create, fsync, rename), so the
-// original is never left half-written. OpenNew makes a fresh staging file of our own
-// (exclusive create, never through a symlink), which Close writes in place and Remove deletes.
+// An editable image of a file, with one read and write position, for editing finished movies.
+// The image is a list of pieces: ranges of the file as it was opened, read from disk when asked
+// for, and the bytes an edit wrote, held in memory. So an edit of a movie of any size holds only
+// what it changes (the movie box and what follows it), however large the media data is.
+// Open takes an existing, non-empty file; Close writes the image back only when it changed,
+// through a temporary file in the same folder (exclusive create, fsync, rename), copying the
+// unchanged ranges in fixed chunks, so the original is never left half-written. OpenNew makes a
+// fresh staging file of our own (exclusive create, never through a symlink), which Close writes
+// in place and Remove deletes.
 // Thread rule: one thread per object.
 
 #include <sys/types.h>
@@ -11,9 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "platform/Status.h"
@@ -22,27 +23,8 @@ namespace media {
 
 class CFile {
 public:
-    // Leaves bytes it adds uninitialised unless given a value, so loading a large movie does not
-    // clear its memory first.
-    template <class T>
-    struct UninitialisedAllocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = UninitialisedAllocator<U>;
-        };
-        UninitialisedAllocator() = default;
-        template <class U>
-        UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-        template <class U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-    using Buffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+    // Unchanged ranges move between files in chunks of this size.
+    static constexpr size_t kCopyChunkBytes = size_t{1} << 20;
 
     CFile() = default;
     CFile(const CFile&) = delete;
@@ -55,7 +37,7 @@ public:
     platform::Status Remove();
 
     const std::filesystem::path& GetFileName() const { return m_pFileName; }
-    uint64_t GetLength() const { return loaded_ ? m_pData.size() : 0; }
+    uint64_t GetLength() const { return loaded_ ? length_ : 0; }
     void SetLength(uint64_t length);
     uint64_t GetPosition() const { return loaded_ ? m_CurrentPos : 0; }
 
@@ -73,20 +55,39 @@ public:
     bool RemoveData(uint64_t count);
     void InsertNCount(const void* source, size_t count);
 
+    // count bytes at offset, without moving the position; false when they are not all there.
+    bool ReadAt(uint64_t offset, void* destination, size_t count) const;
+    std::vector<uint8_t> ReadAt(uint64_t offset, size_t count) const;
+
     bool IsModified() const { return modified_; }
-    const Buffer& bytes() const { return m_pData; }
+    // Bytes the image holds in memory (what the edits wrote).
+    uint64_t MemoryBytes() const;
 
 private:
+    struct Piece {
+        uint64_t source = 0;  // offset in the opened file, for a piece that is not in memory
+        uint64_t length = 0;
+        bool inMemory = false;
+        std::vector<uint8_t> bytes;
+    };
+
+    // Replaces [at, at + removed) with the bytes (at <= length, removed <= length - at).
+    void replace(uint64_t at, uint64_t removed, const uint8_t* bytes, size_t count);
+    // Splits the piece holding offset so that one begins there; answers that piece's index.
+    size_t splitAt(uint64_t offset);
+    platform::Status writeImage(int fd, uint64_t start) const;
     platform::Status replaceAtomically();
     platform::Status writeOwnFile();
 
     std::filesystem::path m_pFileName;
     uint64_t m_CurrentPos = 0;
-    Buffer m_pData;
+    std::vector<Piece> pieces_;
+    uint64_t length_ = 0;
     bool loaded_ = false;
     bool modified_ = false;
     mode_t mode_ = 0644;
-    int ownFd_ = -1;  // the staging file made by OpenNew
+    int sourceFd_ = -1;  // the opened file, read for the unchanged pieces
+    int ownFd_ = -1;     // the staging file made by OpenNew
 };
 
 }  // namespace media

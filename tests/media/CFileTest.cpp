@@ -17,7 +17,9 @@ using mp4test::Bytes;
 
 class CFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::Log::setSinkForTesting([](std::string_view) {}); }
+    void SetUp() override {
+        platform::Log::setSinkForTesting([](std::string_view) {});
+    }
     void TearDown() override { platform::Log::setSinkForTesting({}); }
 
     std::filesystem::path make(const std::string& name, const Bytes& bytes) {
@@ -56,8 +58,8 @@ TEST_F(CFileTest, SeekClampsToTheImage) {
         uint64_t start;
         uint64_t expected;
     } kCases[] = {
-        {-5, 0, 50, 0},   {110, 0, 50, 100}, {40, 0, 50, 40},  {-60, 1, 50, 0},
-        {60, 1, 50, 100}, {-10, 1, 50, 40},  {-10, 2, 50, 90}, {5, 2, 50, 100},
+        {-5, 0, 50, 0},          {110, 0, 50, 100},     {40, 0, 50, 40},  {-60, 1, 50, 0},
+        {60, 1, 50, 100},        {-10, 1, 50, 40},      {-10, 2, 50, 90}, {5, 2, 50, 100},
         {INT64_MAX, 1, 50, 100}, {INT64_MIN, 1, 50, 0},
     };
     for (const auto& c : kCases) {
@@ -96,11 +98,11 @@ TEST_F(CFileTest, ReadWriteInsertRemove) {
     const uint8_t inserted[3] = {0xA0, 0xA1, 0xA2};
     f.InsertNCount(inserted, 3);
     EXPECT_EQ(f.GetPosition(), 5u);
-    EXPECT_EQ(f.bytes()[2], 0xA0);
-    EXPECT_EQ(f.bytes()[5], 2);
+    EXPECT_EQ(f.ReadAt(2, 1), Bytes{0xA0});
+    EXPECT_EQ(f.ReadAt(5, 1), Bytes{2});
     f.SeekNForm(2, 0);
     EXPECT_TRUE(f.RemoveData(3));
-    EXPECT_EQ(f.bytes()[2], 2);
+    EXPECT_EQ(f.ReadAt(2, 1), Bytes{2});
     EXPECT_FALSE(f.RemoveData(100));  // not all there: nothing removed
     EXPECT_EQ(f.GetLength(), 20u);
     f.SetLength(4);
