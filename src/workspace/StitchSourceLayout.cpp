@@ -1,7 +1,5 @@
 #include "workspace/StitchSourceLayout.h"
 
-#include <cmath>
-
 namespace workspace {
 
 namespace {
@@ -36,24 +34,6 @@ std::optional<StitchSourceFrames> stitchSourceFrames(const QSizeF& pane, const Q
 
 double stitchSourceMaxSplit(double height) {
     return (height - kTextsAndButtonPt) / 2 + 2 * kMarginPt;
-}
-
-QRect centredCropRect(const QSize& target, const QSize& image) {
-    if (image.isEmpty() || target.isEmpty()) {
-        return QRect();
-    }
-    const float hr = static_cast<float>(target.height()) / static_cast<float>(image.height());
-    const float wr = static_cast<float>(target.width()) / static_cast<float>(image.width());
-    int width = image.width();
-    int height = image.height();
-    if (hr >= wr) {
-        width = static_cast<int>(std::floor(static_cast<float>(target.width()) / hr));
-    } else {
-        height = static_cast<int>(std::floor(static_cast<float>(target.height()) / wr));
-    }
-    const int x = static_cast<int>(std::floor((image.width() - width) / 2.0));
-    const int y = static_cast<int>(std::floor((image.height() - height) / 2.0));
-    return QRect(x, y, width, height);
 }
 
 }  // namespace workspace

@@ -1,10 +1,8 @@
 #pragma once
-// The source pane's geometry in doubles (origin at the pane's top-left corner, y downward) and the
-// centred crop of its thumbnails. Pure functions; widgets round the frames once when placing.
+// The source pane's geometry in doubles (origin at the pane's top-left corner, y downward). Pure
+// functions; widgets round the frames once when placing.
 
-#include <QRect>
 #include <QRectF>
-#include <QSize>
 #include <QSizeF>
 
 #include <optional>
@@ -24,8 +22,5 @@ struct StitchSourceFrames {
 std::optional<StitchSourceFrames> stitchSourceFrames(const QSizeF& pane, const QSizeF& minSize);
 // The widest the pane may be for a height: both thumbnails and their texts still fit.
 double stitchSourceMaxSplit(double height);
-// The part of an image of `imageSize` that fills `target` when scaled, centred and cropped
-// (ratios in single precision, sizes floored).
-QRect centredCropRect(const QSize& target, const QSize& imageSize);
 
 }  // namespace workspace

@@ -1,7 +1,6 @@
 #include "workspace/StitchSourceWindow.h"
 
 #include <QFileInfo>
-#include <QPainter>
 
 #include "kit/KitStrings.h"
 #include "kit/MainThreadHop.h"
@@ -11,6 +10,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "workspace/StitchSourceLayout.h"
+#include "workspace/ThumbnailImage.h"
 
 namespace workspace {
 
@@ -25,20 +25,6 @@ int slotOf(const platform::Notification& n) {
 
 void place(QWidget* w, const QRectF& frame) {
     w->setGeometry(kit::MyLayout::toWidgetRect(frame));
-}
-
-// A BGRA buffer's pixels as an image of their own.
-QImage imageOf(const platform::PixelBufferRef& buffer) {
-    if (!buffer || buffer->pixelFormat() != platform::PixelFormat::BGRA32) {
-        return QImage();
-    }
-    platform::PixelBuffer::ScopedLock lock(buffer);
-    if (lock.data() == nullptr) {
-        return QImage();
-    }
-    return QImage(lock.data(), buffer->width(), buffer->height(),
-                  static_cast<qsizetype>(buffer->bytesPerRow()), QImage::Format_ARGB32)
-        .copy();
 }
 
 }  // namespace
@@ -151,16 +137,7 @@ int StitchSourceWindow::getViewID(const QWidget* view) const {
 }
 
 QImage StitchSourceWindow::resizeImageSize(const QImage& image, const QSize& size) {
-    const QRect source = centredCropRect(size, image.size());
-    if (source.isEmpty()) {
-        return QImage();
-    }
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(QPoint(0, 0), size), image, source);
-    return out;
+    return drawRegion(image, centredCropRect(size, image.size()), size);
 }
 
 void StitchSourceWindow::onBtnAudio() {
@@ -198,12 +175,7 @@ void StitchSourceWindow::updateImage(int slot, platform::PixelBufferRef image) {
     if (p && p->getUnfoldMode(0) == media::MyAVPlayer::kStitchedPanoramaUnfold) {
         return;
     }
-    const size_t index = slot == 0 ? 0 : 1;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        latest_[index] = std::move(image);
-    }
-    if (pending_[index].exchange(true)) {
+    if (!mailbox_.offer(slot, std::move(image))) {
         return;  // an update already waits; it will show this newer frame
     }
     platform::MainQueue::async([guard = QPointer<StitchSourceWindow>(this), slot] {
@@ -214,17 +186,11 @@ void StitchSourceWindow::updateImage(int slot, platform::PixelBufferRef image) {
 }
 
 void StitchSourceWindow::showThumbnail(int slot) {
-    const size_t index = slot == 0 ? 0 : 1;
-    platform::PixelBufferRef image;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        pending_[index] = false;
-        image = std::move(latest_[index]);
-    }
+    const platform::PixelBufferRef image = mailbox_.take(slot);
     ++thumbnailUpdates_;
     fileName(slot)->setMyTextViewText(fileNameOf(slot));
     kit::MyCustomView* view = thumbnail(slot);
-    const QImage frame = imageOf(image);
+    const QImage frame = imageOfBuffer(image);
     if (!frame.isNull()) {
         const QImage scaled = resizeImageSize(frame, view->size() * kThumbnailScale);
         view->setImage(QPixmap::fromImage(scaled));

@@ -5,14 +5,13 @@
 // Thread rule: the widgets are main-thread only. The player's notifications arrive on its
 // delivery thread, its queue or its alignment worker; each handler reads the player there and
 // carries the view work to the main thread. Frames are coalesced: per slot at most one update
-// waits on the main queue, and it shows the newest frame (guarded by mutex_).
+// waits on the main queue, and it shows the newest frame (FrameMailbox).
 
 #include <QImage>
 #include <QPointer>
 #include <QSizeF>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +22,7 @@
 #include "kit/WeakDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PixelBuffer.h"
+#include "workspace/FrameMailbox.h"
 #include "workspace/StitchSourceWindowDelegate.h"
 
 namespace media {
@@ -85,10 +85,9 @@ private:
     int thumbnailUpdates_ = 0;
 
     // Shared with the notification threads.
-    mutable std::mutex mutex_;  // guards player and latest_
+    mutable std::mutex mutex_;  // guards player
     std::shared_ptr<media::MyAVPlayer> player;
-    std::array<platform::PixelBufferRef, 2> latest_;
-    std::array<std::atomic<bool>, 2> pending_{};
+    FrameMailbox mailbox_;
 
     std::array<platform::NotificationCenter::Token, 3> tokens_;
 };

@@ -72,24 +72,6 @@ TEST(StitchSourceLayout, PlacesThumbnailsTextsAndButtonForThePaneSize) {
     EXPECT_FALSE(stitchSourceFrames(QSizeF(300, 399), kMinimum).has_value());
 }
 
-TEST(StitchSourceLayout, CropsCentredWithSinglePrecisionRatios) {
-    const struct {
-        QSize target;
-        QSize image;
-        QRect crop;
-    } kCases[] = {
-        {QSize(100, 100), QSize(200, 100), QRect(50, 0, 100, 100)},  // 2:1: the middle half
-        {QSize(100, 100), QSize(100, 300), QRect(0, 100, 100, 100)},
-        {QSize(640, 640), QSize(640, 640), QRect(0, 0, 640, 640)},
-        {QSize(90, 60), QSize(640, 320), QRect(80, 0, 480, 320)},
-        {QSize(100, 100), QSize(0, 0), QRect()},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.image.width() << "x" << c.image.height());
-        EXPECT_EQ(centredCropRect(c.target, c.image), c.crop);
-    }
-}
-
 class StitchSourceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
