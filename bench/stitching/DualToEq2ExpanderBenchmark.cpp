@@ -17,7 +17,9 @@
 
 namespace {
 
-void runStitch(benchmark::State& state, bool opticalFlow) {
+// effect 0 is the perspective sphere view; 3 the flat strip an equirectangular export reads
+// back, directly from the stitched target or through its own output pass.
+void runStitch(benchmark::State& state, bool opticalFlow, int effect = 0, bool direct = true) {
     const int width = static_cast<int>(state.range(0));
     const int height = width / 2;
     std::string error;
@@ -46,12 +48,15 @@ void runStitch(benchmark::State& state, bool opticalFlow) {
         param->SetOpticalFlowStitch(opticalFlow ? 1 : 0);
         ocvr_parameter_all_t record{};
         param->GetCameraParamAll(&record);
-        record.zoom = 90;
+        record.zoom = effect == 3 ? 1.0f : 90.0f;
         param->SetCameraParamAll(&record);
+        param->SetEffectMode(effect);
         expander = std::make_unique<stitching::DualToEq2Expander>(buffers.get(), param.get(),
                                                                   renderer::CGPoint{0.5, 0.5});
         expander->initialize(GL_TEXTURE_2D);
         expander->changeSize(960, 480);
+        expander->setDirectReadBack(direct);
+        buffers->stopView();
     }
     uint8_t* input = nullptr;
     param->GetBuffer(0, &input);
@@ -79,6 +84,15 @@ void BM_DualLensShaderStitch(benchmark::State& state) {
 void BM_DualLensOpticalFlowStitch(benchmark::State& state) {
     runStitch(state, true);
 }
+
+void BM_DualLensFlatExport(benchmark::State& state) {
+    runStitch(state, false, 3, state.range(1) != 0);
+    state.SetLabel(state.range(1) != 0 ? "stitched target read directly" : "through output pass");
+}
+BENCHMARK(BM_DualLensFlatExport)
+    ->ArgsProduct({{1920, 3840}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_DualLensShaderStitch)
     ->Arg(1920)

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -92,12 +93,31 @@ void DualToEq2Expander::frameStep(const uint8_t* input, void* output) {
         stitchFrame(input);
     }
     setStabilizeMattrix();
-    if (output != nullptr) {
-        outputFrame(output, 2);
-        displayFrame(1);
-    } else {
-        displayFrame(2);
+    const bool shown = !buffers_->getViewFlg();
+    if (output == nullptr) {
+        if (shown) {
+            displayFrame(buffers_->workTexture(), false);
+        }
+        return;
     }
+    const uint32_t picture = outputFrame(output);
+    if (shown) {
+        displayFrame(picture, true);
+    }
+}
+
+bool DualToEq2Expander::outputIsStitchedPicture() {
+    if (!directReadBack_ || param_->effectMode() != 3 || roundInversed_ || viewScale_ != 1.0f ||
+        flatOffsetX_ != 0.0f || flatOffsetY_ != 0.0f || !stabilizeIdentity_) {
+        return false;
+    }
+    // The flat strip fills the output exactly when the viewport is the whole target.
+    param_->SetUsingFBO(true);
+    SetViewPort(11, 0, 0);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return viewport[0] == 0 && viewport[1] == 0 && viewport[2] == param_->outputWidth() &&
+           viewport[3] == param_->outputHeight();
 }
 
 // ---- stitching
@@ -277,6 +297,9 @@ void DualToEq2Expander::setStabilizeMattrix() {
     float m[16];
     DualToEq2Matrices::stabilizeMatrix(param_->GetExpandMode(), param_->viewMode(),
                                        param_->stabilizeData(), m);
+    float identity[16];
+    ZUBMatrix::setIdentityM(identity, 0);
+    stabilizeIdentity_ = std::equal(m, m + 16, identity);
     if (location(mEqRotateMat) >= 0) {
         setMatrix(mEqRotateMat, 1, m);
     }
@@ -375,9 +398,21 @@ void DualToEq2Expander::viewPass(bool flip, float aspect) {
     setEqrectRotateEnableGLSL(0);
 }
 
-void DualToEq2Expander::outputFrame(void* output, int source) {
+uint32_t DualToEq2Expander::outputFrame(void* output) {
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
+    // An unmoved flat strip is the stitched picture itself: no second pass over it.
+    lastReadBackDirect_ = outputIsStitchedPicture();
+    if (lastReadBackDirect_) {
+        // The work texture took the new size; the output texture checks its own size when used.
+        param_->SetImageSizeUpdate(false);
+        // Through the framebuffer it is attached to: the driver's texture read is much slower.
+        glBindFramebuffer(GL_FRAMEBUFFER, buffers_->workFramebuffer());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, output);
+        checkGlError("glReadPixels");
+        return buffers_->workTexture();
+    }
     const bool rebuild = param_->GetImageSizeUpdate() || w != outputWidth_ || h != outputHeight_;
     buffers_->setOutputTexture(1, w, h, true, rebuild);
     if (rebuild) {
@@ -385,7 +420,7 @@ void DualToEq2Expander::outputFrame(void* output, int source) {
         outputWidth_ = w;
         outputHeight_ = h;
     }
-    glBindTexture(GL_TEXTURE_2D, source == 2 ? buffers_->workTexture() : buffers_->outputTexture());
+    glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
     glDisable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The exported picture has the output's proportions, whatever the view's are.
@@ -393,15 +428,16 @@ void DualToEq2Expander::outputFrame(void* output, int source) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, output);
     checkGlError("glReadPixels");
+    return buffers_->outputTexture();
 }
 
-void DualToEq2Expander::displayFrame(int source) {
+void DualToEq2Expander::displayFrame(uint32_t texture, bool flat) {
     renderer::BufferControl::bindDefaultFramebuffer();
-    glBindTexture(GL_TEXTURE_2D, source == 2 ? buffers_->workTexture() : buffers_->outputTexture());
+    glBindTexture(GL_TEXTURE_2D, texture);
     param_->SetUsingFBO(false);
     glDisable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (source == 2) {
+    if (!flat) {
         viewPass(false, frontModeAspect_);
     } else {
         program_.use();

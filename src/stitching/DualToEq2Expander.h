@@ -66,6 +66,10 @@ public:
     float lastSphereAspect() const { return lastSphereAspect_; }
     // The colour-matching gains of the last stitched frame: lens index 0 (155), then 1 (235).
     const renderer::CColorMatching::RGB_f* lastGains() const { return gains_; }
+    // Off, an unmoved flat strip is read back through its own pass like any other view.
+    void setDirectReadBack(bool direct) { directReadBack_ = direct; }
+    // True when the last read-back took the stitched picture as it stood.
+    bool lastReadBackDirect() const { return lastReadBackDirect_; }
 
 private:
     void frameStep(const uint8_t* input, void* output);
@@ -81,8 +85,10 @@ private:
     void readWorkTexture(std::vector<uint8_t>& into);
     void transferArray(int kind, bool flip, float aspect);
     void viewPass(bool flip, float aspect);
-    void outputFrame(void* output, int source);
-    void displayFrame(int source);
+    // Reads the output picture back; answers the texture that holds it.
+    uint32_t outputFrame(void* output);
+    void displayFrame(uint32_t texture, bool flat);
+    bool outputIsStitchedPicture();
 
     float flatOffsetX_ = 0.0f;
     float flatOffsetY_ = 0.0f;
@@ -93,6 +99,9 @@ private:
     int vertexCount_ = 2;
     std::unique_ptr<DualToEq2Primitive> mesh_;
     float lastSphereAspect_ = 0.0f;
+    bool stabilizeIdentity_ = true;
+    bool directReadBack_ = true;
+    bool lastReadBackDirect_ = false;
     float rsTable_[16 * 128];
     renderer::CColorMatching::RGB_f gains_[2] = {{1, 1, 1}, {1, 1, 1}};
 

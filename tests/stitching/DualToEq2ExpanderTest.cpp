@@ -324,5 +324,36 @@ TEST(DualToEq2Expander, PassProgramsDrawWhatTheWholeProgramDraws) {
     }
 }
 
+// The unmoved flat strip at the output size is the stitched picture: its read-back takes the
+// stitched target directly and equals the one through the output pass; a moved strip still goes
+// through the pass.
+TEST(DualToEq2Expander, UnmovedFlatStripReadsTheStitchedPictureDirectly) {
+    const uint8_t warm[3] = {60, 120, 220};
+    const uint8_t cool[3] = {210, 140, 70};
+    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, warm, cool);
+    const struct {
+        float pan;
+        bool direct;
+    } kCases[] = {{0.0f, true}, {90.0f, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pan);
+        std::vector<uint8_t> pictures[2];
+        std::vector<uint8_t> screens[2];
+        for (int throughPass = 0; throughPass < 2; ++throughPass) {
+            DualRig d(192, 96, 96, 64, 3);
+            ASSERT_NE(d.expander, nullptr);
+            d.setRecord(c.pan, 0, 1.0f);
+            d.expander->setDirectReadBack(throughPass == 0);
+            d.setFrame(frame);
+            pictures[throughPass] = d.StitchRig::draw();
+            EXPECT_EQ(d.expander->lastReadBackDirect(), c.direct && throughPass == 0);
+            platform::GlContext::Scope scope(*d.context);
+            ASSERT_TRUE(d.context->readDrawable(screens[throughPass]).ok());
+        }
+        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1) << "read-back";
+        EXPECT_LE(maxDifference(screens[0], screens[1]), 1) << "drawable";
+    }
+}
+
 }  // namespace
 }  // namespace stitching
