@@ -332,7 +332,18 @@ void NEBIQFB::signInWithToken(Job& job) {
     me.url = s.fbGraphURL + "/me?fields=id,name";
     NEBIQFBResult failure;
     auto answer = graph(job, s, me, &failure);
-    send(Callback::LogIn, answer ? NEBIQFBResult::success(std::move(*answer)) : failure);
+    if (!answer) {
+        send(Callback::LogIn, failure);
+        return;
+    }
+    NEBIQFBResult result = NEBIQFBResult::success(std::move(*answer));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        result.token = token_;
+        result.expiry = expiry_;
+        result.permissions = permissions_;
+    }
+    send(Callback::LogIn, std::move(result));
 }
 
 void NEBIQFB::signOut(Job& job) {

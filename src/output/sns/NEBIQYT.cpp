@@ -224,7 +224,11 @@ void NEBIQYT::signInWithToken(Job& job) {
         send(Callback::LogIn, std::move(*failure));
         return;
     }
-    send(Callback::LogIn, NEBIQYTResult::success());
+    NEBIQYTResult result = NEBIQYTResult::success();
+    std::lock_guard<std::mutex> lock(mutex_);
+    result.token = refreshToken_;  // the token that signed in, as an interactive sign-in answers
+    result.permissions = s.ytScope;
+    send(Callback::LogIn, std::move(result));
 }
 
 void NEBIQYT::signInInteractive(Job& job) {
