@@ -12,6 +12,7 @@
 #include "BrowserStandIn.h"
 #include "SnsTestSupport.h"
 #include "kit/MainQueueQtExecutor.h"
+#include "output/sns/SNSController.h"
 #include "output/sns/SNSDesktopBrowser.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -201,15 +202,63 @@ TEST_F(DialogSNSTest, OneRequestAtATimeAndCancelAbortsIt) {
 }
 
 TEST_F(DialogSNSTest, AFailedSignInShowsTheLayersText) {
-    ASSERT_TRUE(platform::UserDefaults::standard().set("SNS_YT_ClientID", "").ok());
-    auto d = open();
-    QTest::keyClicks(d->edit_Nickname[0], "fay");
-    d->btn_Login[0]->click();
-    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "upload service not configured");
-    EXPECT_EQ(d->edit_Nickname[0]->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_FALSE(d->workingCopy().isLoginIndex(1, 0));
+    const struct {
+        const char* name;
+        const char* clientID;
+        SNSFake::Approval approval;
+        const char* warning;
+    } kCases[] = {
+        {"not configured", "", SNSFake::Approval::Approve, "upload service not configured"},
+        {"refused", "dialog-client", SNSFake::Approval::Deny, "sign-in was denied"},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        warnings.clear();
+        ASSERT_TRUE(platform::UserDefaults::standard().set("SNS_YT_ClientID", k.clientID).ok());
+        fake.setApproval(k.approval);
+        auto d = open();
+        QTest::keyClicks(d->edit_Nickname[0], "fay");
+        d->btn_Login[0]->click();
+        ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], k.warning);
+        EXPECT_EQ(d->edit_Nickname[0]->palette().color(QPalette::Text), QColor(Qt::red));
+        EXPECT_FALSE(d->workingCopy().isLoginIndex(1, 0));
+        EXPECT_TRUE(d->btn_Login[0]->isEnabled()) << "the user may try again";
+    }
+}
+
+TEST_F(DialogSNSTest, TheControllerOpensItAndNoTokenReachesTheLog) {
+    LogCapture log;
+    DialogSNS::installAsSettingsDialog();
+    auto delegate = std::make_shared<SNSDelegate>();
+    auto c = SNSController::createRectUIType(delegate, {0, 0, 800, 600}, 3);
+    QTimer::singleShot(0, [&] {
+        QWidget* panel = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "DialogSNS" && w->isVisible()) {
+                panel = w;
+            }
+        }
+        ASSERT_NE(panel, nullptr);
+        auto* field = panel->findChild<kit::MyTextField*>("edit_Nickname1");
+        QTest::keyClicks(field, "gus");
+        panel->findChild<kit::MyButton*>("btn_Login1")->click();
+        QTimer* ok = new QTimer(panel);
+        QObject::connect(ok, &QTimer::timeout, panel, [panel, ok] {
+            auto* button = panel->findChild<kit::MyButton*>("btn_OK");
+            if (button->isEnabled()) {
+                ok->stop();
+                button->click();
+            }
+        });
+        ok->start(10);
+    });
+    EXPECT_EQ(c->displaySNSSettings(), 1);
+    EXPECT_EQ(c->getSNSAccountList().getNickNameIndex(1, 0), "gus") << "read again after OK";
+    EXPECT_TRUE(c->getSNSAccountList().isLoginIndex(1, 0));
+    EXPECT_EQ(log.all().find(fake.lastRefreshToken()), std::string::npos);
+    SNSController::setSettingsDialogFactory(nullptr);
 }
 
 TEST_F(DialogSNSTest, DefaultMarksFollowTheirSlots) {
