@@ -1,6 +1,9 @@
 #include "kit/MaskController.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -338,14 +341,26 @@ TEST_F(MaskControllerTest, ReportsFromAnotherThreadAreShownOnTheMainThread) {
 }
 
 TEST_F(MaskControllerTest, ReportsQueuedForADestroyedPanelAreDropped) {
+    setUpPanel(1);
     auto* doomed = new MaskController(&owner);
     doomed->setupDlgFrame(1, kWindow);
-    doomed->setProgress(0.5);
-    doomed->setComplete();
-    std::thread([doomed] { doomed->setComplete(); }).join();
+    doomed->setProgress(0.5);                                 // queued
+    doomed->setComplete();                                    // at once on this thread: a full bar
+    std::thread([doomed] { doomed->setComplete(); }).join();  // queued
+    mask.setProgress(0.5);  // queued behind the doomed panel's work
+    const QPointer<MyCustomPanel> panel = doomed->panel();
+    const QPointer<MyCustomViewP> bar = doomed->bar_progress;
+    ASSERT_DOUBLE_EQ(bar->getProgress(), 1.0);
     delete doomed;
-    kittest::pump();
-    SUCCEED();
+
+    // The queued work alone; the panel's deferred deletion comes after it.
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    EXPECT_EQ(percent(), "47%") << "work queued behind the destroyed panel's still runs";
+    ASSERT_FALSE(bar.isNull());
+    EXPECT_DOUBLE_EQ(bar->getProgress(), 1.0) << "a report queued for a destroyed panel is shown";
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(panel.isNull()) << "the panel outlives its controller";
 }
 
 }  // namespace

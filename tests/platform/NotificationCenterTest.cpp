@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,9 +20,8 @@ TEST(NotificationCenter, CallsMatchingObserversInOrderAdded) {
         calls.push_back("1:" + std::string(n.name) + ":" + n.userInfo.get("k").toString());
     });
     auto t2 = center.addObserver("A", &sender, [&](const Notification&) { calls.push_back("2"); });
-    auto t3 = center.addObserver("", nullptr, [&](const Notification& n) {
-        calls.push_back("any:" + std::string(n.name));
-    });
+    auto t3 = center.addObserver(
+        "", nullptr, [&](const Notification& n) { calls.push_back("any:" + std::string(n.name)); });
     auto t4 = center.addObserver("B", nullptr, [&](const Notification&) { calls.push_back("4"); });
 
     center.post("A", &sender, Dictionary{{"k", "v"}});
@@ -34,11 +34,12 @@ TEST(NotificationCenter, TokenRemovesObserverAndRemovalDuringPostIsSafe) {
     int first = 0;
     int second = 0;
     NotificationCenter::Token secondToken;
-    NotificationCenter::Token firstToken = center.addObserver("N", nullptr, [&](const Notification&) {
-        ++first;
-        secondToken.reset();  // removes a later observer of the same post
-        firstToken.reset();   // and itself
-    });
+    NotificationCenter::Token firstToken =
+        center.addObserver("N", nullptr, [&](const Notification&) {
+            ++first;
+            secondToken.reset();  // removes a later observer of the same post
+            firstToken.reset();   // and itself
+        });
     secondToken = center.addObserver("N", nullptr, [&](const Notification&) { ++second; });
     center.post("N");
     center.post("N");
@@ -76,10 +77,11 @@ TEST(NotificationCenter, ManyThreadsPostWhileObserversComeAndGo) {
     for (int i = 0; i < 200; ++i) {
         // The observer's state lives on this stack frame: removal must wait for running calls.
         auto counter = std::make_unique<std::atomic<int>>(0);
-        auto token = center.addObserver("T", nullptr, [c = counter.get(), &delivered](const Notification&) {
-            c->fetch_add(1);
-            delivered.fetch_add(1);
-        });
+        auto token =
+            center.addObserver("T", nullptr, [c = counter.get(), &delivered](const Notification&) {
+                c->fetch_add(1);
+                delivered.fetch_add(1);
+            });
         std::this_thread::yield();
         token.reset();
         int seen = counter->load();
@@ -94,13 +96,23 @@ TEST(NotificationCenter, ManyThreadsPostWhileObserversComeAndGo) {
 }
 
 TEST(NotificationCenter, TokenOutlivingItsCenterIsHarmless) {
+    auto captured = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = captured;
     NotificationCenter::Token token;
     {
-        NotificationCenter center;
-        token = center.addObserver("N", nullptr, [](const Notification&) {});
+        // On the heap, so that a token reaching into the dead centre is a sanitizer fault
+        // rather than a write into a reused stack slot.
+        auto center = std::make_unique<NotificationCenter>();
+        token = center->addObserver("N", nullptr,
+                                    [c = std::move(captured)](const Notification&) { ++*c; });
+        center->post("N");
     }
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(*watch.lock(), 1);
+    EXPECT_TRUE(token) << "the centre's end leaves the token's registration to the token";
     token.reset();
-    SUCCEED();
+    EXPECT_FALSE(token);
+    EXPECT_TRUE(watch.expired()) << "the observer and what it captured go with the token";
 }
 
 }  // namespace
