@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserStandIn.h"
+#include "SnsQtSupport.h"
 #include "SnsTestSupport.h"
 #include "kit/MainQueueQtExecutor.h"
 #include "output/sns/SNSController.h"
@@ -21,17 +22,6 @@
 namespace {
 
 using output::DialogSNS;
-
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class DialogSNSTest : public ::testing::Test {
 protected:
@@ -119,7 +109,7 @@ TEST_F(DialogSNSTest, InteractiveSignInStoresTheRequestsOwnCredentials) {
     d->btn_Login[0]->click();
     EXPECT_TRUE(d->isBusy());
     EXPECT_FALSE(d->btn_OK->isEnabled());
-    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    ASSERT_TRUE(snstest::pumpUntil([&] { return !d->isBusy(); }));
     EXPECT_TRUE(warnings.empty()) << warnings[0];
     EXPECT_EQ(d->workingCopy().getTokenIndex(1, 0), fake.lastRefreshToken());
     EXPECT_EQ(d->savedCopy().getTokenIndex(1, 0), fake.lastRefreshToken());
@@ -144,7 +134,7 @@ TEST_F(DialogSNSTest, SignOutCompactsBothCopiesAlikeThroughCancelAndOK) {
         storeAccounts({"ann", "ben", "cat"});
         auto d = open();
         d->btn_Logout[1]->click();
-        ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+        ASSERT_TRUE(snstest::pumpUntil([&] { return !d->isBusy(); }));
         EXPECT_EQ(nickname(*d, 0), "ann");
         EXPECT_EQ(nickname(*d, 1), "cat");
         EXPECT_EQ(d->workingCopy().getTokenIndex(1, 1), "1//cat");
@@ -166,7 +156,7 @@ TEST_F(DialogSNSTest, TypedNicknamesDoNotShiftTokensToOtherAccounts) {
         auto d = open();
         QTest::keyClicks(d->edit_Nickname[1], "B");
         d->btn_Logout[0]->click();
-        ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+        ASSERT_TRUE(snstest::pumpUntil([&] { return !d->isBusy(); }));
         QTimer::singleShot(0, d.get(), [&] { (ok ? d->btn_OK : d->btn_cancel)->click(); });
         d->runModal();
         SNSAccountData after = stored();
@@ -189,7 +179,7 @@ TEST_F(DialogSNSTest, OneRequestAtATimeAndCancelAbortsIt) {
     auto d = open();
     QTest::keyClicks(d->edit_Nickname[0], "eve");
     d->btn_Login[0]->click();
-    ASSERT_TRUE(pumpUntil([&] { return browser.opened.load() == 1; }));
+    ASSERT_TRUE(snstest::pumpUntil([&] { return browser.opened.load() == 1; }));
     d->onBtnLogin(0);
     d->onBtnDefault(0);
     d->dialogOK();
@@ -219,7 +209,7 @@ TEST_F(DialogSNSTest, AFailedSignInShowsTheLayersText) {
         auto d = open();
         QTest::keyClicks(d->edit_Nickname[0], "fay");
         d->btn_Login[0]->click();
-        ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+        ASSERT_TRUE(snstest::pumpUntil([&] { return !d->isBusy(); }));
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], k.warning);
         EXPECT_EQ(d->edit_Nickname[0]->palette().color(QPalette::Text), QColor(Qt::red));
@@ -272,7 +262,7 @@ TEST_F(DialogSNSTest, DefaultMarksFollowTheirSlots) {
     EXPECT_EQ(d->btn_default[0]->getBgState(), 0);
     EXPECT_EQ(d->btn_default[1]->getBgState(), 1);
     d->btn_Logout[1]->click();
-    ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
+    ASSERT_TRUE(snstest::pumpUntil([&] { return !d->isBusy(); }));
     EXPECT_FALSE(d->workingCopy().getDefaultIndex(1, 0)) << "the flag left with its slot";
     EXPECT_EQ(d->btn_default[0]->getBgState(), 1);
 }
@@ -286,19 +276,3 @@ TEST_F(DialogSNSTest, AnOwnerNearTheCornerPutsTheDialogAtZero) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    snstest::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
-    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    kit::MainQueueQtExecutor::bind();
-    SNSDesktopBrowser::install();
-    const int result = RUN_ALL_TESTS();
-    kit::MainQueueQtExecutor::unbind();
-    return result;
-}

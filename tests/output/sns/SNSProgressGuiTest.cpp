@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SnsQtSupport.h"
 #include "SnsTestSupport.h"
 #include "kit/MainQueueQtExecutor.h"
 #include "kit/MaskController.h"
@@ -15,17 +16,6 @@
 #include "snsfake/SNSFake.h"
 
 namespace {
-
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class ProgressPage : public SNSDelegate {
 public:
@@ -87,7 +77,7 @@ TEST(SNSProgressGuiTest, DidSendDataMovesAnUploadPanelToTheMatchingPercentage) {
     auto page = std::make_shared<ProgressPage>(mask);
     auto c = SNSController::createRectUIType(page, {0, 0, 800, 600}, 3);
     c->loginSns("gui", 1);
-    ASSERT_TRUE(pumpUntil([&] { return page->signedIn; }));
+    ASSERT_TRUE(snstest::pumpUntil([&] { return page->signedIn; }));
     snstest::TempDir dir;
     const std::string movie = (dir.path / "m.mp4").string();
     {
@@ -97,7 +87,7 @@ TEST(SNSProgressGuiTest, DidSendDataMovesAnUploadPanelToTheMatchingPercentage) {
         fclose(f);
     }
     c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
-    ASSERT_TRUE(pumpUntil([&] { return page->done; }));
+    ASSERT_TRUE(snstest::pumpUntil([&] { return page->done; }));
     EXPECT_TRUE(page->finished);
     ASSERT_GE(page->shown.size(), 4u);
     for (const auto& s : page->shown) {
@@ -117,18 +107,3 @@ TEST(SNSProgressGuiTest, DidSendDataMovesAnUploadPanelToTheMatchingPercentage) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    snstest::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
-    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    kit::MainQueueQtExecutor::bind();
-    const int result = RUN_ALL_TESTS();
-    kit::MainQueueQtExecutor::unbind();
-    return result;
-}
