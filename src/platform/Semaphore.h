@@ -12,10 +12,10 @@ public:
     explicit Semaphore(long initial = 0) : count_(initial) {}
 
     void signal() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++count_;
-        }
+        // Notified under the lock: a waiter that wakes may destroy the semaphore at once (a
+        // sync on a queue keeps it on its stack), so nothing may touch it after the unlock.
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++count_;
         available_.notify_one();
     }
 
