@@ -181,6 +181,21 @@ TEST_F(DialogCombineTest, StopLeavesNoMovieAndALateCompletionIsIgnored) {
     EXPECT_FALSE(std::filesystem::exists(file("JoinVideo.mp4")));
 }
 
+TEST_F(DialogCombineTest, AJobThatCannotTakeTheOutputsPlaceFailsAndLeavesNothing) {
+    DialogCombine dialog(owner, nullptr);
+    add(dialog, {clip("a.mp4"), clip("b.mp4")});
+    // Something that is no movie stands where the output should go and cannot be replaced.
+    std::filesystem::create_directory(file("JoinVideo.mp4"));
+    std::ofstream(file("JoinVideo.mp4/keep.txt")) << "keep";
+    const size_t before = filesInFolder();
+    dialog.dialogOk();
+    ASSERT_TRUE(
+        kittest::waitUntil([&] { return dialog.getState() == DialogCombine::kFinished; }, 60000));
+    EXPECT_EQ(dialog.getResult(), -1);
+    EXPECT_EQ(filesInFolder(), before);
+    EXPECT_TRUE(std::filesystem::exists(file("JoinVideo.mp4/keep.txt")));
+}
+
 TEST_F(DialogCombineTest, ProgressStaysBelowCompletionUntilTheJobIsThrough) {
     DialogCombine dialog(owner, nullptr);
     add(dialog, {clip("a.mp4"), clip("b.mp4")});

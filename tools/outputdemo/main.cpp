@@ -16,6 +16,7 @@
 #include "kit/MainQueueQtExecutor.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
+#include "output/DialogCombine.h"
 #include "output/PlayEffectDialog.h"
 #include "output/QEVTableViewController.h"
 #include "output/RGBDialog.h"
@@ -53,13 +54,20 @@ public:
         box->addWidget(table);
         auto* effectButton = new QPushButton("Effect…", this);
         auto* colourButton = new QPushButton("White balance…", this);
+        auto* mergeButton = new QPushButton("Merge…", this);
         box->addWidget(effectButton);
         box->addWidget(colourButton);
+        box->addWidget(mergeButton);
         preview = new QLabel(this);
         preview->setWordWrap(true);
         box->addWidget(preview);
         connect(effectButton, &QPushButton::clicked, this, [this] { openEffect(); });
         connect(colourButton, &QPushButton::clicked, this, [this] { openColour(); });
+        connect(mergeButton, &QPushButton::clicked, this, [this] {
+            DialogCombine merge(globalFrame(), this);
+            const int code = merge.runModal();
+            preview->setText(QString("Merge ended with %1").arg(code));
+        });
         tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
             media::MSG_MyParamChanged, nullptr, [this](const platform::Notification& n) {
                 preview->setText("MyParamChanged: " + describe(n.userInfo));
@@ -95,13 +103,15 @@ public:
         QTimer::singleShot(0, this, [this] { colour.reset(); });
     }
 
-    // The window and both dialogs side by side.
+    // The window, both floating dialogs and the merge dialog side by side.
     QImage grabAll() {
         openEffect();
         openColour();
+        DialogCombine merge(globalFrame(), this);
+        merge.panel()->show();
         QCoreApplication::processEvents();
         const QImage parts[] = {grab().toImage(), effect->panel()->grab().toImage(),
-                                colour->panel()->grab().toImage()};
+                                colour->panel()->grab().toImage(), merge.panel()->grab().toImage()};
         int width = 0;
         int height = 0;
         for (const QImage& part : parts) {
