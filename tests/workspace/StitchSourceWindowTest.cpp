@@ -161,15 +161,15 @@ protected:
 
     platform::media::testing::ScratchDir dir_;
     std::atomic<int> opens_{0};
-    platform::NotificationCenter::Token openToken_ =
-        platform::NotificationCenter::defaultCenter().addObserver(
-            media::MSG_MyAVPlayerOpen, nullptr,
-            [this](const platform::Notification&) { ++opens_; });
+    platform::NotificationCenter::Token openToken_;
     std::shared_ptr<media::MyAVPlayer> player_ = std::make_shared<media::MyAVPlayer>();
 };
 
 TEST_F(StitchSourceWithPlayerTest, AudioSyncOnlyWhenBothSlotsHaveSound) {
     pane_->setPlayer(player_);
+    // Counted after the pane's own observer, so a counted post has reached the pane.
+    openToken_ = platform::NotificationCenter::defaultCenter().addObserver(
+        media::MSG_MyAVPlayerOpen, nullptr, [this](const platform::Notification&) { ++opens_; });
     const struct {
         bool audio0;
         bool audio1;
