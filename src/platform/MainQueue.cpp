@@ -20,11 +20,11 @@ public:
     BuiltInExecutor() : mainThread_(std::this_thread::get_id()) {}
 
     void post(MainQueue::Task task, std::chrono::milliseconds delay) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto due = Clock::now() + std::max(delay, std::chrono::milliseconds(0));
-            tasks_.emplace(std::make_pair(due, sequence_++), std::move(task));
-        }
+        // Notified under the lock: after the main thread has taken the task, the poster no
+        // longer touches the queue, which may then go (at exit) without a race.
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto due = Clock::now() + std::max(delay, std::chrono::milliseconds(0));
+        tasks_.emplace(std::make_pair(due, sequence_++), std::move(task));
         wake_.notify_all();
     }
 
