@@ -12,6 +12,7 @@
 #include "kit/FileChooser.h"
 #include "kit/KitStrings.h"
 #include "kit/KitTestSupport.h"
+#include "media/AtomYoutube.h"
 #include "platform/UserDefaults.h"
 #include "platform/media/Mp4UserData.h"
 #include "platform/media/VideoFrameReader.h"
@@ -33,13 +34,15 @@ protected:
     std::string file(const std::string& name) const {
         return folder.filePath(QString::fromStdString(name)).toStdString();
     }
-    std::string clip(const std::string& name, bool pose = true) const {
+    std::string clip(const std::string& name, bool pose = true, int frames = 10,
+                     int vrMode = 0) const {
         fixtures::ClipSpec spec;
         spec.width = 64;
         spec.height = 32;
-        spec.frames = 10;
+        spec.frames = frames;
         spec.cameraType = 3;
         spec.pose = pose;
+        spec.vrMode = vrMode;
         EXPECT_TRUE(fixtures::writeCameraMovie(file(name), spec).ok());
         return file(name);
     }
@@ -72,6 +75,19 @@ protected:
     }
     static int count(const std::vector<uint32_t>& types, const char (&type)[5]) {
         return static_cast<int>(std::count(types.begin(), types.end(), UserDataBox::fourCC(type)));
+    }
+    // How often the spherical-video box's payload stands in the movie's bytes.
+    static int sphericalBoxes(const std::string& movie) {
+        const auto box = media::AtomYoutube::sphericalBox();
+        std::ifstream in(movie, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string needle(box.begin() + 8, box.end());
+        int found = 0;
+        for (size_t at = bytes.find(needle); at != std::string::npos;
+             at = bytes.find(needle, at + 1)) {
+            ++found;
+        }
+        return found;
     }
     // Only the inputs and earlier files are left: no partial movie of a job.
     size_t filesInFolder() const {
@@ -110,7 +126,7 @@ TEST_F(DialogCombineTest, ProposesTheNextFreeNameAndATabSwitchClearsTheList) {
 
 TEST_F(DialogCombineTest, JoinsClipsWithTheirMotionSamplesAndVersionInAModalRun) {
     DialogCombine dialog(owner, nullptr);
-    add(dialog, {clip("a.mp4"), clip("b.mp4"), clip("c.mp4")});
+    add(dialog, {clip("a.mp4", true, 100), clip("b.mp4", true, 200), clip("c.mp4", true, 50)});
     ASSERT_TRUE(dialog.btn_OK->isEnabled());
     const size_t before = filesInFolder();
 
@@ -138,7 +154,7 @@ TEST_F(DialogCombineTest, JoinsClipsWithTheirMotionSamplesAndVersionInAModalRun)
     media::dv_file_info info;
     ASSERT_EQ(media::GetDvFileInfoFromFile(movie.c_str(), &info), media::kDvFileMovie);
     EXPECT_EQ(info.IsQX212, 3);
-    EXPECT_EQ(info.GyroBufferSize, 36 + 48 * 30);
+    EXPECT_EQ(info.GyroBufferSize, 16836);
     media::DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
     const auto types = userDataTypes(movie);
     EXPECT_EQ(count(types, "sver"), 1);
@@ -150,7 +166,19 @@ TEST_F(DialogCombineTest, JoinsClipsWithTheirMotionSamplesAndVersionInAModalRun)
     while (reader.nextFrame()) {
         ++frames;
     }
-    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(frames, 350);
+    // A 2:1 picture that is not two fisheye pictures is marked spherical.
+    EXPECT_EQ(sphericalBoxes(movie), 1);
+}
+
+TEST_F(DialogCombineTest, TwoFisheyePicturesGetNoSphericalBox) {
+    DialogCombine dialog(owner, nullptr);
+    add(dialog, {clip("a.mp4", true, 10, 2), clip("b.mp4", true, 10, 2)});
+    dialog.dialogOk();
+    ASSERT_TRUE(
+        kittest::waitUntil([&] { return dialog.getState() == DialogCombine::kFinished; }, 60000));
+    ASSERT_EQ(dialog.getResult(), 1);
+    EXPECT_EQ(sphericalBoxes(file("JoinVideo.mp4")), 0);
 }
 
 TEST_F(DialogCombineTest, AClipWithoutSamplesLeavesTheJoinWithTheVersionAlone) {
