@@ -47,10 +47,6 @@ std::string absolutePath(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
-Value timeValue(MediaTime time) {
-    return Value::fromObject(std::make_shared<MediaTime>(time));
-}
-
 }  // namespace
 
 MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
@@ -630,40 +626,24 @@ void MyAVPlayer::displayLinkCallback(platform::DisplayLink::Clock::time_point ou
     }
     for (int slot = 0; slot < 2; ++slot) {
         if (buffers[slot]) {
-            postNotificationBufTime(slot, buffers[slot], times[slot]);
+            deliver(linkDelivery_, slot, buffers[slot], times[slot]);
             buffers[slot].reset();
         }
     }
 }
 
 void MyAVPlayer::postNotificationBufTime(int slot, const PixelBufferRef& buffer, MediaTime time) {
-    NotificationCenter& nc = NotificationCenter::defaultCenter();
-    {
-        const Dictionary info{{key::kNo, slot},
-                              {key::kPixBuff, Value::fromObject(buffer)},
-                              {key::kTime, timeValue(time)}};
-        nc.post(MSG_MyAVPlayerDisplay, this, info);
-    }
-    if (slots_[0].fileInfo.UnfoldMode != kStitchedPanoramaUnfold) {
-        PixelBufferRef small = resizeImageSize(buffer, kImageSide, kImageSide);
-        if (small) {
-            nc.post(MSG_MyAVPlayerImage, this,
-                    Dictionary{{key::kNo, slot}, {key::kImage, Value::fromObject(small)}});
-        }
-    }
+    deliver(callerDelivery_, slot, buffer, time);
+}
+
+void MyAVPlayer::deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer,
+                         MediaTime time) {
+    const bool preview = slots_[0].fileInfo.UnfoldMode != kStitchedPanoramaUnfold;
+    delivery.deliver(this, slot, buffer, time, preview);
 }
 
 int MyAVPlayer::resizeSourceWidth(int width, int height, int targetWidth, int targetHeight) {
-    if (width <= 0 || height <= 0) {
-        return 0;
-    }
-    const float sx = static_cast<float>(targetWidth) / static_cast<float>(width);
-    const float sy = static_cast<float>(targetHeight) / static_cast<float>(height);
-    if (sx <= sy) {
-        const int w = static_cast<int>(std::floor(static_cast<double>(targetWidth) / sy));
-        return std::clamp(w, 1, width);
-    }
-    return width;
+    return FrameDelivery::resizeSourceWidth(width, height, targetWidth, targetHeight);
 }
 
 MyAVPlayer::PixelBufferRef MyAVPlayer::resizeImageSize(const PixelBufferRef& image, int width,
@@ -675,22 +655,8 @@ MyAVPlayer::PixelBufferRef MyAVPlayer::resizeImageSize(const PixelBufferRef& ima
     if (!out) {
         return nullptr;
     }
-    const int srcW = resizeSourceWidth(image->width(), image->height(), width, height);
-    const int srcH = image->height();
-    PixelBuffer::ScopedLock src(image);
-    PixelBuffer::ScopedLock dst(out);
-    std::vector<int> columns(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        columns[x] = std::min(srcW - 1, static_cast<int>((x + 0.5) * srcW / width));
-    }
-    for (int y = 0; y < height; ++y) {
-        const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));
-        const uint32_t* in = reinterpret_cast<const uint32_t*>(src.row(sy));
-        uint32_t* o = reinterpret_cast<uint32_t*>(dst.row(y));
-        for (int x = 0; x < width; ++x) {
-            o[x] = in[columns[x]];
-        }
-    }
+    std::vector<int> columns;
+    FrameDelivery::resizeInto(image, out, columns);
     return out;
 }
 

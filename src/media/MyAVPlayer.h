@@ -30,6 +30,7 @@
 #include "media/AudioAlignmentJob.h"
 #include "media/CameraMovieCopy.h"
 #include "media/DvFileInfo.h"
+#include "media/FrameDelivery.h"
 #include "media/MovieExportSession.h"
 #include "media/MyAVPlayerDelegate.h"
 #include "media/MyAVPlayerSettings.h"
@@ -226,6 +227,8 @@ private:
 
     static bool validSlot(int slot) { return slot == 0 || slot == 1; }
     void observeEnd(int slot);
+    // The display link's thread has its own delivery records; other callers use the others.
+    void deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer, MediaTime time);
     void playerItemDidPlayToEndTime(int slot, MediaTime endTime);
     void postNo(const char* name, int slot);
     double frameLength(int slot) const;
@@ -242,6 +245,8 @@ private:
     std::weak_ptr<MyAVPlayerDelegate> delegate_;
     float volume_ = 1.0f;
     std::atomic<int> endObservedSlot_{-1};  // read on the items' threads
+    FrameDelivery linkDelivery_;            // display-link thread only
+    FrameDelivery callerDelivery_;          // the callers' thread only
 
     // Export: the session owns its thread; onRec_ is its flag (atomic, polled across threads).
     std::atomic<bool> onRec_{false};

@@ -1,6 +1,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <thread>
 
@@ -50,8 +51,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(std::string_view name,
-                                                          const void* sender, Callback callback) {
+NotificationCenter::Token NotificationCenter::addObserver(std::string_view name, const void* sender,
+                                                          Callback callback) {
     auto observer = std::make_shared<Observer>();
     observer->name = std::string(name);
     observer->sender = sender;
@@ -81,23 +82,31 @@ void NotificationCenter::remove(const std::shared_ptr<Observer>& observer) {
 
 void NotificationCenter::post(std::string_view name, const void* object,
                               const Dictionary& userInfo) {
-    std::vector<std::shared_ptr<Observer>> matching;
+    // The usual few observers are taken without allocating (posts run once per frame).
+    constexpr size_t kInline = 16;
+    std::array<std::shared_ptr<Observer>, kInline> inlineMatches;
+    size_t inlineCount = 0;
+    std::vector<std::shared_ptr<Observer>> moreMatches;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& observer : observers_) {
             if ((observer->name.empty() || observer->name == name) &&
                 (observer->sender == nullptr || observer->sender == object)) {
-                matching.push_back(observer);
+                if (inlineCount < kInline) {
+                    inlineMatches[inlineCount++] = observer;
+                } else {
+                    moreMatches.push_back(observer);
+                }
             }
         }
     }
     const Notification notification{name, object, userInfo};
     const auto me = std::this_thread::get_id();
-    for (const auto& observer : matching) {
+    auto call = [&](const std::shared_ptr<Observer>& observer) {
         {
             std::lock_guard<std::mutex> lock(observer->mutex);
             if (observer->removed) {
-                continue;
+                return;
             }
             observer->runningOn.push_back(me);
         }
@@ -115,6 +124,12 @@ void NotificationCenter::post(std::string_view name, const void* object,
             }
         } mark{*observer, me};
         observer->callback(notification);
+    };
+    for (size_t i = 0; i < inlineCount; ++i) {
+        call(inlineMatches[i]);
+    }
+    for (const auto& observer : moreMatches) {
+        call(observer);
     }
 }
 

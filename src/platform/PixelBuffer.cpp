@@ -1,5 +1,6 @@
 #include "platform/PixelBuffer.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <mutex>
@@ -55,58 +56,44 @@ void PixelBuffer::unlockBaseAddress() {
 
 struct PixelBufferPool::State {
     std::mutex mutex;  // guards everything below
-    std::vector<PixelBuffer*> idle;
+    // The pool's own references: a buffer only the pool still refers to is free again. Keeping
+    // the references (rather than a release hook) means an acquire of a free buffer allocates
+    // nothing at all, not even a reference count.
+    std::vector<PixelBufferRef> kept;
     size_t maxIdle = 0;
     size_t allocated = 0;
-    bool closed = false;
 };
 
 PixelBufferPool::PixelBufferPool(int width, int height, size_t maxIdle, PixelFormat format)
     : width_(width), height_(height), format_(format), state_(std::make_shared<State>()) {
     state_->maxIdle = maxIdle;
+    state_->kept.reserve(maxIdle);
 }
 
-PixelBufferPool::~PixelBufferPool() {
-    std::vector<PixelBuffer*> idle;
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->closed = true;
-        idle.swap(state_->idle);
-    }
-    for (PixelBuffer* buffer : idle) {
-        delete buffer;
-    }
-}
+PixelBufferPool::~PixelBufferPool() = default;
 
 PixelBufferRef PixelBufferPool::acquire() {
-    PixelBuffer* buffer = nullptr;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        if (!state_->idle.empty()) {
-            buffer = state_->idle.back();
-            state_->idle.pop_back();
-        }
-    }
-    if (buffer == nullptr) {
-        buffer = PixelBuffer::allocate(width_, height_, format_);
-        if (buffer == nullptr) {
-            return nullptr;
-        }
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        ++state_->allocated;
-    }
-    std::weak_ptr<State> weakState = state_;
-    return PixelBufferRef(buffer, [weakState](PixelBuffer* released) {
-        if (auto state = weakState.lock()) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (!state->closed && state->idle.size() < state->maxIdle &&
-                released->lockCount() == 0) {
-                state->idle.push_back(released);
-                return;
+        for (const PixelBufferRef& buffer : state_->kept) {
+            // Nobody else holds it, so nobody can take a new reference behind our back.
+            if (buffer.use_count() == 1 && buffer->lockCount() == 0) {
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return buffer;
             }
         }
-        delete released;
-    });
+    }
+    PixelBuffer* raw = PixelBuffer::allocate(width_, height_, format_);
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    PixelBufferRef buffer(raw);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->allocated;
+    if (state_->kept.size() < state_->maxIdle) {
+        state_->kept.push_back(buffer);
+    }
+    return buffer;
 }
 
 size_t PixelBufferPool::allocatedCount() const {
@@ -116,7 +103,11 @@ size_t PixelBufferPool::allocatedCount() const {
 
 size_t PixelBufferPool::idleCount() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->idle.size();
+    size_t idle = 0;
+    for (const PixelBufferRef& buffer : state_->kept) {
+        idle += buffer.use_count() == 1 ? 1 : 0;
+    }
+    return idle;
 }
 
 }  // namespace platform

@@ -53,7 +53,9 @@ public:
         ScopedLock(const ScopedLock&) = delete;
         ScopedLock& operator=(const ScopedLock&) = delete;
         uint8_t* data() const { return data_; }
-        uint8_t* row(int y) const { return data_ + static_cast<size_t>(y) * buffer_->bytesPerRow(); }
+        uint8_t* row(int y) const {
+            return data_ + static_cast<size_t>(y) * buffer_->bytesPerRow();
+        }
 
     private:
         PixelBufferRef buffer_;
@@ -73,8 +75,9 @@ private:
     std::atomic<int> lockCount_{0};
 };
 
-// Hands out buffers of one size and takes them back when their last reference goes, so a loop
-// that renders or decodes frame after frame allocates nothing once it is warm.
+// Hands out buffers of one size and reuses one as soon as no one but the pool refers to it, so a
+// loop that renders or decodes frame after frame allocates nothing once it is warm (up to
+// maxIdle buffers are kept; more held at once are allocated and freed normally).
 // Thread-safe. Buffers may outlive the pool; they are then freed normally.
 class PixelBufferPool {
 public:
