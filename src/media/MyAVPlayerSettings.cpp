@@ -25,6 +25,13 @@ int32_t scaledSigned(double value, double scale) {
     return static_cast<int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
 }
 
+// Calibration values in thousandths, truncated toward zero after a tolerance of 1e-6
+// thousandths, so that a value read back from the record stores unchanged (1.001 stays 1001).
+double thousandthsWithTolerance(double value) {
+    const double scaled = value * 1000.0;
+    return scaled + std::copysign(1e-6, scaled);
+}
+
 bool isMediaPath(const std::string& path) {
     const std::string extension = std::filesystem::path(path).extension().string();
     return extension == ".mp4" || extension == ".MP4" || extension == ".jpg" || extension == ".JPG";
@@ -156,7 +163,7 @@ bool MyAVPlayerSettings::setCalibration(int input, ProjectSignedRational_t Proje
     if (input != 0 && input != 1) {
         return false;
     }
-    project_.inputs[input].*field = {scaledSigned(value, 1000.0), 1000};
+    project_.inputs[input].*field = {scaledSigned(thousandthsWithTolerance(value), 1.0), 1000};
     return true;
 }
 
@@ -187,7 +194,7 @@ void MyAVPlayerSettings::setDistanceVal(int input, double value) {
     if (input != 0 && input != 1) {
         return;
     }
-    const double scaled = std::trunc(value * 1000.0);
+    const double scaled = std::trunc(thousandthsWithTolerance(value));
     const uint32_t nume =
         scaled > 0.0 ? static_cast<uint32_t>(std::min(scaled, 4294967295.0)) : 0u;
     project_.inputs[input].distance = {nume, 1000};
