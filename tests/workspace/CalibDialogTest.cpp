@@ -203,6 +203,47 @@ TEST_F(CalibDialogTest, OkStoresThousandths) {
     EXPECT_EQ(recorder_.log.back(), "E");
 }
 
+TEST(CalibThousandths, EveryStoredValueReadBackStoresUnchanged) {
+    media::MyAVPlayer player;
+    int mismatches = 0;
+    for (int k = -180000; k <= 180000; ++k) {
+        player.setRollVal(0, k / 1000.0);
+        const double read = player.getRoll(0);
+        player.setRollVal(0, read);
+        if (player.getRoll(0) != k / 1000.0) {
+            ++mismatches;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    for (uint32_t k = 500; k <= 1500; ++k) {
+        player.setDistanceVal(1, k / 1000.0);
+        player.setDistanceVal(1, player.getDistance(1).seconds());
+        ASSERT_EQ(player.getDistance(1).nume, k);
+    }
+    player.setPanVal(0, 0.0015);  // truncated toward zero
+    EXPECT_DOUBLE_EQ(player.getPan(0), 0.001);
+    player.setPanVal(0, -0.0015);
+    EXPECT_DOUBLE_EQ(player.getPan(0), -0.001);
+}
+
+TEST_F(CalibDialogTest, OkWithoutAChangeKeepsTheStoredValues) {
+    player_->setDistanceVal(0, 1.001);
+    player_->setDistanceVal(1, 1.003);
+    player_->setPanVal(0, -0.077);
+    player_->setTiltVal(1, 0.029);
+    player_->setRollVal(1, -12.3);
+    dialog_ = std::make_unique<CalibDialog>(player_, QRect(600, 200, 800, 600), &owner_);
+    dialog_->showWindow();
+    dialog_->selectLens(1);
+    dialog_->selectLens(0);
+    dialog_->dialogOk();
+    EXPECT_EQ(player_->getDistance(0).nume, 1001u);
+    EXPECT_EQ(player_->getDistance(1).nume, 1003u);
+    EXPECT_DOUBLE_EQ(player_->getPan(0), -0.077);
+    EXPECT_DOUBLE_EQ(player_->getTilt(1), 0.029);
+    EXPECT_DOUBLE_EQ(player_->getRoll(1), -12.3);
+}
+
 TEST_F(CalibDialogTest, DroppingTheDialogWithAPendingPauseEndsItOnce) {
     setRoll(1, 3);
     ASSERT_TRUE(dialog_->isPausePending());
