@@ -153,6 +153,7 @@ bool SNSAccountData::readTokens(int64_t service, const Value& serviceDictionary)
         rewrite = rewrite || legacy != nullptr;
         Status s;
         detail.accessToken = tokens_->lookup(account, &s).value_or(std::string());
+        detail.tokenUnread = !s.ok();
     }
     return rewrite;
 }
@@ -186,7 +187,10 @@ bool SNSAccountData::saveSNSAccountSettings() {
                 SNSCredentialStore::accountName(serviceKey(service), detail.index);
             if (detail.accessToken.empty()) {
                 detail.pendingLegacyToken.clear();
-                stale.push_back(account);
+                // A token that could not be read is not known to be gone: keep its entry.
+                if (!detail.tokenUnread) {
+                    stale.push_back(account);
+                }
                 continue;
             }
             // New tokens go in first; a failed write keeps the entry (or legacy copy) there was.
@@ -309,6 +313,7 @@ void SNSAccountData::setNickNameIndexNickname(int64_t service, int64_t slot,
 void SNSAccountData::setTokenIndexToken(int64_t service, int64_t slot, const std::string& token) {
     if (SNSAccountDetail* d = getDataAtIndex(service, slot)) {
         d->accessToken = token;
+        d->tokenUnread = false;
     }
 }
 

@@ -18,6 +18,8 @@ public:
     // A token still found in the defaults file whose move to the credential store failed; saving
     // carries it over until the move succeeds.
     std::string pendingLegacyToken;
+    // The credential store could not be read for this slot: its entry, if any, is left alone.
+    bool tokenUnread = false;
 
     bool isDef() const { return defaultFlag; }
     // Descending: -1 when this slot's index is greater, 1 when smaller, 0 when equal.

@@ -184,6 +184,21 @@ TEST_F(SNSAccountDataTest, AFailedTokenWriteKeepsTheOldEntryAndAnswersNo) {
     EXPECT_EQ(snstest::readFile(file()).find("new-token"), std::string::npos);
 }
 
+TEST_F(SNSAccountDataTest, ATokenThatCouldNotBeReadIsNotRemovedBySaving) {
+    tokens->entries["SNS_youtube/1"] = "kept-while-away";
+    tokens->failing = true;
+    auto data = readStore();
+    EXPECT_EQ(data->getTokenIndex(1, 1), "");
+    tokens->failing = false;  // the store comes back before the save
+    data->setNickNameIndexNickname(1, 0, "ivy");
+    EXPECT_TRUE(data->saveSNSAccountSettings());
+    EXPECT_EQ(tokens->entries["SNS_youtube/1"], "kept-while-away");
+    // A sign-out (the token set empty) does remove it.
+    data->setTokenIndexToken(1, 1, "");
+    EXPECT_TRUE(data->saveSNSAccountSettings());
+    EXPECT_EQ(tokens->entries.count("SNS_youtube/1"), 0u);
+}
+
 TEST_F(SNSAccountDataTest, LegacyTokenMovesOnlyAfterTheStoreKeptIt) {
     for (bool storeWorks : {true, false}) {
         SCOPED_TRACE(storeWorks);
