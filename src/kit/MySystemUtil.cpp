@@ -10,9 +10,10 @@
 namespace kit {
 namespace {
 
-std::mutex gMutex;  // guards gSource and gFreeSpace
+std::mutex gMutex;  // guards gSource, gFreeSpace and gMemory
 MySystemUtil::VersionSource gSource;
 MySystemUtil::FreeSpaceSource gFreeSpace;
+MySystemUtil::MemorySource gMemory;
 
 int32_t leadingNumber(const std::string& text) {
     int64_t value = 0;
@@ -113,7 +114,20 @@ int32_t MySystemUtil::memoryGiBFromBytes(uint64_t bytes) {
     return static_cast<int32_t>(bytes >> 30);
 }
 
+void MySystemUtil::setMachineMemorySourceForTesting(MemorySource source) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gMemory = std::move(source);
+}
+
 int32_t MySystemUtil::getMachineMemory() {
+    MemorySource source;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        source = gMemory;
+    }
+    if (source) {
+        return memoryGiBFromBytes(source());
+    }
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // System checks: the operating-system version, the free space of a disk and the machine's
 // memory. This system has no product-version file, so the version comes from one seam that
-// answers as a current system; tests replace it, and the free space too. Holds no state apart
-// from those seams; callable from any thread.
+// answers as a current system; tests replace it, and the free space and the memory too. Holds no
+// state apart from those seams; callable from any thread.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +37,9 @@ public:
     // An empty function restores the built-in answer.
     using VersionSource = std::function<std::string()>;
     static void setVersionSourceForTesting(VersionSource source);
+    // Answers the machine's physical memory in bytes instead of the system; empty restores it.
+    using MemorySource = std::function<uint64_t()>;
+    static void setMachineMemorySourceForTesting(MemorySource source);
     // Answers the free bytes for a path instead of the file system; empty restores it.
     using FreeSpaceSource = std::function<double(const std::string& path)>;
     static void setFreeSpaceSourceForTesting(FreeSpaceSource source);

@@ -121,5 +121,19 @@ TEST(MySystemUtil, FreeSpaceSeamAnswersWhatTheTestSets) {
     EXPECT_EQ(MySystemUtil::freeSizeOfParent("/some/where/out.mp4"), 0.0);
 }
 
+TEST(MySystemUtil, MachineMemorySeamAnswersWhatTheTestSets) {
+    const struct {
+        uint64_t bytes;
+        int32_t gib;
+    } kCases[] = {{5ull << 30, 5}, {(6ull << 30) - 1, 5}, {6ull << 30, 6}, {0, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bytes);
+        MySystemUtil::setMachineMemorySourceForTesting([&] { return c.bytes; });
+        EXPECT_EQ(MySystemUtil::getMachineMemory(), c.gib);
+    }
+    MySystemUtil::setMachineMemorySourceForTesting({});
+    EXPECT_GE(MySystemUtil::getMachineMemory(), 0);
+}
+
 }  // namespace
 }  // namespace kit
