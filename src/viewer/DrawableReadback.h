@@ -1,9 +1,10 @@
 #pragma once
-// Reads a GL context's drawable back into pooled BGRA buffers, one read per shown frame, and keeps
+// Reads a GL context's drawable back into pooled RGBA buffers, one read per shown frame, and keeps
 // the last one for painting. GL rows come bottom first; the painter flips them.
 // Thread rule: capture() runs with the context current and locked (from its present hook);
 // latest() and reset() may be called from any thread.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,16 +26,18 @@ public:
     // The last picture read, bottom row first; null before the first.
     platform::PixelBufferRef latest() const;
     void reset();
-    // How many pictures have been read.
+    // How many pictures have been read, and how long the last read took.
     uint64_t captureCount() const;
+    std::chrono::nanoseconds lastCaptureTime() const;
 
 private:
     // Owned by the thread that holds the context's lock.
     std::unique_ptr<platform::PixelBufferPool> pool_;
 
-    mutable std::mutex mutex_;  // guards latest_ and captures_
+    mutable std::mutex mutex_;  // guards latest_, captures_ and lastTime_
     platform::PixelBufferRef latest_;
     uint64_t captures_ = 0;
+    std::chrono::nanoseconds lastTime_{0};
 };
 
 }  // namespace viewer

@@ -198,9 +198,9 @@ void StitchView::paintEvent(QPaintEvent*) {
         return;
     }
     platform::PixelBuffer::ScopedLock lock(frame);
-    // B, G, R, A bytes are Format_RGB32 here; GL rows come bottom first.
+    // The read-back's R, G, B, A bytes, wrapped, not copied; GL rows come bottom first.
     const QImage image(lock.data(), frame->width(), frame->height(),
-                       static_cast<qsizetype>(frame->bytesPerRow()), QImage::Format_RGB32);
+                       static_cast<qsizetype>(frame->bytesPerRow()), QImage::Format_RGBX8888);
     painter.setTransform(QTransform(1.0, 0.0, 0.0, -1.0, 0.0, height()));
     painter.drawImage(QRect(0, 0, width(), height()), image);
 }

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -107,9 +108,10 @@ public:
 
     // Record mode belongs to the export path; tests set it to see that drawing stops.
     void setRecordModeForTesting(bool on) { onRec_.store(on); }
-    // What the renderer drew last, bottom row first (null before the first read-back).
+    // What the renderer drew last, RGBA, bottom row first (null before the first read-back).
     platform::PixelBufferRef shownFrame() const { return readback_.latest(); }
     uint64_t shownFrameCount() const { return readback_.captureCount(); }
+    std::chrono::nanoseconds lastReadbackTime() const { return readback_.lastCaptureTime(); }
     platform::GlContext* glContext() const { return context_.get(); }
     ocvr_handle_t* renderer() const { return hOcvr_; }
 
