@@ -370,17 +370,17 @@ void DialogCombine::startCombine() {
     removeQuietly(partialPath_);
     if (mode == 1) {
         QPointer<DialogCombine> self(this);
-        timeLapse_.imagesToMovieOutput(files, partialPath_,
-                                       {[self](double fraction) {
-                                            if (self) {
-                                                self->setProgress(fraction);
-                                            }
-                                        },
-                                        [self](int code) {
-                                            if (self && self->state == kWorking) {
-                                                self->finishCombine(code);
-                                            }
-                                        }});
+        const auto progress = [self](double fraction) {
+            if (self) {
+                self->setProgress(fraction);
+            }
+        };
+        const auto finished = [self](int code) {
+            if (self) {
+                self->jobFinished(code);
+            }
+        };
+        timeLapse_.imagesToMovieOutput(files, partialPath_, {progress, finished});
         return;
     }
     gatherMotion(files);
@@ -433,12 +433,7 @@ void DialogCombine::combineFilesOutput(const std::vector<std::string>& files) {
             [this, code] {
                 --joinsRunning_;
                 killTimer();
-                if (state != kWorking) {
-                    // Stopped meanwhile: a copy that still got through is not the output.
-                    removeQuietly(partialPath_);
-                    return;
-                }
-                finishCombine(code);
+                jobFinished(code);
             },
             Qt::QueuedConnection);
     });
@@ -449,6 +444,15 @@ void DialogCombine::combineFilesOutput(const std::vector<std::string>& files) {
         }
     });
     timer->start(kTimerMs);
+}
+
+void DialogCombine::jobFinished(int code) {
+    if (state != kWorking) {
+        // Stopped meanwhile: a movie that still got through is not the output.
+        removeQuietly(partialPath_);
+        return;
+    }
+    finishCombine(code);
 }
 
 void DialogCombine::killTimer() {

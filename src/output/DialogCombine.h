@@ -110,6 +110,8 @@ private:
     void startCombine();
     void cancelCombine();
     void finishCombine(int code);
+    // A job's own end; ignored (and its file removed) once the job was stopped.
+    void jobFinished(int code);
     void combineFilesOutput(const std::vector<std::string>& files);
     void gatherMotion(const std::vector<std::string>& files);
     void setComplete();

@@ -249,6 +249,28 @@ TEST_F(DialogCombineTest, ProgressStaysBelowCompletionUntilTheJobIsThrough) {
     EXPECT_DOUBLE_EQ(dialog.prog_export->getProgress(), 1.0);
 }
 
+TEST_F(DialogCombineTest, StopDuringATimeLapseLeavesNoMovie) {
+    size_t before = 0;
+    {
+        DialogCombine dialog(owner, nullptr);
+        dialog.btn_tab_tl->click();
+        std::vector<std::string> stills;
+        for (int i = 0; i < 20; ++i) {
+            stills.push_back(still("s" + std::to_string(i) + ".jpg"));
+        }
+        add(dialog, stills);
+        before = filesInFolder();
+        dialog.dialogOk();
+        dialog.dialogOk();
+        EXPECT_EQ(dialog.getResult(), 0);
+        EXPECT_EQ(dialog.getOutputURL(), std::nullopt);
+        // Closing the dialog waits for the job to wind down.
+    }
+    kittest::pump();
+    EXPECT_EQ(filesInFolder(), before);
+    EXPECT_FALSE(std::filesystem::exists(file("CreateVideo.mp4")));
+}
+
 TEST_F(DialogCombineTest, CreatesAVideoFromStillsThatReadsAsACameraMovie) {
     DialogCombine dialog(owner, nullptr);
     dialog.btn_tab_tl->click();
