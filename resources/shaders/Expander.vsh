@@ -3,12 +3,13 @@
 // texture coordinates (u, v, w) by the texture matrix, w passed on untouched. Sphere views may
 // turn their mesh by the stabilising rotation first.
 // The renderer builds each pass's program from this source with the ZSS_ switches below set to
-// 0 or 1; a switch at 0 leaves out a path whose enabling uniform the pass holds at 0. With every
-// switch at 1 this is the whole stage.
+// 0 or 1; a switch at 0 leaves out a path whose enabling uniform the pass holds at 0 (for the
+// rolling-shutter rows: a table of identities). With every switch at 1 this is the whole stage.
 #ifndef ZSS_VARIANT
 #define ZSS_DUAL_LENS 1
 #define ZSS_LITTLE_PLANET 1
 #define ZSS_EQ_ROTATE 1
+#define ZSS_ROLLING_SHUTTER 1
 #endif
 
 attribute vec4 aPosition;
@@ -113,11 +114,13 @@ vec3 dualLensCoord() {
     float lon = (aPosition.x + 1.0) * kPi;
     float lat = aPosition.y * kPi * 0.5;
     vec4 d = vec4(sin(lon) * cos(lat), sin(lat), cos(lon) * cos(lat), 0.0);
+#if ZSS_ROLLING_SHUTTER
     // The sensor row band of this vertex, between two neighbouring table rows.
     float row = clamp(is235 ? aTextureCoord.x : aTextureCoord.y, 0.0, 127.0);
     int r0 = int(floor(row));
     int r1 = int(min(float(r0 + 1), 127.0));
     d = mix(RSCompLUT[r0] * d, RSCompLUT[r1] * d, row - float(r0));
+#endif
     vec3 l = (calcPosMat1 * d).xyz;
     float theta;
     float phi;

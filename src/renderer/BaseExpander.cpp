@@ -92,9 +92,9 @@ const char* const BaseExpander::kLocationNames[kLocationCount] = {"aPosition",
                                                                   "iType",
                                                                   "iCropSide"};
 
-const char* const BaseExpander::kFeatureNames[8] = {
-    "ZSS_LINE",      "ZSS_FILTER", "ZSS_SHARPEN",       "ZSS_GAINS",
-    "ZSS_DUAL_LENS", "ZSS_ANGLE",  "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE"};
+const char* const BaseExpander::kFeatureNames[9] = {
+    "ZSS_LINE",  "ZSS_FILTER",        "ZSS_SHARPEN",   "ZSS_GAINS",          "ZSS_DUAL_LENS",
+    "ZSS_ANGLE", "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE", "ZSS_ROLLING_SHUTTER"};
 
 namespace {
 
@@ -249,6 +249,9 @@ unsigned BaseExpander::passFeatures() const {
     }
     if (on(iCalcPosInShader)) {
         features |= kFeatureDualLens;
+        if (!rollingShutterIdentity_) {
+            features |= kFeatureRollingShutter;
+        }
     }
     if (on(iAngleEnable)) {
         features |= kFeatureAngle;

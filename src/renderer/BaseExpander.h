@@ -107,9 +107,10 @@ public:
         kFeatureAngle = 1u << 5,
         kFeatureLittlePlanet = 1u << 6,
         kFeatureEqRotate = 1u << 7,
-        kFeatureAll = (1u << 8) - 1u,
+        kFeatureRollingShutter = 1u << 8,
+        kFeatureAll = (1u << 9) - 1u,
     };
-    static const char* const kFeatureNames[8];
+    static const char* const kFeatureNames[9];
 
     BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f);
     ~BaseExpander() override;
@@ -249,6 +250,8 @@ protected:
     // lastRenderOk_ says whether draw logged no GL failure.
     bool withMainContext(const std::function<void(platform::GlContext* context)>& draw);
     void checkGlError(const char* step) const;
+    // The rolling-shutter table last set holds only identities (its rows then change nothing).
+    void setRollingShutterIdentity(bool identity) { rollingShutterIdentity_ = identity; }
 
     BufferControl* buffers_;  // not owned
     ExpanderParam* param_;    // not owned
@@ -263,9 +266,10 @@ protected:
     float displayModelView_[16];
     float displayTextureMatrix_[16];
 
-    ExpanderProgram program_{kLocationNames, kLocationCount, 2, kFeatureNames, 8};
+    ExpanderProgram program_{kLocationNames, kLocationCount, 2, kFeatureNames, 9};
     int locations_[kLocationCount];
     unsigned forcedFeatures_ = 0;
+    bool rollingShutterIdentity_ = true;
 
     bool roundInversed_ = false;
     bool pictureFlag_ = false;

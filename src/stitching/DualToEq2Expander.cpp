@@ -59,7 +59,7 @@ DualToEq2Expander::DualToEq2Expander(renderer::BufferControl* buffers,
 DualToEq2Expander::~DualToEq2Expander() = default;
 
 void DualToEq2Expander::createVertices(renderer::ExpanderParam* param) {
-    mesh_ = std::make_unique<DualToEq2Primitive>(param);
+    mesh_ = std::make_unique<DualToEq2Primitive>(meshColumns_, meshRows_, param);
     vertexCount_ = mesh_->getPrimitiveNum();
 }
 
@@ -276,6 +276,14 @@ void DualToEq2Expander::calcRollingShutterCompensation() {
     const ocvr_vector3* samples = nullptr;
     param_->GetRollingShutterData(&samples);
     DualToEq2Matrices::rollingShutterTable(samples, rsTable_);
+    bool identity = true;
+    for (int row = 0; row < DualToEq2Matrices::kRollingShutterRows && identity; ++row) {
+        const float* m = rsTable_ + 16 * row;
+        for (int i = 0; i < 16; ++i) {
+            identity = identity && m[i] == ((i % 5) == 0 ? 1.0f : 0.0f);
+        }
+    }
+    setRollingShutterIdentity(identity);
     if (location(RSCompLUT) >= 0) {
         setMatrix(RSCompLUT, DualToEq2Matrices::kRollingShutterRows, rsTable_);
     }

@@ -68,6 +68,12 @@ public:
     const renderer::CColorMatching::RGB_f* lastGains() const { return gains_; }
     // Off, an unmoved flat strip is read back through its own pass like any other view.
     void setDirectReadBack(bool direct) { directReadBack_ = direct; }
+    // Rebuilds the stitch mesh with this grid (columns x rows of the sphere).
+    void setMeshGrid(int columns, int rows) {
+        meshColumns_ = columns;
+        meshRows_ = rows;
+        createVertices(param_);
+    }
     // True when the last read-back took the stitched picture as it stood.
     bool lastReadBackDirect() const { return lastReadBackDirect_; }
 
@@ -101,6 +107,10 @@ private:
     float lastSphereAspect_ = 0.0f;
     bool stabilizeIdentity_ = true;
     bool directReadBack_ = true;
+    // Half the primitive's grid each way: a quarter of the triangles (whose set-up costs more
+    // than their shading on a software driver) for a picture within two levels of the full grid.
+    int meshColumns_ = DualToEq2Primitive::DEFAULT_X_NUM / 2;
+    int meshRows_ = DualToEq2Primitive::DEFAULT_Y_NUM / 2;
     bool lastReadBackDirect_ = false;
     float rsTable_[16 * 128];
     renderer::CColorMatching::RGB_f gains_[2] = {{1, 1, 1}, {1, 1, 1}};

@@ -1,3 +1,5 @@
+
+
 #include "stitching/DualToEq2Expander.h"
 
 #include <GL/gl.h>
@@ -352,6 +354,76 @@ TEST(DualToEq2Expander, UnmovedFlatStripReadsTheStitchedPictureDirectly) {
         }
         EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1) << "read-back";
         EXPECT_LE(maxDifference(screens[0], screens[1]), 1) << "drawable";
+    }
+}
+
+// A smooth picture in each lens circle: gradients across the circle, as the camera sees a scene.
+std::vector<uint8_t> smoothDualFrame(int width, int height) {
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &frame[(static_cast<size_t>(y) * width + x) * 4];
+            const int u = x % (width / 2);
+            p[0] = static_cast<uint8_t>(30 + 190 * u / (width / 2));
+            p[1] = static_cast<uint8_t>(40 + 170 * y / height);
+            p[2] = static_cast<uint8_t>(x < width / 2 ? 200 - 120 * y / height
+                                                      : 60 + 150 * u / (width / 2));
+            p[3] = 255;
+        }
+    }
+    return frame;
+}
+
+// A sharp picture: 8-pixel checks of two colours per lens.
+std::vector<uint8_t> checkedDualFrame(int width, int height) {
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &frame[(static_cast<size_t>(y) * width + x) * 4];
+            const bool dark = ((x / 8) + (y / 8)) % 2 == 0;
+            p[0] = static_cast<uint8_t>(dark ? 40 : 200);
+            p[1] = static_cast<uint8_t>(dark ? 60 : 180);
+            p[2] = static_cast<uint8_t>(x < width / 2 ? 220 : 50);
+        }
+    }
+    return frame;
+}
+
+// The stitch draws with a coarser grid than the primitive's own: the read-back stays within two
+// levels of the full grid's on a smooth picture, and above 45 dB on a sharp one.
+TEST(DualToEq2Expander, CoarserStitchGridKeepsThePicture) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> frame;
+        int worst;
+        double psnr;
+    } kCases[] = {{"smooth", smoothDualFrame(kInputWidth, kInputHeight), 2, 60.0},
+                  {"checks", checkedDualFrame(kInputWidth, kInputHeight), 255, 45.0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> pictures[2];
+        for (int full = 0; full < 2; ++full) {
+            DualRig d(1920, 960, 96, 64, 3);
+            ASSERT_NE(d.expander, nullptr);
+            if (full == 1) {
+                platform::GlContext::Scope scope(*d.context);
+                d.expander->setMeshGrid(DualToEq2Primitive::DEFAULT_X_NUM,
+                                        DualToEq2Primitive::DEFAULT_Y_NUM);
+            }
+            d.setFrame(c.frame);
+            pictures[full] = d.StitchRig::draw();
+        }
+        double squares = 0;
+        int worst = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            const int diff = std::abs(int(pictures[0][i]) - int(pictures[1][i]));
+            worst = std::max(worst, diff);
+            squares += double(diff) * diff;
+        }
+        const double mean = std::max(squares / double(pictures[0].size()), 1e-12);
+        const double psnr = 10 * std::log10(255.0 * 255.0 / mean);
+        EXPECT_LE(worst, c.worst) << "psnr " << psnr;
+        EXPECT_GE(psnr, c.psnr);
     }
 }
 
