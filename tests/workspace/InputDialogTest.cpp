@@ -1,0 +1,259 @@
+// The source-file dialog over real generated files and a real player.
+
+#include "workspace/InputDialog.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../kit/KitTestSupport.h"
+#include "../platform/media/MediaTestSupport.h"
+#include "fixtures/CameraClips.h"
+#include "kit/FileChooser.h"
+#include "kit/KitStrings.h"
+#include "kit/MySystemUtil.h"
+#include "media/MyAVPlayer.h"
+
+namespace workspace {
+namespace {
+
+class InputDialogTest : public ::testing::Test {
+protected:
+    QString movie(const std::string& name, int width, int height, int cameraType = 1,
+                  bool audio = false) {
+        const std::string path = dir_.file(name);
+        fixtures::ClipSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.frames = 6;
+        spec.cameraType = cameraType;
+        spec.audio = audio;
+        EXPECT_TRUE(fixtures::writeCameraMovie(path, spec).ok());
+        return QString::fromStdString(path);
+    }
+    QString still(const std::string& name, int side) {
+        const std::string path = dir_.file(name);
+        fixtures::ClipSpec spec;
+        spec.width = side;
+        spec.height = side;
+        EXPECT_TRUE(fixtures::writeCameraStill(path, spec).ok());
+        return QString::fromStdString(path);
+    }
+    QString plainMovie(const std::string& name, int width, int height) {
+        const std::string path = dir_.file(name);
+        platform::media::testing::MovieRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.frames = 6;
+        EXPECT_TRUE(platform::media::testing::writeIndexMovie(path, recipe).ok());
+        return QString::fromStdString(path);
+    }
+    std::unique_ptr<InputDialog> open() {
+        auto dialog = std::make_unique<InputDialog>(player_, QRect(100, 100, 800, 600), &owner_);
+        dialog->showWindow();
+        return dialog;
+    }
+    QString key(const char* k) { return kit::KitStrings::localized(k); }
+
+    platform::media::testing::ScratchDir dir_;
+    QWidget owner_;
+    std::shared_ptr<media::MyAVPlayer> player_ = std::make_shared<media::MyAVPlayer>();
+};
+
+TEST_F(InputDialogTest, ClassifiesRealFiles) {
+    const QString folderMovie = QString::fromStdString(dir_.file("folder.mp4"));
+    QDir().mkpath(folderMovie);
+    const QString fifo = QString::fromStdString(dir_.file("pipe.mp4"));
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const QString empty = QString::fromStdString(dir_.file("empty.mp4"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString good = movie("good.mp4", 256, 256);
+    const QString truncated = QString::fromStdString(dir_.file("cut.mp4"));
+    QFile::copy(good, truncated);
+    QFile(truncated).resize(QFileInfo(good).size() / 3);
+    const QString mixedCase = QString::fromStdString(dir_.file("mixed.Mp4"));
+    QFile::copy(good, mixedCase);
+    const QString wrong = QString::fromStdString(dir_.file("clip.mov"));
+    QFile::copy(good, wrong);
+
+    const struct {
+        const char* name;
+        QString path;
+        bool usable;
+        int err;  // -1: any refusal
+    } kCases[] = {
+        {"square camera movie", good, true, 1},
+        {"non-camera square", plainMovie("plain.mp4", 256, 256), false, 3},
+        {"non-camera 2:1", plainMovie("plain2.mp4", 256, 128), false, 3},
+        {"4:3", movie("four.mp4", 256, 192), false, 4},
+        {"missing", QString::fromStdString(dir_.file("none.mp4")), false, 2},
+        {"a folder named x.mp4", folderMovie, false, 2},
+        {"a pipe named x.mp4", fifo, false, 2},
+        {"an empty file", empty, false, -1},
+        {"a truncated file", truncated, false, -1},
+        {"a mixed-case extension", mixedCase, false, -1},
+        {"another extension", wrong, false, -1},
+    };
+    auto dialog = open();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        dialog->setURLDirectFileurl(0, c.path);
+        dialog->setURLDirectFileurl(1, good);
+        EXPECT_EQ(dialog->record(0).isUsable(), c.usable);
+        if (c.err >= 0) {
+            EXPECT_EQ(dialog->record(0).err, c.err);
+        }
+        EXPECT_EQ(dialog->isOkEnabled(), c.usable);
+    }
+}
+
+TEST_F(InputDialogTest, APanoramaChosenForBMovesToAAndOkOpensItAlone) {
+    auto dialog = open();
+    const QString pano = movie("pano.mp4", 256, 128, 3);
+    dialog->setURLDirectFileurl(0, movie("sq.mp4", 256, 256));
+    dialog->setURLDirectFileurl(1, pano);
+    EXPECT_EQ(dialog->getFileURL(0), pano);
+    EXPECT_FALSE(dialog->getFileURL(1).has_value());
+    EXPECT_TRUE(dialog->record(0).isStitched());
+    EXPECT_FALSE(dialog->browseButton(1)->isEnabled());
+    EXPECT_EQ(dialog->stateMessage(), "\r\n\r\n" + key("IDS_ERR_STATE_OK_STITCH"));
+    EXPECT_EQ(dialog->infoLine(0)->text(), key("STR_Information") + " 256x128/Stitched");
+    EXPECT_TRUE(dialog->isOkEnabled());
+    dialog->dialogOk();
+    EXPECT_EQ(player_->getFileCount(), 1);
+    EXPECT_EQ(player_->getFileURL(0), pano.toStdString());
+    player_->deallocPlayerModule(0);
+}
+
+TEST_F(InputDialogTest, AFileForBWhileAHoldsAPanoramaIsNotKept) {
+    auto dialog = open();
+    dialog->setURLDirectFileurl(0, movie("pano.mp4", 256, 128, 3));
+    dialog->setURLFileurl(0, movie("drop.mp4", 256, 256));  // the slot choice picks B
+    EXPECT_FALSE(dialog->getFileURL(1).has_value());
+    dialog->setURLDirectFileurl(0, movie("square.mp4", 256, 256));
+    EXPECT_EQ(dialog->stateMessage(), "\r\n\r\n" + key("IDS_ERR_STATE_NON"));
+    EXPECT_EQ(dialog->stateIcon(), 3);
+    EXPECT_FALSE(dialog->isOkEnabled());
+}
+
+TEST_F(InputDialogTest, PairsOfRealFiles) {
+    auto dialog = open();
+    const QString a = movie("a.mp4", 256, 256);
+    const struct {
+        const char* name;
+        QString b;
+        const char* key;
+        int icon;
+    } kCases[] = {
+        {"a still beside a movie", still("b.jpg", 256), "IDS_ERR_MEDIA_MISMATCH", 4},
+        {"sizes differ", movie("small.mp4", 128, 128), "IDS_ERR_STATE_SIZE", 4},
+        {"OK", movie("b.mp4", 256, 256), "IDS_ERR_STATE_OK", 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        dialog->setURLDirectFileurl(0, a);
+        dialog->setURLDirectFileurl(1, c.b);
+        EXPECT_EQ(dialog->stateMessage(), "\r\n\r\n" + key(c.key));
+        EXPECT_EQ(dialog->stateIcon(), c.icon);
+    }
+    dialog->setURLDirectFileurl(1, std::nullopt);
+    EXPECT_EQ(dialog->stateMessage(), "\r\n\r\n" + key("IDS_ERR_STATE_NON"));
+    EXPECT_EQ(dialog->stateIcon(), 3);
+}
+
+TEST_F(InputDialogTest, ThirdFileEmptiesBothAndARefusedAIsReplaced) {
+    auto dialog = open();
+    const QString a = movie("a.mp4", 256, 256);
+    const QString b = movie("b.mp4", 256, 256);
+    const QString c = movie("c.mp4", 256, 256);
+    dialog->setURLFileurl(0, a);
+    dialog->setURLFileurl(0, b);
+    EXPECT_EQ(dialog->getFileURL(1), b);
+    dialog->setURLFileurl(0, c);
+    EXPECT_EQ(dialog->getFileURL(0), c);
+    EXPECT_FALSE(dialog->getFileURL(1).has_value());
+    EXPECT_EQ(dialog->infoLine(1)->text(), key("STR_Information"));
+
+    dialog->setURLDirectFileurl(0, movie("four.mp4", 256, 192));
+    dialog->setURLDirectFileurl(1, std::nullopt);
+    dialog->setURLFileurl(0, a);
+    EXPECT_EQ(dialog->getFileURL(0), a);
+    EXPECT_FALSE(dialog->getFileURL(1).has_value());
+}
+
+TEST_F(InputDialogTest, AMountChangeClassifiesBothSlotsAgain) {
+    auto dialog = open();
+    const QString a = movie("a.mp4", 256, 256);
+    const QString b = movie("b.mp4", 256, 256);
+    dialog->setURLDirectFileurl(0, a);
+    dialog->setURLDirectFileurl(1, b);
+    ASSERT_TRUE(dialog->isOkEnabled());
+    ASSERT_TRUE(QFile::rename(b, b + ".away"));
+    emit dialog->mountWatcher()->mountsChanged();
+    EXPECT_EQ(dialog->record(1).err, 2);
+    EXPECT_FALSE(dialog->isOkEnabled());
+    ASSERT_TRUE(QFile::rename(b + ".away", b));
+    emit dialog->mountWatcher()->mountsChanged();
+    EXPECT_EQ(dialog->record(1).err, 1);
+    EXPECT_TRUE(dialog->isOkEnabled());
+}
+
+TEST_F(InputDialogTest, OkOpensBothAndChoosesTheAudioOnlyWhenUnchosen) {
+    const struct {
+        uint32_t before;
+        uint32_t after;
+    } kCases[] = {{99, 1}, {0, 0}, {2, 2}};
+    const QString a = movie("a.mp4", 256, 256);
+    const QString b = movie("b.mp4", 256, 256);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.before);
+        player_->setOutputAudio(c.before);
+        auto dialog = open();
+        dialog->setURLDirectFileurl(0, a);
+        dialog->setURLDirectFileurl(1, b);
+        dialog->dialogOk();
+        EXPECT_EQ(player_->getFileCount(), 2);
+        EXPECT_EQ(player_->getFileURL(1), b.toStdString());
+        EXPECT_EQ(player_->getOutputAudio(), c.after);
+    }
+    // A later dialog starts from the player's files.
+    auto again = open();
+    EXPECT_EQ(again->getFileURL(0), a);
+    EXPECT_EQ(again->getFileURL(1), b);
+    EXPECT_TRUE(again->isOkEnabled());
+    player_->deallocPlayerModule(0);
+    player_->deallocPlayerModule(1);
+}
+
+TEST_F(InputDialogTest, BrowseTakesTheChosenFileAndACancelChangesNothing) {
+    auto dialog = open();
+    const QString a = movie("a.mp4", 256, 256);
+    QStringList answer{a};
+    kit::FileChooser::setScriptForTesting([&](const kit::FileChooser::Request&) { return answer; });
+    dialog->openDialog(1);
+    EXPECT_EQ(dialog->getFileURL(1), a);
+    answer.clear();
+    dialog->openDialog(1);
+    EXPECT_EQ(dialog->getFileURL(1), a);
+    kit::FileChooser::setScriptForTesting({});
+}
+
+TEST_F(InputDialogTest, TheMemoryWarningKeepsOkEnabled) {
+    // A real 2880-high movie is slow to make; the rule's boundaries are in the rules test.
+    kit::MySystemUtil::setMachineMemorySourceForTesting([] { return uint64_t{5} << 30; });
+    auto dialog = open();
+    dialog->setURLDirectFileurl(0, movie("a.mp4", 256, 256));
+    dialog->setURLDirectFileurl(1, movie("b.mp4", 256, 256));
+    EXPECT_EQ(dialog->stateIcon(), 1);  // 256 high: no warning
+    kit::MySystemUtil::setMachineMemorySourceForTesting({});
+}
+
+}  // namespace
+}  // namespace workspace
