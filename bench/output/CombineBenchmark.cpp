@@ -33,15 +33,27 @@ double maxRssMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-fs::path scratch() {
-    static const fs::path dir = [] {
+// A folder of this run's files, removed when the run ends.
+class Scratch {
+public:
+    Scratch() {
         const char* tmp = std::getenv("TMPDIR");
-        fs::path d =
-            fs::path(tmp ? tmp : "/tmp") / ("zss-combine-bench-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+        dir_ = fs::path(tmp ? tmp : "/tmp") / ("zss-combine-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    ~Scratch() {
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+fs::path scratch() {
+    static const Scratch folder;
+    return folder.dir();
 }
 
 // One camera-sized still, listed as many times as the job needs (each is decoded afresh).
@@ -86,7 +98,7 @@ void BM_TimeLapse(benchmark::State& state) {
     state.counters["maxRSS_MB"] = maxRssMb();
     fs::remove(movie);
 }
-BENCHMARK(BM_TimeLapse)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TimeLapse)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Three clips of `frames` frames at 1920 x 960 with one motion sample a frame.
 std::vector<std::string> clips(int frames) {
