@@ -1,0 +1,130 @@
+// workspacedemo: the Stitch page's source pane, File menu, source-file dialog and calibration
+// dialog over a player of its own and movies it makes in a scratch folder.
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "fixtures/CameraClips.h"
+#include "kit/MainQueueQtExecutor.h"
+#include "kit/ScreenGeometry.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PixelBuffer.h"
+#include "workspace/CalibDialog.h"
+#include "workspace/InputDialog.h"
+#include "workspace/StitchMenuWindow.h"
+#include "workspace/StitchSourceWindow.h"
+
+namespace {
+
+using namespace workspace;
+
+// A frame as the player delivers it: a diagonal colour ramp.
+platform::PixelBufferRef rampFrame(int side, int hue) {
+    auto buffer = platform::PixelBuffer::create(side, side);
+    platform::PixelBuffer::ScopedLock lock(buffer);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(lock.row(y));
+        for (int x = 0; x < side; ++x) {
+            const QColor c = QColor::fromHsv(hue, 200, 80 + (x + y) * 170 / (2 * side));
+            row[x] = c.rgba();
+        }
+    }
+    return buffer;
+}
+
+QString makeMovie(const QTemporaryDir& dir, const char* name, int side) {
+    const QString path = dir.path() + "/" + name;
+    fixtures::ClipSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.frames = 6;
+    if (!fixtures::writeCameraMovie(path.toStdString(), spec).ok()) {
+        std::fprintf(stderr, "workspacedemo: cannot write %s\n", name);
+    }
+    return path;
+}
+
+void deliver(int slot, int hue) {
+    platform::NotificationCenter::defaultCenter().post(
+        media::MSG_MyAVPlayerImage, nullptr,
+        platform::Dictionary{
+            {media::key::kNo, slot},
+            {media::key::kImage, platform::Value::fromObject(rampFrame(320, hue))}});
+}
+
+bool save(QWidget* w, const QString& folder, const char* name) {
+    w->show();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    return w->grab().save(folder + "/" + name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    kit::MainQueueQtExecutor::bind();
+    QString grabFolder;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QString(argv[i]) == "--grab") {
+            grabFolder = argv[i + 1];
+        }
+    }
+    QTemporaryDir scratch;
+    auto player = std::make_shared<media::MyAVPlayer>();
+    QWidget window;
+    window.setWindowTitle("ZELMAR Sphere Studio — Stitch page parts");
+    window.resize(900, 640);
+
+    auto* source = StitchSourceWindow::create(&window);
+    source->setPlayer(player);
+    source->setGeometry(0, 0, 200, 600);
+    source->layoutNow();
+    deliver(0, 200);
+    deliver(1, 30);
+
+    StitchMenuWindow menu(&window);
+    InputDialog input(player, QRect(100, 50, 800, 600), &window);
+    CalibDialog calib(player, QRect(500, 100, 800, 600), &window);
+    window.show();
+
+    if (!grabFolder.isEmpty()) {
+        bool ok = save(source, grabFolder, "source-pane.png");
+        menu.setPositionScreen(QPointF(300, 700), kit::yUpScreenFrame(kit::primaryScreenQt()));
+        ok = save(menu.panel(), grabFolder, "file-menu.png") && ok;
+        const QString a = makeMovie(scratch, "A.mp4", 256);
+        const QString b = makeMovie(scratch, "B.mp4", 256);
+        const QString small = makeMovie(scratch, "small.mp4", 128);
+        input.showWindow();
+        const struct {
+            const char* file;
+            std::optional<QString> slotB;
+        } kStates[] = {
+            {"input-ok.png", b}, {"input-one-file.png", std::nullopt}, {"input-size.png", small}};
+        for (const auto& s : kStates) {
+            input.setURLDirectFileurl(0, a);
+            input.setURLDirectFileurl(1, s.slotB);
+            ok = save(input.panel(), grabFolder, s.file) && ok;
+        }
+        input.setURLDirectFileurl(1, scratch.path() + "/missing.mp4");
+        ok = save(input.panel(), grabFolder, "input-missing.png") && ok;
+        calib.showWindow();
+        ok = save(calib.panel(), grabFolder, "calibration.png") && ok;
+        kit::MainQueueQtExecutor::unbind();
+        return ok ? 0 : 1;
+    }
+    menu.setPositionScreen(QPointF(300, 700), kit::yUpScreenFrame(kit::primaryScreenQt()));
+    calib.showWindow();
+    QTimer::singleShot(0, &window, [&input] { input.runModal(); });
+    const int result = app.exec();
+    kit::MainQueueQtExecutor::unbind();
+    return result;
+}
