@@ -165,9 +165,53 @@ void DualToEq2Expander::stitchTeardown() {
 
 void DualToEq2Expander::drawLens(int side, const char* step) {
     setCalcSide2GLSL(side);
-    calcCalPosMatrices(side);
-    drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
+    float m[16];
+    calcCalPosMatrices(side, m);
+    const auto [first, count] = lensRows(side, m);
+    if (count > 0) {
+        drawArrays(GL_TRIANGLE_STRIP, first, count);
+    }
     checkGlError(step);
+}
+
+// A row whose every vertex lies outside the lens circle draws nothing (alpha 0, blended away),
+// so only the rows that can reach it are drawn. The angle from the lens axis to a direction is
+// at least their difference in latitude; the rolling-shutter rows may turn a direction further.
+std::pair<int, int> DualToEq2Expander::lensRows(int side, const float* m16) const {
+    const bool is235 = side == DualToEq2Matrices::kSide235;
+    const float half = DualToEq2Primitive::lensHalfAngle(
+        GetCameraType(), is235 ? DualToEq2Primitive::kLens235 : DualToEq2Primitive::kLens155);
+    if (!lensRowCulling_ || half <= 0.0f) {
+        return {0, vertexCount_};
+    }
+    // The lens looks along +z (235) or -z (155) after the rotation; its axis in the sphere's
+    // coordinates is the transposed rotation's third column, its latitude from y.
+    const float s = is235 ? 1.0f : -1.0f;
+    const double axisLatDeg =
+        ZUBMath::toDegrees(std::asin(std::clamp(static_cast<double>(s * m16[6]), -1.0, 1.0)));
+    const double limit = half + 0.5 + rollingShutterTurnDeg_;
+    const int rows = mesh_->rows();
+    const double band = 180.0 / rows;
+    int firstRow = rows;
+    int lastRow = -1;
+    for (int j = 0; j < rows; ++j) {
+        const double lat0 = -90.0 + j * band;
+        const double lat1 = lat0 + band;
+        const double nearest = std::max({0.0, axisLatDeg - lat1, lat0 - axisLatDeg});
+        if (nearest <= limit) {
+            firstRow = std::min(firstRow, j);
+            lastRow = j;
+        }
+    }
+    if (lastRow < 0) {
+        return {0, 0};
+    }
+    // Row 0 has 2c + 3 vertices, every later row 2c + 4 (its opening copy included).
+    const int perRow = 2 * mesh_->columns() + 4;
+    const auto rowStart = [perRow](int j) { return j == 0 ? 0 : perRow - 1 + (j - 1) * perRow; };
+    const int first = rowStart(firstRow);
+    const int end = std::min(vertexCount_, perRow - 1 + lastRow * perRow);
+    return {first, end - first};
 }
 
 void DualToEq2Expander::stitchFrame(const uint8_t* input) {
@@ -284,15 +328,23 @@ void DualToEq2Expander::calcRollingShutterCompensation() {
         }
     }
     setRollingShutterIdentity(identity);
+    float turn = 0.0f;
+    for (int row = 0; row < DualToEq2Matrices::kRollingShutterRows; ++row) {
+        const float* m = rsTable_ + 16 * row;
+        const float c = std::clamp((m[0] + m[5] + m[10] - 1.0f) * 0.5f, -1.0f, 1.0f);
+        turn = std::max(turn, static_cast<float>(ZUBMath::toDegrees(std::acos(c))));
+    }
+    rollingShutterTurnDeg_ = identity ? 0.0f : turn;
     if (location(RSCompLUT) >= 0) {
         setMatrix(RSCompLUT, DualToEq2Matrices::kRollingShutterRows, rsTable_);
     }
 }
 
-void DualToEq2Expander::calcCalPosMatrices(int side) {
+void DualToEq2Expander::calcCalPosMatrices(int side, float* m16) {
     float radians[3];
     mesh_->getFactoryParam(radians);
-    float m[16];
+    float local[16];
+    float* m = m16 != nullptr ? m16 : local;
     DualToEq2Matrices::lensRotation(side, static_cast<float>(ZUBMath::toDegrees(radians[0])),
                                     static_cast<float>(ZUBMath::toDegrees(radians[1])),
                                     static_cast<float>(ZUBMath::toDegrees(-radians[2])), m);

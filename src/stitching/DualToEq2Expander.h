@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -52,7 +53,8 @@ public:
 
     // The per-frame matrices, computed and uploaded (program in use).
     void calcRollingShutterCompensation();
-    void calcCalPosMatrices(int side);
+    // Uploads the lens rotation of this side and answers it in m16.
+    void calcCalPosMatrices(int side, float* m16 = nullptr);
     void setStabilizeMattrix();
 
     // State for the host's and the tests' checks.
@@ -68,6 +70,8 @@ public:
     const renderer::CColorMatching::RGB_f* lastGains() const { return gains_; }
     // Off, an unmoved flat strip is read back through its own pass like any other view.
     void setDirectReadBack(bool direct) { directReadBack_ = direct; }
+    // Off, each lens is drawn over the whole grid, rows outside its circle included.
+    void setLensRowCulling(bool culling) { lensRowCulling_ = culling; }
     // Rebuilds the stitch mesh with this grid (columns x rows of the sphere).
     void setMeshGrid(int columns, int rows) {
         meshColumns_ = columns;
@@ -88,6 +92,8 @@ private:
     void colorMatchingSetFrame(const uint8_t* input);
     void colorMatchingGetCMValue();
     void drawLens(int side, const char* step);
+    // The vertex range of the rows that can reach this lens's circle (lens rotation m16).
+    std::pair<int, int> lensRows(int side, const float* m16) const;
     void readWorkTexture(std::vector<uint8_t>& into);
     void transferArray(int kind, bool flip, float aspect);
     void viewPass(bool flip, float aspect);
@@ -107,6 +113,9 @@ private:
     float lastSphereAspect_ = 0.0f;
     bool stabilizeIdentity_ = true;
     bool directReadBack_ = true;
+    bool lensRowCulling_ = true;
+    // Largest turn (degrees) of the rolling-shutter rows last set.
+    float rollingShutterTurnDeg_ = 0.0f;
     // Half the primitive's grid each way: a quarter of the triangles (whose set-up costs more
     // than their shading on a software driver) for a picture within two levels of the full grid.
     int meshColumns_ = DualToEq2Primitive::DEFAULT_X_NUM / 2;

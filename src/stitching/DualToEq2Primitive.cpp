@@ -190,4 +190,11 @@ void DualToEq2Primitive::buildSphereUv() {
     sphereUv_.insert(sphereUv_.end(), mirrored.begin(), mirrored.end());
 }
 
+float DualToEq2Primitive::lensHalfAngle(int cameraType, int lens) {
+    if (!knownCameraType(cameraType)) {
+        return 0.0f;
+    }
+    return (lens == kLens235 ? kHalfAngle235 : kHalfAngle155)[cameraType - 1];
+}
+
 }  // namespace stitching

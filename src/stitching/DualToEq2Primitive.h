@@ -54,6 +54,10 @@ public:
 
     // Lens axis angle (degrees) of a lens for an engine camera type: 90 plus its depression.
     static float lensAxisAngle(int cameraType, int lens);
+    // Half the field of view (degrees) of a lens for an engine camera type; 0 when unknown.
+    static float lensHalfAngle(int cameraType, int lens);
+    int columns() const { return nx_; }
+    int rows() const { return ny_; }
 
 private:
     void buildPolygon();

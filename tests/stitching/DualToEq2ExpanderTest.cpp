@@ -427,5 +427,32 @@ TEST(DualToEq2Expander, CoarserStitchGridKeepsThePicture) {
     }
 }
 
+// Each lens draws only the grid rows that can reach its circle; the picture is the one drawn
+// over the whole grid, for each camera type and with a calibrated (turned) lens.
+TEST(DualToEq2Expander, LensRowsOutsideTheCircleAreNotDrawn) {
+    const auto frame = checkedDualFrame(kInputWidth, kInputHeight);
+    const struct {
+        int cameraType;
+        float yawDeg;
+    } kCases[] = {{3, 0.0f}, {4, 0.0f}, {5, 0.0f}, {6, 0.0f}, {3, 8.0f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("type " + std::to_string(c.cameraType) + " yaw " + std::to_string(c.yawDeg));
+        std::vector<uint8_t> pictures[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            DualRig d(384, 192, 96, 64, 3);
+            ASSERT_NE(d.expander, nullptr);
+            d.param->SetCameraType(c.cameraType);
+            ocvr_factory_calib_t calib = d.param->factoryCalib();
+            calib.yaw = c.yawDeg;
+            calib.pitch = c.yawDeg / 2;
+            d.param->SetFactoryCalib(&calib);
+            d.expander->setLensRowCulling(whole == 0);
+            d.setFrame(frame);
+            pictures[whole] = d.StitchRig::draw();
+        }
+        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1);
+    }
+}
+
 }  // namespace
 }  // namespace stitching
