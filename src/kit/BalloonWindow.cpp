@@ -1,7 +1,6 @@
 #include "kit/BalloonWindow.h"
 
-#include <QGuiApplication>
-
+#include "kit/MenuPanel.h"
 #include "kit/MenuPlacement.h"
 #include "kit/MyFont.h"
 #include "kit/ScreenGeometry.h"
@@ -26,12 +25,7 @@ BalloonWindow::BalloonWindow(QWidget* owner) {
 
     view_bg->hide();
     panel_->setWindowOpacity(0.0);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive) {
-                    panel_->hide();
-                }
-            });
+    hideMenuOnDeactivation(panel_);
     for (size_t i = 0; i < buttons_.size(); ++i) {
         MyButton* b = buttons_[i];
         b->hide();
@@ -91,18 +85,12 @@ void BalloonWindow::setListPosScreenList(int mode, const QPointF& anchor, const 
 }
 
 void BalloonWindow::close() {
-    if (fullscreen.isOn()) {
-        hiddenBalloon();
-    } else {
-        panel_->close();
-    }
+    closeMenuPanel(panel_, view_bg, fullscreen.isOn());
     _isVisible = false;
 }
 
 void BalloonWindow::hiddenBalloon() {
-    panel_->setWindowOpacity(0.0);
-    view_bg->hide();
-    panel_->hide();
+    closeMenuPanel(panel_, view_bg, true);
 }
 
 void BalloonWindow::msgFull() {

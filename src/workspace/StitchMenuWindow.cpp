@@ -1,8 +1,7 @@
 #include "workspace/StitchMenuWindow.h"
 
-#include <QGuiApplication>
-
 #include "kit/KitStrings.h"
+#include "kit/MenuPanel.h"
 #include "kit/MenuPlacement.h"
 #include "kit/MyFont.h"
 #include "kit/ScreenGeometry.h"
@@ -36,12 +35,7 @@ StitchMenuWindow::StitchMenuWindow(QWidget* owner)
     view_bg->setFrame(layout->getFrameRect(0));
     view_bg->hide();
     _panel->setWindowOpacity(0.0);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive) {
-                    _panel->hide();
-                }
-            });
+    kit::hideMenuOnDeactivation(_panel);
     const QString regular = kit::MyFont::sharedMyFont().getFontRegular();
     for (int i = 0; i < kButtons; ++i) {
         auto* b = new kit::MyButton(view_bg);
@@ -77,13 +71,7 @@ void StitchMenuWindow::setPositionScreen(const QPointF& anchor, const QRectF& sc
 }
 
 void StitchMenuWindow::close() {
-    if (_fullscreen.isOn()) {
-        _panel->setWindowOpacity(0.0);
-        view_bg->hide();
-        _panel->hide();
-    } else {
-        _panel->close();
-    }
+    kit::closeMenuPanel(_panel, view_bg, _fullscreen.isOn());
     _isVisible = false;
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+// What the pop-up menus share (the balloon, the Stitch page's File menu): the panel hides when
+// the application is deactivated, and closing in full screen only hides it (alpha 0, background
+// hidden) so it can come back over the full-screen window. Main thread only.
+
+#include <QWidget>
+
+namespace kit {
+
+// Hides the panel whenever the application stops being active (for as long as the panel lives).
+void hideMenuOnDeactivation(QWidget* panel);
+// Closes the panel, or in full screen only hides it together with its background.
+void closeMenuPanel(QWidget* panel, QWidget* background, bool fullscreen);
+
+}  // namespace kit
