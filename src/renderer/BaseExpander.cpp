@@ -238,14 +238,27 @@ unsigned BaseExpander::passFeatures() const {
         features |= kFeatureLine;
     }
     if (on(iFilterEnable)) {
-        features |= kFeatureFilter;
-        if (program_.floatValue(fSharpness, 4) != 1.0f ||
-            program_.floatValue(fSharpness, 0) != 0.0f) {
-            features |= kFeatureSharpen;
+        const auto value = [this](Location which) { return program_.floatValue(which); };
+        const bool sharpen = program_.floatValue(fSharpness, 4) != 1.0f ||
+                             program_.floatValue(fSharpness, 0) != 0.0f;
+        // Neutral picture values give the sampled colour back.
+        const bool neutral = value(fBrightness) == 0.5f && value(fContrast) == 1.0f &&
+                             value(fSaturation) == 1.0f && value(fColorR) == 1.0f &&
+                             value(fColorG) == 1.0f && value(fColorB) == 1.0f;
+        if (sharpen) {
+            features |= kFeatureFilter | kFeatureSharpen;
+        } else if (!neutral) {
+            features |= kFeatureFilter;
         }
     }
     if (on(iWbCoefEnable)) {
-        features |= kFeatureGains;
+        // Gains of 1 change nothing; the array holds red, green, blue of each lens.
+        for (int i = 0; i < 6; ++i) {
+            if (program_.floatValue(fWbCoef, i) != 1.0f) {
+                features |= kFeatureGains;
+                break;
+            }
+        }
     }
     if (on(iCalcPosInShader)) {
         features |= kFeatureDualLens;
