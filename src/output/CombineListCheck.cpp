@@ -7,61 +7,60 @@ namespace output {
 
 namespace {
 
-// One file's camera information; owns the motion arrays the reader hands over.
-struct FileRead {
-    explicit FileRead(const std::string& path)
-        : result(media::GetDvFileInfoFromFile(path.c_str(), &info)) {}
-    ~FileRead() {
-        if (result != media::kDvFileNotRecognised) {
-            media::DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-        }
+// Reads one file's camera information and lets its motion arrays go at once.
+CombineListCheck::Row readRow(const std::string& path, const std::string& output) {
+    CombineListCheck::Row row;
+    row.result = media::GetDvFileInfoFromFile(path.c_str(), &row.info);
+    if (row.result != media::kDvFileNotRecognised) {
+        media::DeleteGyroBuffer(row.info.GyroBuffer, row.info.PoseOffsetBuffer);
     }
-    FileRead(const FileRead&) = delete;
-    FileRead& operator=(const FileRead&) = delete;
+    row.info.GyroBuffer = nullptr;
+    row.info.GyroBufferSize = 0;
+    row.info.PoseOffsetBuffer = nullptr;
+    row.info.PoseOffsetSize = 0;
+    row.isOutput = !output.empty() && CombineListCheck::sameFile(path, output);
+    return row;
+}
 
-    // Join Videos takes camera movies, Create Video camera stills (a movie in a time-lapse list
-    // would be read as no picture at all).
-    bool isCameraFile(CombineListCheck::Mode mode) const {
-        const int wanted = mode == CombineListCheck::Mode::JoinVideos ? media::kDvFileMovie
-                                                                      : media::kDvFileCameraStill;
-        return result == wanted && info.IsQX212 != 0;
-    }
+// Join Videos takes camera movies, Create Video camera stills (a movie in a time-lapse list
+// would be read as no picture at all).
+bool isCameraFile(CombineListCheck::Mode mode, const CombineListCheck::Row& row) {
+    const int wanted = mode == CombineListCheck::Mode::JoinVideos ? media::kDvFileMovie
+                                                                  : media::kDvFileCameraStill;
+    return row.result == wanted && row.info.IsQX212 != 0;
+}
 
-    media::dv_file_info info;
-    int result = media::kDvFileNotRecognised;
-};
-
-std::string joinRule(const FileRead& row, const media::dv_file_info& base) {
-    const float rate = CombineListCheck::frameRate(row.info);
-    if (rate == 0.0f || row.info.IsQX212 == 0) {
+std::string joinRule(const media::dv_file_info& row, const media::dv_file_info& base) {
+    const float rate = CombineListCheck::frameRate(row);
+    if (rate == 0.0f || row.IsQX212 == 0) {
         return CombineListCheck::kNotUsable;
     }
-    if (row.info.IsQX212 != base.IsQX212) {
+    if (row.IsQX212 != base.IsQX212) {
         return CombineListCheck::kOtherCamera;
     }
-    if (row.info.Width != base.Width || row.info.Height != base.Height) {
+    if (row.Width != base.Width || row.Height != base.Height) {
         return CombineListCheck::kOtherSize;
     }
     if (rate != CombineListCheck::frameRate(base)) {
         return CombineListCheck::kOtherFrameRate;
     }
-    if (row.info.IsAudio != base.IsAudio) {
+    if (row.IsAudio != base.IsAudio) {
         return CombineListCheck::kOtherSound;
     }
-    if (base.Width == base.Height && row.info.UseEIS != base.UseEIS) {
+    if (base.Width == base.Height && row.UseEIS != base.UseEIS) {
         return CombineListCheck::kOtherStabilisation;
     }
     return "";
 }
 
-std::string timeLapseRule(const FileRead& row, const media::dv_file_info& base) {
-    if (row.info.IsQX212 != base.IsQX212) {
+std::string timeLapseRule(const media::dv_file_info& row, const media::dv_file_info& base) {
+    if (row.IsQX212 != base.IsQX212) {
         return CombineListCheck::kOtherCamera;
     }
-    if (row.info.Width != base.Width || row.info.Height != base.Height) {
+    if (row.Width != base.Width || row.Height != base.Height) {
         return CombineListCheck::kOtherSize;
     }
-    if (row.info.VRmode != base.VRmode) {
+    if (row.VRmode != base.VRmode) {
         return CombineListCheck::kOtherVRMode;
     }
     return "";
@@ -90,17 +89,23 @@ bool CombineListCheck::sameFile(const std::string& a, const std::string& b) {
 
 CombineListCheck::Result CombineListCheck::check(Mode mode, const std::vector<std::string>& files,
                                                  const std::string& output) {
+    std::vector<Row> rows;
+    rows.reserve(files.size());
+    for (const std::string& file : files) {
+        rows.push_back(readRow(file, output));
+    }
+    return checkRows(mode, rows, !output.empty());
+}
+
+CombineListCheck::Result CombineListCheck::checkRows(Mode mode, const std::vector<Row>& rows,
+                                                     bool hasOutput) {
     Result out;
-    out.statusKeys.assign(files.size(), kNotUsable);
-    for (size_t i = 0; i < files.size() && !out.fileInfoBase; ++i) {
-        const FileRead read(files[i]);
-        if (read.isCameraFile(mode)) {
+    out.statusKeys.assign(rows.size(), kNotUsable);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (isCameraFile(mode, rows[i])) {
             out.firstUsableRow = static_cast<int>(i);
-            out.fileInfoBase = read.info;
-            out.fileInfoBase->GyroBuffer = nullptr;
-            out.fileInfoBase->GyroBufferSize = 0;
-            out.fileInfoBase->PoseOffsetBuffer = nullptr;
-            out.fileInfoBase->PoseOffsetSize = 0;
+            out.fileInfoBase = rows[i].info;
+            break;
         }
     }
     if (!out.fileInfoBase) {
@@ -110,24 +115,25 @@ CombineListCheck::Result CombineListCheck::check(Mode mode, const std::vector<st
     out.stitchFile = base.Width == 2 * base.Height;
 
     int valid = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const FileRead row(files[i]);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         std::string& status = out.statusKeys[i];
         // A movie of another camera is judged by the rules below, after the output test.
         const bool readable =
-            mode == Mode::JoinVideos ? row.result == media::kDvFileMovie : row.isCameraFile(mode);
+            mode == Mode::JoinVideos ? row.result == media::kDvFileMovie : isCameraFile(mode, row);
         if (!readable) {
             status = kNotUsable;
-        } else if (!output.empty() && sameFile(files[i], output)) {
+        } else if (row.isOutput) {
             status = kIsTheOutput;
         } else {
-            status = mode == Mode::JoinVideos ? joinRule(row, base) : timeLapseRule(row, base);
+            status =
+                mode == Mode::JoinVideos ? joinRule(row.info, base) : timeLapseRule(row.info, base);
         }
         valid += status.empty() ? 1 : 0;
     }
-    const bool allValid = valid == static_cast<int>(files.size());
+    const bool allValid = valid == static_cast<int>(rows.size());
     const int needed = mode == Mode::JoinVideos ? 2 : 1;
-    out.okEnabled = allValid && valid >= needed && !output.empty();
+    out.okEnabled = allValid && valid >= needed && hasOutput;
     return out;
 }
 

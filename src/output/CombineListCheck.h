@@ -40,6 +40,16 @@ public:
     static Result check(Mode mode, const std::vector<std::string>& files,
                         const std::string& output);
 
+    // What the check knows of one listed file: the reader's result and the information it gave
+    // (without motion arrays), and whether the file is the output.
+    struct Row {
+        int result = media::kDvFileNotRecognised;
+        media::dv_file_info info;
+        bool isOutput = false;
+    };
+    // The rules over rows already read; `hasOutput` says whether an output is chosen.
+    static Result checkRows(Mode mode, const std::vector<Row>& rows, bool hasOutput);
+
     // True when both paths name one file: the same device and inode where both exist, else the
     // same path once made absolute and normal.
     static bool sameFile(const std::string& a, const std::string& b);

@@ -182,6 +182,57 @@ TEST_F(CombineListCheckTest, EveryRowGetsTheFirstRuleThatApplies) {
     }
 }
 
+// The rules the fixture files cannot reach (frame rate, stabilisation), on rows as read.
+TEST(CombineListCheckRows, FrameRateAndStabilisationRulesInTheirPlace) {
+    using Row = CombineListCheck::Row;
+    const auto movie = [](int w, int h, uint64_t scale, uint64_t duration, int eis = 0,
+                          int type = 3, bool isOutput = false) {
+        Row row;
+        row.result = media::kDvFileMovie;
+        row.info.Width = w;
+        row.info.Height = h;
+        row.info.IsQX212 = type;
+        row.info.TimeScale = scale;
+        row.info.TimeDuration = duration;
+        row.info.UseEIS = eis;
+        row.isOutput = isOutput;
+        return row;
+    };
+    const struct {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<std::string> expect;
+    } kCases[] = {
+        {"another frame rate",
+         {movie(64, 32, 30000, 1001), movie(64, 32, 30000, 1000)},
+         {"", "STR_Error4"}},
+        {"the same rate in other units",
+         {movie(64, 32, 30000, 1000), movie(64, 32, 30, 1)},
+         {"", ""}},
+        {"no frame length", {movie(64, 32, 30, 1), movie(64, 32, 30, 0)}, {"", "STR_Error1"}},
+        {"square clips differing in stabilisation",
+         {movie(32, 32, 30, 1, 0), movie(32, 32, 30, 1, 1)},
+         {"", "STR_Error6"}},
+        {"2:1 clips differing in stabilisation",
+         {movie(64, 32, 30, 1, 0), movie(64, 32, 30, 1, 1)},
+         {"", ""}},
+        {"the output before the camera type",
+         {movie(64, 32, 30, 1), movie(64, 32, 30, 1, 0, 0, true)},
+         {"", "IDS_ERR_INVALID_INPUT_FILENAME"}},
+        {"a movie of no camera",
+         {movie(64, 32, 30, 1), movie(64, 32, 30, 1, 0, 0)},
+         {"", "STR_Error1"}},
+        {"size before frame rate",
+         {movie(64, 32, 30, 1), movie(32, 32, 25, 1)},
+         {"", "STR_Error3"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto result = CombineListCheck::checkRows(Mode::JoinVideos, c.rows, true);
+        EXPECT_EQ(result.statusKeys, c.expect);
+    }
+}
+
 TEST_F(CombineListCheckTest, TheFirstUsableFileIsKeptWithoutItsSamples) {
     const auto result =
         CombineListCheck::check(Mode::JoinVideos, {file("a.mp4"), file("b.mp4")}, "");
