@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -26,9 +27,10 @@ namespace {
 
 // A source frame that ends this much before the trim end counts as the source running out.
 constexpr float kShortSeconds = 0.1f;
-// Sound blocks kept for reuse; one is in the delegate's hands at a time, a page that keeps one
-// a little longer gets the next.
-constexpr size_t kAudioBlocks = 3;
+// Frames in flight between two stages.
+constexpr size_t kQueueFrames = 3;
+// Sound blocks kept for reuse: one in the delegate's hands, the others queued for the writer.
+constexpr size_t kAudioBlocks = kQueueFrames + 3;
 // Sample frames a block is made for: a frame's worth at low frame rates plus a decoded packet.
 constexpr size_t kAudioBlockFrames = 8192;
 
@@ -49,7 +51,11 @@ void removeQuietly(const std::string& path) {
 }  // namespace
 
 MovieExportSession::MovieExportSession(MyAVPlayer& player, std::atomic<bool>& onRec)
-    : player_(player), onRec_(onRec), currentTime_(std::numeric_limits<double>::quiet_NaN()) {
+    : player_(player),
+      onRec_(onRec),
+      currentTime_(std::numeric_limits<double>::quiet_NaN()),
+      decoded_(kQueueFrames),
+      toEncode_(kQueueFrames) {
     progressInfo_.set(key::kPercent, 0.0);
 }
 
@@ -97,6 +103,8 @@ Status MovieExportSession::prepare(MovieExportPlan plan) {
         return st;
     }
     writer_ = std::move(writer);
+    rendered_ = std::make_unique<platform::PixelBufferPool>(plan_.writer.width, plan_.writer.height,
+                                                            kQueueFrames + 2);
     for (size_t i = 0; i < kAudioBlocks; ++i) {
         auto block = std::make_shared<MyAVPlayerAudio>();
         block->samples.reserve(kAudioBlockFrames * 2);
@@ -168,50 +176,114 @@ std::optional<platform::media::VideoFrame> MovieExportSession::nextFrame(
     return frame;
 }
 
-void MovieExportSession::run() {
-    VendMark_.store(false);
-    AendMark_.store(false);
+void MovieExportSession::decodeLoop() {
     const bool two = plan_.sourceCount == 2;
     const double E0 = plan_.sources[0].startOffset + plan_.trimEnd;
     const double E1 = plan_.sources[1].startOffset + plan_.trimEnd;
     double last0 = plan_.sources[0].startOffset + plan_.trimStart;
     double last1 = plan_.sources[1].startOffset + plan_.trimStart;
+    int code = 0;
+    while (!stopDecoding_.load()) {
+        SourceFrames pass;
+        pass.f0 = nextFrame(0, E0, last0, kFailSource0Short, kFailReader0, code);
+        if (two) {
+            pass.f1 = nextFrame(1, E1, last1, kFailSource1Short, kFailReader1, code);
+        }
+        pass.code = code;
+        pass.end = !pass.f0;
+        if (pass.end) {
+            pass.f1.reset();
+        }
+        const bool end = pass.end;
+        if (!decoded_.push(std::move(pass)) || end) {
+            return;
+        }
+    }
+}
+
+void MovieExportSession::encodeLoop() {
+    while (std::optional<EncodeItem> item = toEncode_.pop()) {
+        if (item->frame) {
+            const MediaTime t = item->time;
+            Status st;
+            {
+                PixelBuffer::ScopedLock lock(item->frame);
+                st = writer_->appendVideoBytes(lock.data(), plan_.writer.width, plan_.writer.height,
+                                               item->frame->bytesPerRow(), t);
+            }
+            if (st.ok()) {
+                const double range = plan_.trimEnd - plan_.trimStart;
+                const double percent = range > 0 ? std::clamp(t.seconds() / range, 0.0, 1.0) : 1.0;
+                *progressInfo_.find(key::kPercent) = percent;
+                post(MSG_MyAVPlayerRecProgress, progressInfo_);
+            } else {
+                Log::format("Failed to append buffer. [frametime : %f]", t.seconds());
+                ++refusedFrames_;
+            }
+        }
+        if (item->audio && !writer_
+                                ->appendAudio(item->audio->samples.data(), item->audio->frameCount,
+                                              item->audio->time)
+                                .ok()) {
+            Log::line("Failed to append audio.");
+        }
+    }
+}
+
+void MovieExportSession::run() {
+    VendMark_.store(false);
+    AendMark_.store(false);
+    const bool two = plan_.sourceCount == 2;
     const double oneFrame = plan_.frameLength.seconds();
+    decoder_ = std::thread([this] { decodeLoop(); });
+    encoder_ = std::thread([this] { encodeLoop(); });
     int code = 0;
     while (onRec_.load() && !VendMark_.load()) {
-        std::optional<platform::media::VideoFrame> f0 =
-            nextFrame(0, E0, last0, kFailSource0Short, kFailReader0, code);
-        std::optional<platform::media::VideoFrame> f1;
-        if (two) {
-            f1 = nextFrame(1, E1, last1, kFailSource1Short, kFailReader1, code);
+        std::optional<SourceFrames> pass = decoded_.pop();
+        if (!pass) {
+            break;
         }
-        if (!f0) {
+        code = pass->code;
+        if (pass->end) {
             VendMark_.store(true);
             AendMark_.store(true);
             break;
         }
         // Every sound sample up to the start of the next output frame.
         const MyAVPlayerAudioRef audio = takeAudio(static_cast<double>(framevalue_ + 1) * oneFrame);
-        platform::CallGate::Pass pass(gate_);
-        if (!pass) {
+        platform::CallGate::Pass gatePass(gate_);
+        if (!gatePass) {
             break;
         }
-        currentTime_.store(f0->time.seconds() - plan_.sources[0].startOffset);
+        const platform::media::VideoFrame& f0 = *pass->f0;
+        currentTime_.store(f0.time.seconds() - plan_.sources[0].startOffset);
         if (std::shared_ptr<MyAVPlayerDelegate> d = plan_.delegate.lock()) {
             if (!two) {
-                PixelBuffer::ScopedLock lock(f0->buffer);
-                d->myPlayerExecuteRecBuf1Time2Buf2Audio(player_, f0->time, f0->buffer, f0->time,
+                PixelBuffer::ScopedLock lock(f0.buffer);
+                d->myPlayerExecuteRecBuf1Time2Buf2Audio(player_, f0.time, f0.buffer, f0.time,
                                                         nullptr, audio);
-            } else if (f1) {
-                PixelBuffer::ScopedLock lock0(f0->buffer);
-                PixelBuffer::ScopedLock lock1(f1->buffer);
-                d->myPlayerExecuteRecBuf1Time2Buf2Audio(player_, f0->time, f0->buffer, f1->time,
-                                                        f1->buffer, audio);
+            } else if (pass->f1) {
+                const platform::media::VideoFrame& f1 = *pass->f1;
+                PixelBuffer::ScopedLock lock0(f0.buffer);
+                PixelBuffer::ScopedLock lock1(f1.buffer);
+                d->myPlayerExecuteRecBuf1Time2Buf2Audio(player_, f0.time, f0.buffer, f1.time,
+                                                        f1.buffer, audio);
             }
         }
     }
     const bool cancelled = !onRec_.load() && !VendMark_.load();
     VendMark_.store(true);
+    // The pipeline stops in order: no more decoding, then the writer takes what was queued
+    // (nothing of it after a cancel) and the stages are joined.
+    stopDecoding_.store(true);
+    decoded_.close();
+    decoded_.clear();
+    decoder_.join();
+    if (cancelled || gate_.isClosed()) {
+        toEncode_.clear();
+    }
+    toEncode_.close();
+    encoder_.join();
     if (!cancelled && audio_) {
         // The sound left up to the trim end.
         MyAVPlayerAudio rest;
@@ -287,28 +359,28 @@ bool MovieExportSession::appendAudioUpTo(double outputSeconds, MyAVPlayerAudio& 
 }
 
 void MovieExportSession::setRecBuff(const uint8_t* bgra, const MyAVPlayerAudioRef& audio) {
-    if (!writer_) {
+    if (!writer_ || !rendered_) {
         return;
     }
+    EncodeItem item;
     if (bgra != nullptr) {
-        const MediaTime t = outputTime(framevalue_);
-        const Status st = writer_->appendVideoBytes(bgra, plan_.writer.width, plan_.writer.height,
-                                                    4 * static_cast<size_t>(plan_.writer.width), t);
-        if (st.ok()) {
-            const double range = plan_.trimEnd - plan_.trimStart;
-            const double percent = range > 0 ? std::clamp(t.seconds() / range, 0.0, 1.0) : 1.0;
-            *progressInfo_.find(key::kPercent) = percent;
-            post(MSG_MyAVPlayerRecProgress, progressInfo_);
-        } else {
-            Log::format("Failed to append buffer. [frametime : %f]", t.seconds());
-            ++refusedFrames_;
+        // The page's bytes are valid only during its call: the writer gets its own copy.
+        item.frame = rendered_->acquire();
+        if (item.frame) {
+            PixelBuffer::ScopedLock lock(item.frame);
+            const size_t row = 4 * static_cast<size_t>(plan_.writer.width);
+            for (int y = 0; y < plan_.writer.height; ++y) {
+                std::memcpy(lock.row(y), bgra + row * static_cast<size_t>(y), row);
+            }
         }
+        item.time = outputTime(framevalue_);
         ++framevalue_;
     }
     if (audio && audio_ && audio->frameCount > 0) {
-        if (!writer_->appendAudio(audio->samples.data(), audio->frameCount, audio->time).ok()) {
-            Log::line("Failed to append audio.");
-        }
+        item.audio = audio;
+    }
+    if (item.frame || item.audio) {
+        toEncode_.push(std::move(item));
     }
 }
 

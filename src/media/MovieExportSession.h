@@ -6,10 +6,18 @@
 // reads nothing of the player while it runs.
 // The movie is written beside the target and moved over it only when it is complete; a cancel
 // or a failure leaves the target as it was and no temporary file behind.
+// The export runs as a pipeline of three threads with bounded queues between them, so it goes
+// at the speed of its slowest stage: the source frames are decoded ahead (up to three frames),
+// the delegate renders on the session thread, and the rendered frames (copied out of the
+// delegate's bytes, which are valid only during its call) are converted and encoded on a third
+// thread. Order, progress, cancel and outcome are those of a serial loop; the published current
+// time is that of the frame handed to the delegate. Buffers come from pools: nothing is
+// allocated per frame once the pipeline is warm.
 // Destroying the session (or abandon()) cancels a running export, makes no call out from then
-// on (no notification, no delegate call, no finish handler) and joins the thread.
-// Thread rule: prepare, start, abandon and join on the owner's thread; the loop and
-// setRecBuff (called by the delegate from inside the loop) on the session thread; isActive and
+// on (no notification, no delegate call, no finish handler) and joins the threads.
+// Thread rule: prepare, start, abandon and join on the owner's thread; the delegate calls and
+// setRecBuff (called by the delegate from inside them) on the session thread; the readers on
+// the decoding thread, the writer on the encoding thread until the pipeline ends; isActive and
 // currentTime from any thread.
 
 #include <atomic>
@@ -22,7 +30,9 @@
 #include <vector>
 
 #include "media/MyAVPlayerDelegate.h"
+#include "platform/BoundedQueue.h"
 #include "platform/CallGate.h"
+#include "platform/PixelBuffer.h"
 #include "platform/Status.h"
 #include "platform/Value.h"
 #include "platform/media/AudioSampleReader.h"
@@ -91,7 +101,23 @@ public:
     double currentTime() const { return currentTime_.load(); }
 
 private:
+    // One pass of the source readers: the frames of both slots and the failure code so far.
+    struct SourceFrames {
+        std::optional<platform::media::VideoFrame> f0;
+        std::optional<platform::media::VideoFrame> f1;
+        int code = 0;
+        bool end = false;  // slot 0 ran out: no more frames
+    };
+    // A rendered frame (a copy in a pooled buffer) and its sound, on their way to the writer.
+    struct EncodeItem {
+        platform::PixelBufferRef frame;
+        platform::media::MediaTime time;
+        MyAVPlayerAudioRef audio;
+    };
+
     void run();
+    void decodeLoop();
+    void encodeLoop();
     std::optional<platform::media::VideoFrame> nextFrame(int slot, double endTime, double& last,
                                                          int shortCode, int readerCode, int& code);
     MyAVPlayerAudioRef takeAudio(double untilSeconds);
@@ -105,11 +131,14 @@ private:
     MovieExportPlan plan_;
     std::string temp_;
 
-    // Session thread only, once started.
+    // Decoding thread only, once started.
     std::unique_ptr<platform::media::VideoFrameReader> video_[2];
+    // Session thread only, once started.
     std::unique_ptr<platform::media::AudioSampleReader> audio_;
-    std::unique_ptr<platform::media::MovieWriter> writer_;
+    std::unique_ptr<platform::PixelBufferPool> rendered_;
     int64_t framevalue_ = 0;
+    // Encoding thread only while the pipeline runs, then the session thread.
+    std::unique_ptr<platform::media::MovieWriter> writer_;
     int64_t refusedFrames_ = 0;
     bool audioPending_ = false;
     platform::media::AudioBlock pendingBlock_;
@@ -124,6 +153,11 @@ private:
     std::atomic<double> currentTime_;
     std::function<void()> finished_;
     platform::CallGate gate_;
+    platform::BoundedQueue<SourceFrames> decoded_;
+    platform::BoundedQueue<EncodeItem> toEncode_;
+    std::atomic<bool> stopDecoding_{false};
+    std::thread decoder_;  // started and joined by the session thread
+    std::thread encoder_;
     std::thread thread_;  // last: joined before the fields above go
 };
 

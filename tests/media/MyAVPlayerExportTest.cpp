@@ -1,6 +1,7 @@
 // Movie and still export, trimming and audio alignment of the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "media/OutputSizeTable.h"
 #include "media/StillWriter.h"
 #include "platform/media/ImageMetadata.h"
+#include "platform/media/VideoFrameReader.h"
 
 namespace media {
 namespace {
@@ -296,25 +298,25 @@ TEST_F(MyAVPlayerExportTest, DestroyedDuringAnExportLeavesNothingAndPostsNothing
     player->setTrimingEnd(3.0);
     auto delegate = std::make_shared<DestroyedMidwayDelegate>();
     player->setDelegate(delegate);
-    std::atomic<bool> destroying{false};
-    std::mutex lateMutex;
-    std::vector<std::string> late;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        "", player.get(), [&](const platform::Notification& n) {
-            if (destroying.load()) {
-                std::lock_guard<std::mutex> lock(lateMutex);
-                late.emplace_back(n.name);
-            }
-        });
+    Recorder rec(player.get());
     ASSERT_TRUE(player->startRec());
     player->execRec();
     ASSERT_TRUE(delegate->waitForThird());
-    destroying.store(true);
     player.reset();  // cancels and joins the export before its members go
 
+    // The third frame was handed back after the destruction began: it posts nothing, and no
+    // outcome is posted at all; only progress of the frames before may have gone out.
     EXPECT_TRUE(delegate->sawCancel);
     EXPECT_EQ(delegate->calls.load(), 3);
-    EXPECT_EQ(late, std::vector<std::string>{});
+    int progress = 0;
+    for (const std::string& name : rec.names()) {
+        if (name == MSG_MyAVPlayerRecReady) {
+            continue;
+        }
+        EXPECT_EQ(name, MSG_MyAVPlayerRecProgress);
+        progress += name == MSG_MyAVPlayerRecProgress ? 1 : 0;
+    }
+    EXPECT_LE(progress, 2);
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(leftovers().empty());
     std::vector<std::string> names;
@@ -359,6 +361,75 @@ TEST_F(MyAVPlayerExportTest, TimelineReadsDuringAnExportSeeTheExportsFrames) {
     // Setting the time on the main thread takes over again.
     player.setTotalCurrentTime(0.25);
     EXPECT_DOUBLE_EQ(player.getTotalCurrentTime(), 0.25);
+}
+
+// Notes the index each source frame shows and hands back a frame that shows it too.
+class IndexDelegate : public MyAVPlayerDelegate {
+public:
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(MyAVPlayer& player, MediaTime,
+                                              const platform::PixelBufferRef& b1, MediaTime,
+                                              const platform::PixelBufferRef&,
+                                              const MyAVPlayerAudioRef& audio) override {
+        seen.push_back(platform::media::testing::readIndexPattern(b1));
+        times.push_back(player.getTotalCurrentTime());
+        // The page renders into a ring of its own and reuses it: the writer must have copied.
+        std::fill(pixels.begin(), pixels.end(), static_cast<uint8_t>(seen.size()));
+        player.setRecBuffFrameTimeAudio(pixels.data(), MediaTime::zero(), audio);
+        std::fill(pixels.begin(), pixels.end(), 0);
+    }
+    std::vector<int> seen;
+    std::vector<double> times;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 360 * 4, 0);
+};
+
+TEST_F(MyAVPlayerExportTest, PipelinedExportHandsOutTheFramesOfASerialRead) {
+    const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 256, 3.0, true);
+    std::vector<int> serial;
+    {
+        platform::media::VideoFrameReader reader;
+        ASSERT_TRUE(reader.open(src).ok());
+        ASSERT_TRUE(reader.setTimeRange(MediaTime{30000, 30000}, MediaTime{31000, 30000}).ok());
+        while (auto frame = reader.nextFrame()) {
+            serial.push_back(platform::media::testing::readIndexPattern(frame->buffer));
+        }
+    }
+    MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(src, 0));
+    const std::string out = dir.file("out.mp4");
+    player.setOutputFile(out);
+    player.setOutputSize(10);
+    player.setOutputAudio(1);
+    player.setTrimingStart(1.0);
+    player.setTrimingEnd(2.0);
+    auto delegate = std::make_shared<IndexDelegate>();
+    player.setDelegate(delegate);
+    Recorder rec(&player);
+    ASSERT_EQ(exportNow(player, rec), 0);
+    EXPECT_EQ(delegate->seen, serial);
+    ASSERT_EQ(delegate->seen.size(), 31u);
+    // The time the timeline shows is that of the frame the page is rendering.
+    for (size_t i = 0; i < delegate->times.size(); ++i) {
+        EXPECT_NEAR(delegate->times[i], 1.0 + static_cast<double>(i) / 30.0, 1e-6) << i;
+    }
+    // Progress comes in order, once per frame.
+    std::vector<double> percents;
+    for (const auto& e : rec.entries()) {
+        if (e.name == MSG_MyAVPlayerRecProgress) {
+            percents.push_back(e.info.get(key::kPercent).toDouble());
+        }
+    }
+    ASSERT_EQ(percents.size(), 31u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    // Each written frame is the copy of what the page handed back, not its reused buffer.
+    platform::media::VideoFrameReader written;
+    ASSERT_TRUE(written.open(out).ok());
+    int n = 0;
+    while (auto frame = written.nextFrame()) {
+        ++n;
+        platform::PixelBuffer::ScopedLock lock(frame->buffer);
+        EXPECT_NEAR(lock.row(180)[4 * 320 + 1], n, 3) << n;
+    }
+    EXPECT_EQ(n, 31);
 }
 
 TEST_F(MyAVPlayerExportTest, RefusesWithoutPathWriterOrConfirmation) {
