@@ -246,12 +246,24 @@ TEST_F(InputDialogTest, BrowseTakesTheChosenFileAndACancelChangesNothing) {
 }
 
 TEST_F(InputDialogTest, TheMemoryWarningKeepsOkEnabled) {
-    // A real 2880-high movie is slow to make; the rule's boundaries are in the rules test.
-    kit::MySystemUtil::setMachineMemorySourceForTesting([] { return uint64_t{5} << 30; });
-    auto dialog = open();
-    dialog->setURLDirectFileurl(0, movie("a.mp4", 256, 256));
-    dialog->setURLDirectFileurl(1, movie("b.mp4", 256, 256));
-    EXPECT_EQ(dialog->stateIcon(), 1);  // 256 high: no warning
+    const QString a = movie("big-a.mp4", 2880, 2880);
+    const QString b = movie("big-b.mp4", 2880, 2880);
+    const struct {
+        uint64_t memoryBytes;
+        bool warned;
+    } kCases[] = {{uint64_t{5} << 30, true}, {uint64_t{6} << 30, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.memoryBytes);
+        kit::MySystemUtil::setMachineMemorySourceForTesting([&] { return c.memoryBytes; });
+        auto dialog = open();
+        dialog->setURLDirectFileurl(0, a);
+        dialog->setURLDirectFileurl(1, b);
+        EXPECT_TRUE(dialog->isOkEnabled());
+        EXPECT_EQ(dialog->stateIcon(), c.warned ? 3 : 1);
+        EXPECT_EQ(
+            dialog->stateMessage(),
+            "\r\n\r\n" + key(c.warned ? "STR_HighSierra_Memory_Limitation" : "IDS_ERR_STATE_OK"));
+    }
     kit::MySystemUtil::setMachineMemorySourceForTesting({});
 }
 
