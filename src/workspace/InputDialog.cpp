@@ -163,9 +163,8 @@ void InputDialog::awakeFromNib() {
     btn_Input1->setFrame(frame(kRowBrowse1));
     btn_Input2->setFrame(frame(kRowBrowse2));
     btn_OK->setFrame(frame(kRowOK));
-    btn_Input1->setEnabled(!info[0].isStitched() || !info[0].holdsFile());
-    btn_Input2->setEnabled(!info[0].isStitched());
-    btn_OK->setEnabled(sourceFileState(info[0], info[1]).ok);
+    btn_Input1->setEnabled(true);
+    btn_Input2->setEnabled(!(info[0].holdsFile() && info[0].isStitched()));
     connect(btn_Input1, &QAbstractButton::clicked, this, [this] { openDialog(0); });
     connect(btn_Input2, &QAbstractButton::clicked, this, [this] { openDialog(1); });
     connect(btn_OK, &QAbstractButton::clicked, this, &InputDialog::dialogOk);
