@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,17 @@ protected:
     }
     ~DialogCombineTest() override { kit::FileChooser::setScriptForTesting(nullptr); }
 
+    // No job may change an input: each is as it was made.
+    void TearDown() override {
+        for (const auto& [path, digest] : inputs_) {
+            EXPECT_EQ(contentDigest(path), digest) << path;
+        }
+    }
+    static size_t contentDigest(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::hash<std::string>()(std::string((std::istreambuf_iterator<char>(in)), {}));
+    }
+
     std::string file(const std::string& name) const {
         return folder.filePath(QString::fromStdString(name)).toStdString();
     }
@@ -44,6 +56,7 @@ protected:
         spec.pose = pose;
         spec.vrMode = vrMode;
         EXPECT_TRUE(fixtures::writeCameraMovie(file(name), spec).ok());
+        inputs_[file(name)] = contentDigest(file(name));
         return file(name);
     }
     std::string still(const std::string& name) const {
@@ -52,6 +65,7 @@ protected:
         spec.height = 32;
         spec.cameraType = 3;
         EXPECT_TRUE(fixtures::writeCameraStill(file(name), spec).ok());
+        inputs_[file(name)] = contentDigest(file(name));
         return file(name);
     }
     // Adds the files through the dialog's Add button, as the file panel would choose them.
@@ -96,6 +110,7 @@ protected:
 
     QTemporaryDir folder;
     QRect owner{100, 100, 800, 600};
+    std::map<std::string, size_t> inputs_;
 };
 
 TEST_F(DialogCombineTest, ProposesTheNextFreeNameAndATabSwitchClearsTheList) {
