@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "kit/KitNotifications.h"
 #include "platform/Value.h"
 
 namespace kit {
@@ -27,7 +28,7 @@ inline constexpr std::string_view MSG_OpenMarge = "MSG_OpenMarge";
 inline constexpr std::string_view MSG_OpenSNSSetting = "MSG_OpenSNSSetting";
 inline constexpr std::string_view MSG_OpenAbout = "MSG_OpenAbout";
 inline constexpr std::string_view MSG_WindowHide = "MSG_WindowHide";
-inline constexpr std::string_view MSG_WindowFull = "MSG_WindowFull";
+// MSG_WindowFull (the full-screen button and a double click) is in KitNotifications.h.
 inline constexpr std::string_view MSG_WindowClose = "MSG_WindowClose";
 
 // A page's enlarge control: {"modePlayerFull": true to enlarge, false to return}.

@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 
 #include "kit/KitStrings.h"
+#include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
 #include "kit/ScreenGeometry.h"
 #include "kit/ShellNotifications.h"
-#include "shell/MainThreadHop.h"
 
 namespace shell {
 
@@ -92,15 +92,15 @@ void MyTabController::awakeFromNib() {
     auto& center = platform::NotificationCenter::defaultCenter();
     connectedToken_ = center.addObserver(
         kit::MSG_MyWiFiConnected, nullptr, [this](const platform::Notification&) {
-            onMainThread(this, [](MyTabController* self) { self->wifiConnected(); });
+            kit::runOnMainThread(this, [](MyTabController* self) { self->wifiConnected(); });
         });
     disconnectedToken_ = center.addObserver(
         kit::MSG_MyWiFiDisConnected, nullptr, [this](const platform::Notification&) {
-            onMainThread(this, [](MyTabController* self) { self->wifiDisConnected(); });
+            kit::runOnMainThread(this, [](MyTabController* self) { self->wifiDisConnected(); });
         });
     playbackToken_ =
         center.addObserver(kit::MSG_MyTABPlayback, nullptr, [this](const platform::Notification&) {
-            onMainThread(this, [](MyTabController* self) { self->msgTabPlayback(); });
+            kit::runOnMainThread(this, [](MyTabController* self) { self->msgTabPlayback(); });
         });
 }
 

@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 
 #include "kit/KitStrings.h"
+#include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
 #include "kit/ShellNotifications.h"
-#include "shell/MainThreadHop.h"
 
 namespace shell {
 
@@ -50,7 +50,7 @@ MyTitleView* MyTitleView::create(const QRectF& rect, QWidget* parent) {
     auto& center = platform::NotificationCenter::defaultCenter();
     view->projectFileToken_ = center.addObserver(
         kit::MSG_ProjectFile, nullptr, [view](const platform::Notification& note) {
-            onMainThread(
+            kit::runOnMainThread(
                 view, [info = note.userInfo](MyTitleView* self) { self->notifyProjectFile(info); });
         });
     return view;
