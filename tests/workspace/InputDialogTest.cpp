@@ -2,6 +2,8 @@
 
 #include "workspace/InputDialog.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -203,6 +205,36 @@ TEST_F(InputDialogTest, AMountChangeClassifiesBothSlotsAgain) {
     emit dialog->mountWatcher()->mountsChanged();
     EXPECT_EQ(dialog->record(1).err, 1);
     EXPECT_TRUE(dialog->isOkEnabled());
+}
+
+TEST_F(InputDialogTest, AVolumeUnmountedAndMountedAgainInAMountNamespace) {
+    // A mount namespace of the test's own, where it may make one; the host's mounts stay as they
+    // are (the namespace's propagation is private).
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace here; the watcher's signal is driven in the test above";
+    }
+    const QString volume = QString::fromStdString(dir_.file("volume"));
+    QDir().mkpath(volume);
+    const QString a = movie("a.mp4", 256, 256);
+    const QString b = movie("b.mp4", 256, 256);
+    auto mountWithB = [&] {
+        ASSERT_EQ(::mount("tmpfs", volume.toUtf8().constData(), "tmpfs", 0, "size=8m"), 0);
+        ASSERT_TRUE(QFile::copy(b, volume + "/b.mp4"));
+    };
+    mountWithB();
+    auto dialog = open();
+    ASSERT_TRUE(dialog->mountWatcher()->isWatching());
+    dialog->setURLDirectFileurl(0, a);
+    dialog->setURLDirectFileurl(1, volume + "/b.mp4");
+    ASSERT_EQ(dialog->record(1).err, 1);
+    ASSERT_EQ(::umount2(volume.toUtf8().constData(), 0), 0);
+    EXPECT_TRUE(kittest::waitUntil([&] { return dialog->record(1).err == 2; }, 5000));
+    EXPECT_FALSE(dialog->isOkEnabled());
+    mountWithB();
+    EXPECT_TRUE(kittest::waitUntil([&] { return dialog->record(1).err == 1; }, 5000));
+    EXPECT_TRUE(dialog->isOkEnabled());
+    ::umount2(volume.toUtf8().constData(), MNT_DETACH);
 }
 
 TEST_F(InputDialogTest, OkOpensBothAndChoosesTheAudioOnlyWhenUnchosen) {
