@@ -21,6 +21,7 @@
 #include "kit/FileChooser.h"
 #include "kit/KitStrings.h"
 #include "kit/MySystemUtil.h"
+#include "media/AtomYoutube.h"
 #include "media/MyAVPlayer.h"
 
 namespace workspace {
@@ -56,6 +57,13 @@ protected:
         recipe.frames = 6;
         EXPECT_TRUE(platform::media::testing::writeIndexMovie(path, recipe).ok());
         return QString::fromStdString(path);
+    }
+    // A camera movie whose frames last 1001 ticks of 30000 (29.97 frames per second).
+    QString ntscMovie(const std::string& name) {
+        const QString path = movie(name, 256, 256);
+        media::AtomYoutube atoms;
+        EXPECT_TRUE(atoms.modifySTTSTagDuration(path.toStdString(), 1001).ok());
+        return path;
     }
     std::unique_ptr<InputDialog> open() {
         auto dialog = std::make_unique<InputDialog>(player_, QRect(100, 100, 800, 600), &owner_);
@@ -156,6 +164,7 @@ TEST_F(InputDialogTest, PairsOfRealFiles) {
     } kCases[] = {
         {"a still beside a movie", still("b.jpg", 256), "IDS_ERR_MEDIA_MISMATCH", 4},
         {"sizes differ", movie("small.mp4", 128, 128), "IDS_ERR_STATE_SIZE", 4},
+        {"29.97 and 30 frames per second", ntscMovie("ntsc.mp4"), "IDS_ERR_STATE_FPS", 4},
         {"OK", movie("b.mp4", 256, 256), "IDS_ERR_STATE_OK", 1},
     };
     for (const auto& c : kCases) {
