@@ -1,0 +1,275 @@
+// player-export-bench: the whole export of a dual-fisheye movie through the player (decode ahead,
+// the page's render through the renderer, convert and encode with H.264 veryfast, the camera's
+// boxes) against ffmpeg's v360 to equirectangular with libx264 veryfast on the same clip, in one
+// run. Prints one line: frames, frames per second of each, the ratio, and the peak memory of
+// each (ours: this process's high-water mark over the export; ffmpeg's: its child's maximum).
+//   player-export-bench [--clip FILE] [--frames N] [--size WxH] [--mode M] [--camera-type T]
+//                       [--effect E] [--work DIR]
+// Without --clip a 3840 x 1920 dual-fisheye clip of N frames (default 90) is made with ffmpeg.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/AtomYoutube.h"
+#include "media/MyAVPlayer.h"
+#include "media/OutputSizeTable.h"
+#include "platform/GlContext.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "renderer/ocvr.h"
+#include "stitching/StitchingExpanders.h"
+
+namespace {
+
+using platform::PixelBufferRef;
+using platform::media::MediaTime;
+
+struct Options {
+    std::string clip;
+    std::string work = "/tmp";
+    int frames = 90;
+    int width = 3840;
+    int height = 1920;
+    int mode = 22;
+    int cameraType = 3;
+    int effect = 3;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value == nullptr) {
+            return false;
+        }
+        ++i;
+        if (arg == "--clip") {
+            o.clip = value;
+        } else if (arg == "--frames") {
+            o.frames = std::atoi(value);
+        } else if (arg == "--size") {
+            if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2) {
+                return false;
+            }
+        } else if (arg == "--mode") {
+            o.mode = std::atoi(value);
+        } else if (arg == "--camera-type") {
+            o.cameraType = std::atoi(value);
+        } else if (arg == "--effect") {
+            o.effect = std::atoi(value);
+        } else if (arg == "--work") {
+            o.work = value;
+        } else {
+            return false;
+        }
+    }
+    return o.frames > 1 && o.width > 0 && o.height > 0;
+}
+
+// Runs a command line through /bin/sh; answers its exit status and its peak memory in MB.
+int run(const std::string& command, double* peakMb, double* seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (seconds) {
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (peakMb) {
+        *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double highWaterMb() {
+    double mb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) {
+                mb = static_cast<double>(kb) / 1024.0;
+            }
+        }
+        std::fclose(f);
+    }
+    return mb;
+}
+
+void resetHighWater() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Renders each source frame through the renderer at the output size, as the pages' views do,
+// and hands the read-back to the player.
+class RenderingDelegate : public media::MyAVPlayerDelegate {
+public:
+    RenderingDelegate(ocvr_handle_t* handle, int width, int height)
+        : handle_(handle), pixels_(static_cast<size_t>(width) * height * 4) {}
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime,
+                                              const PixelBufferRef& buf1, MediaTime,
+                                              const PixelBufferRef&,
+                                              const media::MyAVPlayerAudioRef& audio) override {
+        ocvr_set_frame(handle_, 0, buf1.get());
+        if (ocvr_render(handle_, 0, pixels_.data(), nullptr, nullptr, 0) != 1) {
+            ++failures;
+        }
+        player.setRecBuffFrameTimeAudio(pixels_.data(), MediaTime::zero(), audio);
+        ++frames;
+    }
+    int frames = 0;
+    int failures = 0;
+
+private:
+    ocvr_handle_t* handle_;
+    std::vector<uint8_t> pixels_;
+};
+
+int outputSizeIndex(int width, int height) {
+    for (int i = 0; i < 16; ++i) {
+        int32_t w = 0, h = 0;
+        media::OutputSizeTable::getImageSizeWidthHeight(i, &w, &h);
+        if (w == width && h == height) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: player-export-bench [--clip FILE] [--frames N] [--size WxH] "
+                     "[--mode M] [--camera-type T] [--effect E] [--work DIR]\n");
+        return 2;
+    }
+    const int sizeIndex = outputSizeIndex(o.width, o.height);
+    if (sizeIndex < 0) {
+        std::fprintf(stderr, "player-export-bench: %dx%d is not an output size\n", o.width,
+                     o.height);
+        return 2;
+    }
+    platform::Log::setSinkForTesting([](std::string_view) {});
+    const std::string tag = std::to_string(::getpid());
+    const std::string clip = o.clip.empty() ? o.work + "/zss-export-bench-" + tag + ".mp4" : o.clip;
+    if (o.clip.empty()) {
+        const std::string make =
+            "ffmpeg -v error -y -f lavfi -i testsrc2=s=3840x1920:r=30 -frames:v " +
+            std::to_string(o.frames) +
+            " -vf v360=input=e:output=dfisheye:w=3840:h=1920 -c:v libx264 -preset veryfast -g 30 "
+            "-pix_fmt yuv420p " +
+            clip;
+        if (run(make, nullptr, nullptr) != 0) {
+            std::fprintf(stderr, "player-export-bench: ffmpeg could not make the clip\n");
+            return 1;
+        }
+    }
+    // The player opens camera movies only.
+    if (!media::AtomYoutube().modifyUdtaTagOpeImageAdjustCameraType(clip, "ReRec", false, 3).ok()) {
+        std::fprintf(stderr, "player-export-bench: cannot mark the clip as a camera movie\n");
+        return 1;
+    }
+
+    std::string error;
+    auto context = platform::GlContext::create(&error);
+    if (!context) {
+        std::fprintf(stderr, "player-export-bench: %s\n", error.c_str());
+        return 1;
+    }
+    stitching::registerStitchingExpanders();
+    ocvr_handle_t* handle = ocvr_open(context.get(), 3);
+    if (!handle) {
+        std::fprintf(stderr, "player-export-bench: the renderer did not open\n");
+        return 1;
+    }
+    ocvr_set_camera_type(handle, o.cameraType);
+    ocvr_set_mode(handle, o.mode, 1);
+    ocvr_reset_crop(handle);
+    ocvr_set_display(handle, o.width, o.height);
+    ocvr_set_output(handle, 1, o.width, o.height);
+    if (o.effect >= 0) {
+        ocvr_set_effectmode(handle, o.effect);
+    }
+
+    const std::string ours = o.work + "/zss-export-bench-ours-" + tag + ".mp4";
+    const std::string theirs = o.work + "/zss-export-bench-ffmpeg-" + tag + ".mp4";
+    double oursSeconds = 0, oursPeak = 0;
+    int rendered = 0, failures = 0;
+    {
+        media::MyAVPlayer player;
+        if (!player.openFileIndex(clip, 0)) {
+            std::fprintf(stderr, "player-export-bench: the player cannot open the clip\n");
+            return 1;
+        }
+        ocvr_set_input(handle, 1, player.getWidth(0), player.getHeight(0));
+        player.setOutputFile(ours);
+        player.setOutputSize(sizeIndex);
+        player.setOutputAudio(0);
+        player.setTrimingStart(0);
+        player.setTrimingEnd(player.getDuration(0));
+        auto delegate = std::make_shared<RenderingDelegate>(handle, o.width, o.height);
+        player.setDelegate(delegate);
+        resetHighWater();
+        const auto start = std::chrono::steady_clock::now();
+        if (!player.startRec()) {
+            std::fprintf(stderr, "player-export-bench: the export could not be prepared\n");
+            return 1;
+        }
+        player.execRec();
+        player.waitForRec();
+        oursSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        oursPeak = highWaterMb();
+        rendered = delegate->frames;
+        failures = delegate->failures;
+        platform::MainQueue::drain();
+    }
+    ocvr_close(handle);
+
+    double theirsSeconds = 0, theirsPeak = 0;
+    const std::string v360 = "ffmpeg -v error -y -i " + clip +
+                             " -vf v360=input=dfisheye:output=e:w=" + std::to_string(o.width) +
+                             ":h=" + std::to_string(o.height) +
+                             " -c:v libx264 -preset veryfast -an " + theirs;
+    const int ffmpegStatus = run(v360, &theirsPeak, &theirsSeconds);
+    std::error_code ec;
+    std::filesystem::remove(ours, ec);
+    std::filesystem::remove(theirs, ec);
+    if (o.clip.empty()) {
+        std::filesystem::remove(clip, ec);
+    }
+    if (ffmpegStatus != 0 || rendered == 0) {
+        std::fprintf(stderr, "player-export-bench: an export failed (ffmpeg %d, frames %d)\n",
+                     ffmpegStatus, rendered);
+        return 1;
+    }
+    const double oursFps = rendered / oursSeconds;
+    const double theirsFps = rendered / theirsSeconds;
+    std::printf(
+        "export %dx%d frames %d: player %.2f fps peak %.0f MB | ffmpeg v360+libx264 %.2f fps peak "
+        "%.0f MB | ratio %.2f%s\n",
+        o.width, o.height, rendered, oursFps, oursPeak, theirsFps, theirsPeak, oursFps / theirsFps,
+        failures ? " (renders failed)" : "");
+    return 0;
+}
