@@ -298,23 +298,13 @@ void InputDialog::checkState(int slot) {
 void InputDialog::updateState() {
     btn_OK->setEnabled(false);
     const SourceFileState state = sourceFileState(info[0], info[1]);
-    const bool eis = QString(state.messageKey) == "IDS_ERR_STATE_EIS_ON_2";
-    QString message = (eis ? "\r\n" : "\r\n\r\n") + localized(state.messageKey);
-    int icon = state.icon;
     text_state2->setGeometry(kit::MyLayout::toWidgetRect(layout->getFrameRect(kRowStateText)));
     const bool limited = memoryLimitationApplies(kit::MySystemUtil::overVersionMinor(10, 13),
                                                  info[0], kit::MySystemUtil::getMachineMemory());
-    if (limited && icon == kIconSuitable) {
-        message = "\r\n\r\n" + localized("STR_HighSierra_Memory_Limitation");
-        icon = kIconCaveat;
-    } else if (limited && icon == kIconSuitableEis) {
-        message = localized("IDS_ERR_STATE_EIS_ON_2") + "\r\n" +
-                  localized("STR_HighSierra_Memory_Limitation");
-        icon = kIconCaveat;
-    }
+    const SourceFileMessage message = sourceFileMessage(state, limited, localized);
     btn_OK->setEnabled(state.ok);
-    displaySymbol(icon);
-    text_state2->setText(message);
+    displaySymbol(message.icon);
+    text_state2->setText(message.text);
 }
 
 void InputDialog::displaySymbol(int icon) {

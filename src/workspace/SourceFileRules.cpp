@@ -82,6 +82,20 @@ SourceFileState sourceFileState(const SourceFileRecord& a, const SourceFileRecor
     return {"IDS_ERR_STATE_NON", false, kIconCaveat};
 }
 
+SourceFileMessage sourceFileMessage(const SourceFileState& state, bool memoryLimited,
+                                    const std::function<QString(const char*)>& localized) {
+    constexpr const char* kEisKey = "IDS_ERR_STATE_EIS_ON_2";
+    constexpr const char* kMemoryKey = "STR_HighSierra_Memory_Limitation";
+    const bool eis = QString(state.messageKey) == kEisKey;
+    if (memoryLimited && state.icon == kIconSuitable) {
+        return {"\r\n\r\n" + localized(kMemoryKey), kIconCaveat};
+    }
+    if (memoryLimited && state.icon == kIconSuitableEis) {
+        return {localized(kEisKey) + "\r\n" + localized(kMemoryKey), kIconCaveat};
+    }
+    return {(eis ? "\r\n" : "\r\n\r\n") + localized(state.messageKey), state.icon};
+}
+
 bool memoryLimitationApplies(bool systemAtLeast10_13, const SourceFileRecord& a,
                              int32_t memoryGiB) {
     return systemAtLeast10_13 && a.extensionUpper() == "MP4" && a.height >= 2880 && memoryGiB < 6;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 #include "workspace/SourceFileRecord.h"
 
@@ -43,6 +44,15 @@ struct SourceFileState {
     int icon;
 };
 SourceFileState sourceFileState(const SourceFileRecord& a, const SourceFileRecord& b);
+
+// The state's message and icon, with the large-movie memory warning when it applies; `localized`
+// turns a key into its text.
+struct SourceFileMessage {
+    QString text;
+    int icon;
+};
+SourceFileMessage sourceFileMessage(const SourceFileState& state, bool memoryLimited,
+                                    const std::function<QString(const char*)>& localized);
 
 // The large-movie memory rule of the systems from 10.13 on.
 bool memoryLimitationApplies(bool systemAtLeast10_13, const SourceFileRecord& a, int32_t memoryGiB);

@@ -150,6 +150,33 @@ TEST(SourceFileRules, ChoosesTheSlotOfAFileWithoutOne) {
     }
 }
 
+TEST(SourceFileRules, ComposesTheMessageAndTheMemoryWarning) {
+    const auto text = [](const char* key) { return QString("<%1>").arg(key); };
+    const SourceFileState ok{"IDS_ERR_STATE_OK", true, kIconSuitable};
+    const SourceFileState eis{"IDS_ERR_STATE_EIS_ON_2", true, kIconSuitableEis};
+    const SourceFileState size{"IDS_ERR_STATE_SIZE", false, kIconFailure};
+    const struct {
+        const char* name;
+        SourceFileState state;
+        bool limited;
+        const char* message;
+        int icon;
+    } kCases[] = {
+        {"OK", ok, false, "\r\n\r\n<IDS_ERR_STATE_OK>", 1},
+        {"EIS: one line break", eis, false, "\r\n<IDS_ERR_STATE_EIS_ON_2>", 2},
+        {"OK, large movie", ok, true, "\r\n\r\n<STR_HighSierra_Memory_Limitation>", 3},
+        {"EIS, large movie", eis, true,
+         "<IDS_ERR_STATE_EIS_ON_2>\r\n<STR_HighSierra_Memory_Limitation>", 3},
+        {"refusal, large movie", size, true, "\r\n\r\n<IDS_ERR_STATE_SIZE>", 4},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const SourceFileMessage m = sourceFileMessage(c.state, c.limited, text);
+        EXPECT_EQ(m.text, c.message);
+        EXPECT_EQ(m.icon, c.icon);
+    }
+}
+
 TEST(SourceFileRules, DescribesStillsAndMovies) {
     SourceFileRecord movie = usable("/a.MP4", 1440, 30000.0 / 1001, 8);
     EXPECT_EQ(sourceFileDetails(movie), "1440x1440/29.97FPS/Round/EIS ON");
