@@ -6,8 +6,8 @@
 #include "kit/KitStrings.h"
 #include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
-#include "kit/ScreenGeometry.h"
 #include "kit/ShellNotifications.h"
+#include "shell/BarGeometry.h"
 
 namespace shell {
 
@@ -105,10 +105,7 @@ void MyTabController::awakeFromNib() {
 }
 
 void MyTabController::setFrame(const QRectF& rect) {
-    // Row 0's height at the top of the bar (the rectangle's own height, y upward).
-    const QRectF yUp(rect.x(), rect.height() - kBarHeight, rect.width(), kBarHeight);
-    setGeometry(kit::qtRectFromYUp(
-        yUp, QRect(0, 0, static_cast<int>(rect.width()), static_cast<int>(rect.height()))));
+    setGeometry(contentAtTopEdge(rect.x(), kBarHeight, rect.size()));
     changeLayout();
 }
 

@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 
 #include "kit/MyLayout.h"
-#include "kit/ScreenGeometry.h"
 #include "kit/ShellNotifications.h"
 #include "platform/NotificationCenter.h"
+#include "shell/BarGeometry.h"
 
 namespace shell {
 
@@ -17,11 +17,8 @@ MyTabView::MyTabView(const QRectF& frame, QWidget* parent) : QWidget(parent) {
 
 void MyTabView::setFrame(const QRectF& frame) {
     setGeometry(kit::MyLayout::toWidgetRect(frame));
-    // The controller keeps its height at the bar's top edge (y upward inside the bar).
     const QRect current = tabController_->geometry();
-    const QRectF yUp(current.x(), frame.height() - current.height(), frame.width(),
-                     current.height());
-    tabController_->setGeometry(kit::qtRectFromYUp(yUp, QRect(QPoint(0, 0), size())));
+    tabController_->setGeometry(contentAtTopEdge(current.x(), current.height(), frame.size()));
     tabController_->changeLayout();
 }
 
