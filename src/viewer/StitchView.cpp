@@ -178,8 +178,7 @@ void StitchView::presentDrawable(platform::GlContext& context) {
     // Inside paintEvent the picture is painted right after; elsewhere (the export thread, a
     // renderer call that draws) a paint is queued, never waited for.
     if (!(QThread::currentThread() == thread() && inPaint_)) {
-        QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
+        queueRedraw();
     }
 }
 
@@ -209,9 +208,13 @@ void StitchView::redraw() {
     if (QThread::currentThread() == thread()) {
         update();
     } else {
-        QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
+        queueRedraw();
     }
+}
+
+// Any thread: a paint request queued to the main thread (dropped if the view has gone by then).
+void StitchView::queueRedraw() {
+    QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
 }
 
 // ---- Frames ----

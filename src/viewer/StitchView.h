@@ -135,6 +135,7 @@ private:
     void awakeFromNib();
     void presentDrawable(platform::GlContext& context);
     void redraw();
+    void queueRedraw();
     void setColorMatching();
     void declareInput(int width, int height);
     void showStill(platform::PixelBufferRef bgra);
