@@ -627,6 +627,13 @@ bool BaseExpander::useSlot(int slot, uint32_t count, const float* positions, con
     return vbo_->useData(slot, locations_[aPosition], locations_[aTextureCoord]);
 }
 
+bool BaseExpander::useMeshSlot(int slot, uint32_t count, const float* positions, const float* uvs) {
+    if (vbo_->holds(slot, count, positions, uvs)) {
+        return vbo_->useData(slot, locations_[aPosition], locations_[aTextureCoord]);
+    }
+    return useSlot(slot, count, positions, uvs);
+}
+
 bool BaseExpander::withMainContext(const std::function<void(platform::GlContext* context)>& draw) {
     platform::GlContext* context = param_ != nullptr ? param_->GetMainContext() : nullptr;
     if (context == nullptr) {

@@ -234,6 +234,9 @@ protected:
     void drawArrays(unsigned mode, int first, int count);
     // Binds the program's draw with the slot's buffers; false when the slot is not drawable.
     bool useSlot(int slot, uint32_t count, const float* positions, const float* uvs);
+    // As useSlot for a mesh whose arrays do not change while they live (the owner calls
+    // vbo().forget when it replaces them): uploaded once, bound on every later call.
+    bool useMeshSlot(int slot, uint32_t count, const float* positions, const float* uvs);
     void displayPass();
     // Draws the output texture over the whole view on the default framebuffer.
     void drawOutputFlat();

@@ -37,6 +37,20 @@ public:
     // Binds both buffers of a slot to the attribute locations; false unless both are filled.
     bool useData(int slot, int positionLocation, int textureLocation);
 
+    // True when the slot's buffers were last filled from exactly these arrays and count.
+    bool holds(int slot, uint32_t count, const float* positions, const float* uvs) const {
+        return valid(slot) && count != 0 && slots_[slot].positionArray == positions &&
+               slots_[slot].textureArray == uvs && slots_[slot].positionCount == count &&
+               slots_[slot].textureCount == count;
+    }
+    // Forgets which arrays filled the slot (their owner is going), so the next fill uploads.
+    void forget(int slot) {
+        if (valid(slot)) {
+            slots_[slot].positionArray = nullptr;
+            slots_[slot].textureArray = nullptr;
+        }
+    }
+
     uint32_t positionBuffer(int slot) const { return valid(slot) ? slots_[slot].position : 0; }
     uint32_t textureBuffer(int slot) const { return valid(slot) ? slots_[slot].texture : 0; }
 

@@ -59,6 +59,8 @@ DualToEq2Expander::DualToEq2Expander(renderer::BufferControl* buffers,
 DualToEq2Expander::~DualToEq2Expander() = default;
 
 void DualToEq2Expander::createVertices(renderer::ExpanderParam* param) {
+    vbo().forget(renderer::VERTEX_MAIN);
+    vbo().forget(renderer::VERTEX_EXTRA);
     mesh_ = std::make_unique<DualToEq2Primitive>(meshColumns_, meshRows_, param);
     vertexCount_ = mesh_->getPrimitiveNum();
 }
@@ -375,8 +377,8 @@ void DualToEq2Expander::transferArray(int kind, bool flip, float aspect) {
     const int n = vertexCount_;
     switch (kind) {
         case 0:
-            useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(n), mesh_->getPolygonVertices(),
-                    mesh_->getUVVertices());
+            useMeshSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(n),
+                        mesh_->getPolygonVertices(), mesh_->getUVVertices());
             ZUBMatrix::setIdentityM(outputModelView_, 0);
             if (flip) {
                 ZUBMatrix::rotateM(outputModelView_, 0, 180.0f, 1, 0, 0);
@@ -385,8 +387,8 @@ void DualToEq2Expander::transferArray(int kind, bool flip, float aspect) {
             break;
         case 1: {
             const float* uv = mesh_->getUVVerticesSphere() + (flip ? 3 * n : 0);
-            useSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(n),
-                    mesh_->getPolygonVerticesSphere(), uv);
+            useMeshSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(n),
+                        mesh_->getPolygonVerticesSphere(), uv);
             float projection[16];
             ZUBMatrix::setIdentityM(projection, 0);
             const int effect = param_->effectMode();
