@@ -27,6 +27,62 @@
 namespace workspace {
 namespace {
 
+// Adds a four-byte user-data box ("EIS ", "ufdm") to a movie whose media data precede its movie
+// box, so no chunk offset moves; false for any other layout.
+bool addUserDataBox(const QString& path, const char type[4], uint32_t value) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray data = file.readAll();
+    file.close();
+    auto be32 = [&](qsizetype at) {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 8) |
+               static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3]));
+    };
+    auto put32 = [&](qsizetype at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            data[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+        }
+    };
+    // Finds a child box by type between two offsets; -1 when absent.
+    auto find = [&](qsizetype from, qsizetype end, const char* want) -> qsizetype {
+        while (from + 8 <= end) {
+            const uint32_t size = be32(from);
+            if (size < 8 || from + size > end) {
+                return -1;
+            }
+            if (data.mid(from + 4, 4) == QByteArray(want, 4)) {
+                return from;
+            }
+            from += size;
+        }
+        return -1;
+    };
+    const qsizetype moov = find(0, data.size(), "moov");
+    const qsizetype mdat = find(0, data.size(), "mdat");
+    if (moov < 0 || mdat < 0 || mdat > moov) {
+        return false;
+    }
+    const qsizetype udta = find(moov + 8, moov + be32(moov), "udta");
+    if (udta < 0) {
+        return false;
+    }
+    QByteArray box(12, '\0');
+    box[3] = 12;
+    box.replace(4, 4, QByteArray(type, 4));
+    for (int i = 0; i < 4; ++i) {
+        box[8 + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    }
+    const qsizetype at = udta + be32(udta);
+    put32(udta, be32(udta) + 12);
+    put32(moov, be32(moov) + 12);
+    data.insert(at, box);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
 class InputDialogTest : public ::testing::Test {
 protected:
     QString movie(const std::string& name, int width, int height, int cameraType = 1,
@@ -122,6 +178,27 @@ TEST_F(InputDialogTest, ClassifiesRealFiles) {
         }
         EXPECT_EQ(dialog->isOkEnabled(), c.usable);
     }
+}
+
+TEST_F(InputDialogTest, EisAndUnfoldZeroFromTheMoviesOwnBoxes) {
+    const QString eis = movie("eis.mp4", 256, 256);
+    const QString unfold = movie("unfold.mp4", 256, 256);
+    if (!addUserDataBox(eis, "EIS ", 1) || !addUserDataBox(unfold, "ufdm", 0)) {
+        GTEST_SKIP() << "the writer's layout puts the movie box first";
+    }
+    auto dialog = open();
+    dialog->setURLDirectFileurl(0, eis);
+    dialog->setURLDirectFileurl(1, movie("plain.mp4", 256, 256));
+    EXPECT_EQ(dialog->record(0).err, 8);
+    EXPECT_TRUE(dialog->infoLine(0)->text().endsWith("EIS ON"));
+    EXPECT_EQ(dialog->infoLine(0)->_color, QColor(Qt::yellow));
+    EXPECT_EQ(dialog->stateMessage(), "\r\n" + key("IDS_ERR_STATE_EIS_ON_2"));
+    EXPECT_EQ(dialog->stateIcon(), 2);
+    EXPECT_TRUE(dialog->isOkEnabled());
+    dialog->setURLDirectFileurl(1, unfold);
+    EXPECT_EQ(dialog->record(1).err, 6);
+    EXPECT_EQ(dialog->stateMessage(), "\r\n\r\n" + key("IDS_ERR_STATE_MODE"));
+    EXPECT_FALSE(dialog->isOkEnabled());
 }
 
 TEST_F(InputDialogTest, APanoramaChosenForBMovesToAAndOkOpensItAlone) {
