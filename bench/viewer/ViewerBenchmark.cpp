@@ -72,6 +72,18 @@ const std::string& clip() {
     return path;
 }
 
+// A 2:1 source of the dual-lens camera, LCD up.
+viewer::UnfoldData sphereRecord(int fileMode, int unfold, int viewAspect) {
+    viewer::UnfoldData record;
+    record.fileMode = fileMode;
+    record.unfold = unfold;
+    record.dir = 102;
+    record.viewAspect = viewAspect;
+    record.lensType = 3;
+    record.lensRadiusA = record.lensRadiusB = 1.0;
+    return record;
+}
+
 double msOf(std::chrono::nanoseconds d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -206,14 +218,7 @@ void BM_OnScreen(benchmark::State& state) {
         while (player.getStatus(0) != 1 && wait.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        viewer::UnfoldData record;
-        record.fileMode = mode == 21 ? 1 : 2;
-        record.unfold = mode == 21 ? 12 : 13;
-        record.dir = 102;
-        record.viewAspect = 3;
-        record.lensType = 3;
-        record.lensRadiusA = record.lensRadiusB = 1.0;
-        view.setMode(record);
+        view.setMode(sphereRecord(mode == 21 ? 1 : 2, mode == 21 ? 12 : 13, 3));
         // The clip plays in a loop for as long as the run lasts.
         auto loop = platform::NotificationCenter::defaultCenter().addObserver(
             media::MSG_MyAVPlayerEnd, &player, [&player](const platform::Notification&) {
@@ -327,14 +332,7 @@ void BM_Export(benchmark::State& state) {
     const std::string& path = clip();
     for (auto _ : state) {
         viewer::StitchView view(nullptr, QRect(0, 0, 960, 540));
-        viewer::UnfoldData record;
-        record.fileMode = 2;
-        record.unfold = 12;
-        record.dir = 102;
-        record.viewAspect = 0;
-        record.lensType = 3;
-        record.lensRadiusA = record.lensRadiusB = 1.0;
-        view.setMode(record);
+        view.setMode(sphereRecord(2, 12, 0));
         media::MyAVPlayer player;
         if (!player.openFileIndex(path, 0)) {
             state.SkipWithError("cannot open the clip");
