@@ -47,7 +47,7 @@ protected:
         return folder.filePath(QString::fromStdString(name)).toStdString();
     }
     std::string clip(const std::string& name, bool pose = true, int frames = 10,
-                     int vrMode = 0) const {
+                     int vrMode = 0) {
         fixtures::ClipSpec spec;
         spec.width = 64;
         spec.height = 32;
@@ -59,7 +59,7 @@ protected:
         inputs_[file(name)] = contentDigest(file(name));
         return file(name);
     }
-    std::string still(const std::string& name) const {
+    std::string still(const std::string& name) {
         fixtures::ClipSpec spec;
         spec.width = 64;
         spec.height = 32;
