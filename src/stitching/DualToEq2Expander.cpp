@@ -224,11 +224,6 @@ void DualToEq2Expander::stitchFrame(const uint8_t* input) {
     stitchTeardown();
 }
 
-void DualToEq2Expander::readWorkTexture(std::vector<uint8_t>& into) {
-    glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
-    readBoundTexture(into.data());
-}
-
 bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
@@ -243,8 +238,12 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
         return false;
     }
     seamRefusalLogged_ = false;
+    // The seam changes only the overlap band: outside it each lens's own picture stands, so only
+    // the band travels to the seam blend and back, unless the whole picture is asked for.
+    const int top = bandOnlySeam_ ? geometry.bandTop : 0;
+    const int rows = bandOnlySeam_ ? geometry.bandRows : h;
     try {
-        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(rows) * 4;
         lens155_.resize(bytes);
         lens235_.resize(bytes);
     } catch (const std::bad_alloc&) {
@@ -253,26 +252,41 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
     }
 
     stitchSetup(input);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     setCropSide2GLSL(1);
     drawLens(DualToEq2Matrices::kSide155, "glDrawArrays OpticalFlow 155");
-    readWorkTexture(lens155_);
+    glReadPixels(0, top, w, rows, GL_BGRA, GL_UNSIGNED_BYTE, lens155_.data());
 
     glBindTexture(GL_TEXTURE_2D, buffers_->inputTexture());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
+    if (bandOnlySeam_) {
+        // The 155 lens's picture stays above the band; the 235 lens's goes below its top.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, top, w, h - top);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     setCropSide2GLSL(2);
     drawLens(DualToEq2Matrices::kSide235, "glDrawArrays OpticalFlow 235");
-    readWorkTexture(lens235_);
+    glDisable(GL_SCISSOR_TEST);
+    glReadPixels(0, top, w, rows, GL_BGRA, GL_UNSIGNED_BYTE, lens235_.data());
+    checkGlError("glReadPixels OpticalFlow");
     stitchTeardown();
 
     try {
-        cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens155_.data()), picture155_, cv::COLOR_BGRA2BGR);
-        cv::cvtColor(cv::Mat(h, w, CV_8UC4, lens235_.data()), picture235_, cv::COLOR_BGRA2BGR);
+        picture155_.create(h, w, CV_8UC3);
+        picture235_.create(h, w, CV_8UC3);
+        cv::Mat band155 = picture155_.rowRange(top, top + rows);
+        cv::Mat band235 = picture235_.rowRange(top, top + rows);
+        cv::cvtColor(cv::Mat(rows, w, CV_8UC4, lens155_.data()), band155, cv::COLOR_BGRA2BGR);
+        cv::cvtColor(cv::Mat(rows, w, CV_8UC4, lens235_.data()), band235, cv::COLOR_BGRA2BGR);
         stitched_.create(h, w, CV_8UC3);
-        if (!seam_.cvmat_stitch(&picture155_, &picture235_, &stitched_)) {
+        const platform::Status joined =
+            bandOnlySeam_ ? seam_.stitchBand(&picture155_, &picture235_, &stitched_)
+                          : seam_.cvmat_stitch(&picture155_, &picture235_, &stitched_);
+        if (!joined) {
             return false;
         }
-        cv::cvtColor(stitched_, stitchedBgra_, cv::COLOR_BGR2BGRA);
+        cv::cvtColor(stitched_.rowRange(top, top + rows), stitchedBgra_, cv::COLOR_BGR2BGRA);
     } catch (const cv::Exception& e) {
         // Out of memory inside OpenCV, say: this frame gets the shader seam instead.
         platform::Log::format("%s : optical-flow seam failed: %s", TAG, e.what());
@@ -282,7 +296,8 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
     // the texture itself, so the next shader-stitched frame still draws into it.
     glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, stitchedBgra_.data);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, w, rows, GL_BGRA, GL_UNSIGNED_BYTE,
+                    stitchedBgra_.data);
     checkGlError("glTexSubImage2D stitch");
     return true;
 }

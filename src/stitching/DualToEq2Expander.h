@@ -72,6 +72,8 @@ public:
     void setDirectReadBack(bool direct) { directReadBack_ = direct; }
     // Off, each lens is drawn over the whole grid, rows outside its circle included.
     void setLensRowCulling(bool culling) { lensRowCulling_ = culling; }
+    // Off, the optical-flow seam reads back, joins and uploads the whole picture, not its band.
+    void setBandOnlySeam(bool bandOnly) { bandOnlySeam_ = bandOnly; }
     // Rebuilds the stitch mesh with this grid (columns x rows of the sphere).
     void setMeshGrid(int columns, int rows) {
         meshColumns_ = columns;
@@ -94,7 +96,6 @@ private:
     void drawLens(int side, const char* step);
     // The vertex range of the rows that can reach this lens's circle (lens rotation m16).
     std::pair<int, int> lensRows(int side, const float* m16) const;
-    void readWorkTexture(std::vector<uint8_t>& into);
     void transferArray(int kind, bool flip, float aspect);
     void viewPass(bool flip, float aspect);
     // Reads the output picture back; answers the texture that holds it.
@@ -114,6 +115,7 @@ private:
     bool stabilizeIdentity_ = true;
     bool directReadBack_ = true;
     bool lensRowCulling_ = true;
+    bool bandOnlySeam_ = true;
     // Largest turn (degrees) of the rolling-shutter rows last set.
     float rollingShutterTurnDeg_ = 0.0f;
     // Half the primitive's grid each way: a quarter of the triangles (whose set-up costs more

@@ -72,6 +72,15 @@ platform::Status OpenCVStitch::geometryFor(int rows, int cols, Geometry* out) {
 }
 
 platform::Status OpenCVStitch::cvmat_stitch(const cv::Mat* a, const cv::Mat* b, cv::Mat* o) {
+    return stitch(a, b, o, false);
+}
+
+platform::Status OpenCVStitch::stitchBand(const cv::Mat* a, const cv::Mat* b, cv::Mat* o) {
+    return stitch(a, b, o, true);
+}
+
+platform::Status OpenCVStitch::stitch(const cv::Mat* a, const cv::Mat* b, cv::Mat* o,
+                                      bool bandOnly) {
     auto refuse = [](const std::string& why) {
         platform::Log::line("OpenCVStitch: " + why);
         return platform::Status::Error(why);
@@ -94,7 +103,7 @@ platform::Status OpenCVStitch::cvmat_stitch(const cv::Mat* a, const cv::Mat* b, 
         geometry_ = g;
         prepare();
     }
-    stitch02(*a, *b, *o);
+    stitch02(*a, *b, *o, bandOnly);
     return platform::Status::Ok();
 }
 
@@ -158,7 +167,7 @@ void OpenCVStitch::prepare() {
     prepared_ = true;
 }
 
-void OpenCVStitch::stitch02(const cv::Mat& a, const cv::Mat& b, cv::Mat& o) {
+void OpenCVStitch::stitch02(const cv::Mat& a, const cv::Mat& b, cv::Mat& o, bool bandOnly) {
     const Geometry& g = geometry_;
     const int r = g.rows;
     const int w = g.cols;
@@ -169,8 +178,10 @@ void OpenCVStitch::stitch02(const cv::Mat& a, const cv::Mat& b, cv::Mat& o) {
     const int u = 2 * s;
 
     // Outside the band each lens's own picture stands as it is.
-    a(cv::Rect(0, 0, w, h)).copyTo(o(cv::Rect(0, 0, w, h)));
-    b(cv::Rect(0, h + k, w, r - h - k)).copyTo(o(cv::Rect(0, h + k, w, r - h - k)));
+    if (!bandOnly) {
+        a(cv::Rect(0, 0, w, h)).copyTo(o(cv::Rect(0, 0, w, h)));
+        b(cv::Rect(0, h + k, w, r - h - k)).copyTo(o(cv::Rect(0, h + k, w, r - h - k)));
+    }
 
     copy_with_margin(a, bandA_, w, m, h, k);
     copy_with_margin(b, bandB_, w, m, h, k);

@@ -39,6 +39,9 @@ public:
     // Joins a (upper lens) and b (lower lens) into o. All three must be 8-bit 3-channel images of
     // o's size; a refused size or mismatched input leaves o untouched and logs one line.
     [[nodiscard]] platform::Status cvmat_stitch(const cv::Mat* a, const cv::Mat* b, cv::Mat* o);
+    // As cvmat_stitch, reading only the overlap band's rows of a and b and writing only the
+    // band's rows of o (Geometry bandTop, bandRows): what lies outside it is each lens's own.
+    [[nodiscard]] platform::Status stitchBand(const cv::Mat* a, const cv::Mat* b, cv::Mat* o);
 
     // dst (h rows, w + 2m columns, already allocated) gets src rows y..y+h-1 in columns m..m+w-1,
     // the last m source columns on its left and the first m on its right.
@@ -49,7 +52,8 @@ public:
     static void create_horizontal_gradation(int a, int b, cv::Mat& inout);
 
 private:
-    void stitch02(const cv::Mat& a, const cv::Mat& b, cv::Mat& o);
+    platform::Status stitch(const cv::Mat* a, const cv::Mat* b, cv::Mat* o, bool bandOnly);
+    void stitch02(const cv::Mat& a, const cv::Mat& b, cv::Mat& o, bool bandOnly);
     // Sizes every working image and the size-only ramps for geometry_; run when the size changes.
     void prepare();
 

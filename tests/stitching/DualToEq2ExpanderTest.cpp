@@ -454,5 +454,32 @@ TEST(DualToEq2Expander, LensRowsOutsideTheCircleAreNotDrawn) {
     }
 }
 
+// The optical-flow seam that reads back, joins and uploads only its band gives the picture of the
+// one that does so with the whole frame, within one level, on a smooth and on a sharp frame.
+TEST(DualToEq2Expander, BandOnlyOpticalFlowSeamEqualsTheWholeFrameOne) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> frame;
+    } kCases[] = {{"smooth", smoothDualFrame(kInputWidth, kInputHeight)},
+                  {"checks", checkedDualFrame(kInputWidth, kInputHeight)}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> pictures[2];
+        std::vector<uint8_t> works[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            DualRig d(384, 192, 96, 64, 3);
+            ASSERT_NE(d.expander, nullptr);
+            d.expander->setBandOnlySeam(whole == 0);
+            pictures[whole] = d.draw(c.frame, true);
+            works[whole].resize(384 * 192 * 4);
+            platform::GlContext::Scope scope(*d.context);
+            glBindTexture(GL_TEXTURE_2D, d.buffers->workTexture());
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, works[whole].data());
+        }
+        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1) << "read-back";
+        EXPECT_LE(maxDifference(works[0], works[1]), 1) << "stitched picture";
+    }
+}
+
 }  // namespace
 }  // namespace stitching
