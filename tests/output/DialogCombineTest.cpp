@@ -46,10 +46,9 @@ protected:
     std::string file(const std::string& name) const {
         return folder.filePath(QString::fromStdString(name)).toStdString();
     }
-    std::string clip(const std::string& name, bool pose = true, int frames = 10,
-                     int vrMode = 0) {
+    std::string clip(const std::string& name, bool pose = true, int frames = 10, int vrMode = 0) {
         fixtures::ClipSpec spec;
-        spec.width = 64;
+        spec.width = name == "square.mp4" ? 32 : 64;
         spec.height = 32;
         spec.frames = frames;
         spec.cameraType = 3;
@@ -137,6 +136,39 @@ TEST_F(DialogCombineTest, ProposesTheNextFreeNameAndATabSwitchClearsTheList) {
     add(dialog, {file("a.mp4")});
     EXPECT_FALSE(dialog.btn_OK->isEnabled());
     EXPECT_EQ(dialog.tbl_data->rows()[0].status, kit::KitStrings::localized("STR_Error1"));
+}
+
+TEST_F(DialogCombineTest, ListButtonsAndBrowseRunTheCheckAgain) {
+    DialogCombine dialog(owner, nullptr);
+    const std::string a = clip("a.mp4");
+    const std::string b = clip("b.mp4");
+    add(dialog, {a, b, clip("square.mp4")});
+    // The square clip is last and selected after the add; it differs in size.
+    EXPECT_FALSE(dialog.btn_OK->isEnabled());
+    dialog.btn_up->click();
+    EXPECT_EQ(dialog.tbl_data->rows()[1].file.fileName(), "square.mp4");
+    EXPECT_EQ(dialog.tbl_data->rows()[1].status, kit::KitStrings::localized("STR_Error3"));
+    dialog.btn_remove->click();
+    EXPECT_EQ(dialog.tbl_data->rowCount(), 2);
+    EXPECT_TRUE(dialog.btn_OK->isEnabled());
+
+    // Browse to one of the inputs: that row is refused.
+    kit::FileChooser::setScriptForTesting(
+        [b](const kit::FileChooser::Request&) { return QStringList{QString::fromStdString(b)}; });
+    dialog.btn_path->click();
+    EXPECT_EQ(dialog.txt_outputfile->text(), "b.mp4");
+    EXPECT_EQ(dialog.tbl_data->rows()[1].status,
+              kit::KitStrings::localized("IDS_ERR_INVALID_INPUT_FILENAME"));
+    EXPECT_FALSE(dialog.btn_OK->isEnabled());
+
+    // A cancelled file panel changes nothing; Clear empties the list.
+    kit::FileChooser::setScriptForTesting(
+        [](const kit::FileChooser::Request&) { return QStringList{}; });
+    dialog.btn_path->click();
+    EXPECT_EQ(dialog.getOutputURL(), b);
+    dialog.btn_clear->click();
+    EXPECT_EQ(dialog.tbl_data->rowCount(), 0);
+    EXPECT_FALSE(dialog.btn_OK->isEnabled());
 }
 
 TEST_F(DialogCombineTest, JoinsClipsWithTheirMotionSamplesAndVersionInAModalRun) {
