@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileIo.h"
 #include "platform/Log.h"
 
 namespace media {
@@ -21,37 +22,11 @@ std::string errnoText(const char* what) {
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t size, off_t at) {
-    size_t done = 0;
-    while (done < size) {
-        const size_t chunk = std::min<size_t>(size - done, size_t{1} << 30);
-        const ssize_t n = ::pwrite(fd, data + done, chunk, at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return platform::pwriteAll(fd, static_cast<uint64_t>(at), data, size);
 }
 
 bool readSource(int fd, uint64_t at, uint8_t* out, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return platform::preadAll(fd, at, out, size);
 }
 
 platform::Status fail(const std::filesystem::path& path, std::string message) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/FileIo.h"
 #include "platform/Log.h"
 
 namespace platform::media {
@@ -39,18 +40,7 @@ private:
 };
 
 bool readAt(int fd, uint64_t at, uint8_t* out, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(at + done));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(r);
-    }
-    return true;
+    return platform::preadAll(fd, at, out, n);
 }
 
 uint32_t be32(const uint8_t* p) {
@@ -247,17 +237,8 @@ Status Mp4UserData::append(const std::string& path, const std::vector<UserDataBo
     }
     std::vector<uint8_t> out;
     appendBox(out, kMoov, body.data(), body.size());
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pwrite(fd.get(), out.data() + done, out.size() - done,
-                                   static_cast<off_t>(moov.offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return fail(path, std::string("cannot write the movie box: ") + std::strerror(errno));
-        }
-        done += static_cast<size_t>(n);
+    if (!platform::pwriteAll(fd.get(), moov.offset, out.data(), out.size())) {
+        return fail(path, std::string("cannot write the movie box: ") + std::strerror(errno));
     }
     if (::ftruncate(fd.get(), static_cast<off_t>(moov.offset + out.size())) != 0) {
         return fail(path, std::string("cannot end the file: ") + std::strerror(errno));
