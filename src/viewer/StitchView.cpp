@@ -258,11 +258,60 @@ void StitchView::SetPixelFrameTimeNo(const platform::PixelBufferRef& buffer,
     Lock lock(*this);
     setColorMatching();
     declareInput(buffer->width(), buffer->height());
-    {
-        platform::PixelBuffer::ScopedLock pixels(buffer);
-        (void)api_.set_frame(hOcvr_, no, buffer.get());
-    }
+    uploadFrame(buffer, no);
     hasImage_.store(true);
+}
+
+// Under the lock: the frame's bytes are locked only while the renderer copies them.
+void StitchView::uploadFrame(const platform::PixelBufferRef& buffer, int no) {
+    platform::PixelBuffer::ScopedLock pixels(buffer);
+    (void)api_.set_frame(hOcvr_, no, buffer.get());
+}
+
+// ---- Export rendering ----
+
+void StitchView::setRecModeDir(bool on, int, int) {
+    Lock lock(*this);
+    onRec_.store(on);
+    (void)api_.enable_output(hOcvr_, on ? 1 : 0);
+    if (!on) {
+        ring_.release();
+    }
+}
+
+uint8_t* StitchView::SetPixelBuff2WidthHeight(const platform::PixelBufferRef& buff1,
+                                              const platform::PixelBufferRef& buff2, int width,
+                                              int height) {
+    return SetPixelBuff2WidthHeightPrev(buff1, buff2, width, height, true);
+}
+
+uint8_t* StitchView::SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef& buff1,
+                                                  const platform::PixelBufferRef& buff2, int width,
+                                                  int height, bool preview) {
+    Lock lock(*this);
+    setColorMatching();
+    if (buff1) {
+        uploadFrame(buff1, 0);
+    }
+    if (buff2) {
+        uploadFrame(buff2, 1);
+    }
+    if (!onRec_.load()) {
+        hasImage_.store(true);
+        return nullptr;
+    }
+    // A slot holds 5760 x 2880 pixels; a larger frame (a big still size) is refused, not written.
+    if (!ExportRing::fits(width, height)) {
+        return nullptr;
+    }
+    recwidth_ = width;
+    recheight_ = height;
+    (void)api_.set_output(hOcvr_, 0, width, height);
+    uint8_t* slot = ring_.nextSlot();
+    if (slot == nullptr || api_.render(hOcvr_, 0, slot, nullptr, nullptr, preview ? 1 : 0) == 0) {
+        return nullptr;
+    }
+    return slot;
 }
 
 void StitchView::SetImage(const QImage& image) {
@@ -291,10 +340,7 @@ void StitchView::showStill(platform::PixelBufferRef bgra) {
         (void)api_.set_input(hOcvr_, 1, bgra->width(), bgra->height());
     }
     jpegbuff_ = std::move(bgra);
-    {
-        platform::PixelBuffer::ScopedLock pixels(jpegbuff_);
-        (void)api_.set_frame(hOcvr_, 0, jpegbuff_.get());
-    }
+    uploadFrame(jpegbuff_, 0);
     hasImage_.store(true);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/PixelBuffer.h"
 #include "platform/media/MediaTime.h"
 #include "viewer/DrawableReadback.h"
+#include "viewer/ExportRing.h"
 #include "viewer/OcvrApi.h"
 #include "viewer/StitchViewParams.h"
 #include "viewer/UnfoldData.h"
@@ -106,7 +107,19 @@ public:
     uint64_t lastRss() const { return lastRss_; }
     uint64_t lastUserTime() const { return lastUserTime_; }
 
-    // Record mode belongs to the export path; tests set it to see that drawing stops.
+    // Export rendering. In record mode the view's own drawing stops and each ring render draws
+    // the frame off screen at width x height into the next slot of the export ring and answers
+    // the slot's bytes (valid for eleven further ring renders); with preview the frame is also
+    // shown. Null outside record mode (the frames are then only uploaded), for a size beyond a
+    // slot or when the render fails.
+    void setRecModeDir(bool on, int mode, int dir);
+    bool getRec() const { return onRec_.load(); }
+    uint8_t* SetPixelBuff2WidthHeight(const platform::PixelBufferRef& buff1,
+                                      const platform::PixelBufferRef& buff2, int width, int height);
+    uint8_t* SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef& buff1,
+                                          const platform::PixelBufferRef& buff2, int width,
+                                          int height, bool preview);
+    // Record mode without its renderer settings; tests set it to see that drawing stops.
     void setRecordModeForTesting(bool on) { onRec_.store(on); }
     // What the renderer drew last, RGBA, bottom row first (null before the first read-back).
     platform::PixelBufferRef shownFrame() const { return readback_.latest(); }
@@ -138,6 +151,7 @@ private:
     void queueRedraw();
     void setColorMatching();
     void declareInput(int width, int height);
+    void uploadFrame(const platform::PixelBufferRef& buffer, int no);
     void showStill(platform::PixelBufferRef bgra);
 
     const OcvrApi& api_;
@@ -156,6 +170,9 @@ private:
     int iReverse_ = 0;
     std::unique_ptr<ocvr_vector3[]> rollingShutterGyro_;
     platform::PixelBufferRef jpegbuff_;
+    ExportRing ring_;
+    int recwidth_ = 0;
+    int recheight_ = 0;
 
     // Main thread only.
     QRect maxFrame_;
