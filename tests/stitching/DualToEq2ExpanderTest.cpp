@@ -291,72 +291,6 @@ TEST(DualToEq2Expander, LittlePlanetFactorStaysFiniteBeyond150) {
     EXPECT_TRUE(std::isfinite(DualToEq2Expander::littlePlanetFactor(NAN, 1.5f)));
 }
 
-// The stitch, view and display passes drawn with their smaller programs give the picture of the
-// whole program, within one level, for the view effects, sharpening and tinted lenses.
-TEST(DualToEq2Expander, PassProgramsDrawWhatTheWholeProgramDraws) {
-    const uint8_t warm[3] = {60, 120, 220};
-    const uint8_t cool[3] = {210, 140, 70};
-    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, warm, cool);
-    const struct {
-        int effect;
-        int filter;
-        bool readBack;
-    } kCases[] = {{3, 0, true}, {3, 4, true}, {0, 0, true}, {1, 0, true}, {0, 0, false}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE("effect " + std::to_string(c.effect) + " filter " + std::to_string(c.filter) +
-                     (c.readBack ? " read back" : " shown"));
-        std::vector<uint8_t> pictures[2];
-        std::vector<uint8_t> screens[2];
-        for (int whole = 0; whole < 2; ++whole) {
-            DualRig d(192, 96, 96, 64, c.effect);
-            ASSERT_NE(d.expander, nullptr);
-            ASSERT_EQ(d.param->SetFilter(c.filter), 1);
-            d.expander->setForcedFeatures(whole == 1 ? renderer::BaseExpander::kFeatureAll : 0u);
-            d.setFrame(frame);
-            if (c.readBack) {
-                pictures[whole] = d.StitchRig::draw();
-            } else {
-                d.expander->drawFrame(0, nullptr, nullptr, nullptr);
-            }
-            platform::GlContext::Scope scope(*d.context);
-            ASSERT_TRUE(d.context->readDrawable(screens[whole]).ok());
-        }
-        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1) << "read-back";
-        EXPECT_LE(maxDifference(screens[0], screens[1]), 1) << "drawable";
-    }
-}
-
-// The unmoved flat strip at the output size is the stitched picture: its read-back takes the
-// stitched target directly and equals the one through the output pass; a moved strip still goes
-// through the pass.
-TEST(DualToEq2Expander, UnmovedFlatStripReadsTheStitchedPictureDirectly) {
-    const uint8_t warm[3] = {60, 120, 220};
-    const uint8_t cool[3] = {210, 140, 70};
-    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, warm, cool);
-    const struct {
-        float pan;
-        bool direct;
-    } kCases[] = {{0.0f, true}, {90.0f, false}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.pan);
-        std::vector<uint8_t> pictures[2];
-        std::vector<uint8_t> screens[2];
-        for (int throughPass = 0; throughPass < 2; ++throughPass) {
-            DualRig d(192, 96, 96, 64, 3);
-            ASSERT_NE(d.expander, nullptr);
-            d.setRecord(c.pan, 0, 1.0f);
-            d.expander->setDirectReadBack(throughPass == 0);
-            d.setFrame(frame);
-            pictures[throughPass] = d.StitchRig::draw();
-            EXPECT_EQ(d.expander->lastReadBackDirect(), c.direct && throughPass == 0);
-            platform::GlContext::Scope scope(*d.context);
-            ASSERT_TRUE(d.context->readDrawable(screens[throughPass]).ok());
-        }
-        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1) << "read-back";
-        EXPECT_LE(maxDifference(screens[0], screens[1]), 1) << "drawable";
-    }
-}
-
 // A smooth picture in each lens circle: gradients across the circle, as the camera sees a scene.
 std::vector<uint8_t> smoothDualFrame(int width, int height) {
     std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4, 0);
@@ -389,6 +323,106 @@ std::vector<uint8_t> checkedDualFrame(int width, int height) {
     return frame;
 }
 
+// One frame drawn twice by fresh rigs: first with way(expander, 0), then with way(expander, 1)
+// applied before the draw; the read-backs (none for a frame only shown), the drawables and the
+// stitched pictures of both.
+struct TwoWays {
+    std::vector<uint8_t> pictures[2];
+    std::vector<uint8_t> screens[2];
+    std::vector<uint8_t> works[2];
+};
+
+template <typename Way>
+TwoWays drawTwoWays(const std::vector<uint8_t>& frame, int outputWidth, int effect,
+                    bool opticalFlow, Way way, bool readBack = true) {
+    TwoWays out;
+    const int outputHeight = outputWidth / 2;
+    for (int i = 0; i < 2; ++i) {
+        DualRig d(outputWidth, outputHeight, 96, 64, effect);
+        if (d.expander == nullptr) {
+            ADD_FAILURE() << "no rig";
+            return out;
+        }
+        {
+            platform::GlContext::Scope scope(*d.context);
+            way(d, i);
+        }
+        if (readBack) {
+            out.pictures[i] = d.draw(frame, opticalFlow);
+        } else {
+            d.setFrame(frame);
+            d.param->SetOpticalFlowStitch(opticalFlow ? 1 : 0);
+            d.expander->drawFrame(0, nullptr, nullptr, nullptr);
+        }
+        out.works[i].resize(static_cast<size_t>(outputWidth) * outputHeight * 4);
+        platform::GlContext::Scope scope(*d.context);
+        EXPECT_TRUE(d.context->readDrawable(out.screens[i]).ok());
+        glBindTexture(GL_TEXTURE_2D, d.buffers->workTexture());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.works[i].data());
+    }
+    return out;
+}
+
+// The two ways give the same pictures within one level.
+void expectSamePictures(const TwoWays& two) {
+    EXPECT_LE(maxDifference(two.pictures[0], two.pictures[1]), 1) << "read-back";
+    EXPECT_LE(maxDifference(two.screens[0], two.screens[1]), 1) << "drawable";
+    EXPECT_LE(maxDifference(two.works[0], two.works[1]), 1) << "stitched picture";
+}
+
+const uint8_t kWarm[3] = {60, 120, 220};
+const uint8_t kCool[3] = {210, 140, 70};
+
+// The stitch, view and display passes drawn with their smaller programs give the picture of the
+// whole program, within one level, for the view effects, sharpening and tinted lenses.
+TEST(DualToEq2Expander, PassProgramsDrawWhatTheWholeProgramDraws) {
+    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, kWarm, kCool);
+    const struct {
+        int effect;
+        int filter;
+        bool readBack;
+    } kCases[] = {{3, 0, true}, {3, 4, true}, {0, 0, true}, {1, 0, true}, {0, 0, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("effect " + std::to_string(c.effect) + " filter " + std::to_string(c.filter) +
+                     (c.readBack ? " read back" : " shown"));
+        expectSamePictures(drawTwoWays(
+            frame, 192, c.effect, false,
+            [&](DualRig& d, int whole) {
+                ASSERT_EQ(d.param->SetFilter(c.filter), 1);
+                d.expander->setForcedFeatures(whole == 1 ? renderer::BaseExpander::kFeatureAll
+                                                         : 0u);
+            },
+            c.readBack));
+    }
+}
+
+// The unmoved flat strip at the output size is the stitched picture: its read-back takes the
+// stitched target directly and equals the one through the output pass; a moved strip still goes
+// through the pass.
+TEST(DualToEq2Expander, UnmovedFlatStripReadsTheStitchedPictureDirectly) {
+    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, kWarm, kCool);
+    for (const float pan : {0.0f, 90.0f}) {
+        SCOPED_TRACE(pan);
+        bool direct[2] = {};
+        const TwoWays two = drawTwoWays(frame, 192, 3, false, [&](DualRig& d, int throughPass) {
+            d.setRecord(pan, 0, 1.0f);
+            d.expander->setDirectReadBack(throughPass == 0);
+        });
+        expectSamePictures(two);
+        // A third draw, to see which way the read-back went.
+        for (int throughPass = 0; throughPass < 2; ++throughPass) {
+            DualRig d(192, 96, 96, 64, 3);
+            ASSERT_NE(d.expander, nullptr);
+            d.setRecord(pan, 0, 1.0f);
+            d.expander->setDirectReadBack(throughPass == 0);
+            (void)d.draw(frame, false);
+            direct[throughPass] = d.expander->lastReadBackDirect();
+        }
+        EXPECT_EQ(direct[0], pan == 0.0f);
+        EXPECT_FALSE(direct[1]);
+    }
+}
+
 // The stitch draws with a coarser grid than the primitive's own: the read-back stays within two
 // levels of the full grid's on a smooth picture, and above 45 dB on a sharp one.
 TEST(DualToEq2Expander, CoarserStitchGridKeepsThePicture) {
@@ -401,26 +435,20 @@ TEST(DualToEq2Expander, CoarserStitchGridKeepsThePicture) {
                   {"checks", checkedDualFrame(kInputWidth, kInputHeight), 255, 45.0}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> pictures[2];
-        for (int full = 0; full < 2; ++full) {
-            DualRig d(1920, 960, 96, 64, 3);
-            ASSERT_NE(d.expander, nullptr);
+        const TwoWays two = drawTwoWays(c.frame, 1920, 3, false, [](DualRig& d, int full) {
             if (full == 1) {
-                platform::GlContext::Scope scope(*d.context);
                 d.expander->setMeshGrid(DualToEq2Primitive::DEFAULT_X_NUM,
                                         DualToEq2Primitive::DEFAULT_Y_NUM);
             }
-            d.setFrame(c.frame);
-            pictures[full] = d.StitchRig::draw();
-        }
+        });
         double squares = 0;
         int worst = 0;
-        for (size_t i = 0; i < pictures[0].size(); ++i) {
-            const int diff = std::abs(int(pictures[0][i]) - int(pictures[1][i]));
+        for (size_t i = 0; i < two.pictures[0].size(); ++i) {
+            const int diff = std::abs(int(two.pictures[0][i]) - int(two.pictures[1][i]));
             worst = std::max(worst, diff);
             squares += double(diff) * diff;
         }
-        const double mean = std::max(squares / double(pictures[0].size()), 1e-12);
+        const double mean = std::max(squares / double(two.pictures[0].size()), 1e-12);
         const double psnr = 10 * std::log10(255.0 * 255.0 / mean);
         EXPECT_LE(worst, c.worst) << "psnr " << psnr;
         EXPECT_GE(psnr, c.psnr);
@@ -437,20 +465,14 @@ TEST(DualToEq2Expander, LensRowsOutsideTheCircleAreNotDrawn) {
     } kCases[] = {{3, 0.0f}, {4, 0.0f}, {5, 0.0f}, {6, 0.0f}, {3, 8.0f}};
     for (const auto& c : kCases) {
         SCOPED_TRACE("type " + std::to_string(c.cameraType) + " yaw " + std::to_string(c.yawDeg));
-        std::vector<uint8_t> pictures[2];
-        for (int whole = 0; whole < 2; ++whole) {
-            DualRig d(384, 192, 96, 64, 3);
-            ASSERT_NE(d.expander, nullptr);
+        expectSamePictures(drawTwoWays(frame, 384, 3, false, [&](DualRig& d, int whole) {
             d.param->SetCameraType(c.cameraType);
             ocvr_factory_calib_t calib = d.param->factoryCalib();
             calib.yaw = c.yawDeg;
             calib.pitch = c.yawDeg / 2;
             d.param->SetFactoryCalib(&calib);
             d.expander->setLensRowCulling(whole == 0);
-            d.setFrame(frame);
-            pictures[whole] = d.StitchRig::draw();
-        }
-        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1);
+        }));
     }
 }
 
@@ -464,20 +486,9 @@ TEST(DualToEq2Expander, BandOnlyOpticalFlowSeamEqualsTheWholeFrameOne) {
                   {"checks", checkedDualFrame(kInputWidth, kInputHeight)}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> pictures[2];
-        std::vector<uint8_t> works[2];
-        for (int whole = 0; whole < 2; ++whole) {
-            DualRig d(384, 192, 96, 64, 3);
-            ASSERT_NE(d.expander, nullptr);
+        expectSamePictures(drawTwoWays(c.frame, 384, 3, true, [](DualRig& d, int whole) {
             d.expander->setBandOnlySeam(whole == 0);
-            pictures[whole] = d.draw(c.frame, true);
-            works[whole].resize(384 * 192 * 4);
-            platform::GlContext::Scope scope(*d.context);
-            glBindTexture(GL_TEXTURE_2D, d.buffers->workTexture());
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, works[whole].data());
-        }
-        EXPECT_LE(maxDifference(pictures[0], pictures[1]), 1) << "read-back";
-        EXPECT_LE(maxDifference(works[0], works[1]), 1) << "stitched picture";
+        }));
     }
 }
 
