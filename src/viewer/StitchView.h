@@ -119,6 +119,7 @@ public:
     uint8_t* SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef& buff1,
                                           const platform::PixelBufferRef& buff2, int width,
                                           int height, bool preview);
+    const ExportRing& exportRing() const { return ring_; }
     // Record mode without its renderer settings; tests set it to see that drawing stops.
     void setRecordModeForTesting(bool on) { onRec_.store(on); }
     // What the renderer drew last, RGBA, bottom row first (null before the first read-back).

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "ViewerTestSupport.h"
@@ -48,6 +49,36 @@ TEST(StitchViewThreads, FramesDrawingAndSettingsFromThreeThreads) {
     QCoreApplication::processEvents();
     EXPECT_GT(view.shownFrameCount(), before);
     EXPECT_TRUE(view.has_image());
+}
+
+// Two views rendering into their rings on two threads share one slot counter: 24 renders take
+// each counter value once, so every slot number comes up exactly twice.
+TEST(StitchViewThreads, TwoViewsShareTheRingCounter) {
+    StitchView a(nullptr, QRect(0, 0, 64, 64));
+    StitchView b(nullptr, QRect(0, 0, 64, 64));
+    int uses[ExportRing::kSlots] = {};
+    std::mutex usesMutex;
+    auto renderTwelve = [&](StitchView& view) {
+        auto frame = quadrantFrame(32, 32);
+        view.SetPixelFrameTimeNo(frame, {}, 0);
+        view.setRecModeDir(true, 0, 0);
+        for (int i = 0; i < 12; ++i) {
+            uint8_t* slot = view.SetPixelBuff2WidthHeightPrev(frame, nullptr, 16, 16, false);
+            ASSERT_NE(slot, nullptr);
+            const auto index =
+                (slot - view.exportRing().slot(0)) / static_cast<ptrdiff_t>(ExportRing::kSlotBytes);
+            std::lock_guard<std::mutex> lock(usesMutex);
+            ++uses[index];
+        }
+        view.setRecModeDir(false, 0, 0);
+    };
+    std::thread first([&] { renderTwelve(a); });
+    std::thread second([&] { renderTwelve(b); });
+    first.join();
+    second.join();
+    for (int i = 0; i < ExportRing::kSlots; ++i) {
+        EXPECT_EQ(uses[i], 2) << "slot " << i;
+    }
 }
 
 }  // namespace
