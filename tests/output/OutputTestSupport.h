@@ -2,10 +2,14 @@
 // Helpers of the output dialogs' tests: a recorder of the notifications one name carries, and a
 // record of the close calls a dialog makes to its delegate.
 
+#include <QAbstractButton>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/NotificationCenter.h"
@@ -52,5 +56,18 @@ struct CloseCalls {
     std::vector<bool> flags;
     std::vector<bool> stillShown;
 };
+
+// Each button, clicked once, makes exactly one close call with YES, and the dialog stays open.
+inline void expectEachClickAsksToClose(
+    const std::vector<std::pair<const char*, QAbstractButton*>>& buttons, CloseCalls& calls,
+    const QWidget* panel) {
+    for (const auto& [name, button] : buttons) {
+        SCOPED_TRACE(name);
+        calls.clear();
+        button->click();
+        EXPECT_TRUE(calls.onceWhileShown());
+        EXPECT_TRUE(panel->isVisible());
+    }
+}
 
 }  // namespace outputtest

@@ -282,21 +282,10 @@ TEST_F(PlayEffectDialogTest, OpeningPostsNothingAndOkAndCancelEachAskTheDelegate
     EXPECT_EQ(previews.size(), 0u);
     EXPECT_TRUE(closer.calls.flags.empty());
 
-    const struct {
-        const char* name;
-        std::function<kit::MyButton*(PlayEffectDialog&)> button;
-    } kCases[] = {
-        {"OK", [](PlayEffectDialog& d) { return d.btn_OK.data(); }},
-        {"Close", [](PlayEffectDialog& d) { return d.btn_close.data(); }},
-        {"corner cross", [](PlayEffectDialog& d) { return d.btn_cancel.data(); }},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        closer.calls.clear();
-        c.button(*dialog)->click();
-        EXPECT_TRUE(closer.calls.onceWhileShown());
-        EXPECT_TRUE(dialog->panel()->isVisible());
-    }
+    outputtest::expectEachClickAsksToClose({{"OK", dialog->btn_OK},
+                                            {"Close", dialog->btn_close},
+                                            {"corner cross", dialog->btn_cancel}},
+                                           closer.calls, dialog->panel());
 
     // A delegate that is gone is not called.
     auto gone = std::make_unique<CloseRecorder>();

@@ -176,21 +176,10 @@ TEST_F(RGBDialogTest, CancelWithNothingStoredPutsEverySliderBackToOne) {
 }
 
 TEST_F(RGBDialogTest, OkAndCancelEachAskTheDelegateToCloseAndTheDialogStaysOpen) {
-    const struct {
-        const char* name;
-        std::function<kit::MyButton*(RGBDialog&)> button;
-    } kCases[] = {
-        {"OK", [](RGBDialog& d) { return d.btn_OK.data(); }},
-        {"corner cross", [](RGBDialog& d) { return d.btn_cancel.data(); }},
-    };
     auto dialog = open();
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        closer.calls.clear();
-        c.button(*dialog)->click();
-        EXPECT_TRUE(closer.calls.onceWhileShown());
-        EXPECT_TRUE(dialog->panel()->isVisible());
-    }
+    outputtest::expectEachClickAsksToClose(
+        {{"OK", dialog->btn_OK}, {"corner cross", dialog->btn_cancel}}, closer.calls,
+        dialog->panel());
 }
 
 TEST_F(RGBDialogTest, StandsLeftOfTheOwnerWithItsRows) {
