@@ -298,8 +298,8 @@ TEST_F(MyAVPlayerExportTest, DestroyedDuringAnExportLeavesNothingAndPostsNothing
     player->setTrimingEnd(3.0);
     auto delegate = std::make_shared<DestroyedMidwayDelegate>();
     player->setDelegate(delegate);
+    ASSERT_TRUE(player->startRec());  // stops the display link: only the export posts now
     Recorder rec(player.get());
-    ASSERT_TRUE(player->startRec());
     player->execRec();
     ASSERT_TRUE(delegate->waitForThird());
     player.reset();  // cancels and joins the export before its members go
@@ -310,9 +310,6 @@ TEST_F(MyAVPlayerExportTest, DestroyedDuringAnExportLeavesNothingAndPostsNothing
     EXPECT_EQ(delegate->calls.load(), 3);
     int progress = 0;
     for (const std::string& name : rec.names()) {
-        if (name == MSG_MyAVPlayerRecReady) {
-            continue;
-        }
         EXPECT_EQ(name, MSG_MyAVPlayerRecProgress);
         progress += name == MSG_MyAVPlayerRecProgress ? 1 : 0;
     }
