@@ -59,7 +59,8 @@
     X(reset_color_matching)       \
     X(set_stabilize_data)         \
     X(set_rolling_shutter_data)   \
-    X(set_optical_flow_stitch)
+    X(set_optical_flow_stitch)    \
+    X(get_output)
 
 namespace viewer {
 

@@ -251,11 +251,14 @@ void StitchView::declareInput(int width, int height) {
 }
 
 void StitchView::SetPixelFrameTimeNo(const platform::PixelBufferRef& buffer,
-                                     platform::media::MediaTime, int no) {
+                                     platform::media::MediaTime frameTime, int no) {
     if (!buffer) {
         return;
     }
     Lock lock(*this);
+    if (recproc_) {
+        addRecParam(frameTime);
+    }
     setColorMatching();
     declareInput(buffer->width(), buffer->height());
     uploadFrame(buffer, no);
@@ -276,7 +279,117 @@ void StitchView::setRecModeDir(bool on, int, int) {
     (void)api_.enable_output(hOcvr_, on ? 1 : 0);
     if (!on) {
         ring_.release();
+        replayScratch_ = {};
     }
+}
+
+// ---- View path ----
+
+void StitchView::setProc(bool on) {
+    Lock lock(*this);
+    recproc_ = on;
+    if (on) {
+        preExpMode_ = -1;
+        recarray_.clear();
+        return;
+    }
+    ocvr_parameter_all_t record{};
+    if (api_.get_param_all(hOcvr_, &record) != 0) {
+        (void)api_.set_param_all(hOcvr_, &record);
+    }
+}
+
+bool StitchView::getProc() const {
+    Lock lock(*this);
+    return recproc_;
+}
+
+void StitchView::resetProc() {
+    Lock lock(*this);
+    recarray_.clear();
+}
+
+size_t StitchView::recordedPathLength() const {
+    Lock lock(*this);
+    return recarray_.size();
+}
+
+// Under the lock, on the thread that delivers the frames (the main thread).
+void StitchView::addRecParam(platform::media::MediaTime time) {
+    rec_param entry;
+    entry.timeSeconds = time.seconds();
+    (void)api_.get_param_all(hOcvr_, &entry.view);
+    int32_t mode = 0;
+    int32_t view = 0;
+    (void)api_.get_mode(hOcvr_, &mode);
+    (void)api_.get_viewmode(hOcvr_, &view);
+    entry.expandMode = mode;
+    entry.effectMode = state_.effectMode;
+    entry.viewMode = view;
+    const int tag = hasCurrentMode_ ? currentMode_.unfold : 0;
+    entry.cropKind = tag == 1 || tag == 2 ? tag : 0;
+    entry.stabilizer = stabilizer_.load() ? 1 : 0;
+    recarray_.push_back(entry);
+}
+
+void StitchView::setCropRing(int expandMode, int cropKind) {
+    if (expandMode != 0 || (cropKind != 1 && cropKind != 2)) {
+        (void)api_.reset_crop(hOcvr_);
+    } else if (cropKind == 1) {
+        (void)api_.set_crop(hOcvr_, 0.8f, 0.6f, 0.0f, 0.0f);
+    } else {
+        (void)api_.set_crop(hOcvr_, 0.8716f, 0.4903f, 0.0f, 0.0f);
+    }
+}
+
+void StitchView::applyRecParam(const rec_param& entry) {
+    (void)api_.set_mode(hOcvr_, entry.expandMode, 0);
+    (void)api_.set_effectmode(hOcvr_, entry.effectMode);
+    (void)api_.set_viewmode(hOcvr_, entry.viewMode);
+    setCropRing(entry.expandMode, entry.cropKind);
+    preExpMode_ = entry.expandMode;
+    preEffectMode_ = entry.effectMode;
+    preViewMode_ = entry.viewMode;
+    preRing_ = entry.cropKind;
+    (void)api_.set_param_all(hOcvr_, &entry.view);
+}
+
+bool StitchView::execRecParam(platform::media::MediaTime time) {
+    Lock lock(*this);
+    const double s = time.seconds();
+    if (recarray_.empty()) {
+        return stabilizer_.load();
+    }
+    // The first entry at or after the frame's time stays; earlier ones are used up, except on
+    // the first replayed frame, which takes the first entry whatever its time.
+    rec_param entry = recarray_.front();
+    while (entry.timeSeconds < s && preExpMode_ != -1) {
+        recarray_.pop_front();
+        if (recarray_.empty()) {
+            break;
+        }
+        entry = recarray_.front();
+    }
+    if (preExpMode_ == -1) {
+        preExpMode_ = -2;
+        int32_t width = 0;
+        int32_t height = 0;
+        (void)api_.get_output(hOcvr_, &width, &height);
+        if (ExportRing::fits(width, height)) {
+            replayScratch_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            (void)api_.render(hOcvr_, 0, replayScratch_.data(), nullptr, nullptr, 1);
+        }
+        applyRecParam(entry);
+    } else if (entry.expandMode == preExpMode_ && entry.effectMode == preEffectMode_ &&
+               entry.viewMode == preViewMode_ && entry.cropKind == preRing_) {
+        (void)api_.set_param_all(hOcvr_, &entry.view);
+    } else if (preExpMode_ == -2) {
+        applyRecParam(entry);
+    } else {
+        // The mode changes on this frame: it keeps the previous view, the next one applies it.
+        preExpMode_ = -2;
+    }
+    return entry.stabilizer != 0;
 }
 
 uint8_t* StitchView::SetPixelBuff2WidthHeight(const platform::PixelBufferRef& buff1,

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
@@ -120,6 +122,15 @@ public:
                                           const platform::PixelBufferRef& buff2, int width,
                                           int height, bool preview);
     const ExportRing& exportRing() const { return ring_; }
+
+    // View path: while recording, every frame handed to SetPixelFrameTimeNo records the view's
+    // state for its time; a movie export replays it frame by frame (execRecParamTime, before
+    // each ring render), answering the stabiliser flag recorded for that frame.
+    void setProc(bool on);
+    bool getProc() const;
+    void resetProc();
+    bool execRecParam(platform::media::MediaTime time);
+    size_t recordedPathLength() const;
     // Record mode without its renderer settings; tests set it to see that drawing stops.
     void setRecordModeForTesting(bool on) { onRec_.store(on); }
     // What the renderer drew last, RGBA, bottom row first (null before the first read-back).
@@ -153,6 +164,9 @@ private:
     void setColorMatching();
     void declareInput(int width, int height);
     void uploadFrame(const platform::PixelBufferRef& buffer, int no);
+    void addRecParam(platform::media::MediaTime time);
+    void setCropRing(int expandMode, int cropKind);
+    void applyRecParam(const rec_param& entry);
     void showStill(platform::PixelBufferRef bgra);
 
     const OcvrApi& api_;
@@ -174,6 +188,13 @@ private:
     ExportRing ring_;
     int recwidth_ = 0;
     int recheight_ = 0;
+    bool recproc_ = false;
+    std::deque<rec_param> recarray_;
+    int preExpMode_ = -1;  // -1 before the first replayed frame, -2 while a change is pending
+    int preEffectMode_ = 0;
+    int preViewMode_ = 0;
+    int preRing_ = 0;
+    std::vector<uint8_t> replayScratch_;  // the first replayed frame's render, once per export
 
     // Main thread only.
     QRect maxFrame_;

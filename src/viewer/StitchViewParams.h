@@ -1,12 +1,14 @@
 #pragma once
 // Records the pages hand to StitchView by value: the effect settings (setParam), one lens's
-// calibration (setCalib) and the camera's optical axis (setOpticalAxis).
+// calibration (setCalib) and the camera's optical axis (setOpticalAxis); and the view states a
+// view path records.
 // Thread rule: value types.
 
 #include <cstdint>
 #include <optional>
 
 #include "media/DvFileInfo.h"
+#include "renderer/ocvr.h"
 
 namespace viewer {
 
@@ -28,6 +30,17 @@ struct _calibset_param {
     float tiltDeg = 0.0f;
     float rollDeg = 0.0f;
     float distance = 0.0f;
+};
+
+// One recorded view state of a view path, for the movie frame at timeSeconds.
+struct rec_param {
+    double timeSeconds = 0.0;
+    ocvr_parameter_all_t view{};
+    int expandMode = 0;
+    int effectMode = 0;
+    int viewMode = 0;
+    int cropKind = 0;  // 1 Front 4:3, 2 Front 16:9, 0 none
+    int stabilizer = 0;
 };
 
 // Six {numerator, denominator} rationals: yaw, roll, pitch, x, y, radius.
