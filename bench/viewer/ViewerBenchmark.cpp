@@ -288,14 +288,11 @@ double peakRssMiB() {
     return 0.0;
 }
 
-// Renders each source frame off screen with the view's renderer, or hands it on unchanged.
+// Renders each source frame off screen into the view's export ring, or hands it on unchanged.
 class ExportDelegate : public media::MyAVPlayerDelegate {
 public:
     ExportDelegate(viewer::StitchView* view, int width, int height)
-        : view_(view),
-          width_(width),
-          height_(height),
-          pixels_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {}
+        : view_(view), width_(width), height_(height) {}
 
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player,
                                               platform::media::MediaTime time,
@@ -308,13 +305,15 @@ public:
             player.setRecBuffFrameTimeAudio(buf1->baseAddress(), time, audio);
             return;
         }
-        view_->SetPixelFrameTimeNo(buf1, time, 0);
-        platform::GlContext* context = view_->glContext();
-        context->lock();
-        (void)ocvr_set_output(view_->renderer(), 1, width_, height_);
-        (void)ocvr_render(view_->renderer(), 0, pixels_.data(), nullptr, nullptr, 0);
-        context->unlock();
-        player.setRecBuffFrameTimeAudio(pixels_.data(), time, audio);
+        if (frames == 1) {
+            view_->SetPixelFrameTimeNo(buf1, time, 0);  // declares the input's size
+        }
+        uint8_t* slot = view_->SetPixelBuff2WidthHeightPrev(buf1, nullptr, width_, height_, false);
+        if (slot == nullptr) {
+            player.setRec(false);
+            return;
+        }
+        player.setRecBuffFrameTimeAudio(slot, time, audio);
     }
 
     int frames = 0;
@@ -323,7 +322,6 @@ private:
     viewer::StitchView* view_;
     int width_;
     int height_;
-    std::vector<uint8_t> pixels_;
 };
 
 void BM_Export(benchmark::State& state) {
@@ -349,6 +347,7 @@ void BM_Export(benchmark::State& state) {
         player.setTrimingEnd(player.getDuration(0));
         auto delegate = std::make_shared<ExportDelegate>(viewPath ? &view : nullptr, width, height);
         player.setDelegate(delegate);
+        view.setRecModeDir(viewPath, 0, 0);
         resetPeakRss();
         const auto start = Clock::now();
         if (!player.startRec()) {
@@ -360,6 +359,7 @@ void BM_Export(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.counters["frames_per_s"] = delegate->frames / seconds;
         state.counters["peak_rss_MiB"] = peakRssMiB();
+        view.setRecModeDir(false, 0, 0);
         state.SetLabel(std::to_string(width) + "x" + std::to_string(height) +
                        (viewPath ? ", view path" : ", pass-through"));
         std::error_code error;
