@@ -121,8 +121,12 @@ int CColorMatching::Setting(int lens, int width, int lensModel, float value) {
     if (lens != 0 && lens != 1) {
         return -1;
     }
-    PrepareStatisticMap(maps_[lens], width, lensModel);
+    // The map depends only on the width and the model: frames of one stream reuse it.
+    if (width_[lens] != width || model_[lens] != lensModel) {
+        PrepareStatisticMap(maps_[lens], width, lensModel);
+    }
     width_[lens] = width;
+    model_[lens] = lensModel;
     value_ = value;
     return 0;
 }

@@ -56,6 +56,7 @@ public:
 
 private:
     int width_[2] = {0, 0};
+    int model_[2] = {-1, -1};  // lens model each map was made for; -1 before the first
     float value_ = 30.0f;
     StatisticsMap maps_[2];
     StatisticValue stats_[2];

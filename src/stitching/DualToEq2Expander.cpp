@@ -136,7 +136,8 @@ void DualToEq2Expander::prepareWorkTexture() {
 
 void DualToEq2Expander::stitchSetup(const uint8_t* input) {
     prepareWorkTexture();
-    colorMatchingSetFrame(input);
+    // The frame holds both lenses; each lens's statistics map reads its own circle.
+    colorMatchingSetFrames(input, input);
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -300,23 +301,6 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
                     stitchedBgra_.data);
     checkGlError("glTexSubImage2D stitch");
     return true;
-}
-
-void DualToEq2Expander::colorMatchingSetFrame(const uint8_t* input) {
-    const int w = GetInputWidth();
-    const int h = GetInputHeight();
-    if (w != 0 && h != 0) {
-        for (int lens = 0; lens < 2; ++lens) {
-            int model = 2;
-            getLensModelforCM(&model, GetCameraType(), lens);
-            colorMatching_->Setting(lens, w, model, 30.0f);
-        }
-    }
-    if (input != nullptr) {
-        const size_t stride = static_cast<size_t>(w) * 4;
-        colorMatching_->SetFrame(0, input, stride, h);
-        colorMatching_->SetFrame(1, input, stride, h);
-    }
 }
 
 void DualToEq2Expander::colorMatchingGetCMValue() {

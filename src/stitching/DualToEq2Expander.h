@@ -91,7 +91,6 @@ private:
     void stitchFrame(const uint8_t* input);
     // False when the output size is too small for the seam blend (the shader seam is used then).
     bool stitchFrameWithOpticalFlow(const uint8_t* input);
-    void colorMatchingSetFrame(const uint8_t* input);
     void colorMatchingGetCMValue();
     void drawLens(int side, const char* step);
     // The vertex range of the rows that can reach this lens's circle (lens rotation m16).
