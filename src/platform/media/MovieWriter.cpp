@@ -1,10 +1,13 @@
 #include "platform/media/MovieWriter.h"
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/media/AvError.h"
 #include "platform/media/AvHandles.h"
+#include "platform/media/BandConverter.h"
 #include "platform/media/MediaInput.h"
 
 extern "C" {
@@ -28,6 +31,8 @@ struct MovieWriter::Impl {
     bool hasPendingVideo = false;
     SwsHandle sws;
     int swsWidth = 0, swsHeight = 0;
+    // Frames of the movie's own size are converted in bands on several threads.
+    std::unique_ptr<BandConverter> bands;
     SwrHandle swr;
     AudioFifoHandle fifo;
     std::vector<uint8_t*> planes;  // staging planes for converted audio
@@ -344,7 +349,14 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
     if (d.lastVideoPts != INT64_MIN && pts <= d.lastVideoPts) {
         return AvError::fail("refused a frame whose time is not after the previous frame's");
     }
-    if (!d.sws || d.swsWidth != width || d.swsHeight != height) {
+    const bool sameSize = width == d.settings.width && height == d.settings.height;
+    if (sameSize && !d.bands) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        d.bands = std::make_unique<BandConverter>(width, height,
+                                                  static_cast<int>(std::min(4u, (cores + 1) / 2)));
+    }
+    const bool banded = sameSize && d.bands && d.bands->ready();
+    if (!banded && (!d.sws || d.swsWidth != width || d.swsHeight != height)) {
         SwsContext* c = sws_getCachedContext(
             d.sws.release(), width, height, AV_PIX_FMT_BGRA, d.settings.width, d.settings.height,
             AV_PIX_FMT_YUV420P,
@@ -363,9 +375,16 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
     if (ret < 0) {
         return d.fail(AvError::status("cannot reuse the video frame", ret));
     }
-    const uint8_t* src[4] = {bgra, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
-    sws_scale(d.sws.get(), src, srcStride, 0, height, d.videoFrame->data, d.videoFrame->linesize);
+    if (banded) {
+        if (!d.bands->convert(bgra, bytesPerRow, d.videoFrame.get())) {
+            return d.fail(AvError::fail("cannot convert the frame"));
+        }
+    } else {
+        const uint8_t* src[4] = {bgra, nullptr, nullptr, nullptr};
+        const int srcStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+        sws_scale(d.sws.get(), src, srcStride, 0, height, d.videoFrame->data,
+                  d.videoFrame->linesize);
+    }
     d.videoFrame->pts = pts;
     Status s = d.encodeVideo(d.videoFrame.get());
     if (!s) {
