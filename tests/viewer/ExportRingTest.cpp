@@ -2,16 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ViewerTestSupport.h"
+#include "fixtures/CameraClips.h"
 #include "fixtures/FixturePictures.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerDelegate.h"
+#include "platform/media/VideoFrameReader.h"
 #include "viewer/StitchView.h"
 
 namespace viewer {
 namespace {
 
+using platform::media::MediaTime;
 using viewertest::record;
 
 platform::PixelBufferRef positionFrame(int width, int height) {
@@ -96,6 +106,97 @@ TEST_F(ExportRingTest, ARingRenderEqualsADirectReadBackAndStaysInsideItsRows) {
     view.glContext()->unlock();
     EXPECT_EQ(std::memcmp(direct.data(), again, kBytes), 0);
     view.setRecModeDir(false, 0, 0);
+}
+
+// The player may read a slot until eleven further ring renders have happened: a delegate that
+// spoils each slot right after that still gets the rendered pictures into the movie.
+class SpoilingDelegate : public media::MyAVPlayerDelegate {
+public:
+    SpoilingDelegate(StitchView& view, int width, int height)
+        : view_(view), width_(width), height_(height) {}
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime time,
+                                              const platform::PixelBufferRef& buf1, MediaTime,
+                                              const platform::PixelBufferRef&,
+                                              const media::MyAVPlayerAudioRef& audio) override {
+        if (rendered_.empty()) {
+            view_.SetPixelFrameTimeNo(buf1, time, 0);  // declares the input's size
+        }
+        uint8_t* slot = view_.SetPixelBuff2WidthHeightPrev(buf1, nullptr, width_, height_, false);
+        if (slot == nullptr) {
+            failed = true;
+            player.setRec(false);
+            return;
+        }
+        rendered_.push_back(slot);
+        if (rendered_.size() > ExportRing::kSlots - 1) {
+            // Magenta over the slot of eleven renders ago.
+            uint8_t* old = rendered_.front();
+            for (size_t i = 0; i < static_cast<size_t>(width_) * height_; ++i) {
+                old[4 * i + 0] = 255;
+                old[4 * i + 1] = 0;
+                old[4 * i + 2] = 255;
+                old[4 * i + 3] = 255;
+            }
+            rendered_.pop_front();
+        }
+        player.setRecBuffFrameTimeAudio(slot, time, audio);
+        ++frames;
+    }
+    int frames = 0;
+    bool failed = false;
+
+private:
+    StitchView& view_;
+    int width_;
+    int height_;
+    std::deque<uint8_t*> rendered_;
+};
+
+TEST_F(ExportRingTest, AnExportKeepsTheRenderedFramesWhenSlotsAreReusedAfterEleven) {
+    char pattern[] = "/tmp/zss-viewer-ring-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    fixtures::ClipSpec spec;
+    spec.width = 256;
+    spec.height = 256;
+    spec.frames = 30;
+    const std::string source = (dir / "source.mp4").string();
+    ASSERT_TRUE(fixtures::writeCameraMovie(source, spec).ok());
+
+    media::MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(source, 0));
+    const std::string out = (dir / "out.mp4").string();
+    player.setOutputFile(out);
+    player.setOutputSize(10);  // 640 x 360
+    player.setOutputAudio(0);
+    player.setTrimingStart(0.0);
+    player.setTrimingEnd(player.getDuration(0));
+    auto delegate = std::make_shared<SpoilingDelegate>(view, 640, 360);
+    player.setDelegate(delegate);
+    view.setMode(record(3, 0, 106));
+    view.setRecModeDir(true, 0, 0);
+    ASSERT_TRUE(player.startRec());
+    player.execRec();
+    player.waitForRec();
+    view.setRecModeDir(false, 0, 0);
+    EXPECT_FALSE(delegate->failed);
+    EXPECT_EQ(delegate->frames, 30);
+
+    platform::media::VideoFrameReader reader;
+    ASSERT_TRUE(reader.open(out).ok());
+    int frames = 0;
+    while (auto frame = reader.nextFrame()) {
+        SCOPED_TRACE(frames);
+        platform::PixelBuffer::ScopedLock lock(frame->buffer);
+        // The middle of the picture is the source's mid grey, never the spoiling magenta.
+        const uint8_t* p = lock.row(frame->buffer->height() / 2) + 4 * (frame->buffer->width() / 2);
+        EXPECT_NEAR(p[1], 128, 40) << "green " << int(p[1]);
+        EXPECT_LT(std::abs(int(p[0]) - int(p[1])), 40) << "blue " << int(p[0]);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30);
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
 }
 
 }  // namespace
