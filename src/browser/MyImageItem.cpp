@@ -78,7 +78,7 @@ MyImageItem::MyImageItem(std::shared_ptr<MyFileInfo> info, QSizeF size, const QS
     // camera's list ever reaches the local file system.
     if (info_->filePathInfo()) {
         info_->setImage(nullptr);
-    } else {
+    } else if (!info_->image()) {
         info_->setImage(MyFileManager::getFileImage(info_->fileURL(),
                                                     QFSize{thumbSize.width(), thumbSize.height()}));
     }
@@ -244,6 +244,7 @@ void MyImageItem::mouseReleaseEvent(QMouseEvent* event) {
     mouseIn_ = inside;
     const int clicks = clickCount_;
     clickCount_ = 0;
+    eventModifiers_ = event->modifiers();
     if (!inside || event->button() != Qt::LeftButton) {
         update();
         return;
@@ -256,6 +257,19 @@ void MyImageItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MyImageItem::keyReleaseEvent(QKeyEvent* event) {
+    // Modifier keys alone are no key event of the cell: releasing shift after an arrow must not
+    // select the current cell alone again.
+    switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+            return;
+        default:
+            break;
+    }
+    eventModifiers_ = event->modifiers();
     if (MyImageItemDelegate* d =
             delegateFor(MyImageItemDelegate::Operation::KeyEvent, "myItem:keyEvent:key:")) {
         d->myItemKeyEventKey(this, this, directionOfKey(event->key()));

@@ -30,7 +30,8 @@ public:
     };
 
     // A camera file (one with the camera's file information) gets no thumbnail here: the grid
-    // fetches it. A local one is made at once, at thumbSize.
+    // fetches it. A local one is made at once, at thumbSize, unless its record already holds one
+    // (the grid decodes them off the main thread).
     static MyImageItem* imageItemWithContentsOfURLFrameFontSizeThumbsize(
         std::shared_ptr<MyFileInfo> info, QSizeF size, const QString& font, double fontSize,
         QSizeF thumbSize, QWidget* parent = nullptr);
@@ -47,6 +48,8 @@ public:
     MyImageItemDelegate* delegate() const;
     void setDelegate(MyImageItemDelegate* delegate);
     bool isMouseIn() const { return mouseIn_; }
+    // The modifier keys of the release or key that the cell last reported.
+    Qt::KeyboardModifiers eventModifiers() const { return eventModifiers_; }
 
     static double getFontSizeFromThumbSize(double bandHeight);
     // The overlay icon's image name for the file at that band height; "" for none.
@@ -82,6 +85,7 @@ private:
     bool mouseIn_ = false;
     bool focus_ = false;
     int clickCount_ = 0;
+    Qt::KeyboardModifiers eventModifiers_;
     MyImageItemDelegate* delegate_ = nullptr;
     // Set when the delegate is a Qt object: a delegate that went away is never called.
     QPointer<QObject> delegateObject_;

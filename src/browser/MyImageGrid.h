@@ -1,0 +1,177 @@
+#pragma once
+// The thumbnail grid: one cell for every file of a local folder or of the camera, placed in rows
+// and columns, filtered by type and aspect, with a current cell and a multiple selection (click,
+// shift range, control toggle, arrow keys, rubber band). It tells its delegate the shown count,
+// whether a photo is selected and when a load's thumbnails are complete. A plain widget: the
+// host's scroll area shows it. Coordinates are the grid's own, origin top left.
+// Loads: a folder is listed, and its thumbnails decoded, on the grid's worker; each ready file
+// becomes a cell in its own main-queue step, in listing order. Every load start raises a 64-bit
+// generation, and a step of an older load does nothing.
+// Thread rule: main thread only; the worker touches no field but the atomic generation.
+
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/MyImageGridDelegate.h"
+#include "browser/MyImageItem.h"
+#include "browser/MyImageItemDelegate.h"
+#include "camera/files/MyFileInfo.h"
+#include "platform/DispatchQueue.h"
+#include "platform/PixelBuffer.h"
+
+class MyImageGrid : public QWidget, public MyImageItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int64_t kNotFound = std::numeric_limits<int64_t>::max();
+    using SelectCellHandler = std::function<void(const std::shared_ptr<MyFileInfo>&)>;
+    using Completion = std::function<void()>;
+
+    explicit MyImageGrid(QWidget* parent = nullptr);
+    ~MyImageGrid() override;
+
+    // Layout: places every shown cell now and sizes the grid.
+    void updateLayout();
+    // One layout at the end of this main-queue turn, however often it is asked for.
+    void setNeedsLayout();
+    QRectF frameForCellAtIndex(int64_t index) const;
+    int64_t numberOfFiles() const { return static_cast<int64_t>(extractCells_.size()); }
+    int64_t selectedFileIndex() const;
+    void setSelectedFileIndex(int64_t index);
+    std::shared_ptr<MyFileInfo> selectedFileInfo() const;
+    std::vector<std::string> getSelectedFiles() const;
+    void setViewRect(QRectF rect) { viewRect_ = rect; }
+    QRectF viewRect() const { return viewRect_; }
+
+    // Filters: type 0 all, 1 movies, 2 photos; aspect 0 all, 1 2:1, 2 1:1, 3 neither.
+    void setExpect(int64_t type, int64_t aspect);
+    bool IsExpectCell(const MyImageItem* cell) const;
+    static bool passesFilter(const MyFileInfo& info, int64_t type, int64_t aspect);
+    int64_t extractFileType() const { return extractFileType_; }
+    int64_t extractAspectType() const { return extractAspectType_; }
+
+    void setSelectCellHandler(SelectCellHandler handler) {
+        selectCellHandler_ = std::move(handler);
+    }
+    MyImageGridDelegate* delegate() const;
+    void setDelegate(MyImageGridDelegate* delegate);
+
+    QSizeF cellSize() const { return cellSize_; }
+    void setCellSize(QSizeF size) { cellSize_ = size; }
+    QSizeF cellMaxSize() const { return cellMaxSize_; }
+    void setCellMaxSize(QSizeF size) { cellMaxSize_ = size; }
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double width) { borderWidth_ = width; }
+    double cellMag() const { return cellMag_; }
+    void setCellMag(double mag) { cellMag_ = mag; }
+    QRectF ownerRect() const { return ownerRect_; }
+    void setOwnerRect(QRectF rect) { ownerRect_ = rect; }
+    uint64_t numberOfColumns() const { return numberOfColumns_; }
+    uint64_t numberOfRows() const { return numberOfRows_; }
+    int32_t modeGrid() const { return modeGrid_; }
+    int64_t currentID() const { return currentID_; }
+    uint64_t generation() const { return generation_.load(); }
+
+    const std::vector<MyImageItem*>& cells() const { return cells_; }
+    const std::vector<MyImageItem*>& extractCells() const { return extractCells_; }
+    const std::vector<MyImageItem*>& selectedCells() const { return selectedCells_; }
+    MyImageItem* selectedCell() const { return selectedCell_; }
+
+    // Selection.
+    void selectedItem(MyImageItem* cell);
+    void addSelectedItem(MyImageItem* cell);
+    void rangeSelectedItem(MyImageItem* cell);
+    void selectCell_(MyImageItem* cell);
+    bool checkHasStill();
+    void thumbnailCellDidRecognizeClick(MyImageItem* cell);
+
+    // The cells' delegate.
+    void myItemSelectedItem(MyImageItem* sender, MyImageItem* item) override;
+    void myItemDoubleClickedItem(MyImageItem* sender, MyImageItem* item) override;
+    void myItemKeyEventKey(MyImageItem* sender, MyImageItem* item, uint64_t key) override;
+
+    // Loads. The serial is the host's; currency is the grid's own generation.
+    void loadContentsOfURL(const std::string& folderURL, int64_t serial,
+                           Completion fileInfoCompletion = {}, Completion thumbnailCompletion = {});
+    void clearCells();
+    void addThumbnail(const std::string& fileURL);
+    void removeCell(const std::string& fileURL);
+    void addMovieIcon(MyImageItem* cell, platform::PixelBufferRef thumbnail);
+    // The middle 160 x 80 of a camera thumbnail; parts outside the source stay clear.
+    static platform::PixelBufferRef cropImage(const platform::PixelBufferRef& image);
+
+    // The band the last drag selects with, in the grid's coordinates.
+    QRectF bandRect() const { return band_; }
+    // Called on the worker before each listed file of a local load (tests hold it there).
+    void setListingStepHookForTesting(std::function<void(size_t)> hook);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One file of a local load, made ready on the worker.
+    struct ReadyFile {
+        std::shared_ptr<MyFileInfo> info;
+    };
+
+    int64_t indexOfShown(const MyImageItem* cell) const;
+    void clearSelection();
+    void selectByModifiers(MyImageItem* cell, Qt::KeyboardModifiers modifiers);
+    void notifyCellsCount();
+    void notifyThumbnail();
+    void notifyStillSelected(bool still);
+    MyImageItem* makeCell(std::shared_ptr<MyFileInfo> info, const QString& font);
+    void appendCell(MyImageItem* cell);
+    void scrollToTopOf(double y);
+    // Worker side of a local load.
+    void applyLocalFile(uint64_t generation, ReadyFile file);
+    void finishLocalLoad(uint64_t generation, const Completion& fileInfoCompletion);
+    bool isCurrent(uint64_t generation) const { return generation_.load() == generation; }
+    // Mouse handling shared by the grid's own events and those its cells pass on.
+    void pressAt(QPointF windowPoint);
+    void dragTo(QPointF windowPoint);
+    void releaseAt();
+
+    std::vector<MyImageItem*> cells_;
+    std::vector<MyImageItem*> extractCells_;
+    MyImageItem* selectedCell_ = nullptr;
+    std::vector<MyImageItem*> selectedCells_;
+    int64_t extractFileType_ = 0;
+    int64_t extractAspectType_ = 0;
+    QPointF mouseDownPoint_;
+    QRectF viewRect_;
+    QRectF band_;
+    QTimer timer_;
+    QPointer<MyImageItem> lastCell_;
+    int32_t modeGrid_ = 0;
+    int64_t currentID_ = 0;
+    uint64_t numberOfColumns_ = 1;
+    uint64_t numberOfRows_ = 1;
+    double cellMag_ = 1.0;
+    double borderWidth_ = 10;
+    SelectCellHandler selectCellHandler_;
+    MyImageGridDelegate* delegate_ = nullptr;
+    QPointer<QObject> delegateObject_;
+    bool delegateGuarded_ = false;
+    QSizeF cellSize_{140, 87};
+    QSizeF cellMaxSize_{280, 140};
+    QRectF ownerRect_;
+    bool layoutPending_ = false;
+    // Raised by every load start and by destruction; read by the worker.
+    std::atomic<uint64_t> generation_{0};
+    std::function<void(size_t)> listingStepHook_;
+    // Last: its thread stops before the fields above go.
+    std::unique_ptr<platform::DispatchQueue> worker_;
+};

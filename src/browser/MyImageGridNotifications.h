@@ -1,0 +1,13 @@
+#pragma once
+// Notifications that the thumbnail grid posts (object: the grid) for the pane that draws the
+// rubber band.
+// Thread rule: constants.
+
+#include <string_view>
+
+inline constexpr std::string_view MSG_MyMultiMouseDown = "MyMultiMouseDown";
+inline constexpr std::string_view MSG_MyMultiMouseUp = "MyMultiMouseUp";
+inline constexpr std::string_view MSG_MyMultiMouseDragged = "MyMultiMouseDragged";
+// The band in the window's own coordinates, origin top left: an array of x, y, width, height
+// (doubles). Mapping it into any widget of the window gives the band the grid selects with.
+inline constexpr const char* MouseDragRectKey = "MouseDragRect";
