@@ -1096,9 +1096,10 @@ void BaseExpander::drawFrameOSD() {
     glGetIntegerv(GL_VIEWPORT, viewport);
     glViewport(0, 0, param_->viewWidthPixels(), param_->viewHeightPixels());
     program_.use();
+    // The arrays are members so that their storage is kept from frame to frame.
+    std::vector<float>& uvs = osdUvs_;
+    std::vector<float>& vertices = osdVertices_;
     for (int item = 0; item < 4; ++item) {
-        std::vector<float> uvs;
-        std::vector<float> vertices;
         int uvCount = 0;
         int vertexCount = 0;
         float alpha = 1.0f;
@@ -1110,7 +1111,8 @@ void BaseExpander::drawFrameOSD() {
             texture = vertices.empty() ? 0 : osd_->GetTexture(item);
         } else {
             const int count = osd_->GetCount();
-            std::vector<ocvr_osd_box_info_t> boxes(static_cast<size_t>(std::max(count, 0)));
+            std::vector<ocvr_osd_box_info_t>& boxes = osdBoxes_;
+            boxes.resize(static_cast<size_t>(std::max(count, 0)));
             for (int i = 0; i < count; ++i) {
                 osd_->GetOSDData(i, &boxes[static_cast<size_t>(i)]);
             }

@@ -273,6 +273,10 @@ protected:
     int locations_[kLocationCount];
     unsigned forcedFeatures_ = 0;
     bool rollingShutterIdentity_ = true;
+    // Overlay arrays of drawFrameOSD, kept between frames.
+    std::vector<float> osdUvs_;
+    std::vector<float> osdVertices_;
+    std::vector<ocvr_osd_box_info_t> osdBoxes_;
 
     bool roundInversed_ = false;
     bool pictureFlag_ = false;
