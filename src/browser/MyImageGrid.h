@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@
 #include "camera/files/MyFileInfo.h"
 #include "platform/DispatchQueue.h"
 #include "platform/PixelBuffer.h"
+#include "platform/Value.h"
+
+class MyImageGridPlaybackSink;
+class WiFiInterface;
 
 class MyImageGrid : public QWidget, public MyImageItemDelegate {
     Q_OBJECT
@@ -106,6 +111,20 @@ public:
     void addThumbnail(const std::string& fileURL);
     void removeCell(const std::string& fileURL);
     void addMovieIcon(MyImageItem* cell, platform::PixelBufferRef thumbnail);
+    // Camera load: sets the camera mode (420: 4 for photos, else 5; other cameras 2), then asks
+    // for the list. The link answers through the grid's playback sink.
+    void startLoadContentsFromWifi(std::shared_ptr<WiFiInterface> wifi, int64_t device);
+    // Cells for a camera list (on the main thread). Entries without a usable, unique index are
+    // dropped, and at most kMaxCameraFiles are kept.
+    void loadContentsFromWifi(const std::vector<platform::Dictionary>* list);
+    static constexpr size_t kMaxCameraFiles = 10000;
+    static constexpr int kMaxThumbnailSide = 1024;
+    // What the camera link of the running camera load reports to.
+    std::shared_ptr<MyImageGridPlaybackSink> playbackSink() const { return playbackSink_; }
+    // The sink's main-queue steps.
+    void applyCameraList(uint64_t generation, const std::vector<platform::Dictionary>* list);
+    void applyCameraThumbnail(uint64_t generation, const platform::PixelBufferRef& image,
+                              const platform::Dictionary& userInfo);
     // The middle 160 x 80 of a camera thumbnail; parts outside the source stay clear.
     static platform::PixelBufferRef cropImage(const platform::PixelBufferRef& image);
 
@@ -172,6 +191,11 @@ private:
     // Raised by every load start and by destruction; read by the worker.
     std::atomic<uint64_t> generation_{0};
     std::function<void(size_t)> listingStepHook_;
+    std::shared_ptr<WiFiInterface> wifi_;
+    std::shared_ptr<MyImageGridPlaybackSink> playbackSink_;
+    // Camera cells by the number their thumbnail request carries.
+    std::map<int64_t, QPointer<MyImageItem>> requestedCells_;
+    int64_t nextRequest_ = 0;
     // Last: its thread stops before the fields above go.
     std::unique_ptr<platform::DispatchQueue> worker_;
 };

@@ -12,6 +12,7 @@
 #include "camera/files/QFFileInfoKeys.h"
 #include "camera/files/QFFileManager.h"
 #include "camera/files/QFURL.h"
+#include "camera/interface/WiFiInterface.h"
 #include "platform/MainQueue.h"
 
 namespace {
@@ -63,6 +64,9 @@ void MyImageGrid::loadContentsOfURL(const std::string& folderURL, int64_t serial
     currentID_ = serial;
     const uint64_t generation = generation_.fetch_add(1) + 1;
     clearCells();
+    if (wifi_) {
+        wifi_->WiFiCancelThumbnail(true);
+    }
     worker_->async([this, guard = QPointer<MyImageGrid>(this), folderURL, generation,
                     hook = listingStepHook_, thumbSize = toQFSize(cellMaxSize_),
                     fileInfoCompletion = std::move(fileInfoCompletion),
