@@ -1,0 +1,54 @@
+#pragma once
+// What the modal output and share dialogs have in common: a titled panel centred on the
+// caller's rectangle, its background from a table row, the bold title strip, the OK and close
+// buttons, and a modal run that ends with 1 (OK) or 0 (close). Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include "kit/FloatingPanel.h"
+#include "kit/MyButton.h"
+#include "kit/MyCustomPanelWithTitle.h"
+#include "kit/MyCustomView.h"
+#include "kit/MyLayout.h"
+#include "kit/MyTextView.h"
+
+namespace output {
+
+class OutputDialogShell : public QObject {
+    Q_OBJECT
+
+public:
+    OutputDialogShell(const char* name, const QRectF& rectMain, QWidget* owner);
+    ~OutputDialogShell() override;
+
+    // Window size and background from the row, centred on the caller's rectangle.
+    void setBackground(const kit::MyLayout& layout, int row);
+    void setTitle(const kit::MyLayout& layout, int row, const QString& key);
+    // A skinned button with a localised title at 14 points; white while hovered when asked.
+    static void setupButton(kit::MyButton* button, const QString& image, const QString& key,
+                            const QColor& colour, bool hoverWhite);
+    void setupClose(const kit::MyLayout& layout, int row);
+    // The file name line in the dialogs' file font.
+    static void setupFileName(kit::MyTextView* view, const QString& name);
+    // Shows the panel at its frame and runs it; the panel is hidden after.
+    int runModal();
+    void end(int code);
+    void show();
+
+    kit::MyCustomPanelWithTitle* panel() const { return panel_; }
+
+    QPointer<kit::MyCustomView> view_bg;
+    QPointer<kit::MyTextView> text_Output;
+    QPointer<kit::MyButton> btn_OK;
+    QPointer<kit::MyButton> btn_cancel;
+
+private:
+    const QRectF rectMain_;
+    QRectF frame_;
+    QPointer<kit::MyCustomPanelWithTitle> panel_;
+    QPointer<kit::TitleStripDrag> drag_;
+};
+
+}  // namespace output
