@@ -1,8 +1,12 @@
 #include "output/OutputTables.h"
 
 #include "output/DialogCombine.h"
+#include "output/ExportOutputDialog.h"
 #include "output/PlayEffectDialog.h"
 #include "output/RGBDialog.h"
+#include "output/ShareDialog.h"
+#include "output/SimpleOutputDialog.h"
+#include "output/StitchOutputDialog.h"
 
 namespace output {
 
@@ -11,6 +15,10 @@ const std::vector<kit::KitTables::Entry>& OutputTables::all() {
         {"tableDataPlayEffect", tableDataPlayEffect, PlayEffectDialog::kTableRows},
         {"tableDataRGB", tableDataRGB, RGBDialog::kTableRows},
         {"tableDataCombine", tableDataCombine, DialogCombine::kTableRows},
+        {"tableDataShare", tableDataShare, ShareDialog::kTableRows},
+        {"tableDataStitchOutput", tableDataStitchOutput, StitchOutputDialog::kTableRows},
+        {"tableDataExportOutput", tableDataExportOutput, ExportOutputDialog::kTableRows},
+        {"tableDataStillOutput", tableDataStillOutput, SimpleOutputDialog::kTableRows},
     };
     return tables;
 }
