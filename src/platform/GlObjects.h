@@ -45,41 +45,21 @@ private:
     GLuint name_ = 0;
 };
 
-struct GlTextureTraits {
+// Kinds whose names come from glGen* and go with glDelete* (count and array of names).
+template <void (*Generate)(GLsizei, GLuint*), void (*Delete)(GLsizei, const GLuint*)>
+struct GlNamedTraits {
     static GLuint create() {
         GLuint name = 0;
-        glGenTextures(1, &name);
+        Generate(1, &name);
         return name;
     }
-    static void destroy(GLuint name) { glDeleteTextures(1, &name); }
+    static void destroy(GLuint name) { Delete(1, &name); }
 };
 
-struct GlBufferTraits {
-    static GLuint create() {
-        GLuint name = 0;
-        glGenBuffers(1, &name);
-        return name;
-    }
-    static void destroy(GLuint name) { glDeleteBuffers(1, &name); }
-};
-
-struct GlFramebufferTraits {
-    static GLuint create() {
-        GLuint name = 0;
-        glGenFramebuffers(1, &name);
-        return name;
-    }
-    static void destroy(GLuint name) { glDeleteFramebuffers(1, &name); }
-};
-
-struct GlRenderbufferTraits {
-    static GLuint create() {
-        GLuint name = 0;
-        glGenRenderbuffers(1, &name);
-        return name;
-    }
-    static void destroy(GLuint name) { glDeleteRenderbuffers(1, &name); }
-};
+using GlTextureTraits = GlNamedTraits<glGenTextures, glDeleteTextures>;
+using GlBufferTraits = GlNamedTraits<glGenBuffers, glDeleteBuffers>;
+using GlFramebufferTraits = GlNamedTraits<glGenFramebuffers, glDeleteFramebuffers>;
+using GlRenderbufferTraits = GlNamedTraits<glGenRenderbuffers, glDeleteRenderbuffers>;
 
 struct GlProgramTraits {
     static GLuint create() { return glCreateProgram(); }
