@@ -61,7 +61,8 @@ TEST(KitStrings, TheProgramsTableHasEnglishTextForEveryKey) {
     QHash<QString, QString> table;
     QString error;
     ASSERT_TRUE(KitStrings::parse(file.readAll(), &table, &error)) << error.toStdString();
-    const QRegularExpression keyPattern("^(STR|IDS)_[A-Za-z0-9_]+$");
+    // Words may be parted by single spaces: some keys the dialogs look up carry one.
+    const QRegularExpression keyPattern("^(STR|IDS)_[A-Za-z0-9_]+( [A-Za-z0-9_]+)*$");
     for (auto it = table.begin(); it != table.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_TRUE(keyPattern.match(it.key()).hasMatch());
