@@ -68,6 +68,16 @@ void OutputDialogShell::setupClose(const kit::MyLayout& layout, int row) {
     btn_cancel->setEnabled(true);
 }
 
+void OutputDialogShell::place(QWidget* control, const QRectF& frame) {
+    if (auto* button = qobject_cast<kit::SkinnedButtonBase*>(control)) {
+        button->setFrame(frame);
+    } else if (auto* text = qobject_cast<kit::MyTextView*>(control)) {
+        text->setFrame(frame);
+    } else {
+        control->setGeometry(kit::MyLayout::toWidgetRect(frame));
+    }
+}
+
 void OutputDialogShell::setupFileName(kit::MyTextView* view, const QString& name) {
     view->setMyTextViewFontFontsizeColor(name, "NotoSansCJKtc-Regular", 12, QColor(Qt::white));
     view->setAlim(0);

@@ -30,6 +30,8 @@ public:
     static void setupButton(kit::MyButton* button, const QString& image, const QString& key,
                             const QColor& colour, bool hoverWhite);
     void setupClose(const kit::MyLayout& layout, int row);
+    // Gives a control its frame: skinned buttons and text views keep doubles, others whole pixels.
+    static void place(QWidget* control, const QRectF& frame);
     // The file name line in the dialogs' file font.
     static void setupFileName(kit::MyTextView* view, const QString& name);
     // Shows the panel at its frame and runs it; the panel is hidden after.

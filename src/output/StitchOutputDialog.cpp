@@ -162,13 +162,7 @@ void StitchOutputDialog::place(QWidget* control, int row) const {
     if (row >= kItemAudio && row <= kItemOK && row != kItemAudioLabel) {
         frame = upload_->getUploadRect(frame);
     }
-    if (auto* button = qobject_cast<kit::SkinnedButtonBase*>(control)) {
-        button->setFrame(frame);
-    } else if (auto* text = qobject_cast<kit::MyTextView*>(control)) {
-        text->setFrame(frame);
-    } else {
-        control->setGeometry(kit::MyLayout::toWidgetRect(frame));
-    }
+    OutputDialogShell::place(control, frame);
 }
 
 bool StitchOutputDialog::checkOS(int width, int height) const {

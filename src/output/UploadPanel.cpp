@@ -6,6 +6,7 @@
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
 #include "media/MyAVPlayer.h"
+#include "output/OutputDialogShell.h"
 #include "output/OutputWarning.h"
 #include "output/sns/SNSController.h"
 
@@ -77,13 +78,7 @@ UploadPanel::~UploadPanel() = default;
 
 void UploadPanel::place(QWidget* control, int row) const {
     const QRectF frame = getUploadRect(layout_.getFrameRect(form_.firstRow + row));
-    if (auto* button = qobject_cast<kit::SkinnedButtonBase*>(control)) {
-        button->setFrame(frame);
-    } else if (auto* text = qobject_cast<kit::MyTextView*>(control)) {
-        text->setFrame(frame);
-    } else {
-        control->setGeometry(kit::MyLayout::toWidgetRect(frame));
-    }
+    OutputDialogShell::place(control, frame);
 }
 
 void UploadPanel::build(const QString& title, const QString& description, int storedTarget) {
@@ -176,14 +171,22 @@ int UploadPanel::getSNSIndex() const {
     return form_.uploadMode ? target : 0;
 }
 
+bool UploadPanel::uploadSwitchedOn() {
+    switch (checkState()) {
+        case Check::Unchecked:
+            _indexSNS = 0;
+            return false;
+        case Check::Disabled:
+            return false;
+        case Check::Checked:
+            return true;
+    }
+    return false;
+}
+
 void UploadPanel::setSNSType() {
     if (form_.stitch) {
-        const Check state = checkState();
-        if (state == Check::Unchecked) {
-            _indexSNS = 0;
-            return;
-        }
-        if (state == Check::Disabled) {
+        if (!uploadSwitchedOn()) {
             return;
         }
         _indexSNS = getSNSType() == kYoutube ? 1 : 2;
@@ -207,15 +210,8 @@ void UploadPanel::setSNSShareType(int value) {
 }
 
 void UploadPanel::setNickName() {
-    if (form_.stitch) {
-        const Check state = checkState();
-        if (state == Check::Unchecked) {
-            _indexSNS = 0;
-            return;
-        }
-        if (state == Check::Disabled) {
-            return;
-        }
+    if (form_.stitch && !uploadSwitchedOn()) {
+        return;
     }
     const int service = getSNSType();
     setSNSNickNameIndex(service, serviceAccountList(service)->currentIndex());

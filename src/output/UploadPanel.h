@@ -125,6 +125,8 @@ public:
 private:
     enum class Check { Unchecked, Disabled, Checked };
     Check checkState() const;
+    // The stitch form's upload check: unchecked switches the upload off, disabled leaves it.
+    bool uploadSwitchedOn();
     bool hasAccount() const { return getAccountCount() > 0; }
     void place(QWidget* control, int row) const;
     void setFieldEnabled(kit::MyTextField* field, bool on) const;
