@@ -197,7 +197,8 @@ void MyImageItem::paintEvent(QPaintEvent*) {
     }
     const QString iconName = iconNameFromThumbSize(*info_, l.imageRect.height());
     if (!iconName.isEmpty()) {
-        const QPixmap icon = kit::KitImages::load(iconName);
+        // The names are image names; the skin keeps them as PNG files.
+        const QPixmap icon = kit::KitImages::load(iconName + ".png");
         if (!icon.isNull()) {
             const QPointF at =
                 l.imageRect.center() - QPointF(icon.width() / 2.0, icon.height() / 2.0);

@@ -145,6 +145,15 @@ TEST(MyImageItem, CameraFileWaitsForItsThumbnailAndFreesItWithTheCell) {
     EXPECT_EQ(pixel(*item, 70, 35), QColor(Qt::black)) << "no thumbnail: background only";
     info->setImage(solid(280, 140, 40));
     EXPECT_EQ(pixel(*item, 70, 10), QColor(40, 40, 40));
+    // A 2:1 photo carries the panorama icon in the band's middle.
+    QImage drawn = item->grab().toImage();
+    int light = 0;
+    for (int y = 20; y < 52; ++y) {
+        for (int x = 54; x < 86; ++x) {
+            light += drawn.pixelColor(x, y).red() > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(light, 0) << "overlay icon drawn";
     item.reset();
     EXPECT_EQ(info->image(), nullptr);
 }
