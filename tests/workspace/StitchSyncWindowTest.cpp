@@ -1,13 +1,17 @@
-// The sync pane without a player: its layout at two widths, the lock button and the initial
-// texts.
+// The sync pane: its layout at two widths, the lock button and the initial texts, and over a
+// real player the openings, a locked and an unlocked pick.
 
 #include "workspace/StitchSyncWindow.h"
 
+#include <atomic>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "../kit/KitTestSupport.h"
+#include "../media/PlayerClips.h"
+#include "kit/KitStrings.h"
+#include "media/MyAVPlayer.h"
 
 namespace {
 
@@ -54,6 +58,55 @@ TEST(StitchSyncWindow, LoadsLockedAndTheLockButtonToggles) {
     pane->updateInfo();
     EXPECT_EQ(pane->text_time1->text().toStdString(), "00:00:00.000");
     EXPECT_TRUE(pane->view_frame1->gridView()->cells().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StitchSyncWindowWithPlayer, OpeningsLoadStripsAndUnlockedPicksSetStartFrames) {
+    platform::media::testing::ScratchDir dir;
+    auto player = std::make_shared<media::MyAVPlayer>();
+    std::unique_ptr<StitchSyncWindow> pane(StitchSyncWindow::create(nullptr));
+    pane->setPlayer(player);
+    std::atomic<int> opens{0};
+    int paneUpdates = 0;
+    auto openToken = platform::NotificationCenter::defaultCenter().addObserver(
+        media::MSG_MyAVPlayerOpen, nullptr, [&](const platform::Notification&) { ++opens; });
+    auto updateToken = platform::NotificationCenter::defaultCenter().addObserver(
+        media::MSG_MyAVPlayerUpdate, pane.get(), [&](const platform::Notification& n) {
+            EXPECT_EQ(n.userInfo.get(media::key::kNo).toInt(-1), 0);
+            ++paneUpdates;
+        });
+    ASSERT_TRUE(player->openFileIndex(playertest::cameraMovie(dir, "a.mp4", 256, 256, 2.0), 0));
+    ASSERT_TRUE(player->openFileIndex(playertest::cameraMovie(dir, "b.mp4", 256, 256, 2.0), 1));
+    ASSERT_TRUE(kittest::waitUntil([&] { return opens >= 2; }, 5000));
+    auto* strip2 = pane->view_frame2.data();
+    ASSERT_TRUE(kittest::waitUntil(
+        [&] { return !strip2->gridView()->cells().empty() && !strip2->gridView()->isUpdating(); },
+        20000));
+    EXPECT_EQ(pane->view_frame1->getCenterFrame(), pane->view_frame1->getMinFrame());
+    EXPECT_EQ(pane->sld_frame1->value(), pane->view_frame1->getCenterFrame());
+
+    workspace::MyFrameCell* cell = strip2->gridView()->cells()[12];
+    ASSERT_EQ(cell->frameNo(), 12);
+    int warnings = 0;
+    strip2->gridView()->setLockWarning([&] { ++warnings; });
+    strip2->gridView()->frameCellDidRecognizeClick(cell);  // locked
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(player->getStartFrame(1), 0);
+    EXPECT_EQ(paneUpdates, 0);
+
+    pane->onBtnLock();
+    strip2->gridView()->frameCellDidRecognizeClick(cell);
+    EXPECT_EQ(player->getStartFrame(1), 12);
+    EXPECT_EQ(paneUpdates, 1);
+    kittest::pump();
+    EXPECT_EQ(pane->text_frame2->text(),
+              QStringLiteral("13") + kit::KitStrings::localized(QStringLiteral("STR_Frame")));
+    EXPECT_EQ(pane->text_src2->text().toStdString(), "b.mp4");
+    EXPECT_EQ(pane->text_time2->text().toStdString(), "00:00:00.400");
+    EXPECT_EQ(strip2->gridView()->selectedFrameIndex(), 12);
 }
 
 }  // namespace
