@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "workspace/InputDialog.h"
 #include "workspace/StitchMenuWindow.h"
 #include "workspace/StitchSourceWindow.h"
+#include "workspace/StitchSyncWindow.h"
 
 namespace {
 
@@ -39,12 +41,12 @@ platform::PixelBufferRef rampFrame(int side, int hue) {
     return buffer;
 }
 
-QString makeMovie(const QTemporaryDir& dir, const char* name, int side) {
+QString makeMovie(const QTemporaryDir& dir, const char* name, int side, int frames = 6) {
     const QString path = dir.path() + "/" + name;
     fixtures::ClipSpec spec;
     spec.width = side;
     spec.height = side;
-    spec.frames = 6;
+    spec.frames = frames;
     if (!fixtures::writeCameraMovie(path.toStdString(), spec).ok()) {
         std::fprintf(stderr, "workspacedemo: cannot write %s\n", name);
     }
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
     auto player = std::make_shared<media::MyAVPlayer>();
     QWidget window;
     window.setWindowTitle("ZELMAR Sphere Studio — Stitch page parts");
-    window.resize(900, 640);
+    window.resize(1000, 780);
 
     auto* source = StitchSourceWindow::create(&window);
     source->setPlayer(player);
@@ -90,6 +92,11 @@ int main(int argc, char** argv) {
     source->layoutNow();
     deliver(0, 200);
     deliver(1, 30);
+
+    auto* sync = StitchSyncWindow::create(&window);
+    sync->setPlayer(player);
+    sync->setGeometry(200, 640, 800, 134);
+    sync->changeLayout();
 
     StitchMenuWindow menu(&window);
     InputDialog input(player, QRect(100, 50, 800, 600), &window);
@@ -118,6 +125,17 @@ int main(int argc, char** argv) {
         ok = save(input.panel(), grabFolder, "input-missing.png") && ok;
         calib.showWindow();
         ok = save(calib.panel(), grabFolder, "calibration.png") && ok;
+        player->openFileIndex(makeMovie(scratch, "long-A.mp4", 256, 90).toStdString(), 0);
+        player->openFileIndex(makeMovie(scratch, "long-B.mp4", 256, 90).toStdString(), 1);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 &&
+               (sync->view_frame2->gridView()->cells().empty() ||
+                sync->view_frame1->gridView()->isUpdating() ||
+                sync->view_frame2->gridView()->isUpdating())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ok = save(sync, grabFolder, "sync-pane.png") && ok;
         kit::MainQueueQtExecutor::unbind();
         return ok ? 0 : 1;
     }
