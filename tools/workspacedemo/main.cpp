@@ -129,10 +129,9 @@ int main(int argc, char** argv) {
         player->openFileIndex(makeMovie(scratch, "long-B.mp4", 256, 90).toStdString(), 1);
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000 &&
-               (sync->view_frame2->gridView()->cells().empty() ||
-                sync->view_frame1->gridView()->isUpdating() ||
-                sync->view_frame2->gridView()->isUpdating())) {
+        while (waited.elapsed() < 10000 && (sync->view_frame2->gridView()->cells().empty() ||
+                                            sync->view_frame1->gridView()->isUpdating() ||
+                                            sync->view_frame2->gridView()->isUpdating())) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         ok = save(sync, grabFolder, "sync-pane.png") && ok;
