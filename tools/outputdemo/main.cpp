@@ -17,6 +17,7 @@
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "output/DialogCombine.h"
+#include "output/EffectDialog.h"
 #include "output/PlayEffectDialog.h"
 #include "output/QEVTableViewController.h"
 #include "output/RGBDialog.h"
@@ -55,7 +56,9 @@ public:
         auto* effectButton = new QPushButton("Effect…", this);
         auto* colourButton = new QPushButton("White balance…", this);
         auto* mergeButton = new QPushButton("Merge…", this);
+        auto* stitchButton = new QPushButton("Stitch effect…", this);
         box->addWidget(effectButton);
+        box->addWidget(stitchButton);
         box->addWidget(colourButton);
         box->addWidget(mergeButton);
         preview = new QLabel(this);
@@ -63,6 +66,7 @@ public:
         box->addWidget(preview);
         connect(effectButton, &QPushButton::clicked, this, [this] { openEffect(); });
         connect(colourButton, &QPushButton::clicked, this, [this] { openColour(); });
+        connect(stitchButton, &QPushButton::clicked, this, [this] { openStitch(); });
         connect(mergeButton, &QPushButton::clicked, this, [this] {
             DialogCombine merge(globalFrame(), this);
             const int code = merge.runModal();
@@ -76,6 +80,11 @@ public:
             MSG_MyEffectColorChanged, nullptr, [this](const platform::Notification& n) {
                 preview->setText("MyEffectColorChanged: " + describe(n.userInfo));
             }));
+        // The stitch effect dialog hides itself and says so; let it go after the post.
+        tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            MSG_MyEffectClosed, nullptr, [this](const platform::Notification&) {
+                QTimer::singleShot(0, this, [this] { stitch.reset(); });
+            }));
     }
 
     QRect globalFrame() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
@@ -86,6 +95,12 @@ public:
             effect->setDelegate(this);
         }
         effect->showWindow();
+    }
+    void openStitch() {
+        if (!stitch) {
+            stitch = std::make_unique<EffectDialog>(player, globalFrame(), this);
+        }
+        stitch->showWindow();
     }
     void openColour() {
         if (!colour) {
@@ -107,11 +122,13 @@ public:
     QImage grabAll() {
         openEffect();
         openColour();
+        openStitch();
         DialogCombine merge(globalFrame(), this);
         merge.panel()->show();
         QCoreApplication::processEvents();
         const QImage parts[] = {grab().toImage(), effect->panel()->grab().toImage(),
-                                colour->panel()->grab().toImage(), merge.panel()->grab().toImage()};
+                                colour->panel()->grab().toImage(),
+                                stitch->panel()->grab().toImage(), merge.panel()->grab().toImage()};
         int width = 0;
         int height = 0;
         for (const QImage& part : parts) {
@@ -134,6 +151,7 @@ public:
     QLabel* preview = nullptr;
     std::unique_ptr<PlayEffectDialog> effect;
     std::unique_ptr<RGBDialog> colour;
+    std::unique_ptr<EffectDialog> stitch;
     std::vector<platform::NotificationCenter::Token> tokens;  // last: unregister first
 };
 
