@@ -88,6 +88,13 @@ TEST(StitchSyncWindowWithPlayer, OpeningsLoadStripsAndUnlockedPicksSetStartFrame
     EXPECT_EQ(pane->view_frame1->getCenterFrame(), pane->view_frame1->getMinFrame());
     EXPECT_EQ(pane->sld_frame1->value(), pane->view_frame1->getCenterFrame());
 
+    // a slider jump moves its own strip only
+    pane->sld_frame1->setValue(30);
+    pane->changeSlider(pane->sld_frame1);
+    EXPECT_EQ(pane->view_frame1->getCenterFrame(), 30);
+    EXPECT_EQ(pane->view_frame1->gridView()->startFrame(), 20);
+    EXPECT_EQ(strip2->getCenterFrame(), strip2->getMinFrame());
+
     workspace::MyFrameCell* cell = strip2->gridView()->cells()[12];
     ASSERT_EQ(cell->frameNo(), 12);
     int warnings = 0;
