@@ -39,17 +39,17 @@ std::string cacheFolder(int count) {
         return folder;
     }
     std::filesystem::create_directories(folder);
-    fixtures::ClipSpec spec;
-    spec.width = 1920;
-    spec.height = 960;
-    spec.frames = 1;
+    fixtures::ClipRecipe recipe;
+    recipe.width = 1920;
+    recipe.height = 960;
+    recipe.frames = 1;
     for (int i = 0; i < count; ++i) {
         const bool movie = i % 4 == 3;
         char name[32];
         std::snprintf(name, sizeof name, "R%07d.%s", i, movie ? "MP4" : "JPG");
         const std::string path = folder + "/" + name;
-        const platform::Status s =
-            movie ? fixtures::writeCameraMovie(path, spec) : fixtures::writeCameraStill(path, spec);
+        const platform::Status s = movie ? fixtures::writeCameraMovie(path, recipe)
+                                         : fixtures::writeCameraStill(path, recipe);
         if (!s.ok()) {
             std::fprintf(stderr, "fixture %s: %s\n", name, s.message().c_str());
         }

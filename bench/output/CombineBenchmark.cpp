@@ -60,11 +60,11 @@ fs::path scratch() {
 std::string bigStill() {
     static const std::string path = [] {
         const std::string p = (scratch() / "still.jpg").string();
-        fixtures::ClipSpec spec;
-        spec.width = 5760;
-        spec.height = 2880;
-        spec.cameraType = 3;
-        if (!fixtures::writeCameraStill(p, spec).ok()) {
+        fixtures::ClipRecipe recipe;
+        recipe.width = 5760;
+        recipe.height = 2880;
+        recipe.cameraType = 3;
+        if (!fixtures::writeCameraStill(p, recipe).ok()) {
             return std::string();
         }
         return p;
@@ -108,14 +108,14 @@ std::vector<std::string> clips(int frames) {
             (scratch() / ("clip" + std::to_string(frames) + "-" + std::to_string(i) + ".mp4"))
                 .string();
         if (!fs::exists(p)) {
-            fixtures::ClipSpec spec;
-            spec.width = 1920;
-            spec.height = 960;
-            spec.frames = frames;
-            spec.cameraType = 3;
-            spec.pose = true;
-            spec.audio = true;
-            if (!fixtures::writeCameraMovie(p, spec).ok()) {
+            fixtures::ClipRecipe recipe;
+            recipe.width = 1920;
+            recipe.height = 960;
+            recipe.frames = frames;
+            recipe.cameraType = 3;
+            recipe.pose = true;
+            recipe.audio = true;
+            if (!fixtures::writeCameraMovie(p, recipe).ok()) {
                 return {};
             }
         }

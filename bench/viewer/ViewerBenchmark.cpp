@@ -56,14 +56,14 @@ const std::string& clip() {
         std::filesystem::create_directories(kClipDir);
         const std::string p = kClipDir + "/dual-3840x1920.mp4";
         if (!std::filesystem::exists(p)) {
-            fixtures::ClipSpec spec;
-            spec.width = 3840;
-            spec.height = 1920;
-            spec.frames = 90;
-            spec.cameraType = 3;
-            spec.vrMode = 2;
-            spec.picture = fixtures::Picture::Position;
-            if (!fixtures::writeCameraMovie(p, spec)) {
+            fixtures::ClipRecipe recipe;
+            recipe.width = 3840;
+            recipe.height = 1920;
+            recipe.frames = 90;
+            recipe.cameraType = 3;
+            recipe.vrMode = 2;
+            recipe.picture = fixtures::Picture::Position;
+            if (!fixtures::writeCameraMovie(p, recipe)) {
                 std::fprintf(stderr, "viewer_bench: cannot write %s\n", p.c_str());
             }
         }

@@ -55,12 +55,12 @@ public:
     void add(const std::string& name, int width, int height, bool movie, int age) {
         const std::string path = path_ + "/" + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        fixtures::ClipSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.frames = 2;
-        const platform::Status status =
-            movie ? fixtures::writeCameraMovie(path, spec) : fixtures::writeCameraStill(path, spec);
+        fixtures::ClipRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.frames = 2;
+        const platform::Status status = movie ? fixtures::writeCameraMovie(path, recipe)
+                                              : fixtures::writeCameraStill(path, recipe);
         ASSERT_TRUE(status.ok()) << status.message();
         std::filesystem::last_write_time(
             path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(age));

@@ -86,11 +86,11 @@ TEST_F(ControlDialogTest, OpeningAFileInThePlayerResetsTheSpeed) {
     ASSERT_EQ(dialog_->slider()->value(), 40);
     platform::media::testing::ScratchDir dir;
     const std::string clip = dir.file("clip.mp4");
-    fixtures::ClipSpec spec;
-    spec.width = 256;
-    spec.height = 128;
-    spec.frames = 15;
-    ASSERT_TRUE(fixtures::writeCameraMovie(clip, spec).ok());
+    fixtures::ClipRecipe recipe;
+    recipe.width = 256;
+    recipe.height = 128;
+    recipe.frames = 15;
+    ASSERT_TRUE(fixtures::writeCameraMovie(clip, recipe).ok());
     // The player posts its open notification from its own queue.
     ASSERT_TRUE(player_->openFileIndex(clip, 0));
     ASSERT_TRUE(kittest::waitUntil([&] { return !delegate_.calls.empty(); }, 5000));

@@ -41,13 +41,13 @@ inline MovieRecipe clipRecipe(int width, int height, double seconds, bool audio 
 inline std::string cameraMovie(const ScratchDir& dir, const std::string& name, int width,
                                int height, double seconds, bool audio = false, int cameraType = 1) {
     const std::string path = dir.file(name);
-    fixtures::ClipSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = static_cast<int>(seconds * 30 + 0.5);
-    spec.audio = audio;
-    spec.cameraType = cameraType;
-    EXPECT_TRUE(fixtures::writeCameraMovie(path, spec).ok());
+    fixtures::ClipRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.frames = static_cast<int>(seconds * 30 + 0.5);
+    recipe.audio = audio;
+    recipe.cameraType = cameraType;
+    EXPECT_TRUE(fixtures::writeCameraMovie(path, recipe).ok());
     return path;
 }
 

@@ -21,21 +21,21 @@ protected:
     static void SetUpTestSuite() {
         folder = new QTemporaryDir;
         const auto clip = [](const std::string& name, int w, int h, int type, bool audio) {
-            fixtures::ClipSpec spec;
-            spec.width = w;
-            spec.height = h;
-            spec.frames = 10;
-            spec.cameraType = type;
-            spec.audio = audio;
-            ASSERT_TRUE(fixtures::writeCameraMovie(file(name), spec).ok()) << name;
+            fixtures::ClipRecipe recipe;
+            recipe.width = w;
+            recipe.height = h;
+            recipe.frames = 10;
+            recipe.cameraType = type;
+            recipe.audio = audio;
+            ASSERT_TRUE(fixtures::writeCameraMovie(file(name), recipe).ok()) << name;
         };
         const auto still = [](const std::string& name, int w, int h, int type, int vr) {
-            fixtures::ClipSpec spec;
-            spec.width = w;
-            spec.height = h;
-            spec.cameraType = type;
-            spec.vrMode = vr;
-            ASSERT_TRUE(fixtures::writeCameraStill(file(name), spec).ok()) << name;
+            fixtures::ClipRecipe recipe;
+            recipe.width = w;
+            recipe.height = h;
+            recipe.cameraType = type;
+            recipe.vrMode = vr;
+            ASSERT_TRUE(fixtures::writeCameraStill(file(name), recipe).ok()) << name;
         };
         clip("a.mp4", 64, 32, 3, false);
         clip("b.mp4", 64, 32, 3, false);

@@ -47,23 +47,23 @@ protected:
         return folder.filePath(QString::fromStdString(name)).toStdString();
     }
     std::string clip(const std::string& name, bool pose = true, int frames = 10, int vrMode = 0) {
-        fixtures::ClipSpec spec;
-        spec.width = name == "square.mp4" ? 32 : 64;
-        spec.height = 32;
-        spec.frames = frames;
-        spec.cameraType = 3;
-        spec.pose = pose;
-        spec.vrMode = vrMode;
-        EXPECT_TRUE(fixtures::writeCameraMovie(file(name), spec).ok());
+        fixtures::ClipRecipe recipe;
+        recipe.width = name == "square.mp4" ? 32 : 64;
+        recipe.height = 32;
+        recipe.frames = frames;
+        recipe.cameraType = 3;
+        recipe.pose = pose;
+        recipe.vrMode = vrMode;
+        EXPECT_TRUE(fixtures::writeCameraMovie(file(name), recipe).ok());
         inputs_[file(name)] = contentDigest(file(name));
         return file(name);
     }
     std::string still(const std::string& name) {
-        fixtures::ClipSpec spec;
-        spec.width = 64;
-        spec.height = 32;
-        spec.cameraType = 3;
-        EXPECT_TRUE(fixtures::writeCameraStill(file(name), spec).ok());
+        fixtures::ClipRecipe recipe;
+        recipe.width = 64;
+        recipe.height = 32;
+        recipe.cameraType = 3;
+        EXPECT_TRUE(fixtures::writeCameraStill(file(name), recipe).ok());
         inputs_[file(name)] = contentDigest(file(name));
         return file(name);
     }

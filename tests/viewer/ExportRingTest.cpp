@@ -156,12 +156,12 @@ TEST_F(ExportRingTest, AnExportKeepsTheRenderedFramesWhenSlotsAreReusedAfterElev
     char pattern[] = "/tmp/zss-viewer-ring-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::filesystem::path dir = pattern;
-    fixtures::ClipSpec spec;
-    spec.width = 256;
-    spec.height = 256;
-    spec.frames = 30;
+    fixtures::ClipRecipe recipe;
+    recipe.width = 256;
+    recipe.height = 256;
+    recipe.frames = 30;
     const std::string source = (dir / "source.mp4").string();
-    ASSERT_TRUE(fixtures::writeCameraMovie(source, spec).ok());
+    ASSERT_TRUE(fixtures::writeCameraMovie(source, recipe).ok());
 
     media::MyAVPlayer player;
     ASSERT_TRUE(player.openFileIndex(source, 0));

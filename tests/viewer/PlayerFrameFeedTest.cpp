@@ -46,16 +46,16 @@ bool showsAPicture(const QImage& image) {
 }
 
 TEST_F(PlayerFrameFeedTest, PlayingDualFisheyeMovieReachesTheScreen) {
-    fixtures::ClipSpec spec;
-    spec.width = 512;
-    spec.height = 256;
-    spec.frames = 45;
-    spec.cameraType = 3;
-    spec.vrMode = 2;
-    spec.pose = true;
-    spec.picture = fixtures::Picture::Position;
+    fixtures::ClipRecipe recipe;
+    recipe.width = 512;
+    recipe.height = 256;
+    recipe.frames = 45;
+    recipe.cameraType = 3;
+    recipe.vrMode = 2;
+    recipe.pose = true;
+    recipe.picture = fixtures::Picture::Position;
     const std::string path = file("dual.mp4");
-    ASSERT_TRUE(fixtures::writeCameraMovie(path, spec).ok());
+    ASSERT_TRUE(fixtures::writeCameraMovie(path, recipe).ok());
 
     StitchView view(nullptr, QRect(0, 0, 320, 180));
     media::MyAVPlayer player;
@@ -76,12 +76,12 @@ TEST_F(PlayerFrameFeedTest, PlayingDualFisheyeMovieReachesTheScreen) {
 }
 
 TEST_F(PlayerFrameFeedTest, AStillIsShownWhenOpenedAndAGoneViewIsSkipped) {
-    fixtures::ClipSpec spec;
-    spec.width = 256;
-    spec.height = 256;
-    spec.picture = fixtures::Picture::Position;
+    fixtures::ClipRecipe recipe;
+    recipe.width = 256;
+    recipe.height = 256;
+    recipe.picture = fixtures::Picture::Position;
     const std::string path = file("still.jpg");
-    ASSERT_TRUE(fixtures::writeCameraStill(path, spec).ok());
+    ASSERT_TRUE(fixtures::writeCameraStill(path, recipe).ok());
 
     media::MyAVPlayer player;
     auto view = std::make_unique<StitchView>(nullptr, QRect(0, 0, 200, 150));

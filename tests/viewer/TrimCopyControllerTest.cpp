@@ -51,15 +51,15 @@ protected:
     std::string file(const std::string& name) const { return folder + "/" + name; }
 
     std::string clip(const std::string& name, int width, int height, int vrMode, bool pose) {
-        fixtures::ClipSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.frames = 60;
-        spec.cameraType = 3;
-        spec.vrMode = vrMode;
-        spec.pose = pose;
-        spec.audio = true;
-        EXPECT_TRUE(fixtures::writeCameraMovie(file(name), spec).ok());
+        fixtures::ClipRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.frames = 60;
+        recipe.cameraType = 3;
+        recipe.vrMode = vrMode;
+        recipe.pose = pose;
+        recipe.audio = true;
+        EXPECT_TRUE(fixtures::writeCameraMovie(file(name), recipe).ok());
         return file(name);
     }
     void open(const std::string& path) {
@@ -245,12 +245,12 @@ TEST_F(TrimCopyControllerTest, TooLittleSpaceWritesNothing) {
 }
 
 TEST_F(TrimCopyControllerTest, StillCopyIsCompleteAtOnce) {
-    fixtures::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 32;
-    spec.cameraType = 3;
+    fixtures::ClipRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 32;
+    recipe.cameraType = 3;
     const std::string still = file("shot.jpg");
-    ASSERT_TRUE(fixtures::writeCameraStill(still, spec).ok());
+    ASSERT_TRUE(fixtures::writeCameraStill(still, recipe).ok());
     ASSERT_TRUE(player.openImageIndex(still, 0));
     ASSERT_TRUE(pumpUntil([&] { return player.getFileURL(0) == still; }));
     TrimCopyController copy(player, this, callbacks);

@@ -88,21 +88,21 @@ protected:
     QString movie(const std::string& name, int width, int height, int cameraType = 1,
                   bool audio = false) {
         const std::string path = dir_.file(name);
-        fixtures::ClipSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.frames = 6;
-        spec.cameraType = cameraType;
-        spec.audio = audio;
-        EXPECT_TRUE(fixtures::writeCameraMovie(path, spec).ok());
+        fixtures::ClipRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.frames = 6;
+        recipe.cameraType = cameraType;
+        recipe.audio = audio;
+        EXPECT_TRUE(fixtures::writeCameraMovie(path, recipe).ok());
         return QString::fromStdString(path);
     }
     QString still(const std::string& name, int side) {
         const std::string path = dir_.file(name);
-        fixtures::ClipSpec spec;
-        spec.width = side;
-        spec.height = side;
-        EXPECT_TRUE(fixtures::writeCameraStill(path, spec).ok());
+        fixtures::ClipRecipe recipe;
+        recipe.width = side;
+        recipe.height = side;
+        EXPECT_TRUE(fixtures::writeCameraStill(path, recipe).ok());
         return QString::fromStdString(path);
     }
     QString plainMovie(const std::string& name, int width, int height) {

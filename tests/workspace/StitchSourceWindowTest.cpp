@@ -145,13 +145,13 @@ protected:
     std::string clip(const std::string& name, int width, int height, bool audio,
                      int cameraType = 1) {
         const std::string path = dir_.file(name);
-        fixtures::ClipSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.frames = 15;
-        spec.audio = audio;
-        spec.cameraType = cameraType;
-        EXPECT_TRUE(fixtures::writeCameraMovie(path, spec).ok());
+        fixtures::ClipRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.frames = 15;
+        recipe.audio = audio;
+        recipe.cameraType = cameraType;
+        EXPECT_TRUE(fixtures::writeCameraMovie(path, recipe).ok());
         return path;
     }
     void TearDown() override {

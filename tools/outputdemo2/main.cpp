@@ -25,11 +25,11 @@ namespace {
 std::unique_ptr<media::MyAVPlayer> playerFor(const QTemporaryDir& dir, const char* name, int width,
                                              int height) {
     const std::string path = dir.filePath(name).toStdString();
-    fixtures::ClipSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = 2;
-    if (!fixtures::writeCameraMovie(path, spec).ok()) {
+    fixtures::ClipRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.frames = 2;
+    if (!fixtures::writeCameraMovie(path, recipe).ok()) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return nullptr;
     }

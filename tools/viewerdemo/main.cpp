@@ -93,7 +93,7 @@ std::optional<Options> parse(int argc, char** argv) {
 int makeSamples(const std::string& dir) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    fixtures::ClipSpec dual;
+    fixtures::ClipRecipe dual;
     dual.width = 1920;
     dual.height = 960;
     dual.frames = 90;
@@ -101,7 +101,7 @@ int makeSamples(const std::string& dir) {
     dual.vrMode = 2;
     dual.pose = true;
     dual.picture = fixtures::Picture::Position;
-    fixtures::ClipSpec fisheye;
+    fixtures::ClipRecipe fisheye;
     fisheye.width = 1024;
     fisheye.height = 1024;
     fisheye.frames = 60;
@@ -110,7 +110,7 @@ int makeSamples(const std::string& dir) {
     const struct {
         const char* name;
         bool movie;
-        const fixtures::ClipSpec& spec;
+        const fixtures::ClipRecipe& recipe;
     } kSamples[] = {
         {"dual-fisheye.mp4", true, dual},
         {"fisheye.mp4", true, fisheye},
@@ -118,8 +118,8 @@ int makeSamples(const std::string& dir) {
     };
     for (const auto& s : kSamples) {
         const std::string path = (std::filesystem::path(dir) / s.name).string();
-        const platform::Status status = s.movie ? fixtures::writeCameraMovie(path, s.spec)
-                                                : fixtures::writeCameraStill(path, s.spec);
+        const platform::Status status = s.movie ? fixtures::writeCameraMovie(path, s.recipe)
+                                                : fixtures::writeCameraStill(path, s.recipe);
         if (!status) {
             std::fprintf(stderr, "viewerdemo: %s: %s\n", path.c_str(), status.message().c_str());
             return 1;

@@ -43,11 +43,11 @@ platform::PixelBufferRef rampFrame(int side, int hue) {
 
 QString makeMovie(const QTemporaryDir& dir, const char* name, int side, int frames = 6) {
     const QString path = dir.path() + "/" + name;
-    fixtures::ClipSpec spec;
-    spec.width = side;
-    spec.height = side;
-    spec.frames = frames;
-    if (!fixtures::writeCameraMovie(path.toStdString(), spec).ok()) {
+    fixtures::ClipRecipe recipe;
+    recipe.width = side;
+    recipe.height = side;
+    recipe.frames = frames;
+    if (!fixtures::writeCameraMovie(path.toStdString(), recipe).ok()) {
         std::fprintf(stderr, "workspacedemo: cannot write %s\n", name);
     }
     return path;
