@@ -202,6 +202,7 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
     }
     Slot& s = slots_[slot];
     s.url = absolutePath(path);
+    openSerial_[slot].fetch_add(1);
     s.GyroData.reset();
     setCommonCurrentTime(0);
 
@@ -310,6 +311,7 @@ bool MyAVPlayer::openImageIndex(const std::string& path, int slot) {
     }
     Slot& s = slots_[slot];
     s.url = absolutePath(path);
+    openSerial_[slot].fetch_add(1);
     setCommonCurrentTime(0);
     s.GyroData.reset();
     const std::string url = s.url;
@@ -415,6 +417,9 @@ MyAVPlayer::PixelBufferRef MyAVPlayer::pixelBufferFromNSImageNo(const PixelBuffe
 
 std::string MyAVPlayer::getFileURL(int slot) const {
     return validSlot(slot) ? slots_[slot].url : std::string();
+}
+uint64_t MyAVPlayer::getOpenSerial(int slot) const {
+    return validSlot(slot) ? openSerial_[slot].load() : 0;
 }
 int32_t MyAVPlayer::getWidth(int slot) const {
     return validSlot(slot) ? slots_[slot].fileInfo.Width : 0;

@@ -90,6 +90,9 @@ public:
 
     // Slot queries (slot 0 or 1; others answer the neutral value).
     std::string getFileURL(int slot) const;
+    // Counts the files opened in a slot (0 before the first), so a page can tell a file opened
+    // anew, even the same file, from the one it knows. Safe from any thread.
+    uint64_t getOpenSerial(int slot) const;
     int32_t getWidth(int slot) const;
     int32_t getHeight(int slot) const;
     int32_t getUnfoldMode(int slot) const;
@@ -238,6 +241,7 @@ private:
     void setCommonCurrentTime(double seconds);
 
     Slot slots_[2];
+    std::atomic<uint64_t> openSerial_[2] = {0, 0};
     // Guards the slots' playback items and still buffers against the display-link thread.
     mutable std::mutex slotMutex_;
     bool stillFailed_ = false;
