@@ -82,18 +82,39 @@ Status JpegDecoder::decode(const uint8_t* data, size_t size, PixelBufferRef& out
         return jpegFailure("JPEG too large to decode: " + std::to_string(info.width) + " x " +
                            std::to_string(info.height));
     }
-    {
-        PixelBuffer::ScopedLock lock(buffer);
-        const int flags = acceptWarnings_ ? TJFLAG_ACCURATEDCT
-                                          : TJFLAG_STOPONWARNING | TJFLAG_ACCURATEDCT;
-        if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(size), lock.data(), width,
-                          static_cast<int>(buffer->bytesPerRow()), height, TJPF_BGRA, flags) != 0 &&
-            !(acceptWarnings_ && tjGetErrorCode(handle_.get()) == TJERR_WARNING)) {
-            return jpegFailure("cannot decode JPEG: " + turboJpegError(handle_.get()));
-        }
+    status = decompress(data, size, buffer);
+    if (!status) {
+        return status;
     }
     out = std::move(buffer);
     return Status::Ok();
+}
+
+Status JpegDecoder::decompress(const uint8_t* data, size_t size, const PixelBufferRef& buffer) {
+    PixelBuffer::ScopedLock lock(buffer);
+    const int flags =
+        acceptWarnings_ ? TJFLAG_ACCURATEDCT : TJFLAG_STOPONWARNING | TJFLAG_ACCURATEDCT;
+    if (tjDecompress2(handle_.get(), data, static_cast<unsigned long>(size), lock.data(),
+                      buffer->width(), static_cast<int>(buffer->bytesPerRow()), buffer->height(),
+                      TJPF_BGRA, flags) != 0 &&
+        !(acceptWarnings_ && tjGetErrorCode(handle_.get()) == TJERR_WARNING)) {
+        return jpegFailure("cannot decode JPEG: " + turboJpegError(handle_.get()));
+    }
+    return Status::Ok();
+}
+
+Status JpegDecoder::decodeInto(const uint8_t* data, size_t size, const PixelBufferRef& target) {
+    JpegInfo info;
+    Status status = readInfo(data, size, info);
+    if (!status) {
+        return status;
+    }
+    if (!target || target->pixelFormat() != PixelFormat::BGRA32 || target->width() != info.width ||
+        target->height() != info.height) {
+        return jpegFailure("JPEG of " + std::to_string(info.width) + " x " +
+                           std::to_string(info.height) + " does not fit the buffer");
+    }
+    return decompress(data, size, target);
 }
 
 Status JpegDecoder::decodeFile(const std::string& path, PixelBufferRef& out, int minWidth,

@@ -33,6 +33,9 @@ public:
                   int minHeight = 0);
     Status decodeFile(const std::string& path, PixelBufferRef& out, int minWidth = 0,
                       int minHeight = 0);
+    // Full-size decode into a caller's BGRA buffer (a pooled one, say) of exactly the picture's
+    // size; any other size is an error and leaves the buffer as it was.
+    Status decodeInto(const uint8_t* data, size_t size, const PixelBufferRef& target);
     // Thumbnails: keep a picture whose scan the decoder only warns about (a short last scan,
     // say) instead of refusing it. Off by default: a damaged still is an error.
     void setAcceptWarnings(bool accept) { acceptWarnings_ = accept; }
@@ -42,6 +45,9 @@ public:
                            int& outHeight);
 
 private:
+    // Decodes into the whole of a BGRA buffer at its size (a TurboJPEG scaled size).
+    Status decompress(const uint8_t* data, size_t size, const PixelBufferRef& buffer);
+
     TurboJpegHandle handle_;
     std::vector<uint8_t> fileBytes_;  // reused between decodeFile calls
     bool acceptWarnings_ = false;
