@@ -46,6 +46,11 @@ struct PlayerItem::Impl {
     bool endReported = false;
     bool flushRequested = false;  // a pause asks the audio thread to flush
     MediaTime lastDelivered = MediaTime::invalid();
+    // Backward play: the video thread seeks to the frame at the clock for each frame step, and
+    // the queue holds only that frame; every frame handed out is older than the one before.
+    bool backward = false;
+    bool startReported = false;
+    int64_t reverseIndex = -1;  // the frame step last decoded backwards
     ItemStatus status = ItemStatus::Unknown;
 
     std::thread videoThread;
@@ -53,7 +58,12 @@ struct PlayerItem::Impl {
 
     void runVideo();
     void runAudio();
-    void checkEnd();
+    // The frame step showing at a time (floor; the clock counts in microseconds).
+    int64_t frameStepAt(double seconds) const;
+    bool wantsBackwardFrame() const { return frameStepAt(clock.now()) != reverseIndex; }
+    void decodeBackward(std::unique_lock<std::mutex>& lock);
+    // Callers hold mutex.
+    void restartAt(double seconds);
 };
 
 PlayerItem::PlayerItem() : impl_(std::make_unique<Impl>()) {}
@@ -104,6 +114,8 @@ Status PlayerItem::open(const std::string& path, const PlayerItemOptions& option
         d.frames.clear();
         d.videoEnded = d.endReported = false;
         d.lastDelivered = MediaTime::invalid();
+        d.backward = d.startReported = false;
+        d.reverseIndex = -1;
         d.status = ItemStatus::ReadyToPlay;
     }
     d.videoThread = std::thread([&d] { d.runVideo(); });
@@ -131,12 +143,52 @@ void PlayerItem::close() {
     d.status = ItemStatus::Unknown;
 }
 
+int64_t PlayerItem::Impl::frameStepAt(double seconds) const {
+    const double length = video.frameDuration().seconds();
+    if (!(length > 0)) {
+        return 0;
+    }
+    return static_cast<int64_t>(std::floor(seconds / length + 1e-6));
+}
+
+void PlayerItem::Impl::restartAt(double seconds) {
+    seekTarget = seconds;
+    ++seekGeneration;
+    frames.clear();
+    lastDelivered = MediaTime::invalid();
+    endReported = false;
+    startReported = false;
+    reverseIndex = -1;
+}
+
+void PlayerItem::Impl::decodeBackward(std::unique_lock<std::mutex>& lock) {
+    const double target = clock.now();
+    const int64_t step = frameStepAt(target);
+    const uint64_t generation = videoGeneration;
+    reverseIndex = step;
+    lock.unlock();
+    std::optional<VideoFrame> frame;
+    if (video.setTimeRange(MediaTime::fromSeconds(target, 1000000))) {
+        frame = video.nextFrame();
+    }
+    lock.lock();
+    if (generation != seekGeneration || !backward || !frame) {
+        return;  // a seek or a rate change came in meanwhile, or nothing to show
+    }
+    // Never a frame out of order: each one handed out is older than the last.
+    if (!lastDelivered.isValid() || frame->time < lastDelivered) {
+        frames.clear();
+        frames.push_back(std::move(*frame));
+    }
+}
+
 void PlayerItem::Impl::runVideo() {
     std::unique_lock lock(mutex);
     for (;;) {
         wake.wait_for(lock, kIdleWait, [&] {
             return stop || videoGeneration != seekGeneration ||
-                   (!videoEnded && frames.size() < options.framesAhead);
+                   (backward ? wantsBackwardFrame()
+                             : !videoEnded && frames.size() < options.framesAhead);
         });
         if (stop) {
             return;
@@ -154,6 +206,23 @@ void PlayerItem::Impl::runVideo() {
             videoGeneration = generation;
             if (!status) {
                 videoEnded = true;
+            }
+            continue;
+        }
+        if (backward) {
+            if (wantsBackwardFrame()) {
+                decodeBackward(lock);
+                continue;
+            }
+            // Idle: a backward run that reached the start stops there, once.
+            if (!startReported && clock.rate() == 0) {
+                startReported = true;
+                clock.stopAt(0);
+                lock.unlock();
+                if (onEnd) {
+                    onEnd(MediaTime::zero());
+                }
+                lock.lock();
             }
             continue;
         }
@@ -285,12 +354,26 @@ void PlayerItem::setRate(double rate) {
     if (rate > 0 && isAtEnd()) {
         return;  // at the end nothing plays until a seek
     }
-    const bool pausing = rate == 0 && d.clock.rate() != 0;
+    const double before = d.clock.rate();
+    const bool silencing = before > 0 && rate <= 0;
     d.clock.setRate(rate);
-    if (pausing) {
-        // Sound already handed out must not play on after a pause; the handler drops it.
+    {
         std::lock_guard lock(d.mutex);
-        d.flushRequested = true;
+        if (silencing) {
+            // Sound already handed out must not play on after a pause; the handler drops it.
+            d.flushRequested = true;
+        }
+        if (rate < 0 && !d.backward) {
+            // The frames decoded ahead lie in the wrong direction.
+            d.backward = true;
+            d.startReported = false;
+            d.reverseIndex = -1;
+            d.frames.clear();
+        } else if (rate >= 0 && d.backward) {
+            // Forward again (or paused): decode on from the frame at the clock.
+            d.backward = false;
+            d.restartAt(d.clock.now());
+        }
     }
     d.wake.notify_all();
 }
@@ -320,11 +403,7 @@ void PlayerItem::seekToTime(MediaTime time, MediaTime, MediaTime) {
     d.clock.setTime(seconds);
     {
         std::lock_guard lock(d.mutex);
-        d.seekTarget = seconds;
-        ++d.seekGeneration;
-        d.frames.clear();
-        d.lastDelivered = MediaTime::invalid();
-        d.endReported = false;
+        d.restartAt(seconds);
     }
     d.wake.notify_all();
 }
@@ -342,7 +421,7 @@ bool PlayerItem::hasNewPixelBufferForItemTime(MediaTime itemTime) const {
     Impl& d = *impl_;
     std::lock_guard lock(d.mutex);
     return d.videoGeneration == d.seekGeneration && !d.frames.empty() &&
-           d.frames.front().time <= itemTime + kDueSlack;
+           (d.backward || d.frames.front().time <= itemTime + kDueSlack);
 }
 
 PixelBufferRef PlayerItem::copyPixelBufferForItemTime(MediaTime itemTime, MediaTime* frameTime) {
@@ -353,7 +432,8 @@ PixelBufferRef PlayerItem::copyPixelBufferForItemTime(MediaTime itemTime, MediaT
         if (d.videoGeneration != d.seekGeneration) {
             return nullptr;
         }
-        while (!d.frames.empty() && d.frames.front().time <= itemTime + kDueSlack) {
+        // Backwards the queue holds the one frame decoded for the clock, due at once.
+        while (!d.frames.empty() && (d.backward || d.frames.front().time <= itemTime + kDueSlack)) {
             buffer = std::move(d.frames.front().buffer);
             d.lastDelivered = d.frames.front().time;
             d.frames.pop_front();

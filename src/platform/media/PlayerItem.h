@@ -6,7 +6,9 @@
 // clock is within a short lead of it, so sound follows the video clock; a seek or a pause
 // first calls the flush handler. Seeks are exact (the frame at the time, not a key frame).
 // When the clock passes the end while playing, the item pauses at the end and calls the end
-// handler once.
+// handler once. At a negative rate the item seeks to the frame at the clock for every frame step
+// (so backward play shows fewer frames a second), hands them out newest-first and never out of
+// order, and when the clock reaches 0 it stops there and calls the end handler once with 0.
 // Thread rule: the controlling calls (open, close, setRate, seek...) come from one thread; the
 // frame queries may come from one other thread (the display link). The handlers are set before
 // open() and run on the item's own threads (audio and flush on the audio thread, end on the
