@@ -1232,13 +1232,16 @@ void WiFiInterface::notificationPlayBack(const Dictionary& d) {
     report([&](WiFiInterfaceDelegate& dl) { dl.myWiFiResultWiFiScreennail(this, image); });
 }
 
-void WiFiInterface::WiFiGetFileSourceInfo(std::string localPath, Dictionary info) {
-    async([this, localPath = std::move(localPath), info = std::move(info)] {
-        _getFileBodyFileInfo(localPath, info);
+uint64_t WiFiInterface::WiFiGetFileSourceInfo(std::string localPath, Dictionary info) {
+    const uint64_t transfer = nextFileTransfer_++;
+    async([this, transfer, localPath = std::move(localPath), info = std::move(info)] {
+        _getFileBodyFileInfo(transfer, localPath, info);
     });
+    return transfer;
 }
 
-void WiFiInterface::_getFileBodyFileInfo(const std::string& localPath, const Dictionary& info) {
+void WiFiInterface::_getFileBodyFileInfo(uint64_t transfer, const std::string& localPath,
+                                         const Dictionary& info) {
     heartbeatStop();
     setProcess(17);
     const int64_t product = device_.product();
@@ -1246,24 +1249,34 @@ void WiFiInterface::_getFileBodyFileInfo(const std::string& localPath, const Dic
         static_cast<uint64_t>(std::max<int64_t>(0, info.get(QFFileInfoSizeKey).toInt(0)));
     auto url = MakeFileURLPath(info.get(QFFileInfoAcsPathKey).toString());
     if (!url) {
-        report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiFile(this, false); });
+        report([&](WiFiInterfaceDelegate& d) {
+            d.myWiFiResultWiFiFile(this, transfer, WiFiFileOutcome::Failed);
+        });
         heartbeatStart();
         return;
     }
+    fileTransfer_ = transfer;
     std::weak_ptr<WiFiInterface> weak = weak_from_this();
     QFFileDownloader::sharedDownloader().downloadContentWithURLSaveToPathProgressCompletion(
         *url, localPath,
-        [this, product, listed](uint64_t received, int64_t total) {
+        [this, transfer, product, listed](uint64_t received, int64_t total) {
             const uint64_t expected = product == 0 || product == 2
                                           ? static_cast<uint64_t>(std::max<int64_t>(0, total))
                                           : listed;
             report([&](WiFiInterfaceDelegate& d) {
-                d.myWiFiResultWiFiFileNotifyTotal(this, received, expected);
+                d.myWiFiResultWiFiFileNotifyTotal(this, transfer, received, expected);
             });
         },
-        [this](QFDownloadResult result) {
-            const bool ok = result != QFDownloadResult::Failed;
-            report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiFile(this, ok); });
+        [this, transfer](QFDownloadResult result) {
+            if (fileTransfer_ == transfer) {
+                fileTransfer_ = 0;
+            }
+            const WiFiFileOutcome outcome =
+                result == QFDownloadResult::Success     ? WiFiFileOutcome::Completed
+                : result == QFDownloadResult::Cancelled ? WiFiFileOutcome::Cancelled
+                                                        : WiFiFileOutcome::Failed;
+            report(
+                [&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiFile(this, transfer, outcome); });
             heartbeatStart();
         },
         [weak](QFFileDownloader::Task task) {
@@ -1275,9 +1288,10 @@ void WiFiInterface::_getFileBodyFileInfo(const std::string& localPath, const Dic
 
 void WiFiInterface::WiFiGetFileCancel() {
     async([this] {
-        QFFileDownloader::sharedDownloader().cancel();
-        report([&](WiFiInterfaceDelegate& d) { d.myWiFiResultWiFiFile(this, true); });
-        heartbeatStart();
+        // Only a file download is cancelled; the downloader's result then reports it.
+        if (fileTransfer_ != 0) {
+            QFFileDownloader::sharedDownloader().cancel();
+        }
     });
 }
 

@@ -86,7 +86,9 @@ public:
     // Takes effect at once, on the caller's thread.
     void WiFiCancelThumbnail(bool cancel);
     void WiFiGetScreennail(platform::Dictionary info);
-    void WiFiGetFileSourceInfo(std::string localPath, platform::Dictionary info);
+    // Answers the download's id, which its progress and its one result carry.
+    uint64_t WiFiGetFileSourceInfo(std::string localPath, platform::Dictionary info);
+    // Cancels the file download that runs; its result then says Cancelled.
     void WiFiGetFileCancel();
     void WifiGetLensCalib();
 
@@ -158,7 +160,8 @@ private:
     void _getFileThumbnailSizeUserInfo(const platform::Dictionary& info, QFSize size,
                                        const platform::Dictionary& userInfo);
     void _getFileScreennail(const platform::Dictionary& info);
-    void _getFileBodyFileInfo(const std::string& localPath, const platform::Dictionary& info);
+    void _getFileBodyFileInfo(uint64_t transfer, const std::string& localPath,
+                              const platform::Dictionary& info);
     void _getLensCalibration();
 
     // Handlers, on the queue.
@@ -195,11 +198,13 @@ private:
     bool userDisconnected_ = false;       // set by the user's disconnect, cleared by a connect
     double pendingWait_ = 0;
     _OpticalAxis_t calib_{};
+    uint64_t fileTransfer_ = 0;  // the file download that runs, 0 for none
 
     // ---- shared ----
     std::atomic<bool> inCall_{false};  // a QWF_ call runs on the queue
     std::atomic<bool> stopping_{false};
     std::atomic<bool> thumbnailCancel_{false};
+    std::atomic<uint64_t> nextFileTransfer_{1};
     std::mutex seqMutex_;  // guards sequenceCmd_
     std::deque<WifiSeqCmd> sequenceCmd_;
     std::mutex liveMutex_;           // guards the live-view fields below

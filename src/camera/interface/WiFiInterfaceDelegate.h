@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "camera/interface/WiFiFileOutcome.h"
 #include "camera/interface/WiFiLensCalibration.h"
 #include "camera/interface/WiFiParameter.h"
 #include "camera/protocol/QWFTypes.h"
@@ -36,8 +37,9 @@ public:
     virtual void myWiFiResultWiFiStopRec(WiFiInterface*, bool) {}
     virtual void myWiFiResultWiFiScreennail(WiFiInterface*, const platform::PixelBufferRef&) {}
     virtual void myWiFiNotificationWiFiStateNotify(WiFiInterface*, int32_t, int32_t) {}
-    virtual void myWiFiResultWiFiFile(WiFiInterface*, bool) {}
-    virtual void myWiFiResultWiFiFileNotifyTotal(WiFiInterface*, uint64_t, uint64_t) {}
+    // A file download's end and progress, each with the id WiFiGetFileSourceInfo answered.
+    virtual void myWiFiResultWiFiFile(WiFiInterface*, uint64_t, WiFiFileOutcome) {}
+    virtual void myWiFiResultWiFiFileNotifyTotal(WiFiInterface*, uint64_t, uint64_t, uint64_t) {}
     virtual void myWiFiResultWiFiLastFile(WiFiInterface*, const platform::Dictionary*) {}
     virtual void myWiFiResultWiFiLensCalib(WiFiInterface*, const _OpticalAxis_t&) {}
     // Null for none.

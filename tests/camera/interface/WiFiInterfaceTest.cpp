@@ -143,11 +143,17 @@ public:
     void myWiFiNotificationWiFiStateNotify(WiFiInterface*, int32_t code, int32_t notify) override {
         add("state:" + std::to_string(code) + ":" + std::to_string(notify));
     }
-    void myWiFiResultWiFiFile(WiFiInterface*, bool ok) override {
-        add("file:" + std::to_string(ok));
+    void myWiFiResultWiFiFile(WiFiInterface*, uint64_t transfer,
+                              WiFiFileOutcome outcome) override {
+        const char* text = outcome == WiFiFileOutcome::Completed   ? "completed"
+                           : outcome == WiFiFileOutcome::Cancelled ? "cancelled"
+                                                                   : "failed";
+        add("file:" + std::string(text));
+        add("file:" + std::to_string(transfer) + ":" + text);
     }
-    void myWiFiResultWiFiFileNotifyTotal(WiFiInterface*, uint64_t received,
+    void myWiFiResultWiFiFileNotifyTotal(WiFiInterface*, uint64_t transfer, uint64_t received,
                                          uint64_t total) override {
+        lastTransfer = transfer;
         lastReceived = received;
         lastTotal = total;
     }
@@ -185,6 +191,7 @@ public:
     }
 
     std::atomic<int> frames{0};
+    std::atomic<uint64_t> lastTransfer{0};
     std::atomic<uint64_t> lastReceived{0};
     std::atomic<uint64_t> lastTotal{0};
     // Read after the matching line has been seen.
@@ -441,9 +448,11 @@ TEST_F(WiFiInterfaceTest, SequenceSetsReviewModeThenListsAndDownloads) {
         << "oldest first";
 
     const std::string target = kScratch + "/A.JPG";
-    wifi->WiFiGetFileSourceInfo(target, recorder->files[0]);
-    ASSERT_TRUE(recorder->waitFor("file:1")) << recorder->dump();
+    const uint64_t first = wifi->WiFiGetFileSourceInfo(target, recorder->files[0]);
+    ASSERT_TRUE(recorder->waitFor("file:" + std::to_string(first) + ":completed"))
+        << recorder->dump();
     EXPECT_EQ(testimages::readFile(target), body);
+    EXPECT_EQ(recorder->lastTransfer.load(), first);
     EXPECT_EQ(recorder->lastReceived.load(), body.size());
     EXPECT_EQ(recorder->lastTotal.load(), body.size());
 
@@ -451,8 +460,10 @@ TEST_F(WiFiInterfaceTest, SequenceSetsReviewModeThenListsAndDownloads) {
     const std::string missing = kScratch + "/missing.JPG";
     Dictionary gone = recorder->files[0];
     gone.set(QFFileInfoAcsPathKey, "/DCIM/GONE.JPG");
-    wifi->WiFiGetFileSourceInfo(missing, gone);
-    ASSERT_TRUE(recorder->waitFor("file:0")) << recorder->dump();
+    const uint64_t second = wifi->WiFiGetFileSourceInfo(missing, gone);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(recorder->waitFor("file:" + std::to_string(second) + ":failed"))
+        << recorder->dump();
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -658,7 +669,7 @@ TEST_F(WiFiInterfaceTest, EveryTransferRestartsTheHeartbeat) {
     wifi->WiFiGetScreennail(info);
     ASSERT_TRUE(recorder->waitFor("screennail:none")) << recorder->dump();
     wifi->WiFiGetFileSourceInfo(kScratch + "/X.JPG", info);
-    ASSERT_TRUE(recorder->waitFor("file:0")) << recorder->dump();
+    ASSERT_TRUE(recorder->waitFor("file:failed")) << recorder->dump();
     wifi->WiFiGetThumbnailSizeUserInfo(info, {64, 64}, Dictionary{{"tag", "first"}});
     ASSERT_TRUE(recorder->waitFor("thumb:0:first")) << recorder->dump();
     // Cancelled thumbnails end without a report and leave the heartbeat alone.
@@ -687,7 +698,7 @@ TEST_F(WiFiInterfaceTest, SecretsNeverReachTheLog) {
     Dictionary info;
     info.set(QFFileInfoAcsPathKey, "/DCIM/100/MISSING.JPG");
     wifi->WiFiGetFileSourceInfo(kScratch + "/missing.JPG", info);
-    ASSERT_TRUE(recorder->waitFor("file:0"));
+    ASSERT_TRUE(recorder->waitFor("file:failed"));
     wifi.reset();
     platform::Log::setSinkForTesting({});
     std::lock_guard<std::mutex> lock(logMutex);
@@ -813,24 +824,41 @@ TEST_F(WiFiInterfaceTest, NewestFileOfTheDualLensCamera) {
     ASSERT_TRUE(recorder->waitFor("last:none")) << recorder->dump();
 }
 
-TEST_F(WiFiInterfaceTest, CancelledDownloadReportsTwiceAndLeavesNoFile) {
+TEST_F(WiFiInterfaceTest, CancelledDownloadIsReportedOnceAsCancelledAndLeavesTheOldFile) {
     FileServer::Response slow;
     slow.body = std::string(4000, 'b');
     slow.chunkBytes = 100;
     slow.chunkDelay = 20ms;
     files.setResponse("/DCIM/SLOW.MP4", slow);
+    files.setBody("/DCIM/NEXT.MP4", "next body");
     connectTo("ZELMAR QX848RT", "connect:1:430");
     Dictionary info;
     info.set(QFFileInfoPathKey, "DCIM/SLOW.MP4");
     info.set(QFFileInfoAcsPathKey, "/DCIM/SLOW.MP4");
     info.set(QFFileInfoSizeKey, 4000);
     const std::string target = kScratch + "/SLOW.MP4";
-    wifi->WiFiGetFileSourceInfo(target, info);
+    ASSERT_TRUE(testimages::writeFile(target, "the user's own file"));
+    const uint64_t cancelled = wifi->WiFiGetFileSourceInfo(target, info);
     ASSERT_TRUE(files.waitForRequests(1, 3s));
-    std::this_thread::sleep_for(100ms);
     wifi->WiFiGetFileCancel();
-    ASSERT_TRUE(recorder->waitFor("file:1", 2)) << recorder->dump();
-    EXPECT_FALSE(std::filesystem::exists(target));
+    // A new request at once: it is not taken for the cancelled one, and lands whole.
+    Dictionary next = info;
+    next.set(QFFileInfoAcsPathKey, "/DCIM/NEXT.MP4");
+    next.set(QFFileInfoSizeKey, 9);
+    const std::string nextTarget = kScratch + "/NEXT.MP4";
+    const uint64_t following = wifi->WiFiGetFileSourceInfo(nextTarget, next);
+    ASSERT_TRUE(recorder->waitFor("file:" + std::to_string(following) + ":completed"))
+        << recorder->dump();
+    settle();
+    EXPECT_EQ(recorder->count("file:" + std::to_string(cancelled) + ":cancelled"), 1u)
+        << recorder->dump();
+    EXPECT_EQ(recorder->count("file:completed"), 1u) << recorder->dump();
+    EXPECT_EQ(testimages::readFile(target), "the user's own file");
+    EXPECT_EQ(testimages::readFile(nextTarget), "next body");
+    // A cancel with nothing in transfer reports nothing.
+    wifi->WiFiGetFileCancel();
+    settle();
+    EXPECT_EQ(recorder->count("file:cancelled"), 1u) << recorder->dump();
 }
 
 TEST_F(WiFiInterfaceTest, DeleteGoesToTheCameraAndATooLongListIsReported) {
