@@ -16,7 +16,7 @@ std::filesystem::path gResourceOverride;
 std::filesystem::path homeDirectory() {
     const char* home = std::getenv("HOME");
     return home != nullptr && *home != '\0' ? std::filesystem::path(home)
-                                           : std::filesystem::path("/tmp");
+                                            : std::filesystem::path("/tmp");
 }
 
 std::filesystem::path configHome() {
@@ -68,7 +68,9 @@ std::filesystem::path Paths::resourceDirectory() {
     }
     std::error_code error;
     const auto exeDir = executableDirectory();
-    for (const auto& candidate : {exeDir / ".." / "resources", exeDir / "resources"}) {
+    // Build tree, beside the binary, and an installed program's share/ folder.
+    for (const auto& candidate : {exeDir / ".." / "resources", exeDir / "resources",
+                                  exeDir / ".." / "share" / "zelmar-sphere-studio" / "resources"}) {
         if (!exeDir.empty() && std::filesystem::is_directory(candidate / "shaders", error)) {
             return std::filesystem::weakly_canonical(candidate, error);
         }
