@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "browser/MyImageGridNotifications.h"
+#include "kit/MaskController.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -163,9 +164,7 @@ bool MyImageGrid::IsExpectCell(const MyImageItem* cell) const {
            passesFilter(*cell->info(), extractFileType_, extractAspectType_);
 }
 
-void MyImageGrid::setExpect(int64_t type, int64_t aspect) {
-    extractFileType_ = type;
-    extractAspectType_ = aspect;
+void MyImageGrid::rebuildExtractCells() {
     extractCells_.clear();
     for (MyImageItem* cell : cells_) {
         if (IsExpectCell(cell)) {
@@ -174,6 +173,12 @@ void MyImageGrid::setExpect(int64_t type, int64_t aspect) {
             cell->setVisible(false);
         }
     }
+}
+
+void MyImageGrid::setExpect(int64_t type, int64_t aspect) {
+    extractFileType_ = type;
+    extractAspectType_ = aspect;
+    rebuildExtractCells();
     notifyCellsCount();
     if (!extractCells_.empty() && indexOfShown(selectedCell_) == kNotFound) {
         selectedItem(extractCells_.front());

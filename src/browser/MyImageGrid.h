@@ -15,11 +15,14 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,9 @@
 
 class MyImageGridPlaybackSink;
 class WiFiInterface;
+namespace kit {
+class MaskController;
+}
 
 class MyImageGrid : public QWidget, public MyImageItemDelegate {
     Q_OBJECT
@@ -128,6 +134,42 @@ public:
     // The middle 160 x 80 of a camera thumbnail; parts outside the source stay clear.
     static platform::PixelBufferRef cropImage(const platform::PixelBufferRef& image);
 
+    // Deleting (after the user confirms over the view's area): local files go to the trash, and
+    // only the cells of files really moved leave the grid; camera files are deleted by index,
+    // highest first (one per request on the 410, batches of at most kMaxDeleteBatch otherwise),
+    // renumbered provisionally, and then the camera's list is read again and every remaining
+    // cell takes its entry by camera path. Deletes are refused until that list has come.
+    void deleteCurrentFile(QWidget* view);
+    void deleteSelectedFiles(QWidget* view, int64_t device);
+    void cancelDelete() { bCancelDel_ = true; }
+    void renumberDcfIdx(int32_t deleted);
+    void showProgressDlgRect(const std::string& fileURL, const QRectF& rect);
+    bool isDeleteBusy() const { return deleteBusy_; }
+    kit::MaskController* maskdlg() const { return maskdlg_.get(); }
+    // Told when deleting becomes possible again or stops being so.
+    void setDeleteStateHandler(std::function<void(bool busy)> handler) {
+        deleteStateHandler_ = std::move(handler);
+    }
+    static constexpr size_t kMaxDeleteBatch = 50;
+    // One camera delete request as sent, with the progress handed to the panel after it.
+    struct DeleteStep {
+        std::vector<int32_t> indexes;
+        double progress = 0;
+    };
+    void setDeleteStepHookForTesting(std::function<void(const DeleteStep&)> hook) {
+        deleteStepHook_ = std::move(hook);
+    }
+    // The pause between camera delete requests (1 s; 0.5 s after a delete from the viewer).
+    void setDeletePauseForTesting(std::chrono::milliseconds selection,
+                                  std::chrono::milliseconds current) {
+        selectionPause_ = selection;
+        currentPause_ = current;
+    }
+    // Download records {"FilePathInfo", "SaveURL"} for the selected camera files, posted as
+    // "MyWiFiDownload". Targets lie in the working folder under free names, reserved within the
+    // batch; a name that is unsafe or cannot be made free is left out.
+    void downloadSelectedFiles();
+
     // The band the last drag selects with, in the grid's coordinates.
     QRectF bandRect() const { return band_; }
     // Called on the worker before each listed file of a local load (tests hold it there).
@@ -146,6 +188,8 @@ private:
     };
 
     int64_t indexOfShown(const MyImageItem* cell) const;
+    // The shown cells from all cells by the filter, in order; hidden ones are hidden.
+    void rebuildExtractCells();
     void clearSelection();
     void selectByModifiers(MyImageItem* cell, Qt::KeyboardModifiers modifiers);
     void notifyCellsCount();
@@ -162,6 +206,32 @@ private:
     void pressAt(QPointF windowPoint);
     void dragTo(QPointF windowPoint);
     void releaseAt();
+    // Deleting.
+    // The camera delete requests still to send, each with its cells, highest indexes first.
+    struct CameraDeleteJob {
+        struct Request {
+            std::vector<int32_t> indexes;
+            std::vector<QPointer<MyImageItem>> cells;
+        };
+        std::vector<Request> requests;
+        size_t next = 0;
+        size_t total = 0;
+        size_t done = 0;
+        uint64_t serial = 0;
+    };
+    void removeCellItem(MyImageItem* cell);
+    void setDeleteBusy(bool busy);
+    // A new load ends a camera delete where it is: nothing more is sent for the old list.
+    void endDeleting();
+    QRectF placementRect(QWidget* view) const;
+    bool confirmDelete(const QRectF& rect, const std::optional<QString>& name);
+    void runCameraDeleteStep(uint64_t job);
+    void finishCameraDelete();
+    void finishCurrentDelete(MyImageItem* cell);
+    void refreshCameraList();
+    void applyCameraRefresh(const std::vector<platform::Dictionary>* list);
+    // Removes the cells whose files went to the trash; warns about the others.
+    void trashCells(const std::vector<MyImageItem*>& cells);
 
     std::vector<MyImageItem*> cells_;
     std::vector<MyImageItem*> extractCells_;
@@ -196,6 +266,17 @@ private:
     // Camera cells by the number their thumbnail request carries.
     std::map<int64_t, QPointer<MyImageItem>> requestedCells_;
     int64_t nextRequest_ = 0;
+    // Deleting.
+    std::unique_ptr<kit::MaskController> maskdlg_;
+    bool bCancelDel_ = false;
+    bool deleteBusy_ = false;
+    bool refreshPending_ = false;
+    std::unique_ptr<CameraDeleteJob> deleteJob_;
+    uint64_t deleteJobSerial_ = 0;
+    std::chrono::milliseconds selectionPause_{1000};
+    std::chrono::milliseconds currentPause_{500};
+    std::function<void(const DeleteStep&)> deleteStepHook_;
+    std::function<void(bool)> deleteStateHandler_;
     // Last: its thread stops before the fields above go.
     std::unique_ptr<platform::DispatchQueue> worker_;
 };

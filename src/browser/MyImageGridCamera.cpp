@@ -30,6 +30,7 @@ int64_t cameraModeFor(int64_t device, int64_t typeFilter) {
 void MyImageGrid::startLoadContentsFromWifi(std::shared_ptr<WiFiInterface> wifi, int64_t device) {
     modeGrid_ = 1;
     const uint64_t generation = generation_.fetch_add(1) + 1;
+    endDeleting();
     wifi_ = std::move(wifi);
     playbackSink_ = std::make_shared<MyImageGridPlaybackSink>(this, generation);
     if (!wifi_) {
@@ -46,6 +47,10 @@ void MyImageGrid::applyCameraList(uint64_t generation,
                                   const std::vector<platform::Dictionary>* list) {
     if (!isCurrent(generation) || modeGrid_ != 1) {
         return;  // a list that comes after a switch to a folder changes nothing
+    }
+    if (refreshPending_) {
+        applyCameraRefresh(list);
+        return;
     }
     loadContentsFromWifi(list);
 }

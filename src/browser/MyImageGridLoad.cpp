@@ -63,6 +63,7 @@ void MyImageGrid::loadContentsOfURL(const std::string& folderURL, int64_t serial
     modeGrid_ = 0;
     currentID_ = serial;
     const uint64_t generation = generation_.fetch_add(1) + 1;
+    endDeleting();
     clearCells();
     if (wifi_) {
         wifi_->WiFiCancelThumbnail(true);

@@ -11,3 +11,10 @@ inline constexpr std::string_view MSG_MyMultiMouseDragged = "MyMultiMouseDragged
 // The band in the window's own coordinates, origin top left: an array of x, y, width, height
 // (doubles). Mapping it into any widget of the window gives the band the grid selects with.
 inline constexpr const char* MouseDragRectKey = "MouseDragRect";
+
+// Download requests for the shell: object the grid, {"DownloadData": array of records}, each
+// record {"FilePathInfo": the camera's file dictionary, "SaveURL": file URL of the target}.
+inline constexpr std::string_view MSG_MyWiFiDownload = "MyWiFiDownload";
+inline constexpr const char* DownloadDataKey = "DownloadData";
+inline constexpr const char* FilePathInfoKey = "FilePathInfo";
+inline constexpr const char* SaveURLKey = "SaveURL";
