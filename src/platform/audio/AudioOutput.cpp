@@ -14,9 +14,22 @@ namespace {
 // How often the feeder looks at the device queue; well below one buffer of any sensible size.
 constexpr auto kFeedInterval = std::chrono::milliseconds(5);
 
+// SDL keeps per-thread records (its error text among them) that it frees only for threads it made
+// itself; the callers here are the players' own threads, so each one hands them back as it ends.
+struct SdlThreadRecords {
+    ~SdlThreadRecords() { SDL_TLSCleanup(); }
+};
+
+void useSdlOnThisThread() {
+    thread_local SdlThreadRecords records;
+    (void)records;
+}
+
 }  // namespace
 
-AudioOutput::~AudioOutput() { close(); }
+AudioOutput::~AudioOutput() {
+    close();
+}
 
 Status AudioOutput::open(int sampleRateHz, int channels) {
     if (device_ != 0) {
@@ -25,6 +38,7 @@ Status AudioOutput::open(int sampleRateHz, int channels) {
     if (sampleRateHz <= 0 || channels <= 0 || channels > 8) {
         return Status::Error("bad audio format");
     }
+    useSdlOnThisThread();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::string message = std::string("SDL audio init failed: ") + SDL_GetError();
         Log::line(message);
@@ -56,6 +70,7 @@ Status AudioOutput::open(int sampleRateHz, int channels) {
 void AudioOutput::close() {
     stopPulling();
     if (device_ != 0) {
+        useSdlOnThisThread();
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
@@ -78,6 +93,7 @@ Status AudioOutput::queue(const void* pcm, size_t bytes) {
     if (bytes == 0) {
         return Status::Ok();
     }
+    useSdlOnThisThread();
     if (SDL_QueueAudio(device_, pcm, static_cast<Uint32>(bytes)) != 0) {
         std::string message = std::string("SDL_QueueAudio failed: ") + SDL_GetError();
         Log::line(message);
@@ -148,6 +164,7 @@ void AudioOutput::stopPulling() {
 }
 
 void AudioOutput::feed() {
+    useSdlOnThisThread();
     const size_t frameBytes = 2 * static_cast<size_t>(channels_);
     std::unique_lock<std::mutex> lock(stopMutex_);
     while (!stopFeeder_) {
