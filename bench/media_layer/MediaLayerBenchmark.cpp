@@ -161,7 +161,7 @@ void BM_EncodeH264(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EncodeH264)->Arg(1920)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeH264)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegDecode(benchmark::State& state) {
     const int minWidth = static_cast<int>(state.range(0));

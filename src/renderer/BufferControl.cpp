@@ -60,6 +60,22 @@ void BufferControl::setLinearClamp() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void BufferControl::uploadBgra(int x, int width, int height, const uint8_t* data, bool allocate,
+                               int storageWidth) {
+    if (allocate) {
+        static constexpr GLint kBgra[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, kBgra);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, storageWidth, height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, x == 0 && storageWidth == width ? data : nullptr);
+        if (x == 0 && storageWidth == width) {
+            return;
+        }
+    }
+    if (data != nullptr) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    }
+}
+
 bool BufferControl::checkComplete() {
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -202,13 +218,10 @@ bool BufferControl::getRGBTexture(const uint8_t* data, int width, int height) {
     glBindTexture(GL_TEXTURE_2D, inputTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (width == inputWidth_ && height == inputHeight_) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, data);
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, data);
-        inputWidth_ = width;
-        inputHeight_ = height;
-    }
+    const bool allocate = width != inputWidth_ || height != inputHeight_;
+    uploadBgra(0, width, height, data, allocate, width);
+    inputWidth_ = width;
+    inputHeight_ = height;
     setLinearClamp();
     GlUtils::checkGlError(kTag, "glTexImage2D(input)");
     return true;
@@ -225,21 +238,14 @@ bool BufferControl::getRGBTexture(const uint8_t* left, const uint8_t* right, int
     }
     cleanUpTextures();
     glBindTexture(GL_TEXTURE_2D, inputTexture_);
-    if (inputWidth_ != 2 * width || inputHeight_ != height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2 * width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        inputWidth_ = 2 * width;
-        inputHeight_ = height;
-    }
+    const bool allocate = inputWidth_ != 2 * width || inputHeight_ != height;
+    inputWidth_ = 2 * width;
+    inputHeight_ = height;
     setLinearClamp();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (left != nullptr) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, left);
-    }
-    if (right != nullptr) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE,
-                        right);
-    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    uploadBgra(0, width, height, left, allocate, 2 * width);
+    uploadBgra(width, width, height, right, false, 2 * width);
     GlUtils::checkGlError(kTag, "glTexSubImage2D(pair)");
     return true;
 }

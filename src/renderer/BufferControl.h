@@ -62,6 +62,10 @@ public:
 private:
     bool uploadAllowed();
     static void setLinearClamp();
+    // The host's BGRA bytes go into the input texture as they are (the driver copies that layout
+    // without converting it) and the texture's swizzle hands them to the shaders as RGBA.
+    static void uploadBgra(int x, int width, int height, const uint8_t* data, bool allocate,
+                           int storageWidth);
     static bool checkComplete();
 
     float scale_ = 0.0f;

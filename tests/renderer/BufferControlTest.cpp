@@ -36,10 +36,22 @@ protected:
     std::vector<std::string> lines_;
 };
 
-uint32_t firstTexel(uint32_t texture) {
+// The input texture stores the host's BGRA bytes unchanged (read as RGBA they come back as they
+// went in); its swizzle turns them for the shaders.
+void readInputTexels(uint32_t texture, std::vector<uint32_t>& texels) {
     glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    GLint swizzle[4] = {};
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    EXPECT_EQ(swizzle[0], GL_BLUE);
+    EXPECT_EQ(swizzle[1], GL_GREEN);
+    EXPECT_EQ(swizzle[2], GL_RED);
+    EXPECT_EQ(swizzle[3], GL_ALPHA);
+}
+
+uint32_t firstTexel(uint32_t texture) {
     std::vector<uint32_t> texels(4 * 2);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    readInputTexels(texture, texels);
     return texels[0];
 }
 
@@ -74,7 +86,7 @@ TEST_F(BufferControlTest, TwoFramesSideBySideAndBadTextureIds) {
     glBindTexture(GL_TEXTURE_2D, buffers_->inputTexture());
     EXPECT_EQ(buffers_->getWidth(), 4);
     std::vector<uint32_t> texels(4 * 2);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    readInputTexels(buffers_->inputTexture(), texels);
     EXPECT_EQ(texels[1], 0xFF0000FFu);
     EXPECT_EQ(texels[2], 0xFFFF0000u);
     lines_.clear();
