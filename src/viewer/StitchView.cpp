@@ -3,20 +3,31 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "stitching/StitchingExpanders.h"
 #include "viewer/StillImageConverter.h"
+#include "viewer/StitchViewNotifications.h"
 
 namespace viewer {
 
@@ -40,6 +51,74 @@ constexpr ColorPreset kColorPresets[] = {
     {StitchView::kColorMonochrome, 1.0f, 1.0f, 1.0f, 0.0f},
 };
 
+constexpr auto kRepeatFirst = std::chrono::milliseconds(200);
+constexpr auto kRepeatFast = std::chrono::milliseconds(20);
+constexpr auto kRepeatAdjust = std::chrono::milliseconds(100);
+constexpr auto kFadeStep = std::chrono::milliseconds(200);
+constexpr auto kRollingTick = std::chrono::microseconds(33333);  // 30 per second
+constexpr float kDomeFadeZoom = 0.23f;
+// Touchpads report pixels; about ten make one wheel notch.
+constexpr float kPixelsPerNotch = 10.0f;
+
+// One step of the direction and zoom keys: a move of x, y points or a zoom step.
+struct KeyStep {
+    int bit;
+    float x, y, zoom;
+};
+
+constexpr KeyStep kAdjustSteps[] = {
+    {StitchView::kBitUp, 0, 1, 0},        {StitchView::kBitDown, 0, -1, 0},
+    {StitchView::kBitLeft, 1, 0, 0},      {StitchView::kBitRight, -1, 0, 0},
+    {StitchView::kBitZoomIn, 0, 0, 0.1f}, {StitchView::kBitZoomOut, 0, 0, -0.1f},
+};
+constexpr KeyStep kPanoramaSteps[] = {
+    {StitchView::kBitUp, 0, 5, 0},        {StitchView::kBitDown, 0, -5, 0},
+    {StitchView::kBitLeft, 5, 0, 0},      {StitchView::kBitRight, -5, 0, 0},
+    {StitchView::kBitZoomIn, 0, 0, 0.3f}, {StitchView::kBitZoomOut, 0, 0, -0.3f},
+};
+constexpr KeyStep kOtherSteps[] = {
+    {StitchView::kBitUp, 0, -5, 0},       {StitchView::kBitDown, 0, 5, 0},
+    {StitchView::kBitLeft, 5, 0, 0},      {StitchView::kBitRight, -5, 0, 0},
+    {StitchView::kBitZoomIn, 0, 0, 0.3f}, {StitchView::kBitZoomOut, 0, 0, -0.3f},
+};
+
+int bitOfKey(int keyCode) {
+    switch (keyCode) {
+        case ViewKeyCodes::kUp:
+            return StitchView::kBitUp;
+        case ViewKeyCodes::kDown:
+            return StitchView::kBitDown;
+        case ViewKeyCodes::kLeft:
+            return StitchView::kBitLeft;
+        case ViewKeyCodes::kRight:
+            return StitchView::kBitRight;
+        case ViewKeyCodes::kZoomIn:
+            return StitchView::kBitZoomIn;
+        case ViewKeyCodes::kZoomOut:
+            return StitchView::kBitZoomOut;
+        default:
+            return 0;
+    }
+}
+
+// The event's position in its window, y up, as the gesture measures it.
+QPointF windowPointYUp(const QWidget& view, const QMouseEvent& event) {
+    const QWidget* window = view.window();
+    return {event.scenePosition().x(), window->height() - event.scenePosition().y()};
+}
+
+platform::Dictionary eventInfo(const QMouseEvent& event, int clickCount) {
+    platform::Dictionary e;
+    e.set(kKeyEventX, event.scenePosition().x());
+    e.set(kKeyEventY, event.scenePosition().y());
+    e.set(kKeyEventButtons, static_cast<int>(event.buttons().toInt()));
+    e.set(kKeyEventModifiers, static_cast<int>(event.modifiers().toInt()));
+    e.set(kKeyEventClickCount, clickCount);
+    platform::Dictionary info;
+    info.set(kKeyEvent, platform::Value(std::move(e)));
+    return info;
+}
+
 }  // namespace
 
 StitchView::Lock::Lock(const StitchView& view) : context_(view.context_.get()) {
@@ -54,8 +133,9 @@ StitchView::Lock::~Lock() {
     }
 }
 
-StitchView::StitchView(QWidget* parent, const QRect& frame, const OcvrApi& api)
-    : QWidget(parent), api_(api) {
+StitchView::StitchView(QWidget* parent, const QRect& frame, const OcvrApi& api,
+                       ViewTimerSource& timers)
+    : QWidget(parent), api_(api), cap_(api), timers_(timers) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     maxFrame_ = frame;
     if (frame.isValid()) {
@@ -65,8 +145,13 @@ StitchView::StitchView(QWidget* parent, const QRect& frame, const OcvrApi& api)
 }
 
 StitchView::~StitchView() {
+    timerCtr_.reset();
+    timerD_.reset();
+    timerU_.reset();
+    timerRolling_.reset();
     if (hOcvr_ != nullptr) {
         Lock lock(*this);
+        cap_.release();
         (void)api_.close(hOcvr_);
         hOcvr_ = nullptr;
     }
@@ -100,6 +185,9 @@ void StitchView::awakeFromNib() {
     if (width() > 0 && height() > 0) {
         (void)api_.set_display(hOcvr_, width(), height());
     }
+    // Key events, the first click and dragged URLs.
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
 }
 
 // ---- Layout ----
@@ -274,13 +362,23 @@ void StitchView::uploadFrame(const platform::PixelBufferRef& buffer, int no) {
 // ---- Export rendering ----
 
 void StitchView::setRecModeDir(bool on, int, int) {
-    Lock lock(*this);
-    onRec_.store(on);
-    (void)api_.enable_output(hOcvr_, on ? 1 : 0);
-    if (!on) {
-        ring_.release();
-        replayScratch_ = {};
+    {
+        Lock lock(*this);
+        onRec_.store(on);
+        (void)api_.enable_output(hOcvr_, on ? 1 : 0);
+        if (!on) {
+            ring_.release();
+            replayScratch_ = {};
+        }
     }
+    // The export may switch record mode from its own thread; the timer lives on the view's.
+    runOnViewThread([this, on] {
+        if (on) {
+            stopRolling();
+        } else {
+            startRolling();
+        }
+    });
 }
 
 // ---- View path ----
@@ -291,6 +389,7 @@ void StitchView::setProc(bool on) {
     if (on) {
         preExpMode_ = -1;
         recarray_.clear();
+        runOnViewThread([this] { stopRolling(); });
         return;
     }
     ocvr_parameter_all_t record{};
@@ -318,6 +417,8 @@ size_t StitchView::recordedPathLength() const {
 void StitchView::addRecParam(platform::media::MediaTime time) {
     rec_param entry;
     entry.timeSeconds = time.seconds();
+    // While a path is recorded the rotation advances once per recorded frame.
+    (void)setPTRY(fRolling_.load(), 0);
     (void)api_.get_param_all(hOcvr_, &entry.view);
     int32_t mode = 0;
     int32_t view = 0;
@@ -674,6 +775,480 @@ void StitchView::setZoomAngle(float zoom) {
         record.zoom = zoom;
         (void)api_.set_param_all(hOcvr_, &record);
     }
+}
+
+// ---- Interaction ----
+
+void StitchView::runOnViewThread(std::function<void()> step) {
+    if (QThread::currentThread() == thread()) {
+        step();
+    } else {
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    }
+}
+
+void StitchView::mouseDown(QMouseEvent* event, int clickCount) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    {
+        Lock lock(*this);
+        (void)cap_.takeIfNone(hOcvr_);
+        cpoint_ = windowPointYUp(*this, *event);
+    }
+    platform::NotificationCenter::defaultCenter().post(MSG_MyMouseDown, this,
+                                                       eventInfo(*event, clickCount));
+}
+
+void StitchView::mousePressEvent(QMouseEvent* event) {
+    mouseDown(event, 1);
+}
+
+void StitchView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mouseDown(event, 2);
+}
+
+void StitchView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) {
+        if (rect().contains(event->position().toPoint())) {
+            platform::NotificationCenter::defaultCenter().post(MSG_MyMouseMoved, this,
+                                                               eventInfo(*event, 0));
+        }
+        return;
+    }
+    {
+        Lock lock(*this);
+        ptzr_params_t* c = cap_.take(hOcvr_);
+        const QPointF at = windowPointYUp(*this, *event);
+        const float dx = static_cast<float>(at.x() - cpoint_.x());
+        const float dy = static_cast<float>(at.y() - cpoint_.y());
+        const auto idx = static_cast<int32_t>(dx);
+        const auto idy = static_cast<int32_t>(dy);
+        int32_t mode = 0;
+        (void)api_.get_mode(hOcvr_, &mode);
+        switch (mode) {
+            case 5:
+                (void)api_.set_position_d(hOcvr_, c, idx, idy);
+                break;
+            case 7:
+                (void)api_.set_view_d(hOcvr_, c, idx, idy, 0.0f);
+                break;
+            case 8:
+                (void)api_.set_view_d(hOcvr_, c, -idx, -idy, 0.0f);
+                break;
+            case 11:
+                (void)api_.set_position_d(hOcvr_, c, idx, -idy);
+                break;
+            case 17:
+                (void)api_.set_ptr_d(hOcvr_, c, dy, dx, 0.0f);
+                break;
+            case 1:
+            case 4:
+                (void)api_.set_ptr_d(hOcvr_, c, dx, dy, 0.0f);
+                break;
+            default:
+                (void)api_.set_ptr_d(hOcvr_, c, dx, -dy, 0.0f);
+                break;
+        }
+        cpoint_ = at;
+        cap_.update(hOcvr_);
+    }
+    redraw();
+    platform::NotificationCenter::defaultCenter().post(MSG_MyMouseDragged, this,
+                                                       eventInfo(*event, 0));
+}
+
+void StitchView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    {
+        Lock lock(*this);
+        cap_.release();
+    }
+    platform::NotificationCenter::defaultCenter().post(MSG_MyMouseUp, this, eventInfo(*event, 1));
+}
+
+// Moves without a button come only while the pointer is over the view.
+void StitchView::enterEvent(QEnterEvent* event) {
+    setMouseTracking(true);
+    QWidget::enterEvent(event);
+}
+
+void StitchView::leaveEvent(QEvent* event) {
+    setMouseTracking(false);
+    QWidget::leaveEvent(event);
+}
+
+void StitchView::wheelEvent(QWheelEvent* event) {
+    const QPoint pixels = event->pixelDelta();
+    if (!pixels.isNull()) {
+        scrollWheel(static_cast<float>(pixels.x()) / kPixelsPerNotch,
+                    static_cast<float>(pixels.y()) / kPixelsPerNotch);
+    } else {
+        const QPoint angle = event->angleDelta();
+        scrollWheel(static_cast<float>(angle.x()) / 120.0f, static_cast<float>(angle.y()) / 120.0f);
+    }
+    event->accept();
+}
+
+void StitchView::scrollWheel(float deltaX, float deltaY) {
+    if (!std::isfinite(deltaX) || !std::isfinite(deltaY)) {
+        return;
+    }
+    {
+        Lock lock(*this);
+        if (recproc_ && hasCurrentMode_ && currentMode_.unfold == 12) {
+            return;
+        }
+        float amount = std::sqrt(deltaX * deltaX + deltaY * deltaY);
+        if ((deltaX < 0.0f) != (deltaY < 0.0f)) {
+            amount = -amount;
+        }
+        ptzr_params_t* c = cap_.take(hOcvr_);
+        int32_t mode = 0;
+        (void)api_.get_mode(hOcvr_, &mode);
+        if (mode == 7 || mode == 8) {
+            (void)api_.set_view_d(hOcvr_, c, 0, 0, amount);
+        } else if (!bZoomLock_) {
+            (void)api_.set_zoom_d(hOcvr_, c, amount);
+        }
+        cap_.update(hOcvr_);
+        cap_.release();
+    }
+    redraw();
+}
+
+void StitchView::keyPressEvent(QKeyEvent* event) {
+    // The view's own timer repeats a held key.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    const int code = keyCodes_.pressed(event->key(), event->nativeScanCode());
+    onBtnDirectionKeyOn(code, true);
+    if (code == ViewKeyCodes::kOther) {
+        event->ignore();
+    }
+}
+
+void StitchView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    const int code = keyCodes_.released(event->key(), event->nativeScanCode());
+    onBtnDirectionKeyOn(code, false);
+    if (code == ViewKeyCodes::kOther) {
+        event->ignore();
+    }
+}
+
+// A key released after the focus went elsewhere never comes here; without this the view
+// would go on stepping.
+void StitchView::releaseHeldKeys() {
+    ctrBtnf_ = 0;
+    keyCodes_.clear();
+    timerCtr_.reset();
+}
+
+void StitchView::focusOutEvent(QFocusEvent* event) {
+    releaseHeldKeys();
+    QWidget::focusOutEvent(event);
+}
+
+void StitchView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        releaseHeldKeys();
+    }
+    QWidget::changeEvent(event);
+}
+
+void StitchView::onBtnDirectionKeyOn(int keyCode, bool down) {
+    const int mode = getViewMode();
+    if (keyCode == ViewKeyCodes::kEscape) {
+        // Posted once, for the press.
+        if (down) {
+            platform::NotificationCenter::defaultCenter().post(MSG_MyKeyESC, this);
+        }
+        return;
+    }
+    const int bit = bitOfKey(keyCode);
+    if (bit != 0) {
+        if (down) {
+            ctrBtnf_ |= bit;
+            setPTRMode(bit, mode);
+        } else {
+            ctrBtnf_ &= ~bit;
+        }
+    }
+    updateKeyRepeat(mode);
+}
+
+void StitchView::updateKeyRepeat(int expandMode) {
+    if (timerCtr_ && ctrBtnf_ == 0) {
+        timerCtr_.reset();
+    } else if (!timerCtr_ && ctrBtnf_ != 0) {
+        ctrInterval_ = expandMode == 5 ? kRepeatAdjust : kRepeatFirst;
+        timerCtr_ = timers_.startRepeating(ctrInterval_, [this] { ctrBtntimer(); });
+    }
+}
+
+void StitchView::ctrBtntimer() {
+    setPTRMode(ctrBtnf_, getViewMode());
+    if (ctrInterval_ == kRepeatFirst) {
+        ctrInterval_ = kRepeatFast;
+        timerCtr_ = timers_.startRepeating(ctrInterval_, [this] { ctrBtntimer(); });
+    }
+}
+
+void StitchView::setPTR(int bits) {
+    setPTRMode(bits, getViewMode());
+}
+
+void StitchView::setPTRMode(int bits, int expandMode) {
+    const KeyStep* table = kOtherSteps;
+    if (expandMode == 5) {
+        table = kAdjustSteps;
+    } else if (expandMode >= 21 && expandMode <= 23) {
+        table = kPanoramaSteps;
+    }
+    // Two bits at once make no step.
+    for (size_t i = 0; i < std::size(kOtherSteps); ++i) {
+        const KeyStep& step = table[i];
+        if (step.bit != bits) {
+            continue;
+        }
+        if (step.zoom != 0.0f) {
+            setZoom(step.zoom);
+        } else {
+            (void)setPTRY(step.x, static_cast<int>(step.y));
+        }
+    }
+    redraw();
+}
+
+int StitchView::setPTRY(float x, int y) {
+    Lock lock(*this);
+    ViewCapture temporary(api_);
+    ViewCapture& use = cap_.held() ? cap_ : temporary;
+    ptzr_params_t* c = use.takeIfNone(hOcvr_);
+    int32_t mode = 0;
+    (void)api_.get_mode(hOcvr_, &mode);
+    const auto ix = static_cast<int32_t>(x);
+    switch (mode) {
+        case 5:
+        case 11:
+            (void)api_.set_position_d(hOcvr_, c, ix, y);
+            break;
+        case 7:
+        case 8:
+            (void)api_.set_view_d(hOcvr_, c, ix, y, 0.0f);
+            break;
+        case 17:
+            (void)api_.set_ptr_d(hOcvr_, c, static_cast<float>(y), x, 0.0f);
+            break;
+        default:
+            (void)api_.set_ptr_d(hOcvr_, c, x, static_cast<float>(y), 0.0f);
+            break;
+    }
+    use.update(hOcvr_);
+    return 0;
+}
+
+void StitchView::setZoom(float step) {
+    Lock lock(*this);
+    ViewCapture temporary(api_);
+    ViewCapture& use = cap_.held() ? cap_ : temporary;
+    ptzr_params_t* c = use.takeIfNone(hOcvr_);
+    int32_t mode = 0;
+    (void)api_.get_mode(hOcvr_, &mode);
+    if (mode == 8) {
+        (void)api_.set_view_d(hOcvr_, c, 0, 0, step);
+    } else if (mode == 7) {
+        (void)api_.set_view_d(hOcvr_, c, 0, 0, step);
+        use.update(hOcvr_);
+        float zoom = 1.0f;
+        (void)api_.get_view(hOcvr_, nullptr, nullptr, &zoom);
+        // A dome zoomed far out fades away, and fades back in when zoomed in again.
+        if (zoom <= kDomeFadeZoom) {
+            if (!timerD_) {
+                timerD_ = timers_.startRepeating(kFadeStep, [this] { setTransParaD(); });
+            }
+            timerU_.reset();
+        } else {
+            timerD_.reset();
+            if (!timerU_) {
+                timerU_ = timers_.startRepeating(kFadeStep, [this] { setTransParaU(); });
+            }
+        }
+    } else if (!bZoomLock_) {
+        (void)api_.set_zoom_d(hOcvr_, c, step);
+    }
+    use.update(hOcvr_);
+}
+
+void StitchView::setTransParaD() {
+    {
+        Lock lock(*this);
+        float a = 0.0f;
+        float b = 0.0f;
+        float c = 0.0f;
+        (void)api_.get_transparency(hOcvr_, &a, &b, &c);
+        if (a <= 0.0f) {
+            timerD_.reset();
+        } else {
+            (void)api_.set_transparency(hOcvr_, a - 0.1f, 1.0f, 0.8f);
+        }
+    }
+    repaint();
+}
+
+void StitchView::setTransParaU() {
+    {
+        Lock lock(*this);
+        float a = 0.0f;
+        float b = 0.0f;
+        float c = 0.0f;
+        (void)api_.get_transparency(hOcvr_, &a, &b, &c);
+        if (a >= 1.0f) {
+            timerU_.reset();
+        } else {
+            (void)api_.set_transparency(hOcvr_, a + 0.1f, 1.0f, 0.8f);
+        }
+    }
+    repaint();
+}
+
+void StitchView::stopFades() {
+    timerD_.reset();
+    timerU_.reset();
+}
+
+void StitchView::resetPTRZ() {
+    {
+        Lock lock(*this);
+        (void)api_.set_default(hOcvr_);
+        (void)api_.set_transparency(hOcvr_, 1.0f, 1.0f, 0.8f);
+    }
+    stopFades();
+}
+
+void StitchView::resetAll() {
+    {
+        Lock lock(*this);
+        (void)api_.set_default_all(hOcvr_);
+        (void)api_.set_transparency(hOcvr_, 1.0f, 1.0f, 0.8f);
+    }
+    stopFades();
+}
+
+void StitchView::resetZoom() {
+    {
+        Lock lock(*this);
+        (void)api_.set_zoom_default(hOcvr_);
+    }
+    redraw();
+}
+
+void StitchView::setRolling(int speed) {
+    fRolling_.store(static_cast<float>(speed) * 0.18f);
+    startRolling();
+}
+
+void StitchView::startRolling() {
+    bool recording = false;
+    {
+        Lock lock(*this);
+        recording = recproc_;
+    }
+    if (!onRec_.load() && !recording && fRolling_.load() != 0.0f && !timerRolling_) {
+        timerRolling_ = timers_.startRepeating(kRollingTick, [this] { rollTimer(); });
+    }
+}
+
+void StitchView::stopRolling() {
+    timerRolling_.reset();
+}
+
+void StitchView::rollTimer() {
+    bool recording = false;
+    {
+        Lock lock(*this);
+        recording = recproc_;
+    }
+    if (!onRec_.load() && !recording) {
+        (void)setPTRY(fRolling_.load(), 0);
+        redraw();
+    }
+    if (fRolling_.load() == 0.0f) {
+        stopRolling();
+    }
+}
+
+// ---- Drops ----
+
+QStringList StitchView::fileListInDraggingInfo(const QMimeData* mime) {
+    QStringList files;
+    if (mime == nullptr) {
+        return files;
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) {
+            files.push_back(url.toLocalFile());
+        }
+    }
+    return files;
+}
+
+void StitchView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!bDropEnable_) {
+        event->ignore();
+        return;
+    }
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasColor()) {
+        event->acceptProposedAction();
+        return;
+    }
+    // Only local files are offered a drop.
+    if (!fileListInDraggingInfo(mime).isEmpty()) {
+        for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+            if (event->possibleActions() & action) {
+                event->setDropAction(action);
+                event->accept();
+                return;
+            }
+        }
+    }
+    event->ignore();
+}
+
+void StitchView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!bDropEnable_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void StitchView::dropEvent(QDropEvent* event) {
+    const QStringList files =
+        bDropEnable_ ? fileListInDraggingInfo(event->mimeData()) : QStringList();
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    platform::Value::Array paths;
+    for (const QString& file : files) {
+        paths.emplace_back(file.toStdString());
+    }
+    platform::Dictionary info;
+    info.set(kKeyFiles, platform::Value(std::move(paths)));
+    platform::NotificationCenter::defaultCenter().post(MSG_MyDropFile, this, info);
 }
 
 // ---- Process figures ----

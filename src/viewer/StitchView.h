@@ -7,18 +7,22 @@
 // Thread rule: a widget of the main thread. SetPixelFrameTimeNo, setParam, setColorRGB and the
 // stabilisation and view-angle setters may also be called from other threads; every renderer
 // call holds the GL context's recursive lock (the view's lock), and no call waits for the main
-// thread while holding it: redraws from other threads are queued.
+// thread while holding it: redraws from other threads are queued. The mouse, wheel, keys,
+// timers and drops are handled on the main thread; notifications are posted with no lock held.
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,9 +32,15 @@
 #include "viewer/DrawableReadback.h"
 #include "viewer/ExportRing.h"
 #include "viewer/OcvrApi.h"
+#include "viewer/QtViewTimerSource.h"
 #include "viewer/StitchViewParams.h"
 #include "viewer/UnfoldData.h"
 #include "viewer/UnfoldModeMapping.h"
+#include "viewer/ViewCapture.h"
+#include "viewer/ViewKeyCodes.h"
+#include "viewer/ViewTimerSource.h"
+
+class QMimeData;
 
 namespace viewer {
 
@@ -46,9 +56,19 @@ public:
     static constexpr int kColorMonochrome = 403;
     static constexpr int kColorCustom = 404;
 
-    // The frame is the view's first rectangle (as a setFrame); the table is the renderer's.
+    // Bits of the direction and zoom keys and of setPTR.
+    static constexpr int kBitUp = 1;
+    static constexpr int kBitDown = 2;
+    static constexpr int kBitLeft = 4;
+    static constexpr int kBitRight = 8;
+    static constexpr int kBitZoomIn = 16;
+    static constexpr int kBitZoomOut = 32;
+
+    // The frame is the view's first rectangle (as a setFrame); the table is the renderer's; the
+    // timers (key repeat, dome fade, rotation) come from the source, which outlives the view.
     explicit StitchView(QWidget* parent = nullptr, const QRect& frame = QRect(),
-                        const OcvrApi& api = OcvrApi::real());
+                        const OcvrApi& api = OcvrApi::real(),
+                        ViewTimerSource& timers = QtViewTimerSource::shared());
     ~StitchView() override;
 
     // Layout inside the page: keeps the rectangle and takes its letterboxed part for the aspect
@@ -109,6 +129,32 @@ public:
     uint64_t lastRss() const { return lastRss_; }
     uint64_t lastUserTime() const { return lastUserTime_; }
 
+    // Interaction (main thread). Key codes are ViewKeyCodes'; setPTR takes the key bits.
+    void onBtnDirectionKeyOn(int keyCode, bool down);
+    void setPTR(int bits);
+    void setPTRMode(int bits, int expandMode);
+    int setPTRY(float x, int y);
+    void setZoom(float step);
+    // The wheel's deltas, one notch being 1.0; non-finite deltas are ignored.
+    void scrollWheel(float deltaX, float deltaY);
+    void resetPTRZ();
+    void resetAll();
+    void resetZoom();
+    void setZoomLock(bool on) { bZoomLock_ = on; }
+    bool zoomLock() const { return bZoomLock_; }
+    void setRolling(int speed);
+    void startRolling();
+    void stopRolling();
+    void rollTimer();
+    void setDropEnable(bool on) { bDropEnable_ = on; }
+    bool isDropEnable() const { return bDropEnable_; }
+    // The dropped local files' paths; other URLs are left out.
+    static QStringList fileListInDraggingInfo(const QMimeData* mime);
+    int heldKeyBits() const { return ctrBtnf_; }
+    bool keyRepeatRunning() const { return timerCtr_ != nullptr; }
+    bool fadeRunning() const { return timerD_ != nullptr || timerU_ != nullptr; }
+    bool rollingRunning() const { return timerRolling_ != nullptr; }
+
     // Export rendering. In record mode the view's own drawing stops and each ring render draws
     // the frame off screen at width x height into the next slot of the export ring and answers
     // the slot's bytes (valid for eleven further ring renders); with preview the frame is also
@@ -143,6 +189,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The view's lock: the GL context's recursive lock (nothing to guard without a context).
@@ -168,6 +228,14 @@ private:
     void setCropRing(int expandMode, int cropKind);
     void applyRecParam(const rec_param& entry);
     void showStill(platform::PixelBufferRef bgra);
+    void mouseDown(QMouseEvent* event, int clickCount);
+    void ctrBtntimer();
+    void updateKeyRepeat(int expandMode);
+    void releaseHeldKeys();
+    void setTransParaD();
+    void setTransParaU();
+    void stopFades();
+    void runOnViewThread(std::function<void()> step);
 
     const OcvrApi& api_;
     std::unique_ptr<platform::GlContext> context_;
@@ -195,6 +263,7 @@ private:
     int preViewMode_ = 0;
     int preRing_ = 0;
     std::vector<uint8_t> replayScratch_;  // the first replayed frame's render, once per export
+    ViewCapture cap_;                     // the working copy of a mouse gesture
 
     // Main thread only.
     QRect maxFrame_;
@@ -207,11 +276,23 @@ private:
     QPointer<QObject> delegateOwner_;
     uint64_t lastRss_ = 0;
     uint64_t lastUserTime_ = 0;
+    ViewTimerSource& timers_;
+    QPointF cpoint_;  // window coordinates, y up
+    ViewKeyCodes keyCodes_;
+    int ctrBtnf_ = 0;
+    ViewTimerSource::Interval ctrInterval_{0};
+    std::unique_ptr<ViewTimerSource::Timer> timerCtr_;
+    std::unique_ptr<ViewTimerSource::Timer> timerD_;
+    std::unique_ptr<ViewTimerSource::Timer> timerU_;
+    std::unique_ptr<ViewTimerSource::Timer> timerRolling_;
+    bool bZoomLock_ = false;
+    bool bDropEnable_ = false;
 
     // Set from any thread.
     std::atomic<bool> hasImage_{false};
     std::atomic<bool> onRec_{false};
     std::atomic<bool> stabilizer_{false};
+    std::atomic<float> fRolling_{0.0f};  // read by the recording frame step on any thread
 };
 
 }  // namespace viewer
