@@ -81,6 +81,49 @@ TEST_F(ExportRingTest, SizesBeyondASlotAreRefusedWithoutTakingASlot) {
     view.setRecModeDir(false, 0, 0);
 }
 
+// Renders small frames until the shared counter names the given slot next.
+uint8_t* renderUpTo(StitchView& view, const platform::PixelBufferRef& frame, int slotIndex) {
+    const ExportRing& ring = view.exportRing();
+    for (int i = 0; i < ExportRing::kSlots; ++i) {
+        uint8_t* slot = view.SetPixelBuff2WidthHeightPrev(frame, nullptr, 16, 16, false);
+        if (slot == ring.slot((slotIndex + ExportRing::kSlots - 1) % ExportRing::kSlots)) {
+            return ring.slot(slotIndex);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ExportRingTest, RefusedSizesWriteNothingAndAFullSlotEndsAtTheGuardPage) {
+    view.setRecModeDir(true, 0, 0);
+    uint8_t* last = renderUpTo(view, frame, ExportRing::kSlots - 1);
+    ASSERT_NE(last, nullptr);
+    // Canaries where a refused frame would land: the next slot and the slot before it.
+    std::memset(last, 0x5A, 4096);
+    std::memset(last - 4096, 0x5A, 4096);
+    const struct { int width, height; } kRefused[] = {{0, 0}, {5761, 2880}, {7680, 3840}};
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(view.SetPixelBuff2WidthHeightPrev(frame, nullptr, c.width, c.height, false),
+                  nullptr);
+        for (size_t i = 0; i < 4096; ++i) {
+            ASSERT_EQ(last[i], 0x5A) << "written at " << i;
+            ASSERT_EQ(last[i - 4096], 0x5A) << "written before the slot at " << i;
+        }
+    }
+    // The largest frame fills the last slot to its end; one byte more would hit the guard page.
+    uint8_t* full = view.SetPixelBuff2WidthHeightPrev(frame, nullptr, 5760, 2880, false);
+    ASSERT_EQ(full, last);
+    view.setRecModeDir(false, 0, 0);
+}
+
+TEST_F(ExportRingTest, TheGuardPageAfterTheLastSlotFaults) {
+    uint8_t* end = view.exportRing().slot(ExportRing::kSlots - 1) + ExportRing::kSlotBytes;
+    end[-1] = 1;  // the last byte of the last slot is writable
+    // The child starts afresh: this process has the renderer's and Qt's threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(*static_cast<volatile uint8_t*>(end) = 1, "");
+}
+
 TEST_F(ExportRingTest, ARingRenderEqualsADirectReadBackAndStaysInsideItsRows) {
     constexpr int kW = 1920;
     constexpr int kH = 1080;
