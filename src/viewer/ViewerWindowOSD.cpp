@@ -1,0 +1,831 @@
+#include "viewer/ViewerWindowOSD.h"
+
+#include <QFileInfo>
+#include <QResizeEvent>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "kit/AppDelegateSeam.h"
+#include "kit/KitNotifications.h"
+#include "kit/KitStrings.h"
+#include "kit/MainThreadHop.h"
+#include "kit/MyFont.h"
+#include "kit/ShellNotifications.h"
+#include "kit/TimeText.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "platform/MainQueue.h"
+#include "viewer/ViewerRecController.h"
+
+namespace viewer {
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kFringe(128, 128, 128);
+constexpr const char* kFileNameFont = "NotoSansCJKtc-Regular";
+constexpr double kNoTime = 0.0;
+
+QString localized(const char* key) {
+    return kit::KitStrings::localized(key);
+}
+
+void setShown(QWidget* w, bool shown) {
+    if (w != nullptr) {
+        w->setVisible(shown);
+    }
+}
+
+void setEnabledIf(kit::SkinnedButtonBase* b, bool on) {
+    if (b != nullptr) {
+        b->setEnabled(on);
+    }
+}
+
+void waitAfterSeek() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ViewerWindowOSD::kSeekWaitMs));
+}
+
+}  // namespace
+
+ViewerWindowOSD* ViewerWindowOSD::create(QWidget* parent) {
+    auto* osd = new ViewerWindowOSD(parent);
+    if (parent != nullptr) {
+        osd->setGeometry(QRect(QPoint(0, 0), parent->size()));
+    }
+    osd->changeLayout();
+    return osd;
+}
+
+ViewerWindowOSD::ViewerWindowOSD(QWidget* parent)
+    : kit::MyViewController(parent), frameTime_([this](double t) { showFrameTime(t); }) {
+    setObjectName(kID);
+    // Transparent: the view shows through everywhere but on the controls.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinSize(QSizeF(ViewerOSDLayout::kBaseWidth, ViewerOSDLayout::kBaseHeight));
+    rec_ = std::make_unique<ViewerRecController>(*this);
+    awakeFromNib();
+    // The view has loaded (both of the page's load steps report it).
+    kit::AppDelegateSeam::reportSubviewDidLoad(kit::kSubviewLoadedViewer);
+    kit::AppDelegateSeam::reportSubviewDidLoad(kit::kSubviewLoadedViewer);
+}
+
+ViewerWindowOSD::~ViewerWindowOSD() {
+    tokens_.clear();
+    rec_.reset();
+}
+
+void ViewerWindowOSD::awakeFromNib() {
+    observe();
+    setupControls();
+    changeLayout();
+    rec_->setStatusRec(0);
+}
+
+kit::MyButton* ViewerWindowOSD::makeButton(QWidget* parent, int item,
+                                           void (ViewerWindowOSD::*action)()) {
+    auto* b = new kit::MyButton(parent);
+    b->setFrame(ViewerOSDLayout::item(item));
+    b->loadImage(QString::fromUtf8(tableDataViewerOSD[item].imageName));
+    if (action != nullptr) {
+        connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
+    }
+    return b;
+}
+
+kit::MyTextView* ViewerWindowOSD::makeText(QWidget* parent, int item) {
+    auto* t = new kit::MyTextView(parent);
+    t->setFrame(ViewerOSDLayout::item(item));
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return t;
+}
+
+kit::MyCustomView* ViewerWindowOSD::makeView(QWidget* parent, int item) {
+    auto* v = new kit::MyCustomView(parent);
+    v->setFrame(ViewerOSDLayout::item(item));
+    v->loadImage(QString::fromUtf8(tableDataViewerOSD[item].imageName));
+    return v;
+}
+
+void ViewerWindowOSD::setupControls() {
+    const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
+    const QString regular = fonts.getFontRegular();
+
+    view_bg = makeView(this, kOSDBackground);
+    view_bg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view_bg->show();
+
+    text_filename = makeText(this, kOSDFileName);
+    text_filename->setMyTextViewFontFontsizeColor(" ", kFileNameFont, 10, kWhite);
+    text_filename->setFringeCol(true, kFringe);
+    text_filename->setAlim(2);
+
+    btn_enlarge = makeButton(this, kOSDEnlarge, &ViewerWindowOSD::onBtnEnlarge);
+    btn_enlarge->setEnabled(false);
+    stitchSubView = new StitchSubView(this);
+    stitchSubView->setGeometry(kit::MyLayout::toWidgetRect(ViewerOSDLayout::item(kOSDSubView)));
+    stitchSubView->hide();
+    btn_prev = makeButton(this, kOSDPrev, &ViewerWindowOSD::onBtnPrevFile);
+    btn_prev->setEnabled(false);
+    btn_next = makeButton(this, kOSDNext, &ViewerWindowOSD::onBtnNextFile);
+    btn_next->setEnabled(false);
+
+    for (auto* t : {&text_currentTime, &text_durationTime}) {
+        *t = makeText(this, t == &text_currentTime ? kOSDCurrentTime : kOSDDurationTime);
+        (*t)->setMyTextViewFontFontsizeColor(timeText(0), regular, 10, kWhite);
+        (*t)->setFringeCol(true, kFringe);
+    }
+
+    slider_player = new kit::MySlider(this);
+    slider_player->awakeFromNib();
+    slider_player->setFrame(ViewerOSDLayout::item(kOSDSlider));
+    slider_player->setDelegate(this);
+    slider_player->setHasTrim(true);
+    slider_player->setMySliderKnob("PT_PLAY_SeekBarKnob.png");
+    slider_player->setMySliderTrimEnd("PT_TRIM_Start.png", "PT_TRIM_End.png");
+    slider_player->setDoubleValue(0);
+    slider_player->setMinValue(0);
+    slider_player->setMaxValue(100);
+    slider_player->setTrimStart(0);
+    slider_player->setTrimEnd(100);
+    slider_player->setEnabled(true);
+
+    panel_player = makeView(this, kOSDPlayPanel);
+    btn_play = makeButton(panel_player, kOSDPlay, &ViewerWindowOSD::onBtnPlay);
+    btn_back = makeButton(panel_player, kOSDBack, &ViewerWindowOSD::onBtnBack);
+    btn_top = makeButton(panel_player, kOSDTop, &ViewerWindowOSD::onBtnTop);
+    btn_end = makeButton(panel_player, kOSDEnd, &ViewerWindowOSD::onBtnEnd);
+    btn_forward = makeButton(panel_player, kOSDForward, &ViewerWindowOSD::onBtnFwd);
+    btn_trim = makeButton(panel_player, kOSDTrim, &ViewerWindowOSD::onBtnTrim);
+    btn_snap = makeButton(panel_player, kOSDSnap, &ViewerWindowOSD::onBtnSnap);
+    btn_rec = makeButton(panel_player, kOSDStartRec, &ViewerWindowOSD::onBtnRec);
+    for (kit::MyButton* b :
+         {btn_play, btn_back, btn_top, btn_end, btn_forward, btn_trim, btn_snap, btn_rec}) {
+        b->setEnabled(false);
+    }
+    btn_trim->setToolTip(localized("STR_trim_trimtime"));
+    btn_snap->setToolTip(localized("STR_Capture_Files_Popup"));
+    btn_rec->setToolTip(localized("STR_Re_record"));
+
+    struct Tool {
+        QPointer<kit::MyButton>* outlet;
+        int item;
+        int code;
+        const char* tip;
+        bool titled;
+    };
+    const Tool tools[] = {
+        {&btn_backToMulti, kOSDBackToMulti, -1, "STR_Back", false},
+        {&btn_unfold, kOSDUnfold, kOSDCodeUnfold, "STR_Unfold_Mode", false},
+        {&btn_view, kOSDView, kOSDCodeView, "STR_View_Mode", false},
+        {&btn_control, kOSDControl, kOSDCodeControl, "STR_Control_Area", false},
+        {&btn_wb, kOSDWB, kOSDCodeWB, "STR_ColorSettings", false},
+        {&btn_effect, kOSDEffect, kOSDCodeEffect, "STR_Effect", true},
+        {&btn_reset, kOSDReset, kOSDCodeReset, "STR_Reset", true},
+        {&btn_lens, kOSDLens, kOSDCodeLens, "STR_Lens_Calib", false},
+        {&btn_del, kOSDDelete, kOSDCodeDelete, "STR_delete_caps", false},
+        {&btn_export, kOSDExport, kOSDCodeExport, "STR_Export", true},
+    };
+    for (const Tool& t : tools) {
+        kit::MyButton* b = makeButton(this, t.item, nullptr);
+        const int code = t.code;
+        if (code < 0) {
+            connect(b, &QAbstractButton::clicked, this, [this] { onBtnBackToMulti(); });
+        } else {
+            connect(b, &QAbstractButton::clicked, this, [this, code] { onBtnCode(code); });
+        }
+        b->setToolTip(localized(t.tip));
+        if (t.titled) {
+            b->setMyCtrlButtonStrFontFontsizeColor(tableDataViewerOSD[t.item].imageName,
+                                                   localized(t.tip), regular, 12, kWhite);
+        }
+        b->setEnabled(true);
+        *t.outlet = b;
+    }
+    btn_export->setColorDisable(QColor(128, 128, 128));
+    img_separator = makeView(this, kOSDSeparator);
+
+    setButtonEnabled(true);
+
+    view_toast = makeView(this, kOSDToast);
+    view_toast->hide();
+    text_toast = makeText(view_toast, kOSDToastText);
+    text_toast->setMyTextViewFontFontsizeColor(localized("STR_Capture_Files"), regular, 12, kWhite);
+    text_toast->setAlim(1);
+    text_toast->hide();
+    text_toast_file = makeText(view_toast, kOSDToastFile);
+    text_toast_file->setMyTextViewFontFontsizeColor("", kFileNameFont, 12, kWhite);
+    text_toast_file->setAlim(1);
+    text_toast_file->hide();
+
+    text_level = makeText(this, kOSDLevelText);
+    text_level->setMyTextViewFontFontsizeColor(localized("STR_Horizontal_Alignment"), regular, 12,
+                                               kWhite);
+    text_level->setAlim(0);
+    text_level->setFringeCol(true, kFringe);
+    text_level->show();
+    btn_level = new kit::MyCheckBtn(this);
+    btn_level->setFrame(ViewerOSDLayout::item(kOSDLevelCheck));
+    btn_level->loadImage(tableDataViewerOSD[kOSDLevelCheck].imageName);
+    btn_level->setEnabled(true);
+    btn_level->setBgState(0);
+    connect(btn_level, &QAbstractButton::clicked, this, [this] { onBtnLevelCorrection(); });
+
+    panel_smallplayer = makeView(this, kOSDSmallPanel);
+    btn_stillsnap = makeButton(panel_smallplayer, kOSDStillSnap, &ViewerWindowOSD::onBtnSnap);
+    img_target = makeView(this, kOSDTarget);
+    img_target->setAttribute(Qt::WA_TransparentForMouseEvents);
+    img_target->hide();
+}
+
+void ViewerWindowOSD::observe() {
+    using platform::Notification;
+    platform::NotificationCenter& nc = platform::NotificationCenter::defaultCenter();
+    const QPointer<ViewerWindowOSD> self(this);
+    // Posted from the player's queue or threads: the work moves to the main queue.
+    auto onMain = [self](auto work) {
+        return [self, work](const Notification&) {
+            platform::MainQueue::async([self, work] {
+                if (self) {
+                    work(self.data());
+                }
+            });
+        };
+    };
+    tokens_.push_back(nc.addObserver(media::MSG_MyAVPlayerOpen, nullptr,
+                                     onMain([](ViewerWindowOSD* o) { o->updateOpen(); })));
+    tokens_.push_back(nc.addObserver(media::MSG_MyAVPlayerUpdate, nullptr,
+                                     onMain([](ViewerWindowOSD* o) { o->refreshInfo(); })));
+    tokens_.push_back(nc.addObserver(media::MSG_MyAVPlayerRelease, nullptr,
+                                     onMain([](ViewerWindowOSD* o) { o->updateRelease(); })));
+    tokens_.push_back(
+        nc.addObserver(media::MSG_MyAVPlayerDisplay, nullptr, [this](const Notification& n) {
+            // Display-link thread: keep the time only; at most one step waits on main.
+            double t = kNoTime;
+            if (auto time =
+                    n.userInfo.get(media::key::kTime).object<platform::media::MediaTime>()) {
+                if (time->isValid()) {
+                    t = time->seconds();
+                }
+            }
+            frameTime_.offer(t);
+        }));
+    tokens_.push_back(
+        nc.addObserver(media::MSG_MyAVPlayerEnd, nullptr, [self](const Notification& n) {
+            const int slot = static_cast<int>(n.userInfo.get(media::key::kNo).toInt(-1));
+            const double current = n.userInfo.get(media::key::kCurrent).toDouble();
+            kit::runOnMainThread(
+                self.data(), [slot, current](ViewerWindowOSD* o) { o->playEnd(slot, current); });
+        }));
+    tokens_.push_back(nc.addObserver(kit::MSG_MyChangedTAB, nullptr, [self](const Notification& n) {
+        const int tab = static_cast<int>(n.userInfo.get(kit::kKeyTAB).toInt());
+        kit::runOnMainThread(self.data(), [tab](ViewerWindowOSD* o) { o->msgChangedTAB(tab); });
+    }));
+    rec_->observe(tokens_);
+}
+
+// ---- Layout and states ----
+
+void ViewerWindowOSD::resizeEvent(QResizeEvent* event) {
+    kit::MyViewController::resizeEvent(event);
+    changeLayout();
+}
+
+bool ViewerWindowOSD::holdsMovie() const {
+    return player_ && player_->isMovie(0);
+}
+
+void ViewerWindowOSD::changeLayout() {
+    if (view_bg == nullptr) {
+        return;
+    }
+    const ViewerOSDFrames f = ViewerOSDLayout::frames(width(), height(), bEnlarge);
+    view_bg->setFrame(f.background);
+    text_filename->setFrame(f.fileName);
+    btn_enlarge->setFrame(f.enlarge);
+    stitchSubView->setGeometry(kit::MyLayout::toWidgetRect(f.subView));
+    btn_prev->setFrame(f.prev);
+    btn_next->setFrame(f.next);
+    slider_player->setFrame(f.slider);
+    text_currentTime->setFrame(f.currentTime);
+    text_durationTime->setFrame(f.durationTime);
+    panel_player->setFrame(f.playPanel);
+    view_toast->setFrame(f.toast);
+    btn_level->setFrame(f.levelCheck);
+    text_level->setFrame(f.levelText);
+    panel_smallplayer->setFrame(f.smallPanel);
+    img_separator->setFrame(f.separator);
+    btn_del->setFrame(f.deleteButton);
+    btn_export->setFrame(f.exportButton);
+    img_target->setFrame(f.target);
+
+    text_filename->setMyTextViewText(makeCurrentFileInfo());
+    const int64_t neighbours = player_ ? player_->getNeighborFile(0) : 0;
+    btn_prev->setEnabled((neighbours & 1) != 0);
+    btn_next->setEnabled((neighbours & 16) != 0);
+    setShown(btn_backToMulti, bEnlarge);
+    setShown(btn_del, bEnlarge);
+    setShown(img_separator, bEnlarge);
+    setShown(btn_export, bEnlarge && holdsMovie());
+    updateButtonHidden();
+    setButtonEnabled(true);
+    update();
+}
+
+QString ViewerWindowOSD::makeCurrentFileInfo() const {
+    if (!player_) {
+        return " ";
+    }
+    // The recording date in the user's local time.
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(player_->getTimeStamp(0)).toLocalTime();
+    const QString name = QFileInfo(QString::fromStdString(player_->getFileURL(0))).fileName();
+    return when.toString("yyyy/MM/dd HH:mm:ss") + " Name:" + name;
+}
+
+void ViewerWindowOSD::updateButtonHidden() {
+    const struct {
+        kit::MyButton* button;
+        bool hideWish;
+    } rows[] = {
+        {btn_unfold, bHiddenUnfold}, {btn_view, bHiddenView},     {btn_control, bHiddenControl},
+        {btn_wb, bHiddenWB},         {btn_effect, bHiddenEffect}, {btn_reset, bHiddenReset},
+        {btn_lens, bHiddenLens},
+    };
+    for (const auto& r : rows) {
+        setShown(r.button, bEnlarge && !r.hideWish);
+    }
+}
+
+void ViewerWindowOSD::setButtonEnabled(bool e) {
+    if (holdsMovie()) {
+        setShown(slider_player, e);
+        setShown(text_currentTime, e);
+        setShown(text_durationTime, e);
+        setShown(panel_player, true);
+        setShown(panel_smallplayer, false);
+    } else {
+        setShown(slider_player, false);
+        setShown(text_currentTime, false);
+        setShown(text_durationTime, false);
+        setShown(panel_player, false);
+        setShown(panel_smallplayer, e);
+        setEnabledIf(btn_stillsnap, true);
+    }
+    const int status = rec_->statusRec();
+    const bool reRecording = status == 1;
+    const bool playing = isPlay && !reRecording;
+    const bool idle = !reRecording && !playing;
+    for (kit::MyButton* b : {btn_backToMulti.data(), btn_del.data(), btn_export.data()}) {
+        setEnabledIf(b, idle && e);
+    }
+    setEnabledIf(btn_enlarge, e);
+    setEnabledIf(btn_play, e);
+    for (kit::MyButton* b : {btn_back.data(), btn_top.data(), btn_end.data(), btn_forward.data()}) {
+        setEnabledIf(b, !reRecording && e);
+    }
+    setEnabledIf(btn_trim, idle && e);
+    setEnabledIf(btn_snap, idle && e);
+    setEnabledIf(btn_rec, !playing && e);
+}
+
+// ---- Page interface ----
+
+void ViewerWindowOSD::setUnfoldImage(const QString& name) {
+    kit::runOnMainThread(this, [name](ViewerWindowOSD* o) { o->btn_unfold->loadImage(name); });
+}
+
+void ViewerWindowOSD::setViewImageEnable(const QString& name, bool enable) {
+    kit::runOnMainThread(this, [name, enable](ViewerWindowOSD* o) {
+        o->btn_view->loadImage(name);
+        o->btn_view->setEnabled(enable);
+    });
+}
+
+void ViewerWindowOSD::setWBImage(const QString& name) {
+    kit::runOnMainThread(this, [name](ViewerWindowOSD* o) { o->btn_wb->loadImage(name); });
+}
+
+void ViewerWindowOSD::setUnfoldBtnEnabled(bool on) {
+    btn_unfold->setEnabled(on);
+}
+void ViewerWindowOSD::setWBBtnEnabled(bool on) {
+    btn_wb->setEnabled(on);
+}
+void ViewerWindowOSD::setExportBtnEnabled(bool on) {
+    btn_export->setEnabled(on);
+}
+
+void ViewerWindowOSD::setUnfoldBtnHidden(bool hidden) {
+    bHiddenUnfold = hidden;
+    btn_unfold->setVisible(!hidden);
+}
+void ViewerWindowOSD::setViewBtnHidden(bool hidden) {
+    bHiddenView = hidden;
+    btn_view->setVisible(!hidden);
+}
+void ViewerWindowOSD::setControlBtnHidden(bool hidden) {
+    bHiddenControl = hidden;
+    btn_control->setVisible(!hidden);
+}
+void ViewerWindowOSD::setWBBtnHidden(bool hidden) {
+    bHiddenWB = hidden;
+    btn_wb->setVisible(!hidden);
+}
+void ViewerWindowOSD::setEffectBtnHidden(bool hidden) {
+    bHiddenEffect = hidden;
+    btn_effect->setVisible(!hidden);
+}
+void ViewerWindowOSD::setResetBtnHidden(bool hidden) {
+    bHiddenReset = hidden;
+    btn_reset->setVisible(!hidden);
+}
+void ViewerWindowOSD::setLensBtnHidden(bool hidden) {
+    bHiddenLens = hidden;
+    btn_lens->setVisible(!hidden);
+}
+
+void ViewerWindowOSD::setLevelCorrectionHiddenHireso(bool on, bool hidden, bool hireso) {
+    const QString text = localized("STR_Horizontal_Alignment");
+    text_level->setMyTextViewText(hireso ? QString("%1 +").arg(text) : text);
+    text_level->setVisible(!hidden);
+    btn_level->setVisible(!hidden);
+    btn_level->setBgState(on ? 1 : 0);
+    toDelegate(
+        [&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDOnBtnLevelCorrection(this, on); });
+}
+
+void ViewerWindowOSD::setTargetHidden(bool hidden) {
+    img_target->setVisible(!hidden);
+    btn_rec->setVisible(hidden);
+}
+
+void ViewerWindowOSD::setTargetColor(bool red) {
+    kit::runOnMainThread(this, [red](ViewerWindowOSD* o) {
+        o->img_target->loadImage(red ? "PT_OT_Target_Red.png" : "PT_OT_Target_Green.png");
+    });
+}
+
+void ViewerWindowOSD::startExportSample(int unfold, bool sample) {
+    reportButton(kOSDCodePlayerButton);
+    rec_->recController(1, unfold, sample);
+}
+
+// ---- Actions of the controls ----
+
+void ViewerWindowOSD::reportButton(int code) {
+    toDelegate([&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDOnBtn(this, code); });
+}
+
+void ViewerWindowOSD::showButtonImage(kit::MyButton* button, int item) {
+    if (button != nullptr) {
+        button->loadImage(tableDataViewerOSD[item].imageName);
+    }
+}
+
+void ViewerWindowOSD::setFileArrowsHidden(bool hidden) {
+    btn_prev->setVisible(!hidden);
+    btn_next->setVisible(!hidden);
+}
+
+void ViewerWindowOSD::onBtnEnlarge() {
+    showButtonImage(btn_enlarge, bEnlarge ? kOSDEnlarge : kOSDNormal);
+    bEnlarge = !bEnlarge;
+    btn_enlarge->setBgState(0);
+    const bool full = bEnlarge;
+    toDelegate([&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDSetPlayerFull(this, full); });
+}
+
+void ViewerWindowOSD::onBtnPrevFile() {
+    toDelegate(
+        [&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDSelectPrevFile(this, btn_prev); });
+}
+
+void ViewerWindowOSD::onBtnNextFile() {
+    toDelegate(
+        [&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDSelectNextFile(this, btn_next); });
+}
+
+void ViewerWindowOSD::onBtnBackToMulti() {
+    if (bEnlarge) {
+        onBtnEnlarge();
+    }
+    reportButton(kOSDCodeBackToBrowser);
+}
+
+void ViewerWindowOSD::onBtnCode(int code) {
+    reportButton(code);
+}
+
+void ViewerWindowOSD::onBtnLevelCorrection() {
+    const bool on = btn_level->getBgState() == 1;
+    toDelegate(
+        [&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDOnBtnLevelCorrection(this, on); });
+}
+
+void ViewerWindowOSD::onBtnRec() {
+    reportButton(kOSDCodePlayerButton);
+    rec_->recController(0);
+}
+
+void ViewerWindowOSD::onBtnSnap() {
+    reportButton(kOSDCodePlayerButton);
+    rec_->onBtnSnap();
+}
+
+void ViewerWindowOSD::onBtnTrim() {
+    // The trim and still copy belong to the page's trim controller.
+    reportButton(kOSDCodePlayerButton);
+}
+
+// ---- Transport and timeline ----
+
+QString ViewerWindowOSD::timeText(double seconds) {
+    return kit::TimeText::hoursMinutesSecondsHundredths(seconds);
+}
+
+void ViewerWindowOSD::setPlayer(std::shared_ptr<media::MyAVPlayer> player) {
+    player_ = std::move(player);
+}
+
+double ViewerWindowOSD::slotTime() const {
+    if (!player_) {
+        return 0;
+    }
+    const platform::media::MediaTime t = player_->getCurrentTime(0);
+    return t.isValid() ? t.seconds() : 0;
+}
+
+void ViewerWindowOSD::onBtnPlay() {
+    reportButton(kOSDCodePlayerButton);
+    if (!player_) {
+        return;
+    }
+    if (isPlay) {
+        isPlay = false;
+        showButtonImage(btn_play, kOSDPlay);
+        player_->setRateRate(0, 0);
+    } else {
+        isPlay = true;
+        player_->setVolume(1.0f);
+        if (player_->isEnd(0)) {
+            player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, 0, 0, 0);
+        }
+        showButtonImage(btn_play, kOSDPause);
+        player_->setRateRate(0, 1.0f);
+    }
+    if (rec_->statusRec() != 1) {
+        updateButtonEnable(!isPlay);
+    }
+}
+
+void ViewerWindowOSD::updateButtonEnable(bool) {
+    const bool playing = isPlay;
+    toDelegate([&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDSetPlaying(this, playing); });
+    setButtonEnabled(true);
+}
+
+void ViewerWindowOSD::onBtnBack() {
+    reportButton(kOSDCodePlayerButton);
+    if (!player_) {
+        return;
+    }
+    player_->setVolume(0);
+    const float r = player_->rate(0);
+    if (r == 0) {
+        player_->stepByCountStep(0, -1);
+    } else {
+        player_->setRateRate(0, r == -2.0f ? -4.0f : -2.0f);
+    }
+}
+
+void ViewerWindowOSD::onBtnFwd() {
+    reportButton(kOSDCodePlayerButton);
+    if (!player_) {
+        return;
+    }
+    player_->setVolume(0);
+    const float r = player_->rate(0);
+    if (r == 0) {
+        player_->stepByCountStep(0, 1);
+    } else {
+        player_->setRateRate(0, r == 2.0f ? 4.0f : 2.0f);
+    }
+}
+
+void ViewerWindowOSD::onBtnTop() {
+    reportButton(kOSDCodePlayerButton);
+    if (!player_) {
+        return;
+    }
+    if (player_->rate(0) != 0) {
+        player_->setRateRate(0, 0);
+        player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, 0, 0, 0);
+        player_->setRateRate(0, 1.0f);
+    } else {
+        player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, 0, 0, 0);
+        waitAfterSeek();
+        updateSlider();
+    }
+}
+
+void ViewerWindowOSD::onBtnEnd() {
+    reportButton(kOSDCodePlayerButton);
+    if (!player_) {
+        return;
+    }
+    if (player_->rate(0) != 0) {
+        onBtnPlay();
+    }
+    player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, player_->getTotalDuration(), 0, 0);
+    waitAfterSeek();
+    updateSlider();
+}
+
+void ViewerWindowOSD::updateSlider() {
+    const double t = slotTime();
+    slider_player->setDoubleValue(t);
+    text_currentTime->setMyTextViewText(timeText(t));
+    slider_player->setNeedsDisplay();
+    if (player_) {
+        player_->setTotalCurrentTime(t);
+    }
+}
+
+void ViewerWindowOSD::refreshInfo() {
+    if (!player_) {
+        return;
+    }
+    const double c = player_->getTotalCurrentTime();
+    const double d = player_->getTotalDuration();
+    const double s = player_->getTrimingStart();
+    const double e = player_->getTrimingEnd();
+    const double fps = player_->getFPS(0);
+    slider_player->setScale(fps != 0 ? 1.0 / fps : 0.0);
+    slider_player->setDoubleValue(c);
+    slider_player->setMinValue(0);
+    slider_player->setMaxValue(d);
+    if (d > 0) {
+        slider_player->setTrimStart(s);
+        slider_player->setTrimEnd(e);
+    } else if (d == 0) {
+        slider_player->setDoubleValue(0);
+        slider_player->setMinValue(0);
+        slider_player->setMaxValue(0);
+        slider_player->setTrimStart(0);
+        slider_player->setTrimEnd(0);
+    }
+    text_currentTime->setMyTextViewText(timeText(c));
+    text_durationTime->setMyTextViewText(timeText(d));
+    slider_player->setNeedsDisplay();
+    text_currentTime->update();
+    text_durationTime->update();
+}
+
+void ViewerWindowOSD::showFrameTime(double t) {
+    if (!player_) {
+        return;
+    }
+    if (isPlay) {
+        text_currentTime->setMyTextViewText(timeText(t));
+        slider_player->setDoubleValue(t);
+        slider_player->setNeedsDisplay();
+        player_->setTotalCurrentTime(t);
+        if (t > player_->getTrimingEnd()) {
+            rec_->recController(2);
+        }
+    } else {
+        updateSlider();
+    }
+}
+
+void ViewerWindowOSD::playEnd(int slot, double current) {
+    if (slot != 0 || !isPlay) {
+        return;
+    }
+    text_currentTime->setMyTextViewText(timeText(current));
+    slider_player->setDoubleValue(current);
+    slider_player->setNeedsDisplay();
+    onBtnPlay();
+    rec_->recController(3);
+}
+
+void ViewerWindowOSD::resumeAfterSeek(float r, double value) {
+    if ((r > 0 && value < player_->getTotalDuration()) || (r < 0 && value > 0)) {
+        player_->setRateRate(0, r);
+    }
+}
+
+void ViewerWindowOSD::mySliderDidChangeValue(kit::MySlider* slider, int part) {
+    if (!player_ || slider != slider_player) {
+        return;
+    }
+    const float r = player_->rate(0);
+    const double value = slider->doubleValue();
+    if (r != 0) {
+        player_->setRateRate(0, 0);
+    }
+    if (part == 1) {
+        if (player_->getTrimingStart() != slider->trimStart()) {
+            player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, slider->trimStart(), 0, 0);
+            player_->setTrimingStart(slider->trimStart());
+        } else if (player_->getTrimingEnd() != slider->trimEnd()) {
+            player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, slider->trimEnd(), 0, 0);
+            player_->setTrimingEnd(slider->trimEnd());
+        }
+        resumeAfterSeek(r, value);
+        notifyTrimKnobMoved();
+    } else {
+        player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, value, 0, 0);
+        resumeAfterSeek(r, value);
+        onBtnSlider();
+    }
+    refreshInfo();
+    slider_player->setNeedsDisplay();
+}
+
+void ViewerWindowOSD::onBtnSlider() {
+    reportButton(kOSDCodeSlider);
+}
+
+void ViewerWindowOSD::notifyTrimKnobMoved() {
+    const bool moved =
+        player_->getTrimingStart() != 0 || player_->getTrimingEnd() != player_->getTotalDuration();
+    toDelegate([&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDSetTrimKnobMoved(this, moved); });
+}
+
+void ViewerWindowOSD::updateOpen() {
+    setButtonEnabled(true);
+    if (player_ && !player_->isProject()) {
+        player_->setTrimingEnd(player_->getTotalDuration());
+        slider_player->setTrimEnd(player_->getTotalDuration());
+        slider_player->setNeedsDisplay();
+    }
+    if (isPlay) {
+        onBtnPlay();
+    }
+}
+
+void ViewerWindowOSD::notifyOpenFile() {
+    if (!player_) {
+        return;
+    }
+    player_->setTrimingStart(0);
+    slider_player->setTrimStart(0);
+    const double d = player_->getDuration(0);
+    player_->setTrimingEnd(d);
+    slider_player->setTrimEnd(d);
+    slider_player->setNeedsDisplay();
+}
+
+void ViewerWindowOSD::updateRelease() {
+    setButtonEnabled(false);
+    if (player_) {
+        slider_player->setDoubleValue(0);
+        slider_player->setMinValue(0);
+        slider_player->setMaxValue(100);
+        slider_player->setTrimStart(0);
+        slider_player->setTrimEnd(100);
+        slider_player->setNeedsDisplay();
+    }
+}
+
+void ViewerWindowOSD::msgChangedTAB(int tab) {
+    if (tab != kit::kTabPlayback && player_ && player_->rate(0) != 0) {
+        onBtnPlay();
+    }
+}
+
+void ViewerWindowOSD::setPlayerHidden(bool hidden) {
+    platform::MainQueue::sync([this, hidden] {
+        if (player_ && player_->rate(0) != 0) {
+            onBtnPlay();
+        }
+        panel_player->setVisible(!hidden);
+    });
+    waitAfterSeek();
+}
+
+void ViewerWindowOSD::setSliderTrackingStartEnd(bool redraw, double start, double end) {
+    slider_player->setTrackingStart(start);
+    slider_player->setTrackingEnd(end);
+    platform::MainQueue::sync([this, redraw, start, end] {
+        if (kit::MyCustomView* band = slider_player->getTrackingItem()) {
+            band->setVisible(start != end);
+        }
+        if (redraw) {
+            slider_player->setNeedsDisplay();
+        }
+    });
+}
+
+kit::MyCustomView* ViewerWindowOSD::addSliderAutoMovePoint(double time) {
+    return slider_player->addAutoMovePoint(time);
+}
+
+kit::MyCustomView* ViewerWindowOSD::addSliderTrackAreaEnd(double start, double end) {
+    return slider_player->addTrackAreaEnd(start, end);
+}
+
+}  // namespace viewer
