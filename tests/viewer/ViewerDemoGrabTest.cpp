@@ -1,5 +1,6 @@
 // The demo on a real X display (Xvfb): its grab of a generated dual-fisheye movie and of a
-// fisheye still shows a picture, not an empty or single-colour view.
+// fisheye still shows a picture, not an empty or single-colour view; its exports through the
+// view's ring, with and without a recorded path, hold every frame of the movie.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "platform/media/VideoFrameReader.h"
 
 namespace {
 
@@ -64,6 +68,47 @@ TEST_F(ViewerDemoGrab, GrabsOfAMovieAndAStillAreNotBlank) {
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.size(), QSize(480, 270));
         EXPECT_GT(sampledColours(shot), 20u);
+    }
+}
+
+// The green and red of the middle pixel of every frame of a movie.
+std::vector<std::pair<int, int>> middles(const std::string& path, int* width, int* height) {
+    platform::media::VideoFrameReader reader;
+    std::vector<std::pair<int, int>> out;
+    if (!reader.open(path).ok()) {
+        return out;
+    }
+    while (auto frame = reader.nextFrame()) {
+        platform::PixelBuffer::ScopedLock lock(frame->buffer);
+        *width = frame->buffer->width();
+        *height = frame->buffer->height();
+        const uint8_t* p = lock.row(*height / 2) + 4 * (*width / 2);
+        out.emplace_back(p[1], p[2]);
+    }
+    return out;
+}
+
+TEST_F(ViewerDemoGrab, ExportsThroughTheRingWithAndWithoutARecordedPath) {
+    const std::string movie = "'" + dir_ + "/dual-fisheye.mp4'";
+    const std::string plain = dir_ + "/plain.mp4";
+    const std::string replayed = dir_ + "/replayed.mp4";
+    ASSERT_EQ(run(movie + " --size 320x180 --export '" + plain + "' --output-size 10"), 0);
+    ASSERT_EQ(
+        run(movie + " --size 320x180 --export '" + replayed + "' --output-size 10 --record-path"),
+        0);
+    int width = 0;
+    int height = 0;
+    const auto a = middles(plain, &width, &height);
+    EXPECT_EQ(a.size(), 90u);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    // Nobody turned the view while the path was recorded: the replay shows the same pictures.
+    const auto b = middles(replayed, &width, &height);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(a[i].first, b[i].first, 12);
+        EXPECT_NEAR(a[i].second, b[i].second, 12);
     }
 }
 

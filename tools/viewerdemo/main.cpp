@@ -1,9 +1,14 @@
 // viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG]
+//                  [--export OUT.mp4 [--output-size N] [--record-path]]
 // viewerdemo --make-samples DIR
 //
 // Opens FILE (a camera movie or still) in slot 0 of the player and shows it in a StitchView with
 // the projection, direction and aspect given (by default the one that suits the file). Movies
-// play in a loop. With --grab the view is saved once frames have been shown, then the demo ends.
+// play in a loop. The view follows the mouse, the wheel and the arrow, ";" and "-" keys. With
+// --grab the view is saved once frames have been shown, then the demo ends. With --export the
+// movie is exported through the view's export ring at row N of the movie size table (default 3,
+// 1920 x 960) while the frames show; with --record-path the movie first plays once while the
+// view's path is recorded, and the export replays it.
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,11 +24,13 @@
 #include <optional>
 #include <string>
 
+#include "DemoExport.h"
 #include "fixtures/CameraClips.h"
 #include "kit/KitPlayerEnvironment.h"
 #include "kit/MainQueueQtExecutor.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
+#include "media/OutputSizeTable.h"
 #include "platform/NotificationCenter.h"
 #include "viewer/PlayerFrameFeed.h"
 #include "viewer/StitchView.h"
@@ -39,12 +46,16 @@ struct Options {
     int height = 540;
     std::string grab;
     std::string samples;
+    std::string exportPath;
+    int outputSize = 3;
+    bool recordPath = false;
 };
 
 int usage() {
     std::fprintf(
         stderr,
         "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG]\n"
+        "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
         "       viewerdemo --make-samples DIR\n");
     return 2;
 }
@@ -67,6 +78,16 @@ std::optional<Options> parse(int argc, char** argv) {
             o.samples = argv[++i];
         } else if (arg == "--grab" && hasValue) {
             o.grab = argv[++i];
+        } else if (arg == "--export" && hasValue) {
+            o.exportPath = argv[++i];
+        } else if (arg == "--output-size" && hasValue) {
+            const std::optional<int> v = number(argv[++i]);
+            if (!v || *v < 0 || *v >= media::OutputSizeTable::kRows) {
+                return std::nullopt;
+            }
+            o.outputSize = *v;
+        } else if (arg == "--record-path") {
+            o.recordPath = true;
         } else if ((arg == "--unfold" || arg == "--dir" || arg == "--aspect") && hasValue) {
             const std::optional<int> v = number(argv[++i]);
             if (!v) {
@@ -84,7 +105,7 @@ std::optional<Options> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (o.file.empty() == o.samples.empty()) {
+    if (o.file.empty() == o.samples.empty() || (o.recordPath && o.exportPath.empty())) {
         return std::nullopt;
     }
     return o;
@@ -202,17 +223,57 @@ int main(int argc, char** argv) {
             result = 1;
         } else {
             view->setMode(recordFor(player, *options));
-            if (movie) {
+            DemoExport exporter(player, *view);
+            const bool exporting = movie && !options->exportPath.empty();
+            const auto startExport = [&] {
+                const bool started = exporter.start(
+                    options->exportPath, options->outputSize, [&result](bool ok, int frames) {
+                        std::printf("viewerdemo: %d frames exported%s\n", frames,
+                                    ok ? "" : ", the export failed");
+                        result = ok ? 0 : 1;
+                        QApplication::quit();
+                    });
+                if (!started) {
+                    std::fprintf(stderr, "viewerdemo: the export could not start\n");
+                    result = 1;
+                    QApplication::quit();
+                }
+            };
+            bool recordingPath = exporting && options->recordPath;
+            if (recordingPath) {
+                view->setProc(true);
+                std::printf("viewerdemo: recording the view path while the movie plays once\n");
+            }
+            if (movie && (!exporting || recordingPath)) {
                 player.setRateRate(0, 1.0f);
             }
             auto endToken = platform::NotificationCenter::defaultCenter().addObserver(
-                media::MSG_MyAVPlayerEnd, &player, [&player](const platform::Notification&) {
-                    platform::MainQueue::async([&player] {
+                media::MSG_MyAVPlayerEnd, &player, [&](const platform::Notification&) {
+                    platform::MainQueue::async([&] {
+                        if (recordingPath) {
+                            recordingPath = false;
+                            view->setProc(false);
+                            std::printf("viewerdemo: %zu path entries recorded\n",
+                                        view->recordedPathLength());
+                            startExport();
+                            return;
+                        }
+                        if (exporting) {
+                            return;
+                        }
                         (void)player.seekToTime(0.0);
                         player.setRateRate(0, 1.0f);
                     });
                 });
             window.show();
+            view->setFocus();
+            if (exporting && !options->recordPath) {
+                QTimer::singleShot(0, view, startExport);
+            } else if (!movie && !options->exportPath.empty()) {
+                std::fprintf(stderr, "viewerdemo: only a movie can be exported\n");
+                result = 1;
+                QTimer::singleShot(0, view, [] { QApplication::quit(); });
+            }
             QTimer poll;
             const auto started = std::chrono::steady_clock::now();
             if (!options->grab.empty()) {
@@ -234,7 +295,7 @@ int main(int argc, char** argv) {
                 poll.start();
             }
             const int code = QApplication::exec();
-            result = options->grab.empty() ? code : result;
+            result = options->grab.empty() && options->exportPath.empty() ? code : result;
             player.setRateRate(0, 0.0f);
         }
     }
