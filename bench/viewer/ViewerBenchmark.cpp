@@ -7,7 +7,10 @@
 //   share, and p50/p99 of each stage in milliseconds.
 // - BM_Export: the player's export of that clip at 3840 x 1920 and 1920 x 960, each frame rendered
 //   off screen by the view's renderer (view path) or handed on as it came (pass-through):
-//   frames per second and the export's peak resident memory.
+//   frames per second, the export's peak resident memory and the resident memory once record
+//   mode has ended (the ring's pages handed back).
+// - BM_IdleViews: the resident memory that four views cost before any export (their rings are
+//   reserved, not touched).
 // Runs under Qt's offscreen platform; the clip is made once in /tmp/zss-bench-viewer.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -277,15 +281,25 @@ void resetPeakRss() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double peakRssMiB() {
+// A "Vm...:" line of /proc/self/status, in MiB.
+double statusMiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const size_t length = std::strlen(field);
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind(field, 0) == 0) {
+            return std::strtod(line.c_str() + length, nullptr) / 1024.0;
         }
     }
     return 0.0;
+}
+
+double peakRssMiB() {
+    return statusMiB("VmHWM:");
+}
+
+double rssMiB() {
+    return statusMiB("VmRSS:");
 }
 
 // Renders each source frame off screen into the view's export ring, or hands it on unchanged.
@@ -360,6 +374,7 @@ void BM_Export(benchmark::State& state) {
         state.counters["frames_per_s"] = delegate->frames / seconds;
         state.counters["peak_rss_MiB"] = peakRssMiB();
         view.setRecModeDir(false, 0, 0);
+        state.counters["rss_after_rec_MiB"] = rssMiB();
         state.SetLabel(std::to_string(width) + "x" + std::to_string(height) +
                        (viewPath ? ", view path" : ", pass-through"));
         std::error_code error;
@@ -368,6 +383,21 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Args({1, 1})->Args({1, 0})->Args({3, 1})->Args({3, 0})->Iterations(1)->Unit(
     benchmark::kSecond);
+
+void BM_IdleViews(benchmark::State& state) {
+    for (auto _ : state) {
+        const double before = rssMiB();
+        std::vector<std::unique_ptr<viewer::StitchView>> views;
+        for (int i = 0; i < 4; ++i) {
+            views.push_back(std::make_unique<viewer::StitchView>(nullptr, QRect(0, 0, 960, 540)));
+            views.back()->setMode(sphereRecord(2, 12, 0));
+        }
+        state.counters["rss_four_views_MiB"] = rssMiB() - before;
+        state.counters["rings_reserved_MiB"] =
+            4.0 * viewer::ExportRing::kSlots * viewer::ExportRing::kSlotBytes / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_IdleViews)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
