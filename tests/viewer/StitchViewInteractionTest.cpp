@@ -20,6 +20,7 @@
 #include "RecordingRenderer.h"
 #include "ViewerTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "viewer/QtViewTimerSource.h"
 #include "viewer/StitchView.h"
 #include "viewer/StitchViewNotifications.h"
 #include "viewer/ViewKeyCodes.h"
@@ -435,6 +436,12 @@ TEST_F(StitchViewInteractionTest, RecordModeAndPathRecordingStopTheRotation) {
     EXPECT_FALSE(view.rollingRunning());
     view.setRolling(10);
     EXPECT_TRUE(view.rollingRunning());
+    // A new recording empties the path and stops the rotation again.
+    ASSERT_EQ(view.recordedPathLength(), 2u);
+    view.setProc(true);
+    EXPECT_EQ(view.recordedPathLength(), 0u);
+    EXPECT_FALSE(view.rollingRunning());
+    view.setProc(false);
     view.setRolling(0);
 }
 
@@ -489,6 +496,24 @@ TEST_F(StitchViewInteractionTest, ALinkOnlyDragIsOfferedALink) {
     QCoreApplication::sendEvent(&view, &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
+}
+
+TEST(QtViewTimerSource, ATimerStoppedInItsOwnTickTicksNoMore) {
+    QtViewTimerSource& source = QtViewTimerSource::shared();
+    int first = 0;
+    std::unique_ptr<ViewTimerSource::Timer> a;
+    a = source.startRepeating(1ms, [&] {
+        if (++first == 3) {
+            a.reset();
+        }
+    });
+    ASSERT_TRUE(viewertest::pumpUntil([&] { return first >= 3; }));
+    // A second timer of the same interval ticks five times; the stopped one stays at three.
+    int second = 0;
+    auto b = source.startRepeating(1ms, [&] { ++second; });
+    ASSERT_TRUE(viewertest::pumpUntil([&] { return second >= 5; }));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(a, nullptr);
 }
 
 }  // namespace
