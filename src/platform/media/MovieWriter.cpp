@@ -1,10 +1,13 @@
 #include "platform/media/MovieWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/BoundedQueue.h"
 #include "platform/media/AvError.h"
 #include "platform/media/AvHandles.h"
 #include "platform/media/BandConverter.h"
@@ -16,6 +19,11 @@ extern "C" {
 
 namespace platform::media {
 
+namespace {
+// Converted frames in flight between the caller's conversion and the encoding thread.
+constexpr int kFramesInFlight = 3;
+}  // namespace
+
 struct MovieWriter::Impl {
     MovieWriterSettings settings;
     std::unique_ptr<AtomicFileWriter> file;
@@ -24,9 +32,18 @@ struct MovieWriter::Impl {
     CodecContextHandle audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    FrameHandle videoFrame;
+    // The caller converts into a free frame of the ring while the encoding thread encodes the
+    // frames queued before it.
+    std::array<FrameHandle, kFramesInFlight> videoFrames;
+    BoundedQueue<int> freeFrames{kFramesInFlight};
+    BoundedQueue<int> toEncode{kFramesInFlight};
+    std::thread encoder;
+    std::mutex encodeMutex;  // guards encodeStatus
+    Status encodeStatus = Status::Ok();
+    std::mutex muxMutex;  // the muxer takes packets from both threads
     FrameHandle audioFrame;
-    PacketHandle packet;
+    PacketHandle packet;        // the audio encoder's, on the caller's thread
+    PacketHandle videoPacket;   // the video encoder's, on the encoding thread
     PacketHandle pendingVideo;  // held back until the next one gives its duration
     bool hasPendingVideo = false;
     SwsHandle sws;
@@ -50,6 +67,7 @@ struct MovieWriter::Impl {
     }
     void close() {
         writing = false;
+        stopEncoder();
         format.reset();
         video.reset();
         audio.reset();
@@ -64,7 +82,32 @@ struct MovieWriter::Impl {
     Status encodeVideo(AVFrame* frame);
     Status encodeAudioFromFifo(bool flushAll);
     Status writeVideoPacket(AVPacket* pkt, bool last, int64_t lastDuration);
+    void encodeLoop();
+    void stopEncoder() {
+        toEncode.close();
+        freeFrames.close();
+        if (encoder.joinable()) {
+            encoder.join();
+        }
+    }
+    Status encoderFailure() {
+        std::lock_guard<std::mutex> lock(encodeMutex);
+        return encodeStatus;
+    }
 };
+
+void MovieWriter::Impl::encodeLoop() {
+    while (std::optional<int> slot = toEncode.pop()) {
+        if (encoderFailure().ok()) {
+            Status s = encodeVideo(videoFrames[static_cast<size_t>(*slot)].get());
+            if (!s) {
+                std::lock_guard<std::mutex> lock(encodeMutex);
+                encodeStatus = s;
+            }
+        }
+        freeFrames.push(*slot);
+    }
+}
 
 MovieWriter::MovieWriter() : impl_(std::make_unique<Impl>()) {}
 MovieWriter::~MovieWriter() {
@@ -131,16 +174,20 @@ Status MovieWriter::Impl::openVideo() {
     if (hevc) {
         videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     }
-    videoFrame = makeFrame();
-    if (!videoFrame) {
-        return AvError::fail("out of memory for a video frame");
-    }
-    videoFrame->format = c->pix_fmt;
-    videoFrame->width = c->width;
-    videoFrame->height = c->height;
-    ret = av_frame_get_buffer(videoFrame.get(), 0);
-    if (ret < 0) {
-        return AvError::status("cannot allocate a video frame", ret);
+    for (int i = 0; i < kFramesInFlight; ++i) {
+        FrameHandle& frame = videoFrames[static_cast<size_t>(i)];
+        frame = makeFrame();
+        if (!frame) {
+            return AvError::fail("out of memory for a video frame");
+        }
+        frame->format = c->pix_fmt;
+        frame->width = c->width;
+        frame->height = c->height;
+        ret = av_frame_get_buffer(frame.get(), 0);
+        if (ret < 0) {
+            return AvError::status("cannot allocate a video frame", ret);
+        }
+        freeFrames.push(i);
     }
     return Status::Ok();
 }
@@ -239,8 +286,9 @@ Status MovieWriter::start(const std::string& path, const MovieWriterSettings& se
     }
     d.format.reset(raw);
     d.packet = makePacket();
+    d.videoPacket = makePacket();
     d.pendingVideo = makePacket();
-    if (!d.packet || !d.pendingVideo) {
+    if (!d.packet || !d.videoPacket || !d.pendingVideo) {
         return d.fail(AvError::fail("out of memory for packets"));
     }
     if (!(status = d.openVideo()) || (settings.audio && !(status = d.openAudio()))) {
@@ -258,6 +306,7 @@ Status MovieWriter::start(const std::string& path, const MovieWriterSettings& se
         return d.fail(AvError::status("cannot write the header of " + path, ret));
     }
     d.writing = true;
+    d.encoder = std::thread([&d] { d.encodeLoop(); });
     return Status::Ok();
 }
 
@@ -290,7 +339,9 @@ Status MovieWriter::Impl::writeVideoPacket(AVPacket* pkt, bool last, int64_t las
 Status MovieWriter::Impl::writePacket(AVPacket* pkt, AVCodecContext* codec, AVStream* stream) {
     av_packet_rescale_ts(pkt, codec->time_base, stream->time_base);
     pkt->stream_index = stream->index;
+    std::unique_lock<std::mutex> lock(muxMutex);
     const int ret = av_interleaved_write_frame(format.get(), pkt);
+    lock.unlock();
     av_packet_unref(pkt);
     if (ret < 0) {
         return AvError::status("cannot write movie data", ret);
@@ -299,16 +350,17 @@ Status MovieWriter::Impl::writePacket(AVPacket* pkt, AVCodecContext* codec, AVSt
 }
 
 Status MovieWriter::Impl::drain(AVCodecContext* codec, AVStream* stream) {
+    AVPacket* const out = codec == video.get() ? videoPacket.get() : packet.get();
     for (;;) {
-        const int ret = avcodec_receive_packet(codec, packet.get());
+        const int ret = avcodec_receive_packet(codec, out);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
             return Status::Ok();
         }
         if (ret < 0) {
             return AvError::status("encoding failed", ret);
         }
-        Status s = codec == video.get() ? writeVideoPacket(packet.get(), false, 0)
-                                        : writePacket(packet.get(), codec, stream);
+        Status s = codec == video.get() ? writeVideoPacket(out, false, 0)
+                                        : writePacket(out, codec, stream);
         if (!s) {
             return s;
         }
@@ -349,6 +401,9 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
     if (d.lastVideoPts != INT64_MIN && pts <= d.lastVideoPts) {
         return AvError::fail("refused a frame whose time is not after the previous frame's");
     }
+    if (Status failed = d.encoderFailure(); !failed) {
+        return d.fail(failed);
+    }
     const bool sameSize = width == d.settings.width && height == d.settings.height;
     if (sameSize && !d.bands) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -371,24 +426,28 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
         d.swsWidth = width;
         d.swsHeight = height;
     }
-    int ret = av_frame_make_writable(d.videoFrame.get());
+    // Waits while every converted frame is still queued for the encoder.
+    const std::optional<int> slot = d.freeFrames.pop();
+    if (!slot) {
+        return d.fail(AvError::fail("the video encoder has stopped"));
+    }
+    AVFrame* frame = d.videoFrames[static_cast<size_t>(*slot)].get();
+    int ret = av_frame_make_writable(frame);
     if (ret < 0) {
         return d.fail(AvError::status("cannot reuse the video frame", ret));
     }
     if (banded) {
-        if (!d.bands->convert(bgra, bytesPerRow, d.videoFrame.get())) {
+        if (!d.bands->convert(bgra, bytesPerRow, frame)) {
             return d.fail(AvError::fail("cannot convert the frame"));
         }
     } else {
         const uint8_t* src[4] = {bgra, nullptr, nullptr, nullptr};
         const int srcStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
-        sws_scale(d.sws.get(), src, srcStride, 0, height, d.videoFrame->data,
-                  d.videoFrame->linesize);
+        sws_scale(d.sws.get(), src, srcStride, 0, height, frame->data, frame->linesize);
     }
-    d.videoFrame->pts = pts;
-    Status s = d.encodeVideo(d.videoFrame.get());
-    if (!s) {
-        return d.fail(s);
+    frame->pts = pts;
+    if (!d.toEncode.push(*slot)) {
+        return d.fail(AvError::fail("the video encoder has stopped"));
     }
     d.lastVideoPts = pts;
     ++d.frameCount;
@@ -482,7 +541,15 @@ Status MovieWriter::finish(MediaTime endTime) {
         // An empty movie is no movie: keep whatever the target held.
         return d.fail(AvError::fail("no video frame was written"));
     }
-    Status s;
+    // Every queued frame is encoded before the encoders are flushed.
+    d.toEncode.close();
+    if (d.encoder.joinable()) {
+        d.encoder.join();
+    }
+    Status s = d.encoderFailure();
+    if (!s) {
+        return d.fail(s);
+    }
     if (d.audio) {
         if (d.nextAudioPts == INT64_MIN) {
             d.nextAudioPts = 0;
