@@ -222,5 +222,45 @@ TEST(MovieWriter, RefusesFramesOutOfOrderButGoesOn) {
     EXPECT_EQ(asset.firstTrack(TrackKind::Video)->duration, (MediaTime{9009, 30000}));
 }
 
+// Frames are encoded on the writer's own thread while the caller converts the next one and hands
+// in sound between frames: every frame arrives in order, the caller may overwrite its buffer right
+// after each call, and the sound keeps its length.
+TEST(MovieWriter, SoundBetweenFramesWhileTheEncoderRunsAhead) {
+    testing::ScratchDir dir;
+    MovieWriterSettings settings;
+    settings.width = 256;
+    settings.height = 128;
+    settings.preset = "ultrafast";
+    settings.audio = true;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.start(dir.file("mixed.mp4"), settings).ok());
+    const int kFrames = 40;
+    const int perFrame = 44100 * 1001 / 30000;
+    std::vector<int16_t> sound(static_cast<size_t>(perFrame) * 2, 1000);
+    auto frame = PixelBuffer::create(256, 128);
+    for (int i = 0; i < kFrames; ++i) {
+        testing::fillIndexPattern(frame, i);
+        ASSERT_TRUE(writer.appendVideoFrame(frame, MediaTime{1001LL * i, 30000}).ok());
+        testing::fillIndexPattern(frame, 999);  // the writer must not read it any more
+        ASSERT_TRUE(writer
+                        .appendAudio(sound.data(), perFrame,
+                                     MediaTime{static_cast<int64_t>(perFrame) * i, 44100})
+                        .ok());
+    }
+    ASSERT_TRUE(writer.finish(MediaTime{1001LL * kFrames, 30000}).ok());
+    MediaAsset asset;
+    ASSERT_TRUE(asset.open(dir.file("mixed.mp4")).ok());
+    const MediaTrack* audio = asset.firstTrack(TrackKind::Audio);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_NEAR(audio->duration.seconds(), kFrames * 1001.0 / 30000, 1024.0 / 44100);
+    VideoFrameReader reader;
+    ASSERT_TRUE(reader.open(dir.file("mixed.mp4")).ok());
+    int index = 0;
+    while (auto decoded = reader.nextFrame()) {
+        EXPECT_EQ(testing::readIndexPattern(decoded->buffer), index++);
+    }
+    EXPECT_EQ(index, kFrames);
+}
+
 }  // namespace
 }  // namespace platform::media
