@@ -128,15 +128,30 @@ public:
                                               const PixelBufferRef& buf1, MediaTime,
                                               const PixelBufferRef&,
                                               const media::MyAVPlayerAudioRef& audio) override {
+        const auto begin = std::chrono::steady_clock::now();
+        if (frames == 0) {
+            firstFrameSeconds = std::chrono::duration<double>(begin - started).count();
+        }
         ocvr_set_frame(handle_, 0, buf1.get());
         if (ocvr_render(handle_, 0, pixels_.data(), nullptr, nullptr, 0) != 1) {
             ++failures;
         }
+        const auto rendered = std::chrono::steady_clock::now();
         player.setRecBuffFrameTimeAudio(pixels_.data(), MediaTime::zero(), audio);
+        // The first frame builds the programs; the steady render time leaves it out.
+        if (frames > 0) {
+            renderSeconds += std::chrono::duration<double>(rendered - begin).count();
+        } else {
+            firstRenderSeconds = std::chrono::duration<double>(rendered - begin).count();
+        }
         ++frames;
     }
     int frames = 0;
     int failures = 0;
+    std::chrono::steady_clock::time_point started;
+    double firstFrameSeconds = 0;
+    double firstRenderSeconds = 0;
+    double renderSeconds = 0;
 
 private:
     ocvr_handle_t* handle_;
@@ -216,6 +231,7 @@ int main(int argc, char** argv) {
     const std::string theirs = o.work + "/zss-export-bench-ffmpeg-" + tag + ".mp4";
     double oursSeconds = 0, oursPeak = 0;
     int rendered = 0, failures = 0;
+    double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
     {
         media::MyAVPlayer player;
         if (!player.openFileIndex(clip, 0)) {
@@ -232,10 +248,13 @@ int main(int argc, char** argv) {
         player.setDelegate(delegate);
         resetHighWater();
         const auto start = std::chrono::steady_clock::now();
+        delegate->started = start;
         if (!player.startRec()) {
             std::fprintf(stderr, "player-export-bench: the export could not be prepared\n");
             return 1;
         }
+        prepareSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         player.execRec();
         player.waitForRec();
         oursSeconds =
@@ -243,6 +262,9 @@ int main(int argc, char** argv) {
         oursPeak = highWaterMb();
         rendered = delegate->frames;
         failures = delegate->failures;
+        firstFrame = delegate->firstFrameSeconds;
+        firstRender = delegate->firstRenderSeconds;
+        steadyRender = delegate->renderSeconds;
         platform::MainQueue::drain();
     }
     ocvr_close(handle);
@@ -271,5 +293,13 @@ int main(int argc, char** argv) {
         "%.0f MB | ratio %.2f%s\n",
         o.width, o.height, rendered, oursFps, oursPeak, theirsFps, theirsPeak, oursFps / theirsFps,
         failures ? " (renders failed)" : "");
+    // Where our time goes: the export's preparation, the wait for the first frame (decoding), the
+    // first render (programs built) and the steady render (upload, passes, read-back) of the later
+    // frames.
+    std::printf(
+        "    prepared in %.2f s, first frame after %.2f s, first render %.2f s, render %.1f ms per "
+        "frame\n",
+        prepareSeconds, firstFrame, firstRender,
+        rendered > 1 ? 1000.0 * steadyRender / (rendered - 1) : 0.0);
     return 0;
 }

@@ -65,8 +65,8 @@ void BufferControl::uploadBgra(int x, int width, int height, const uint8_t* data
     if (allocate) {
         static constexpr GLint kBgra[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, kBgra);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, storageWidth, height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, x == 0 && storageWidth == width ? data : nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, storageWidth, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     x == 0 && storageWidth == width ? data : nullptr);
         if (x == 0 && storageWidth == width) {
             return;
         }
