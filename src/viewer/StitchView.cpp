@@ -1091,32 +1091,25 @@ void StitchView::setZoom(float step) {
 }
 
 void StitchView::setTransParaD() {
-    {
-        Lock lock(*this);
-        float a = 0.0f;
-        float b = 0.0f;
-        float c = 0.0f;
-        (void)api_.get_transparency(hOcvr_, &a, &b, &c);
-        if (a <= 0.0f) {
-            timerD_.reset();
-        } else {
-            (void)api_.set_transparency(hOcvr_, a - 0.1f, 1.0f, 0.8f);
-        }
-    }
-    repaint();
+    stepTransparency(-0.1f, timerD_);
 }
 
 void StitchView::setTransParaU() {
+    stepTransparency(0.1f, timerU_);
+}
+
+// One fade step; at its end value (0 fading out, 1 fading in) the fade's timer stops instead.
+void StitchView::stepTransparency(float step, std::unique_ptr<ViewTimerSource::Timer>& timer) {
     {
         Lock lock(*this);
         float a = 0.0f;
         float b = 0.0f;
         float c = 0.0f;
         (void)api_.get_transparency(hOcvr_, &a, &b, &c);
-        if (a >= 1.0f) {
-            timerU_.reset();
+        if (step < 0.0f ? a <= 0.0f : a >= 1.0f) {
+            timer.reset();
         } else {
-            (void)api_.set_transparency(hOcvr_, a + 0.1f, 1.0f, 0.8f);
+            (void)api_.set_transparency(hOcvr_, a + step, 1.0f, 0.8f);
         }
     }
     repaint();

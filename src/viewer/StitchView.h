@@ -234,6 +234,7 @@ private:
     void releaseHeldKeys();
     void setTransParaD();
     void setTransParaU();
+    void stepTransparency(float step, std::unique_ptr<ViewTimerSource::Timer>& timer);
     void stopFades();
     void runOnViewThread(std::function<void()> step);
 
