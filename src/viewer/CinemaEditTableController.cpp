@@ -257,11 +257,7 @@ void CinemaEditTableController::removeViewFromSlider(QWidget* view) {
     }
     QPointer<QWidget> marker = view;
     onMainWaiting([marker] {
-        if (QWidget* w = marker.data()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
+        delete marker.data();  // off its slider, nothing holds it
     });
 }
 

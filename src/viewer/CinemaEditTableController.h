@@ -72,7 +72,8 @@ public:
                                                    const Samples* dataTracking, QWidget* slider);
     void removeItem(int unused = 0);
     void allClear();
-    // Markers: main thread at once; from another thread through the main queue, waiting.
+    // Markers: removal deletes the marker (its slider owned it). Main thread at once; from
+    // another thread through the main queue, waiting.
     static void removeViewFromSlider(QWidget* view);
     static void hiddenViewOnSliderHidden(QWidget* view, bool hidden);
     void hiddenSliderItem(bool hidden);
