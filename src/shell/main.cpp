@@ -1,20 +1,14 @@
-// Starts the application: binds the core's main queue to Qt and opens the main window.
+// Starts the application: the whole program is one ShellApplication in the event loop.
 
 #include <QApplication>
-#include <QMainWindow>
 
-#include "kit/MainQueueQtExecutor.h"
+#include "shell/ShellApplication.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZELMAR Sphere Studio");
-    kit::MainQueueQtExecutor::bind();
-
-    QMainWindow window;
-    window.setWindowTitle("ZELMAR Sphere Studio");
-    window.resize(800, 600);
-    window.show();
-    const int code = QApplication::exec();
-    kit::MainQueueQtExecutor::unbind();
-    return code;
+    QApplication::setQuitOnLastWindowClosed(true);
+    shell::ShellApplication program;
+    program.start();
+    return program.run();
 }

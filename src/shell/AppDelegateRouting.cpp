@@ -1,0 +1,192 @@
+// Which page the content area shows, the player's binding, and the title bar's three tools.
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include "kit/KitStrings.h"
+#include "kit/ShellNotifications.h"
+#include "kit/ViewerNotifications.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "shell/AppDelegate.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kKeyURL = "URL";
+constexpr const char* kKeyDate = "Date";
+constexpr const char* kKeyNeighbor = "hasNeighborFile";
+constexpr const char* kKeyFilePathInfo = "FilePathInfo";
+constexpr const char* kKeyFileName = "FileName";
+constexpr const char* kMsgAddThumbnail = "MyMultiAddThumbnail";
+
+}  // namespace
+
+bool AppDelegate::isMovie(const QString& path) {
+    const QString ext = QFileInfo(path).suffix();
+    return ext == "mp4" || ext == "MP4";
+}
+
+void AppDelegate::msgChangedTAB(const platform::Notification& note) {
+    iTab = static_cast<int>(note.userInfo.get(kit::kKeyTAB).toInt(kit::kTabNone));
+    hiddenMaskLoading();
+    if (_view_multi == nullptr) {
+        return;
+    }
+    switch (iTab) {
+        case kit::kTabStitch:
+            if (_wifi) {
+                _wifi->WiFiStopLiveview();
+            }
+            _view_stitch->setPlayer(_player.get());
+            _wnd_main->setViewFocus(_view_stitch->getID());
+            break;
+        case kit::kTabWiFi:
+            if (_wifi) {
+                _wifi->WiFiCancelThumbnail(true);
+            }
+            _wnd_main->setViewFocus(_view_wifi->getID());
+            if (_view_wifi->getWifiCameraName() != 0) {
+                setLiveviewStart(_view_wifi->getWifiViewData());
+            } else {
+                showConnectionWarningThenMask();
+            }
+            break;
+        case kit::kTabPlayback:
+            if (!completingPlayback_ && _view_wifi->getRecodingStatus()) {
+                _bReqWaitWifiComp = true;
+                break;
+            }
+            if (_wifi) {
+                _wifi->WiFiStopLiveview();
+            }
+            _view_single->setPlayer(_player.get());
+            _wnd_main->setViewFocus(_view_multi->getID());
+            _view_multi->reroadFileListFromWifi();
+            break;
+        default:
+            break;
+    }
+}
+
+void AppDelegate::showConnectionWarningThenMask() {
+    if (services_.displayWarning) {
+        services_.displayWarning(windowFrame());
+    }
+    // Reports kept arriving while the dialog was up: look again.
+    if (iTab == kit::kTabWiFi && _view_wifi->getWifiCameraName() == 0) {
+        showMaskLoading();
+    }
+}
+
+void AppDelegate::msgMultiDoubleClick(const platform::Notification& note) {
+    const platform::Value& urlValue = note.userInfo.get(kKeyURL);
+    if (urlValue.isNull() || _player == nullptr) {
+        return;
+    }
+    const QUrl url(QString::fromStdString(urlValue.toString()));
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    bool opened = false;
+    if (!path.isEmpty()) {
+        const std::string local = path.toStdString();
+        opened =
+            isMovie(path) ? _player->openFileIndex(local, 0) : _player->openImageIndex(local, 0);
+    }
+    if (!opened) {
+        services_.warn(windowFrame(), kit::KitStrings::localized("STR_Unsupported_or_Invalid_File"),
+                       url.fileName());
+        return;
+    }
+    _player->setTimeStampIndex(note.userInfo.get(kKeyDate).toInt(0), 0);
+    _player->setNeighborFileIndex(note.userInfo.get(kKeyNeighbor).toInt(0), 0);
+    _wnd_main->setViewFocus(_view_single->getID());
+    _view_single->notifyOpenFile();
+}
+
+void AppDelegate::msgMultiDVDoubleClick(const platform::Notification& note) {
+    const platform::Dictionary* info = note.userInfo.get(kKeyFilePathInfo).dictionary();
+    if (info == nullptr || _view_single_wifi == nullptr) {
+        return;
+    }
+    if (_wifi) {
+        _wifi->WiFiGetScreennail(*info);
+    }
+    _wnd_main->setViewFocus(_view_single_wifi->getID());
+    const int64_t neighbours = note.userInfo.get(kKeyNeighbor).toInt(0);
+    _view_single_wifi->setFileInfoFilenameDatePrevNextCamNameOpticalAxis(
+        *info, QString::fromStdString(note.userInfo.get(kKeyFileName).toString()),
+        note.userInfo.get(kKeyDate), (neighbours & 0x01) != 0, (neighbours & 0x10) != 0,
+        _view_wifi->getWifiCameraName(), &wifiOpticalAxis);
+}
+
+void AppDelegate::msgBackFromSingle(const platform::Notification&) {
+    if (_view_multi != nullptr) {
+        _wnd_main->setViewFocus(_view_multi->getID());
+    }
+}
+
+void AppDelegate::msgNotifyRecording(const platform::Notification& note) {
+    _wnd_tab->disableTabChange(note.userInfo.get(kit::kKeyRecording).toBool());
+}
+
+void AppDelegate::msgSelectNextFile(const platform::Notification& note) {
+    if (_view_multi != nullptr) {
+        _view_multi->selectNextFile(note);
+    }
+}
+
+void AppDelegate::msgSelectPrevFile(const platform::Notification& note) {
+    if (_view_multi != nullptr) {
+        _view_multi->selectPrevFile(note);
+    }
+}
+
+void AppDelegate::msgDeleteCurrentFile(const platform::Notification& note) {
+    if (_view_multi != nullptr) {
+        _view_multi->deleteCurrentFile(note);
+    }
+}
+
+// ---- tools --------------------------------------------------------------------------------
+
+void AppDelegate::msgAbout() {
+    if (services_.about) {
+        services_.about(windowFrame());
+    }
+}
+
+void AppDelegate::msgMerge() {
+    if (!services_.merge) {
+        return;
+    }
+    const auto [result, output] = services_.merge(windowFrame());
+    if (result == -1) {
+        const QString name =
+            output ? QFileInfo(QString::fromStdString(*output)).fileName() : QString();
+        services_.warn(windowFrame(), kit::KitStrings::localized("STR_Save_Failed"), name);
+        return;
+    }
+    if (result != 1 || !output) {
+        return;
+    }
+    platform::MainQueue::after(
+        kMergeAddWait, [this, path = *output, life = std::weak_ptr<int>(life_)] {
+            if (life.expired()) {
+                return;
+            }
+            platform::Dictionary info;
+            info.set(media::key::kOutputURL, platform::Value(path));
+            platform::NotificationCenter::defaultCenter().post(kMsgAddThumbnail, this, info);
+        });
+}
+
+void AppDelegate::msgSNS() {
+    if (services_.accounts) {
+        services_.accounts(windowFrame());
+    }
+}
+
+}  // namespace shell

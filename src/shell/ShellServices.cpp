@@ -1,0 +1,62 @@
+#include "shell/ShellServices.h"
+
+#include <QApplication>
+
+#include "kit/DialogAbout.h"
+#include "kit/KitStrings.h"
+#include "kit/WarningDialog.h"
+#include "output/DialogCombine.h"
+#include "output/sns/SNSController.h"
+#include "output/sns/SNSDelegate.h"
+
+namespace shell {
+
+namespace {
+
+// The account settings report nothing the shell uses.
+class QuietSNSDelegate : public SNSDelegate {};
+
+// Stands in for the connection-failed dialog until the camera pages bring theirs: the kit's
+// warning with the connection text; its OK acts as Retry.
+void fallbackConnectionWarning(const QRectF& frame) {
+    kit::WarningDialog::displayWaringWideMessageFile(
+        frame, true, kit::KitStrings::localized("STR_Connection_failed"), std::nullopt,
+        QApplication::activeWindow());
+}
+
+}  // namespace
+
+ShellServices ShellServices::standard() {
+    ShellServices s;
+    s.makeLink = [](std::weak_ptr<WiFiInterfaceDelegate> delegate) {
+        return WiFiInterface::create(std::move(delegate));
+    };
+    s.displayWarning = fallbackConnectionWarning;
+    s.closeWarning = [] {};
+    s.warn = [](const QRectF& frame, const QString& message, const std::optional<QString>& file) {
+        kit::WarningDialog::displayWaringWideMessageFile(frame, true, message, file,
+                                                         QApplication::activeWindow());
+    };
+    s.about = [](const QRectF& frame) {
+        kit::DialogAbout about(QApplication::activeWindow());
+        about.moveDlg(frame);
+        about.runModal();
+    };
+    s.merge = [](const QRectF& frame) -> std::pair<int, std::optional<std::string>> {
+        output::DialogCombine combine(frame.toRect(), QApplication::activeWindow());
+        const int result = combine.runModal();
+        return {result, combine.getOutputURL()};
+    };
+    s.accounts = [](const QRectF& frame) {
+        auto delegate = std::make_shared<QuietSNSDelegate>();
+        auto controller = SNSController::createRectUIType(
+            delegate, {frame.x(), frame.y(), frame.width(), frame.height()}, 3);
+        if (controller) {
+            (void)controller->displaySNSSettings();
+        }
+    };
+    s.pages = PageFactory::standard();
+    return s;
+}
+
+}  // namespace shell
