@@ -1,6 +1,8 @@
 // Opens every form of the output and share dialogs over generated camera clips, without
-// accounts, so each shows what it shows a new user. The dialogs are shown side by side (not
-// modally); "--grab <file.png>" saves them in one picture and exits.
+// accounts, so each shows what it shows a new user, and beside them the single output dialog,
+// the account settings dialog (with the accounts stored for this user) and the target-tracking
+// panel. The dialogs are shown side by side (not modally); "--grab <file.png>" saves them in one
+// picture and exits.
 
 #include <QApplication>
 #include <QPainter>
@@ -18,7 +20,10 @@
 #include "output/ExportOutputDialog.h"
 #include "output/ShareDialog.h"
 #include "output/SimpleOutputDialog.h"
+#include "output/SingleOutputDialog.h"
 #include "output/StitchOutputDialog.h"
+#include "output/sns/DialogSNS.h"
+#include "viewer/TargetTrackDialog.h"
 
 namespace {
 
@@ -79,6 +84,17 @@ int main(int argc, char** argv) {
         add(std::make_shared<output::ExportOutputDialog>(fisheye.get(), QRectF(0, 0, 416, 382), 1,
                                                          unfold));
     }
+    add(std::make_shared<output::SingleOutputDialog>(fisheye.get(), QRectF(0, 0, 416, 232)));
+    auto accounts = std::make_shared<output::DialogSNS>(0, QRectF(0, 0, 416, 302));
+    accounts->panel()->show();
+    panels.push_back(accounts->panel());
+    keep.push_back(accounts);
+    // The tracking panel between tracked spans, with a tracked range to show.
+    auto tracking = std::make_shared<viewer::TargetTrackDialog>(nullptr, QRect(0, 0, 416, 302));
+    tracking->showWindow();
+    tracking->setStatus(viewer::TargetTrackDialog::kStatusEnded, 12.5, 20.0);
+    panels.push_back(tracking->panel());
+    keep.push_back(tracking);
     // Side by side, five to a row.
     const int columns = 5;
     int rowTop = 0;
