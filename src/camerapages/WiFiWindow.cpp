@@ -243,12 +243,16 @@ void WiFiWindow::changeLayout() {
     txt_counter->setFrame(counter);
 
     view_viewer->setFrame(kit::MyLayout::toWidgetRect(QRectF(5, 55, wp - 10, hp - 60)));
+    placeViewControls();
+    view_bg->update();
+}
+
+// The controls on the picture follow the view's fitted frame, which a display record can change
+// (by its aspect).
+void WiFiWindow::placeViewControls() {
     btn_capmd->setFrame(viewRowRect(kRowCapmd, layout->getFrameRect(kRowCapmd).width()));
     txt_rectime->setFrame(viewRowRect(kRowRecTime, layout->getFrameRect(kRowRecTime).width()));
-    view_toast->setFrame(viewRowRect(
-        kRowToastSmall, view_toast->width() > 0 ? view_toast->width()
-                                                : layout->getFrameRect(kRowToastSmall).width()));
-    view_bg->update();
+    view_toast->setFrame(viewRowRect(toastRow_, layout->getFrameRect(toastRow_).width()));
 }
 
 QRect WiFiWindow::viewRowRect(int row, double width) const {
@@ -379,6 +383,7 @@ void WiFiWindow::makeUnfoldData() {
     view_viewer->setStabilizerQuaternionAndShift(nullptr, nullptr);
     view_viewer->setRollingShutterGyro(nullptr);
     view_viewer->setMode(mode_.unfoldData());
+    placeViewControls();
     if (!bOnRec) {
         view_viewer->viewClear();
     }
@@ -544,10 +549,10 @@ void WiFiWindow::showToast(const QString& key, bool twoLines, bool timed) {
 
 void WiFiWindow::setToastWidth(double textWidth) {
     const bool large = textWidth > layout->getFrameRect(kRowToastSmall).width();
-    const int row = large ? kRowToastLarge : kRowToastSmall;
-    const QRectF toast = layout->getFrameRect(row);
-    view_toast->loadImage(layout->getImageNeme(row));
-    view_toast->setFrame(viewRowRect(row, toast.width()));
+    toastRow_ = large ? kRowToastLarge : kRowToastSmall;
+    const QRectF toast = layout->getFrameRect(toastRow_);
+    view_toast->loadImage(layout->getImageNeme(toastRow_));
+    view_toast->setFrame(viewRowRect(toastRow_, toast.width()));
     text_toast->setFrame(
         QRectF(text_toast->x(), text_toast->y(), toast.width(), text_toast->height()));
     text_toast_file->setFrame(QRectF(text_toast_file->x(), text_toast_file->y(), toast.width(),

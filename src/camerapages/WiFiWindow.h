@@ -154,6 +154,7 @@ private:
     void initBtnStatus();
     void applyLook();
     void makeUnfoldData();
+    void placeViewControls();
     void openBalloon(int balloonMode, kit::MyButton* button);
     void closeBalloon();
     void closeControlDialog();
@@ -184,6 +185,7 @@ private:
     uint64_t freeSpaceMovie_ = 0;
     int64_t freeSpaceStill_ = 0;
     uint64_t shownFrames_ = 0;
+    int toastRow_ = 12;  // the small or the large toast's layout row
     // Remembered on entering calibration.
     bool calibUnfoldEnabled_ = false;
     bool calibViewEnabled_ = false;

@@ -111,6 +111,11 @@ TEST_F(WiFiWindowTest, ControlsOnThePictureAreCentredInTheViewsYUpCoordinates) {
         EXPECT_EQ(page->text_toast->width(), c.toast.width());
         EXPECT_EQ(page->text_toast_file->width(), c.toast.width());
     }
+    // A display record of another aspect refits the view; the controls follow its frame.
+    connect(kCamera410);  // Global: 16:9 inside 790 x 480
+    ASSERT_EQ(page->view_viewer->geometry(), QRect(5, 73, 790, 444));
+    EXPECT_EQ(page->btn_capmd->geometry(), QRect(352, 444 - 20 - 32, 86, 32));
+    EXPECT_EQ(page->view_toast->geometry(), QRect(245, 444 - 80 - 36, 300, 36));
 }
 
 TEST_F(WiFiWindowTest, DisplayChangeSkipsThreeAcceptedFramesAndRecordingKeepsThePicture) {

@@ -1,0 +1,126 @@
+// The camera page for looking at: with no camera, or with a camera in one of its lens modes,
+// showing a generated live frame of the shape that mode carries through the real frame path.
+//   camerapagedemo [--camera 0|410|420|430] [--lens 300|301|302] [--grab FILE.png]
+// "--grab" saves the page once frames have been shown, then the demo ends.
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "camerapages/LiveFrameFeed.h"
+#include "camerapages/WiFiCameraCodes.h"
+#include "camerapages/WiFiWindow.h"
+#include "kit/MainQueueQtExecutor.h"
+#include "platform/PixelBuffer.h"
+#include "platform/media/JpegEncoder.h"
+
+namespace {
+
+using namespace camerapages;
+
+struct Options {
+    int64_t camera = kCamera430;
+    int lens = 0;  // 0: the camera's default
+    std::string grab;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--camera" && hasValue) {
+            o.camera = std::atoi(argv[++i]);
+        } else if (arg == "--lens" && hasValue) {
+            o.lens = std::atoi(argv[++i]);
+        } else if (arg == "--grab" && hasValue) {
+            o.grab = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return o.camera == 0 || o.camera == kCamera410 || o.camera == kCamera420 ||
+           o.camera == kCamera430;
+}
+
+// A frame of the format's shape: colours by position (red to the right, green downwards);
+// two fisheye circles on black for format 2, one circle for the square format.
+std::vector<uint8_t> frameFor(int format) {
+    const int w = format == kFormatSquare ? 1024 : format == kFormat169 ? 1280 : 1280;
+    const int h = format == kFormatSquare ? 1024
+                  : format == kFormat169  ? 720
+                  : format == kFormat43   ? 960
+                                          : 640;
+    platform::PixelBufferRef picture = platform::PixelBuffer::create(w, h);
+    {
+        platform::PixelBuffer::ScopedLock lock(picture);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = lock.row(y);
+            for (int x = 0; x < w; ++x) {
+                bool inside = true;
+                if (format == kFormatSquare || format == kFormatDualFisheye) {
+                    const int circle = format == kFormatDualFisheye ? h : w;
+                    const double cx = (x % circle) - circle / 2.0;
+                    const double cy = y - h / 2.0;
+                    inside = std::hypot(cx, cy) < circle / 2.0 - 4;
+                }
+                row[4 * x] = inside ? 160 : 0;
+                row[4 * x + 1] = inside ? static_cast<uint8_t>(255 * y / h) : 0;
+                row[4 * x + 2] = inside ? static_cast<uint8_t>(255 * x / w) : 0;
+                row[4 * x + 3] = 255;
+            }
+        }
+    }
+    std::vector<uint8_t> jpeg;
+    platform::media::JpegEncoder encoder;
+    (void)encoder.encode(picture, 90, platform::media::JpegEncoder::Chroma::Full, jpeg);
+    return jpeg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: camerapagedemo [--camera 0|410|420|430] [--lens 300|301|302] "
+                     "[--grab FILE.png]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    kit::MainQueueQtExecutor::bind();
+    int result = 0;
+    {
+        std::unique_ptr<WiFiWindow> page(WiFiWindow::create(QRect(0, 0, 800, 540)));
+        page->view();
+        page->setWindowTitle("camerapagedemo");
+        page->setWifiCameraNameOpticalAxis(options.camera, nullptr);
+        if (options.camera != 0 && options.lens != 0) {
+            page->clickedButtonInBalloon(options.lens);
+        }
+        page->show();
+        LiveFrameFeed feed(page.get(),
+                           [&](const platform::PixelBufferRef& f) { page->setImage(f); });
+        const std::vector<uint8_t> jpeg = frameFor(page->modeState().currentFile);
+        QTimer frames;
+        QObject::connect(&frames, &QTimer::timeout, page.get(), [&] {
+            if (options.camera != 0) {
+                feed.offer(jpeg.data(), jpeg.size());
+            }
+            if (!options.grab.empty() && (options.camera == 0 || page->shownFrames() >= 2)) {
+                frames.stop();
+                result = page->grab().toImage().save(QString::fromStdString(options.grab)) ? 0 : 1;
+                QApplication::quit();
+            }
+        });
+        frames.start(100);
+        const int code = QApplication::exec();
+        result = options.grab.empty() ? code : result;
+    }
+    kit::MainQueueQtExecutor::unbind();
+    return result;
+}
