@@ -230,6 +230,8 @@ private:
     void finishCurrentDelete(MyImageItem* cell);
     void refreshCameraList();
     void applyCameraRefresh(const std::vector<platform::Dictionary>* list);
+    // A cell for one camera entry, its thumbnail asked for; not yet in the lists.
+    MyImageItem* makeCameraCell(const platform::Dictionary& entry);
     // Removes the cells whose files went to the trash; warns about the others.
     void trashCells(const std::vector<MyImageItem*>& cells);
 

@@ -78,20 +78,11 @@ void MyImageGrid::loadContentsFromWifi(const std::vector<platform::Dictionary>* 
                                   kMaxCameraFiles, entries);
             break;
         }
-        std::shared_ptr<MyFileInfo> info = MyFileManager::makeFileInfo(entry);
-        if (!info) {
+        MyImageItem* cell = makeCameraCell(entry);
+        if (cell == nullptr) {
             ++dropped;
             continue;
         }
-        MyImageItem* cell = makeCell(std::move(info), kCameraFont);
-        const int64_t request = nextRequest_++;
-        requestedCells_[request] = cell;
-        if (wifi_) {
-            wifi_->WiFiGetThumbnailSizeUserInfo(entry,
-                                                QFSize{cellMaxSize_.width(), cellMaxSize_.height()},
-                                                platform::Dictionary{{kImageItemKey, request}});
-        }
-        lastCell_ = cell;
         appendCell(cell);
     }
     if (dropped > 0) {
@@ -107,6 +98,23 @@ void MyImageGrid::loadContentsFromWifi(const std::vector<platform::Dictionary>* 
     if (cells_.empty()) {
         notifyThumbnail();
     }
+}
+
+MyImageItem* MyImageGrid::makeCameraCell(const platform::Dictionary& entry) {
+    std::shared_ptr<MyFileInfo> info = MyFileManager::makeFileInfo(entry);
+    if (!info) {
+        return nullptr;
+    }
+    MyImageItem* cell = makeCell(std::move(info), kCameraFont);
+    const int64_t request = nextRequest_++;
+    requestedCells_[request] = cell;
+    if (wifi_) {
+        wifi_->WiFiGetThumbnailSizeUserInfo(entry,
+                                            QFSize{cellMaxSize_.width(), cellMaxSize_.height()},
+                                            platform::Dictionary{{kImageItemKey, request}});
+    }
+    lastCell_ = cell;
+    return cell;
 }
 
 void MyImageGrid::applyCameraThumbnail(uint64_t generation, const platform::PixelBufferRef& image,

@@ -287,9 +287,20 @@ void MyImageGrid::refreshCameraList() {
 
 void MyImageGrid::applyCameraRefresh(const std::vector<platform::Dictionary>* list) {
     refreshPending_ = false;
-    std::map<std::string, const platform::Dictionary*> byPath;
+    std::map<std::string, MyImageItem*> byPath;
+    for (MyImageItem* cell : cells_) {
+        const platform::Value* path = cell->info()->filePathInfo()
+                                          ? cell->info()->filePathInfo()->find(QFFileInfoPathKey)
+                                          : nullptr;
+        if (path != nullptr) {
+            byPath.emplace(path->toString(), cell);
+        }
+    }
+    // The camera's list decides: its files in its order and numbering; a file whose delete the
+    // camera did not carry out comes back, one that is gone leaves.
+    std::vector<MyImageItem*> kept;
     std::set<int64_t> indexes;
-    for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
+    for (size_t i = 0; list != nullptr && i < list->size() && kept.size() < kMaxCameraFiles; ++i) {
         const platform::Dictionary& entry = (*list)[i];
         const platform::Value* index = entry.find(QFFileInfoIndexKey);
         const platform::Value* path = entry.find(QFFileInfoPathKey);
@@ -297,24 +308,22 @@ void MyImageGrid::applyCameraRefresh(const std::vector<platform::Dictionary>* li
             !indexes.insert(index->toInt()).second) {
             continue;
         }
-        byPath.emplace(path->toString(), &entry);
-    }
-    const std::vector<MyImageItem*> cells = cells_;
-    size_t gone = 0;
-    for (MyImageItem* cell : cells) {
-        const auto& info = cell->info()->filePathInfo();
-        const platform::Value* path = info ? info->find(QFFileInfoPathKey) : nullptr;
-        const auto it = path != nullptr ? byPath.find(path->toString()) : byPath.end();
-        if (it == byPath.end()) {
-            removeCellItem(cell);
-            ++gone;
-            continue;
+        const auto it = byPath.find(path->toString());
+        if (it != byPath.end()) {
+            it->second->info()->setFilePathInfo(entry);
+            kept.push_back(it->second);
+            byPath.erase(it);
+        } else if (MyImageItem* cell = makeCameraCell(entry)) {
+            kept.push_back(cell);
         }
-        cell->info()->setFilePathInfo(*it->second);
     }
-    if (gone > 0) {
-        platform::Log::format("MyImageGrid: %zu cells no longer on the camera", gone);
+    if (!byPath.empty()) {
+        platform::Log::format("MyImageGrid: %zu cells no longer on the camera", byPath.size());
     }
+    for (const auto& [path, cell] : byPath) {
+        removeCellItem(cell);
+    }
+    cells_ = std::move(kept);
     rebuildExtractCells();
     updateLayout();
     notifyCellsCount();
