@@ -1,5 +1,6 @@
-// workspacedemo: the Stitch page's source pane, File menu, source-file dialog and calibration
-// dialog over a player of its own and movies it makes in a scratch folder.
+// workspacedemo: the Stitch page's source pane, File menu, source-file dialog, calibration
+// dialog, sync pane and preview pane (with its full-screen overlay) over a player of its own and
+// movies it makes in a scratch folder.
 
 #include <QApplication>
 #include <QDir>
@@ -17,9 +18,11 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PixelBuffer.h"
+#include "viewer/StitchView.h"
 #include "workspace/CalibDialog.h"
 #include "workspace/InputDialog.h"
 #include "workspace/StitchMenuWindow.h"
+#include "workspace/StitchPreviewWindow.h"
 #include "workspace/StitchSourceWindow.h"
 #include "workspace/StitchSyncWindow.h"
 
@@ -61,6 +64,26 @@ void deliver(int slot, int hue) {
             {media::key::kImage, platform::Value::fromObject(rampFrame(320, hue))}});
 }
 
+// The first frame of each open slot in the preview's 360 view, as the player's delivery does.
+void showFirstFrames(media::MyAVPlayer& player, StitchPreviewWindow& preview) {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (platform::PixelBufferRef frame = player.getImageTime(slot, 0.0)) {
+            preview.view_stitch->SetPixelFrameTimeNo(frame, platform::media::MediaTime{0, 30000},
+                                                     slot);
+        }
+    }
+    preview.view_stitch->update();
+}
+
+bool waitForOpen(const StitchPreviewWindow& preview) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 && preview.view_stitch->isHidden()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return !preview.view_stitch->isHidden();
+}
+
 bool save(QWidget* w, const QString& folder, const char* name) {
     w->show();
     for (int i = 0; i < 5; ++i) {
@@ -92,6 +115,11 @@ int main(int argc, char** argv) {
     source->layoutNow();
     deliver(0, 200);
     deliver(1, 30);
+
+    auto* preview = StitchPreviewWindow::create(&window);
+    preview->setPlayer(player);
+    preview->setGeometry(200, 0, 800, 640);
+    preview->changeLayout();
 
     auto* sync = StitchSyncWindow::create(&window);
     sync->setPlayer(player);
@@ -135,6 +163,42 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         ok = save(sync, grabFolder, "sync-pane.png") && ok;
+        // Position-coded lenses show where the stitch puts each part of them.
+        fixtures::ClipRecipe lens;
+        lens.frames = 30;
+        lens.picture = fixtures::Picture::Position;
+        for (int slot = 0; slot < 2; ++slot) {
+            const std::string path =
+                (scratch.path() + QString("/lens%1.mp4").arg(slot)).toStdString();
+            ok = fixtures::writeCameraMovie(path, lens).ok() && ok;
+            preview->view_stitch->hide();
+            player->openFileIndex(path, slot);
+            ok = waitForOpen(*preview) && ok;
+        }
+        showFirstFrames(*player, *preview);
+        ok = save(preview, grabFolder, "preview-two-lenses.png") && ok;
+        window.resize(1920, 1080);
+        preview->setGeometry(0, 0, 1920, 1080);
+        preview->raise();
+        preview->setFullscreen(true);
+        preview->changeLayout();
+        ok = save(preview, grabFolder, "preview-overlay.png") && ok;
+        preview->setFullscreen(false);
+        preview->setGeometry(200, 0, 800, 640);
+        player->deallocPlayerModule(1);
+        fixtures::ClipRecipe panorama;
+        panorama.width = 512;
+        panorama.height = 256;
+        panorama.frames = 30;
+        panorama.picture = fixtures::Picture::Position;
+        const std::string panoramaPath = (scratch.path() + "/panorama.mp4").toStdString();
+        ok = fixtures::writeCameraMovie(panoramaPath, panorama).ok() && ok;
+        preview->view_stitch->hide();
+        player->openFileIndex(panoramaPath, 0);
+        ok = waitForOpen(*preview) && ok;
+        preview->changeLayout();
+        showFirstFrames(*player, *preview);
+        ok = save(preview, grabFolder, "preview-panorama.png") && ok;
         kit::MainQueueQtExecutor::unbind();
         return ok ? 0 : 1;
     }
