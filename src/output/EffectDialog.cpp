@@ -1,5 +1,6 @@
 #include "output/EffectDialog.h"
 
+#include <QFontMetricsF>
 #include <QMetaObject>
 #include <QSignalBlocker>
 
@@ -46,6 +47,7 @@ namespace {
 constexpr int kModeProject = media::MyAVPlayerSettings::kModeProject;
 constexpr int kRowFirst = 17;
 constexpr int kRowLast = 21;
+constexpr int kLabelPadding = 4;  // points between the label's text and its neighbours
 
 QString localizedText(const char* key) {
     return kit::KitStrings::localized(key);
@@ -179,13 +181,22 @@ void EffectDialog::setupRow() {
     const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
     text_pos->setMyTextViewFontFontsizeColor(localizedText("STR_StitchPosition"),
                                              fonts.getFontRegular(), 12, QColor(Qt::black));
-    text_pos->setGeometry(inRow(17));
+    // Moved left with the row, the label would start left of the panel: it keeps the column of
+    // the other labels and the width its text needs, and the arrows and the slider's left end
+    // make room for it.
+    QRect label = inRow(17);
+    label.moveLeft(static_cast<int>(layout->getFrameRect(3).x()) - view_pos->x());
+    const int textWidth = static_cast<int>(
+        std::ceil(QFontMetricsF(text_pos->font()).horizontalAdvance(text_pos->text())));
+    label.setWidth(std::max(label.width(), textWidth + kLabelPadding));
+    const int room = std::max(0, label.right() + kLabelPadding - inRow(18).left());
+    text_pos->setGeometry(label);
     text_pos->show();
     kit::MyButton* const arrows[2] = {btn_pos_left, btn_pos_right};
     for (int i = 0; i < 2; ++i) {
         arrows[i]->loadImage(layout->getImageNeme(18 + i));
         arrows[i]->setEnabled(true);
-        arrows[i]->setGeometry(inRow(18 + i));
+        arrows[i]->setGeometry(inRow(18 + i).translated(room, 0));
     }
     sld_pos->setDelegate(this);
     sld_pos->setHasTrim(false);
@@ -195,7 +206,7 @@ void EffectDialog::setupRow() {
     sld_pos->setMaxValue(limitStitchPosData.maximum);
     sld_pos->setBGColorLeft(QColor(Qt::white));
     sld_pos->setEnabled(true);
-    sld_pos->setFrame(QRectF(inRow(20)));
+    sld_pos->setFrame(QRectF(inRow(20).adjusted(room, 0, 0, 0)));
     text_pos_val->setMyTextViewFontFontsizeColor(QString(), fonts.getFontBold(), 12,
                                                  QColor(Qt::black));
     text_pos_val->setAlim(2);

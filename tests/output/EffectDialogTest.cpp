@@ -1,7 +1,7 @@
 // The stitch effect dialog over a real player holding a project record: the previews each
 // control posts, the stitch position's arrows and slider, Reset, OK, Cancel and its posted form,
-// a project read, values beyond the preview's ranges, no player, the stitch row's place and the
-// position beside the owner.
+// a project read, values beyond the preview's ranges, no player, the stitch row's place, its
+// label shown whole, and the position beside the owner.
 
 #include "output/EffectDialog.h"
 
@@ -296,6 +296,26 @@ TEST_F(EffectDialogTest, TheStitchRowAndTheCrossLieInsideThePanel) {
     const QRect row(d->view_pos->mapTo(d->panel(), QPoint(0, 0)), d->view_pos->size());
     EXPECT_FALSE(row.intersects(blending)) << "the row is below the blending choice";
     EXPECT_EQ(d->btn_cancel->pos(), EffectDialog::kClosePosition);
+}
+
+TEST_F(EffectDialogTest, TheStitchPositionLabelShowsWholeBesideTheArrows) {
+    auto d = open(player);
+    const QRect inside(QPoint(0, 0), d->panel()->size());
+    const QRect label(d->text_pos->mapTo(d->panel(), QPoint(0, 0)), d->text_pos->size());
+    EXPECT_TRUE(inside.contains(label)) << label.x() << "," << label.y();
+    // The text is not cut: it lies within the label's own frame.
+    const QRectF text = d->text_pos->textRect();
+    EXPECT_GE(text.left(), 0.0);
+    EXPECT_LE(text.right(), d->text_pos->width());
+    EXPECT_EQ(label.x(), d->text_Sharpness->mapTo(d->panel(), QPoint(0, 0)).x())
+        << "in the column of the other labels";
+    // Nothing of the row covers it.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{d->btn_pos_left, d->btn_pos_right, d->sld_pos}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QRect frame(w->mapTo(d->panel(), QPoint(0, 0)), w->size());
+        EXPECT_GE(frame.left(), label.x() + text.right()) << frame.x();
+    }
 }
 
 TEST_F(EffectDialogTest, StandsLeftOfTheOwnerAndNeverOffTheScreensLeft) {
