@@ -14,6 +14,7 @@
 #define ZSS_GAINS 1
 #define ZSS_DUAL_LENS 1
 #define ZSS_ANGLE 1
+#define ZSS_FLAT_TURN 1
 #endif
 
 uniform sampler2D sTexture;
@@ -32,6 +33,33 @@ uniform int iFlagLine;
 uniform vec4 vColor;
 
 varying vec3 vTextureCoord;
+
+// The flat equirectangular picture (iEffectMode 3) under the stabilising rotation
+// (iEqrectRotateEnable 1): each lookup's direction is turned as the sphere views turn their
+// mesh, so both show the same scene. Directions only: the shift has no meaning on a flat picture.
+// Texture (s, t) stands for the sphere mesh's point at longitude -2 pi s, latitude pi (t - 0.5).
+uniform int iEqrectRotateEnable;
+uniform int iEffectMode;
+
+#if ZSS_FLAT_TURN
+// The rotation's images of the axes (the vertex stage's, the same for every vertex).
+varying vec3 vFlatTurnX;
+varying vec3 vFlatTurnY;
+varying vec3 vFlatTurnZ;
+
+const float kTwoPi = 6.28318530717959;
+
+vec2 turnedFlatCoord(vec2 st) {
+    float lon = -kTwoPi * st.x;
+    float lat = 3.14159265358979 * (st.y - 0.5);
+    vec3 seen = vec3(cos(lat) * cos(lon), sin(lat), cos(lat) * sin(lon));
+    // The mesh point the rotation brings to this direction: the transposed rotation's image.
+    vec3 p = vec3(dot(vFlatTurnX, seen), dot(vFlatTurnY, seen), dot(vFlatTurnZ, seen));
+    float s = fract(-atan(p.z, p.x) / kTwoPi);
+    float t = 0.5 + asin(clamp(p.y, -1.0, 1.0)) / 3.14159265358979;
+    return vec2(s, t);
+}
+#endif
 
 // Stitching: the lens being drawn fades out across the seam by its angle from the lens axis,
 // fStitchPos the seam centre and fTranceAngle its width, both in degrees. The dual-lens stitch
@@ -101,6 +129,11 @@ void main() {
     }
 #endif
     vec2 uv = vTextureCoord.xy;
+#if ZSS_FLAT_TURN
+    if (iEqrectRotateEnable == 1 && iEffectMode == 3) {
+        uv = turnedFlatCoord(uv);
+    }
+#endif
     vec4 colour = texture2D(sTexture, uv);
 #if ZSS_FILTER
     if (iFilterEnable == 1) {

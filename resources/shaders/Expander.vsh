@@ -10,6 +10,7 @@
 #define ZSS_LITTLE_PLANET 1
 #define ZSS_EQ_ROTATE 1
 #define ZSS_ROLLING_SHUTTER 1
+#define ZSS_FLAT_TURN 1
 #endif
 
 attribute vec4 aPosition;
@@ -22,6 +23,12 @@ uniform mat4 mEqRotateMat;
 uniform int iEqrectRotateEnable;
 
 varying vec3 vTextureCoord;
+#if ZSS_FLAT_TURN
+// The stabilising rotation's images of the axes, for the flat picture's fragment stage.
+varying vec3 vFlatTurnX;
+varying vec3 vFlatTurnY;
+varying vec3 vFlatTurnZ;
+#endif
 
 // Dual-lens stitch (iCalcPosInShader 1): the flat grid over the output picture, longitude
 // (x + 1) pi and latitude y pi / 2; aTextureCoord holds each vertex's rolling-shutter row
@@ -145,12 +152,23 @@ vec3 dualLensCoord() {
     return vec3(uv, degrees(theta));
 }
 
+vec4 stabilised(vec4 position) {
+    position = mEqRotateMat * position;
+    return position;
+}
+
 void main() {
     vec4 position = aPosition;
 #if ZSS_EQ_ROTATE
-    if (iEqrectRotateEnable == 1) {
-        position = mEqRotateMat * position;
+    // The flat picture (effect 3) is turned in the fragment stage: its strip stays flat.
+    if (iEqrectRotateEnable == 1 && iEffectMode != 3) {
+        position = stabilised(position);
     }
+#endif
+#if ZSS_FLAT_TURN
+    vFlatTurnX = stabilised(vec4(1.0, 0.0, 0.0, 0.0)).xyz;
+    vFlatTurnY = stabilised(vec4(0.0, 1.0, 0.0, 0.0)).xyz;
+    vFlatTurnZ = stabilised(vec4(0.0, 0.0, 1.0, 0.0)).xyz;
 #endif
     gl_Position = projectionMat * modelViewMat * position;
 #if ZSS_LITTLE_PLANET

@@ -92,9 +92,9 @@ const char* const BaseExpander::kLocationNames[kLocationCount] = {"aPosition",
                                                                   "iType",
                                                                   "iCropSide"};
 
-const char* const BaseExpander::kFeatureNames[9] = {
-    "ZSS_LINE",  "ZSS_FILTER",        "ZSS_SHARPEN",   "ZSS_GAINS",          "ZSS_DUAL_LENS",
-    "ZSS_ANGLE", "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE", "ZSS_ROLLING_SHUTTER"};
+const char* const BaseExpander::kFeatureNames[kFeatureCount] = {
+    "ZSS_LINE",  "ZSS_FILTER",        "ZSS_SHARPEN",   "ZSS_GAINS",           "ZSS_DUAL_LENS",
+    "ZSS_ANGLE", "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE", "ZSS_ROLLING_SHUTTER", "ZSS_FLAT_TURN"};
 
 namespace {
 
@@ -274,7 +274,8 @@ unsigned BaseExpander::passFeatures() const {
         features |= kFeatureLittlePlanet;
     }
     if (on(iEqrectRotateEnable)) {
-        features |= kFeatureEqRotate;
+        // Effect 3 turns the flat picture's lookups, not the strip's vertices.
+        features |= effect == 3 ? kFeatureFlatTurn : kFeatureEqRotate;
     }
     return features | forcedFeatures_;
 }

@@ -108,9 +108,11 @@ public:
         kFeatureLittlePlanet = 1u << 6,
         kFeatureEqRotate = 1u << 7,
         kFeatureRollingShutter = 1u << 8,
-        kFeatureAll = (1u << 9) - 1u,
+        kFeatureFlatTurn = 1u << 9,
+        kFeatureAll = (1u << 10) - 1u,
     };
-    static const char* const kFeatureNames[9];
+    static constexpr int kFeatureCount = 10;
+    static const char* const kFeatureNames[kFeatureCount];
 
     BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f);
     ~BaseExpander() override;
@@ -269,7 +271,7 @@ protected:
     float displayModelView_[16];
     float displayTextureMatrix_[16];
 
-    ExpanderProgram program_{kLocationNames, kLocationCount, 2, kFeatureNames, 9};
+    ExpanderProgram program_{kLocationNames, kLocationCount, 2, kFeatureNames, kFeatureCount};
     int locations_[kLocationCount];
     unsigned forcedFeatures_ = 0;
     bool rollingShutterIdentity_ = true;

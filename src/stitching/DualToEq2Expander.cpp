@@ -361,9 +361,29 @@ void DualToEq2Expander::setStabilizeMattrix() {
     float identity[16];
     ZUBMatrix::setIdentityM(identity, 0);
     stabilizeIdentity_ = std::equal(m, m + 16, identity);
+    std::copy(m, m + 16, stabilize_);
     if (location(mEqRotateMat) >= 0) {
         setMatrix(mEqRotateMat, 1, m);
     }
+}
+
+// The flipped sphere pass takes its texture upside down (the mirrored coordinates, y to -y in
+// the sphere's frame), so the rotation it is turned by must be mirrored the same way, S M S with
+// S = diag(1, -1, 1): otherwise a turn about any axis but y and z comes out reversed.
+void DualToEq2Expander::uploadStabilizeMatrix(bool mirrored) {
+    if (location(mEqRotateMat) < 0) {
+        return;
+    }
+    if (!mirrored) {
+        setMatrix(mEqRotateMat, 1, stabilize_);
+        return;
+    }
+    float m[16];
+    std::copy(stabilize_, stabilize_ + 16, m);
+    for (int i : {1, 4, 6, 7, 9, 13}) {
+        m[i] = -m[i];
+    }
+    setMatrix(mEqRotateMat, 1, m);
 }
 
 // ---- view side
@@ -444,13 +464,28 @@ void DualToEq2Expander::viewPass(bool flip, float aspect) {
     if (effect == 3) {
         SetViewPort(11, 0, 0);
         transferArray(3, flip, aspect);
+        // A turned flat picture turns its lookups (the shader's effect 3); the strip stays flat.
+        const bool turned = !stabilizeIdentity_;
+        if (turned) {
+            setEffectMode2GLSL(3);
+        }
         drawArrays(GL_TRIANGLE_STRIP, 0, kTwiceCount);
         checkGlError("glDrawArrays");
+        if (turned) {
+            setEffectMode2GLSL(0);
+        }
     } else {
         SetViewPort(21, 0, 0);
         transferArray(1, flip, aspect);
+        const bool mirrored = flip && !stabilizeIdentity_;
+        if (mirrored) {
+            uploadStabilizeMatrix(true);
+        }
         drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
         checkGlError("glDrawArrays");
+        if (mirrored) {
+            uploadStabilizeMatrix(false);
+        }
         if (effect != 0) {
             setEffectMode2GLSL(0);
         }

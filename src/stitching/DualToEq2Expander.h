@@ -56,6 +56,7 @@ public:
     // Uploads the lens rotation of this side and answers it in m16.
     void calcCalPosMatrices(int side, float* m16 = nullptr);
     void setStabilizeMattrix();
+    void uploadStabilizeMatrix(bool mirrored);
 
     // State for the host's and the tests' checks.
     int vertexCount() const { return vertexCount_; }
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<DualToEq2Primitive> mesh_;
     float lastSphereAspect_ = 0.0f;
     bool stabilizeIdentity_ = true;
+    float stabilize_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool directReadBack_ = true;
     bool lensRowCulling_ = true;
     bool bandOnlySeam_ = true;

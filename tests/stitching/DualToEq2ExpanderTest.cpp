@@ -492,5 +492,80 @@ TEST(DualToEq2Expander, BandOnlyOpticalFlowSeamEqualsTheWholeFrameOne) {
     }
 }
 
+// Turned views: the fixed turn of expand mode 23 for each way the camera was held, and a
+// stabilising rotation in mode 22. The views shown with no read-back and the read-backs agree
+// (the drawable holds its rows bottom first), the flat picture is not black, and the flat
+// picture's centre shows what the perspective view looks at, as both turn the same scene. The
+// pass programs draw what the whole program draws.
+TEST(DualToEq2Expander, TurnedViewsShowWhatTheyReadBackAndAgreeWithEachOther) {
+    const auto frame = smoothDualFrame(kInputWidth, kInputHeight);
+    const struct {
+        int mode;
+        int viewMode;
+        ocvr_stabilize_data_t turn;  // w, x, y, z, shift
+    } kCases[] = {
+        {22, 0, {1, 0, 0, 0, 0, 0, 0}},  {23, 0, {1, 0, 0, 0, 0, 0, 0}},
+        {23, 7, {1, 0, 0, 0, 0, 0, 0}},  {23, 20, {1, 0, 0, 0, 0, 0, 0}},
+        {23, 23, {1, 0, 0, 0, 0, 0, 0}}, {22, 0, {0.9f, 0.3f, 0.2f, 0.1f, 0, 0, 0}},
+    };
+    constexpr int kWidth = 192;
+    constexpr int kHeight = 96;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " view mode " + std::to_string(c.viewMode) +
+                     " turn x " + std::to_string(c.turn.qx));
+        std::vector<uint8_t> centres[2];
+        for (int effect : {3, 0}) {
+            SCOPED_TRACE("effect " + std::to_string(effect));
+            // Shown, read back, read back with the whole program.
+            std::vector<uint8_t> pictures[3];
+            for (int readBack = 0; readBack < 3; ++readBack) {
+                testing::StitchRig<DualToEq2Expander> d(
+                    {kInputWidth, kInputHeight, kWidth, kHeight, kWidth, kHeight}, c.mode, effect,
+                    1);
+                ASSERT_NE(d.expander, nullptr);
+                ASSERT_EQ(d.param->SetViewMode(c.viewMode), 1);
+                ASSERT_EQ(d.param->SetStabilizeData(&c.turn), 1);
+                d.setFrame(0, frame);
+                if (readBack > 0) {
+                    if (readBack == 2) {
+                        d.expander->setForcedFeatures(renderer::BaseExpander::kFeatureAll);
+                    }
+                    pictures[readBack] = d.draw();
+                    continue;
+                }
+                d.expander->drawFrame(0, nullptr, nullptr, nullptr);
+                std::vector<uint8_t> screen;
+                platform::GlContext::Scope scope(*d.context);
+                ASSERT_TRUE(d.context->readDrawable(screen).ok());
+                // Bottom row first, RGBA: turned into the read-back's rows and byte order.
+                pictures[0].resize(screen.size());
+                const size_t row = static_cast<size_t>(kWidth) * 4;
+                for (int y = 0; y < kHeight; ++y) {
+                    const uint8_t* from = &screen[(kHeight - 1 - y) * row];
+                    uint8_t* to = &pictures[0][y * row];
+                    for (size_t x = 0; x < row; x += 4) {
+                        to[x] = from[x + 2];
+                        to[x + 1] = from[x + 1];
+                        to[x + 2] = from[x];
+                        to[x + 3] = from[x + 3];
+                    }
+                }
+            }
+            EXPECT_LE(maxDifference(pictures[0], pictures[1]), 2) << "shown against read back";
+            EXPECT_LE(maxDifference(pictures[1], pictures[2]), 1) << "pass against whole program";
+            EXPECT_GT(meanChannel(pictures[1], 1), 30) << "not black";
+            // The 2 x 2 pixels about the centre.
+            std::vector<uint8_t>& centre = centres[effect == 3 ? 0 : 1];
+            for (int y = kHeight / 2 - 1; y <= kHeight / 2; ++y) {
+                for (int x = kWidth / 2 - 1; x <= kWidth / 2; ++x) {
+                    const uint8_t* p = &pictures[1][(static_cast<size_t>(y) * kWidth + x) * 4];
+                    centre.insert(centre.end(), p, p + 3);
+                }
+            }
+        }
+        EXPECT_LE(maxDifference(centres[0], centres[1]), 6) << "flat and perspective centres";
+    }
+}
+
 }  // namespace
 }  // namespace stitching
