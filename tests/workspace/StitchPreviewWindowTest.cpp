@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <limits>
+
 #include <vector>
 
 #include "StitchPreviewSupport.h"
@@ -412,6 +414,33 @@ TEST_F(PreviewFixture, InitColorIsNeutral) {
     pane->initColor();
     EXPECT_EQ(player->getWBSetting(), 400);
     EXPECT_EQ(lastCall("set_color"), "set_color 1 1 1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StitchPreviewTimeline, TheCurrentTimeTextCutsHundredthsAndShowsBadTimesAsZero) {
+    QWidget parent;
+    kit::MySlider slider(&parent);
+    kit::MyTextView current(&parent);
+    kit::MyTextView duration(&parent);
+    const workspace::StitchPreviewTimeline timeline{&slider, &current, &duration};
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {3725.5, "01:02:05.50"},    {59.999, "00:00:59.99"},
+        {3600, "01:00:00.00"},      {0.29, "00:00:00.29"},  // 28.999... hundredths in binary
+        {2.3, "00:00:02.30"},       {1.15, "00:00:01.15"},
+        {-1, "00:00:00.00"},        {std::numeric_limits<double>::quiet_NaN(), "00:00:00.00"},
+        {1e12, "2777777:46:40.00"},  // clamped to 1e10 seconds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        timeline.showCurrent(c.seconds);
+        EXPECT_EQ(current.text().toStdString(), c.text);
+    }
 }
 
 }  // namespace
