@@ -7,6 +7,9 @@
 // there for later in-place edits of those boxes.
 // The movie is written to a hidden file beside the target, which replaces the target only when
 // finish() succeeds: a failed or cancelled write leaves any previous file untouched.
+// A frame is converted to YUV during its append call (its bytes are not needed afterwards) and
+// encoded on the writer's own thread, up to three frames behind, so conversion and encoding
+// overlap; an encoder failure is answered by the next call or by finish().
 // Allocates nothing per frame once the first frame is through (frames, packets and the
 // scaler are reused). Every failure is answered as an error Status and logged once.
 // Thread rule: one thread at a time (the encoders run their own threads inside).
