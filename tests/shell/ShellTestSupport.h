@@ -14,6 +14,7 @@
 #include "ManualMainQueue.h"
 #include "RecordingPages.h"
 #include "kit/MainQueueQtExecutor.h"
+#include "kit/ShellNotifications.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellServices.h"
 
