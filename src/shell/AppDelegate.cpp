@@ -93,6 +93,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     _view_single->setPlayer(_player.get());
     _view_single_wifi->setPlayer(_player.get());
     _view_multi->setWifiInterface(_wifi);
+    liveFeed_ = std::make_unique<camerapages::LiveFrameFeed>(
+        _window, [page = _view_wifi.get()](const platform::PixelBufferRef& frame) {
+            page->setImage(frame);
+        });
+    glue_->setFrameSink([feed = liveFeed_.get()](const uint8_t* bytes, uint64_t size) {
+        feed->offer(bytes, size);
+    });
     adapter_ = new WindowAdapter(_window, this);
 }
 
@@ -341,6 +348,10 @@ void AppDelegate::applicationWillTerminate() {
         // Released here, on the main thread: the link's destructor joins its own queue.
         _wifi.reset();
     }
+    if (glue_) {
+        glue_->setFrameSink({});
+    }
+    liveFeed_.reset();
     if (assertionHeld_) {
         (void)kit::setStandByEnable();
         assertionHeld_ = false;

@@ -19,6 +19,7 @@
 
 #include "camera/interface/WiFiInterface.h"
 #include "camera/interface/WiFiLensCalibration.h"
+#include "camerapages/LiveFrameFeed.h"
 #include "kit/AppDelegateSeam.h"
 #include "kit/MaskController.h"
 #include "kit/welcomController.h"
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<kit::welcomController> _weldlg;
     QPointer<kit::MaskController> maskdlg;
     std::shared_ptr<CameraLinkGlue> glue_;
+    std::unique_ptr<camerapages::LiveFrameFeed> liveFeed_;  // frames to the live-view page
     std::shared_ptr<WiFiInterface> _wifi;
     std::unique_ptr<media::MyAVPlayer> _player;
     bool _bReqWaitWifiComp = false;

@@ -211,6 +211,10 @@ void AppDelegate::linkLastFile(const std::optional<platform::Dictionary>& info) 
 
 void AppDelegate::linkLensCalib(const _OpticalAxis_t& axis) {
     wifiOpticalAxis = axis;
+    if (_view_wifi != nullptr) {
+        _view_wifi->opticalAxisChanged();
+        _view_single_wifi->opticalAxisChanged();
+    }
 }
 
 void AppDelegate::linkState(int32_t code, int32_t notify) {

@@ -22,6 +22,8 @@ public:
     virtual void setPlayer(media::MyAVPlayer* player) { (void)player; }
     // The screennail, or null when none came.
     virtual void setImage(const platform::PixelBufferRef& image) { (void)image; }
+    // The lens calibration record the page was given has changed in place.
+    virtual void opticalAxisChanged() {}
     virtual void setFileInfoFilenameDatePrevNextCamNameOpticalAxis(
         const platform::Dictionary& info, const QString& name, const platform::Value& date,
         bool prev, bool next, int64_t camera, const _OpticalAxis_t* axis) {

@@ -10,6 +10,11 @@ namespace shell {
 CameraLinkGlue::CameraLinkGlue(QObject* context, CameraLinkEvents* events)
     : context_(context), events_(events) {}
 
+void CameraLinkGlue::setFrameSink(FrameSink sink) {
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    frameSink_ = std::move(sink);
+}
+
 void CameraLinkGlue::post(std::function<void(CameraLinkEvents&)> work) {
     platform::MainQueue::async([context = context_, events = events_, work = std::move(work)] {
         if (context) {
@@ -44,7 +49,11 @@ void CameraLinkGlue::myWiFiResultWiFiStartLiveview(WiFiInterface* link, bool ok)
 
 void CameraLinkGlue::myWiFiResultWiFiFrameLiveviewSize(WiFiInterface*, const uint8_t* bytes,
                                                        uint64_t size) {
-    if (frameSink_ && WiFiInterface::isCompleteJpeg(bytes, static_cast<size_t>(size))) {
+    if (!WiFiInterface::isCompleteJpeg(bytes, static_cast<size_t>(size))) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    if (frameSink_) {
         frameSink_(bytes, size);
     }
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "camera/interface/WiFiInterfaceDelegate.h"
 #include "shell/CameraLinkEvents.h"
@@ -23,7 +24,8 @@ public:
     using FrameSink = std::function<void(const uint8_t* bytes, uint64_t size)>;
 
     CameraLinkGlue(QObject* context, CameraLinkEvents* events);
-    void setFrameSink(FrameSink sink) { frameSink_ = std::move(sink); }
+    // May be set while the link runs; frames then go to the new sink.
+    void setFrameSink(FrameSink sink);
 
     void myWiFiResultWiFiConnectCamera(WiFiInterface*, bool connected, int64_t camera) override;
     void myWiFiResultWiFiDisconnect(WiFiInterface*, bool) override;
@@ -48,6 +50,7 @@ private:
 
     QPointer<QObject> context_;
     CameraLinkEvents* events_;
+    std::mutex sinkMutex_;  // guards frameSink_; held only for the sink's copy of a frame
     FrameSink frameSink_;
 };
 

@@ -29,7 +29,10 @@ public:
     }
     // A recording or a capture is in progress.
     virtual bool getRecodingStatus() { return false; }
+    // A decoded live frame (BGRA), from the shell's live frame feed.
     virtual void setImage(const platform::PixelBufferRef& frame) { (void)frame; }
+    // The lens calibration record the page was given has changed in place.
+    virtual void opticalAxisChanged() {}
     virtual void setCameraFreeSpaceStill(uint32_t movieSeconds, uint32_t stills) {
         (void)movieSeconds;
         (void)stills;

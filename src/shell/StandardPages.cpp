@@ -2,11 +2,15 @@
 // adapter in src/shell/pages/ that answers its role for the shell.
 
 #include "shell/PageFactory.h"
+#include "shell/pages/MultiWindowPage.h"
+#include "shell/pages/WiFiWindowPage.h"
 
 namespace shell {
 
 PageFactory PageFactory::standard() {
     PageFactory f = placeholders();
+    f.browser = [](const PageContext& c) { return std::make_unique<MultiWindowPage>(c); };
+    f.live = [](const PageContext& c) { return std::make_unique<WiFiWindowPage>(c); };
     return f;
 }
 
