@@ -16,3 +16,15 @@ inline constexpr int kRecCommandStop = 1;
 inline constexpr int kRecCommandPhoto = 2;
 
 }  // namespace camerapages
+
+namespace camerapages {
+
+// The camera-file viewer's download request for the shell: object the page,
+// {"DownloadData": [{"FilePathInfo": the camera's file dictionary, "SaveURL": file URL}]}
+// (the same request the browser posts).
+inline constexpr std::string_view MSG_MyWiFiDownload = "MyWiFiDownload";
+inline constexpr std::string_view kKeyDownloadData = "DownloadData";
+inline constexpr std::string_view kKeyFilePathInfo = "FilePathInfo";
+inline constexpr std::string_view kKeySaveURL = "SaveURL";
+
+}  // namespace camerapages

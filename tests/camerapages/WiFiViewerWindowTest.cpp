@@ -1,0 +1,262 @@
+#include "camerapages/WiFiViewerWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <fstream>
+
+#include "camera/files/QFFileInfoKeys.h"
+#include "camera/files/QFURL.h"
+#include "camerapages/WiFiCameraCodes.h"
+#include "camerapages/WiFiWindowNotifications.h"
+#include "kit/FileChooser.h"
+#include "kit/ShellNotifications.h"
+#include "kit/ViewerNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+namespace camerapages {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScratch = [] {
+    char pattern[] = "/tmp/zss-viewerpage-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        return fs::path();
+    }
+    setenv("XDG_CONFIG_HOME", made, 1);
+    return fs::path(made);
+}();
+
+platform::PixelBufferRef picture(int width, int height) {
+    platform::PixelBufferRef frame = platform::PixelBuffer::create(width, height);
+    platform::PixelBuffer::ScopedLock lock(frame);
+    for (int y = 0; y < height; ++y) {
+        std::fill(lock.row(y), lock.row(y) + width * 4, uint8_t{100});
+    }
+    return frame;
+}
+
+class WiFiViewerWindowTest : public ::testing::Test {
+protected:
+    WiFiViewerWindowTest() {
+        page.reset(WiFiViewerWindow::create(QRect(0, 0, 800, 540)));
+        page->view();
+        auto& center = platform::NotificationCenter::defaultCenter();
+        for (std::string_view name :
+             {kit::MSG_PlayerFull, kit::MSG_MyBackFromSingle, MSG_MyWiFiDownload,
+              kit::MSG_MyViewerSelectNext, kit::MSG_MyViewerDeleteCurrent}) {
+            tokens.push_back(
+                center.addObserver(name, page.get(), [this](const platform::Notification& n) {
+                    posts.emplace_back(n.name);
+                    last = n.userInfo;
+                }));
+        }
+    }
+    ~WiFiViewerWindowTest() override { kit::FileChooser::setScriptForTesting({}); }
+
+    void show(const QString& name, int width, int height, int64_t imageType = 0,
+              int64_t durationMs = 0) {
+        platform::Dictionary info;
+        info.set(QFFileInfoImgTypeKey, platform::Value(imageType));
+        info.set(QFFileInfoDurationKey, platform::Value(durationMs));
+        page->setFileInfoFilenameDatePrevNextCamNameOpticalAxis(info, name, 1380677834, true, true,
+                                                                kCamera430, nullptr);
+        page->setImage(picture(width, height));
+    }
+    bool shown(WiFiViewerWindow::Tool t) const { return !page->tool(t)->isHidden(); }
+
+    std::unique_ptr<WiFiViewerWindow> page;
+    std::vector<std::string> posts;
+    platform::Dictionary last;
+    std::vector<platform::NotificationCenter::Token> tokens;
+};
+
+TEST_F(WiFiViewerWindowTest, ScreennailShapeChoosesTheControls) {
+    using W = WiFiViewerWindow;
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        int64_t type;
+        bool projection;
+        bool lens;
+    } kCases[] = {
+        {"2:1", 1920, 960, 0, true, false},      {"2:1 dual fisheye", 1920, 960, 3, true, true},
+        {"2:1 + 1", 1921, 960, 0, false, false}, {"4:3", 1440, 1080, 0, false, false},
+        {"square", 1024, 1024, 0, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        show("R0010001.JPG", c.width, c.height, c.type);
+        for (W::Tool t : {W::kUnfold, W::kView, W::kControl, W::kReset}) {
+            EXPECT_EQ(shown(t), c.projection) << t;
+            EXPECT_TRUE(page->twin(t)->isHidden()) << "twins only in the player-only layout";
+        }
+        EXPECT_EQ(shown(W::kLens), c.lens);
+        EXPECT_TRUE(shown(W::kBack));
+        EXPECT_TRUE(shown(W::kDownload));
+    }
+}
+
+TEST_F(WiFiViewerWindowTest, SecondPressOnAMenuButtonOnlyClosesIt) {
+    show("R0010001.JPG", 1920, 960);
+    page->onBtnUnfold();
+    EXPECT_TRUE(page->balloon()->isVisible());
+    page->onBtnUnfold();
+    EXPECT_FALSE(page->balloon()->isVisible());
+    page->onBtnView();
+    EXPECT_EQ(page->balloon()->getBalloonMode(), 3);
+    EXPECT_TRUE(page->clickedButtonInBalloon(14));
+    EXPECT_FALSE(page->balloon()->isVisible());
+    EXPECT_EQ(page->state().unfoldMode, 14);
+}
+
+TEST_F(WiFiViewerWindowTest, BackWhileEnlargedLeavesThePlayerOnlyModeFirst) {
+    show("R0010001.JPG", 1920, 960);
+    page->onBtnEnlarge();
+    ASSERT_TRUE(page->enlarged());
+    posts.clear();
+    page->onBtnBack();
+    ASSERT_EQ(posts, (std::vector<std::string>{"MSG_PlayerFull", "MyBackFromSingle"}));
+    EXPECT_FALSE(page->enlarged());
+    EXPECT_FALSE(page->view_viewer->has_image());
+}
+
+TEST_F(WiFiViewerWindowTest, CalibrationLocksTheFileControls) {
+    using W = WiFiViewerWindow;
+    show("R0010001.JPG", 1024, 1024);
+    page->onBtnControl();
+    kit::ControlDialog* panel = page->controlDialog();
+    ASSERT_NE(panel, nullptr);
+    panel->button(kit::ControlDialog::kRowCalibration)->click();
+    for (W::Tool t : {W::kBack, W::kUnfold, W::kView, W::kDelete, W::kDownload}) {
+        EXPECT_FALSE(page->tool(t)->isEnabled()) << t;
+    }
+    EXPECT_FALSE(panel->slider()->isEnabled());
+    panel->button(kit::ControlDialog::kRowCalibration)->click();
+    for (W::Tool t : {W::kBack, W::kUnfold, W::kView, W::kDelete, W::kDownload}) {
+        EXPECT_TRUE(page->tool(t)->isEnabled()) << t;
+    }
+    EXPECT_TRUE(panel->slider()->isEnabled());
+}
+
+TEST_F(WiFiViewerWindowTest, LostCameraDisablesTheFileMoves) {
+    show("R0010001.JPG", 1920, 960);
+    platform::NotificationCenter::defaultCenter().post(kit::MSG_MyWiFiDisConnected);
+    EXPECT_FALSE(page->btn_prev->isEnabled());
+    EXPECT_FALSE(page->btn_next->isEnabled());
+    EXPECT_FALSE(page->tool(WiFiViewerWindow::kDelete)->isEnabled());
+    EXPECT_FALSE(page->tool(WiFiViewerWindow::kDownload)->isEnabled());
+}
+
+TEST_F(WiFiViewerWindowTest, OverlayFadesOnlyInThePlayerOnlyLayout) {
+    show("M0010001.MP4", 1920, 960, 0, 3725000);
+    EXPECT_FALSE(page->txt_time->isHidden());
+    EXPECT_EQ(page->txt_time->text(), "01:02:05");
+    WiFiViewerOverlay* osd = page->overlay();
+    EXPECT_EQ(osd->alpha(), 1.0);
+    EXPECT_FALSE(osd->fadeTimer().isActive());
+    EXPECT_FALSE(osd->idleTimer().isActive());
+
+    page->changeLayout(true);
+    // An update in the player-only layout shows the overlay (it is at full opacity already).
+    ASSERT_TRUE(osd->showing());
+    ASSERT_TRUE(osd->fadeTimer().isActive());
+    osd->fadeStep();  // already at 1: stops at once and holds
+    EXPECT_EQ(osd->alpha(), 1.0);
+    EXPECT_FALSE(osd->fadeTimer().isActive());
+    ASSERT_TRUE(osd->idleTimer().isActive());
+    EXPECT_EQ(osd->idleTimer().interval(), WiFiViewerOverlay::kIdleMs);
+    osd->idleStep();  // the hold ran out
+    EXPECT_FALSE(osd->showing());
+    int steps = 0;
+    while (osd->fadeTimer().isActive() && steps < 20) {
+        osd->fadeStep();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 10);
+    EXPECT_EQ(osd->alpha(), 0.0);
+    EXPECT_TRUE(page->twin(WiFiViewerWindow::kBack)->isHidden());
+    EXPECT_TRUE(page->btn_prev->isHidden());
+
+    page->mouseDownInOtherRect();  // an update brings it back over ten steps
+    steps = 0;
+    while (osd->fadeTimer().isActive() && steps < 20) {
+        osd->fadeStep();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 10);
+    EXPECT_EQ(osd->alpha(), 1.0);
+    EXPECT_FALSE(page->twin(WiFiViewerWindow::kBack)->isHidden());
+    EXPECT_TRUE(page->tool(WiFiViewerWindow::kBack)->isHidden());
+
+    page->changeLayout(false);
+    EXPECT_EQ(osd->alpha(), 1.0);
+    EXPECT_FALSE(osd->fadeTimer().isActive());
+    EXPECT_FALSE(osd->idleTimer().isActive());
+}
+
+TEST_F(WiFiViewerWindowTest, DownloadIntoTheWorkingFolderTakesTheNextFreeName) {
+    ASSERT_FALSE(kScratch.empty());
+    const fs::path folder = kScratch / "work";
+    fs::create_directories(folder);
+    std::ofstream(folder / "R0010001.JPG") << "x";
+    std::ofstream(folder / "R0010001(1).JPG") << "x";
+    ASSERT_TRUE(platform::UserDefaults::standard()
+                    .set("CURRENT_DIR", QFURL::fileURL(folder.string()).toString())
+                    .ok());
+    show("R0010001.JPG", 1920, 960);
+    page->onBtnDownload();
+    ASSERT_EQ(posts, std::vector<std::string>{"MyWiFiDownload"});
+    const platform::Value::Array* records = last.get(kKeyDownloadData).array();
+    ASSERT_NE(records, nullptr);
+    ASSERT_EQ(records->size(), 1u);
+    const platform::Dictionary* record = (*records)[0].dictionary();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->get(kKeySaveURL).toString(),
+              QFURL::fileURL((folder / "R0010001(2).JPG").string()).toString());
+}
+
+TEST_F(WiFiViewerWindowTest, WithoutAWorkingFolderTheSavePanelChooses) {
+    ASSERT_TRUE(platform::UserDefaults::standard().set("CURRENT_DIR", "/nonexistent/folder").ok());
+    std::vector<kit::FileChooser::Request> requests;
+    QStringList answer;
+    kit::FileChooser::setScriptForTesting([&](const kit::FileChooser::Request& r) {
+        requests.push_back(r);
+        return answer;
+    });
+    const fs::path chosen = kScratch / "chosen" / "R0010009.MP4";
+    const struct {
+        const char* name;
+        QStringList answer;
+        size_t panels;
+        size_t posted;
+    } kCases[] = {
+        {"M0010009.MOV", {}, 0, 0},                                         // other extension
+        {"R0010009.MP4", {}, 1, 0},                                         // cancelled
+        {"R0010009.MP4", {QString::fromStdString(chosen.string())}, 1, 1},  // chosen
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        posts.clear();
+        answer = c.answer;
+        show(c.name, 1920, 960);
+        page->onBtnDownload();
+        EXPECT_EQ(requests.size(), c.panels);
+        EXPECT_EQ(posts.size(), c.posted);
+        if (!requests.empty()) {
+            EXPECT_EQ(requests[0].filter, "Movies (*.MP4 *.mp4)");
+            EXPECT_TRUE(requests[0].start.contains("ZELMAR Sphere Studio"));
+        }
+    }
+    EXPECT_EQ(platform::UserDefaults::standard().get("CURRENT_DIR").toString(),
+              QFURL::fileURL(chosen.parent_path().string()).toString());
+}
+
+}  // namespace
+}  // namespace camerapages
