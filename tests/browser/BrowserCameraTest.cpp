@@ -50,16 +50,24 @@ public:
         }
         changed_.notify_all();
     }
+    void myWiFiResultWiFiStatus(WiFiInterface*, const _CameraStatus_t* status) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        statuses_ += status != nullptr ? 1 : 0;
+        changed_.notify_all();
+    }
+    // Connected, and the status read that follows a connect has come back, so that later
+    // requests find the link idle.
     bool waitConnected(int64_t code) {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                                 [&] { return code_ == code; });
+                                 [&] { return code_ == code && statuses_ > 0; });
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int64_t code_ = 0;
+    int statuses_ = 0;
 };
 
 struct CameraFile {
@@ -156,8 +164,7 @@ protected:
         host.grid->clearCells();  // as the browser does before a camera load
         host.grid->startLoadContentsFromWifi(wifi, device);
         ASSERT_TRUE(waitFor([&] {
-            return host.recorder.counts.size() > counts &&
-                   host.grid->cells().size() == list.size();
+            return host.recorder.counts.size() > counts && host.grid->cells().size() == list.size();
         }));
         host.settle();
     }
@@ -209,39 +216,44 @@ protected:
 
 }  // namespace
 
-TEST_F(BrowserCameraTest, CameraLoadSetsTheModeThenFillsTheGrid) {
-    const struct {
-        int64_t device;
-        int64_t type;
-        uint32_t wire;
-    } kCases[] = {{420, 2, 9216}, {420, 0, 17408}, {410, 0, 1280}, {430, 0, 1280}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(std::to_string(c.device) + " type " + std::to_string(c.type));
-        // Modes 4, 5 and 2 are the wire codes 9216, 17408 and 1280.
-        TearDown();
-        stop = false;
-        SetUp();
-        connect(c.device);
-        sim.clearPackets();
-        host.grid->setExpect(c.type, 0);
-        load(numbered(3), c.device);
-        // Mode changes only (the word at 44 is 3); a connection's own status says 1.
-        std::vector<camerasim::Packet> modes;
+struct ModeCase {
+    int64_t device;
+    int64_t type;
+    uint32_t wire;  // modes 4, 5 and 2 are the wire codes 9216, 17408 and 1280
+};
+
+class BrowserCameraModeTest : public BrowserCameraTest,
+                              public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(BrowserCameraModeTest, CameraLoadSetsTheModeThenFillsTheGrid) {
+    const ModeCase c = GetParam();
+    connect(c.device);
+    sim.clearPackets();
+    host.grid->setExpect(c.type, 0);
+    load(numbered(3), c.device);
+    // Mode changes only (the word at 44 is 3); a connection's own status says 1. A mode
+    // request refused while the link was busy goes out again later, after the list.
+    std::vector<camerasim::Packet> modes;
+    ASSERT_TRUE(waitFor([&] {
+        modes.clear();
         for (const auto& p : sim.packets(camerasim::kSendAppStatus)) {
             if (!p.elements.empty() && CameraSimulator::Get32(p.elements[0].bytes, 44) == 3) {
                 modes.push_back(p);
             }
         }
-        ASSERT_EQ(modes.size(), 1u);
-        // The camera mode travels as the wire's mode code in the first word of the status.
-        EXPECT_EQ(CameraSimulator::Get32(modes[0].elements[0].bytes, 0), c.wire);
-        EXPECT_EQ(gridMap(), cameraMap(numbered(3)));
-        ASSERT_TRUE(waitFor([&] { return host.recorder.completions > 0; }))
-            << "the last thumbnail (none from this server) completes the load";
-        host.recorder.completions = 0;
-        host.grid->setExpect(0, 0);
-    }
+        return !modes.empty();
+    }));
+    ASSERT_EQ(modes.size(), 1u);
+    // The camera mode travels as the wire's mode code in the first word of the status.
+    EXPECT_EQ(CameraSimulator::Get32(modes[0].elements[0].bytes, 0), c.wire);
+    EXPECT_EQ(gridMap(), cameraMap(numbered(3)));
+    ASSERT_TRUE(waitFor([&] { return host.recorder.completions > 0; }))
+        << "the last thumbnail (none from this server) completes the load";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cameras, BrowserCameraModeTest,
+                         ::testing::Values(ModeCase{420, 2, 9216}, ModeCase{420, 0, 17408},
+                                           ModeCase{410, 0, 1280}, ModeCase{430, 0, 1280}));
 
 TEST_F(BrowserCameraTest, DeletesHighestFirstAndTakeTheCamerasListAfterwards) {
     browsertest::DialogAnswerer answer;
@@ -309,6 +321,9 @@ TEST_F(BrowserCameraTest, DeletesHighestFirstAndTakeTheCamerasListAfterwards) {
         selectIndexes(c.selected);
         host.grid->deleteSelectedFiles(nullptr, c.device);
         ASSERT_TRUE(waitDeleted());
+        // The requests go out on the control connection; the list comes back by HTTP.
+        const size_t expected = c.device == 420 ? 2 : c.requests.size();
+        ASSERT_TRUE(sim.waitForPackets(camerasim::kDelFile, 0, expected, kWaitMs));
         const auto packets = sim.packets(camerasim::kDelFile);
         std::vector<std::vector<int32_t>> requests;
         for (const auto& p : packets) {

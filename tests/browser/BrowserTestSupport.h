@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -57,8 +58,8 @@ private:
     QTimer timer_;
 };
 
-// Main-queue tasks posted now run on Qt's loop as usual; delayed ones wait until the test runs
-// them, and their delays are kept.
+// Main-queue tasks posted now (or with a delay below the hold threshold) run on Qt's loop as
+// usual; the other delayed ones wait until the test runs them, and their delays are kept.
 class DrivenMainQueue : public platform::MainQueue::Executor {
 public:
     static std::shared_ptr<DrivenMainQueue> install() {
@@ -69,8 +70,10 @@ public:
     ~DrivenMainQueue() override = default;
     static void uninstall() { kit::MainQueueQtExecutor::bind(); }
 
+    void setHoldFrom(std::chrono::milliseconds delay) { holdFrom_ = delay; }
+
     void post(platform::MainQueue::Task task, std::chrono::milliseconds delay) override {
-        if (delay.count() == 0) {
+        if (delay.count() == 0 || delay < holdFrom_.load()) {
             qt_.post(std::move(task), delay);
             return;
         }
@@ -104,6 +107,7 @@ private:
         platform::MainQueue::Task task;
     };
     kit::MainQueueQtExecutor qt_;
+    std::atomic<std::chrono::milliseconds> holdFrom_{std::chrono::milliseconds(1)};
     mutable std::mutex mutex_;
     std::deque<Entry> delayed_;
 };
