@@ -922,25 +922,22 @@ void StitchView::scrollWheel(float deltaX, float deltaY) {
 }
 
 void StitchView::keyPressEvent(QKeyEvent* event) {
+    directionKey(event, true);
+}
+
+void StitchView::keyReleaseEvent(QKeyEvent* event) {
+    directionKey(event, false);
+}
+
+void StitchView::directionKey(QKeyEvent* event, bool down) {
     // The view's own timer repeats a held key.
     if (event->isAutoRepeat()) {
         event->accept();
         return;
     }
-    const int code = keyCodes_.pressed(event->key(), event->nativeScanCode());
-    onBtnDirectionKeyOn(code, true);
-    if (code == ViewKeyCodes::kOther) {
-        event->ignore();
-    }
-}
-
-void StitchView::keyReleaseEvent(QKeyEvent* event) {
-    if (event->isAutoRepeat()) {
-        event->accept();
-        return;
-    }
-    const int code = keyCodes_.released(event->key(), event->nativeScanCode());
-    onBtnDirectionKeyOn(code, false);
+    const int code = down ? keyCodes_.pressed(event->key(), event->nativeScanCode())
+                          : keyCodes_.released(event->key(), event->nativeScanCode());
+    onBtnDirectionKeyOn(code, down);
     if (code == ViewKeyCodes::kOther) {
         event->ignore();
     }

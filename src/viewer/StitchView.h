@@ -229,6 +229,7 @@ private:
     void applyRecParam(const rec_param& entry);
     void showStill(platform::PixelBufferRef bgra);
     void mouseDown(QMouseEvent* event, int clickCount);
+    void directionKey(QKeyEvent* event, bool down);
     void ctrBtntimer();
     void updateKeyRepeat(int expandMode);
     void releaseHeldKeys();
