@@ -10,10 +10,13 @@
 #include <thread>
 
 #include "CameraPeer.h"
+#include "camera/files/QFFileInfoKeys.h"
 #include "camera/interface/WiFiInterface.h"
 #include "camerapages/LiveFrameFeed.h"
 #include "camerapages/WiFiCameraCodes.h"
+#include "camerapages/WiFiViewerWindow.h"
 #include "camerapages/WiFiWindow.h"
+#include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 
 namespace camerapages {
@@ -39,6 +42,17 @@ public:
         }
     }
     void myWiFiResultWiFiStopLiveview(WiFiInterface*, bool) override { stopped.store(true); }
+    void myWiFiResultWiFiScreennail(WiFiInterface*,
+                                    const platform::PixelBufferRef& image) override {
+        platform::MainQueue::async([this, image] {
+            ++screennails;
+            if (image && viewerPage) {
+                viewerPage->setImage(image);
+            }
+        });
+    }
+    QPointer<WiFiViewerWindow> viewerPage;  // main thread only
+    int screennails = 0;                    // main thread only
     void myWiFiResultWiFiFrameLiveviewSize(WiFiInterface*, const uint8_t* bytes,
                                            uint64_t size) override {
         frames.fetch_add(1);
@@ -110,6 +124,50 @@ TEST_P(LiveViewEndToEndTest, LiveViewReachesThePageAndStopsWithTheLink) {
     QCoreApplication::processEvents();
     wifi->wifiQueue().sync([] {});
     EXPECT_EQ(link->frames.load(), afterStop) << "no frame after the stop";
+    wifi.reset();
+}
+
+// A listed dual-fisheye still's screennail reaches the camera-file viewer and is drawn stitched.
+TEST(CameraFileViewerEndToEndTest, ScreennailOfADualFisheyeFileIsShownStitched) {
+    ASSERT_TRUE(kTemporarySettings);
+    camerapeer::PeerOptions options;
+    options.camera = kCamera430;
+    options.timeScale = 0.1;
+    camerapeer::CameraPeer peer(options);
+    ASSERT_TRUE(peer.start().ok());
+    for (const auto& [key, value] : peer.userDefaults()) {
+        ASSERT_TRUE(platform::UserDefaults::standard().set(key, value).ok());
+    }
+    std::unique_ptr<WiFiViewerWindow> page(WiFiViewerWindow::create(QRect(0, 0, 800, 540)));
+    page->view();
+    LiveFrameFeed unused(page.get(), {});
+    auto link = std::make_shared<Link>(&unused);
+    link->viewerPage = page.get();
+    std::shared_ptr<WiFiInterface> wifi = WiFiInterface::create(link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->camera.load() != 0; }, 30000));
+
+    const std::string name = peer.fileNames().at(0);
+    platform::Dictionary info;
+    info.set(QFFileInfoPathKey, "DCIM/" + name);
+    info.set(QFFileInfoAcsPathKey, "/DCIM/" + name);
+    info.set(QFFileInfoIndexKey, int64_t{0});
+    info.set(QFFileInfoImgTypeKey, int64_t{3});
+    page->setFileInfoFilenameDatePrevNextCamNameOpticalAxis(
+        info, QString::fromStdString(name), 1380677834, false, true, kCamera430, nullptr);
+    wifi->WiFiGetScreennail(info);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->screennails == 1; }, 30000));
+    ASSERT_TRUE(page->view_viewer->has_image());
+    EXPECT_EQ(page->state().currentFile, kFormatDualFisheye);
+    EXPECT_EQ(page->state().unfoldMode, 13);
+
+    page->view_viewer->drawScene();
+    const platform::PixelBufferRef shown = page->view_viewer->shownFrame();
+    ASSERT_TRUE(shown);
+    platform::PixelBuffer::ScopedLock lock(shown);
+    const uint8_t* centre =
+        lock.row(shown->height() / 2) + static_cast<size_t>(shown->width() / 2) * 4;
+    // Inside the circles blue is 96; the black around them and the empty view's grey are not.
+    EXPECT_NEAR(centre[2], 96, 16) << int(centre[0]) << " " << int(centre[1]);
     wifi.reset();
 }
 

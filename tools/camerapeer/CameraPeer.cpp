@@ -59,7 +59,11 @@ int CameraPeer::dialect(int64_t camera) {
     return camera == 410 ? 0 : camera == 420 ? 1 : 2;
 }
 
-std::vector<uint8_t> CameraPeer::makePicture(int width, int height) {
+namespace {
+
+// Colours by position (red to the right, green downwards, blue 96); black outside the circles
+// when `circles` is set (two of them side by side, each as high as the picture).
+std::vector<uint8_t> encodePicture(int width, int height, bool circles) {
     platform::PixelBufferRef picture = platform::PixelBuffer::create(width, height);
     std::vector<uint8_t> out;
     if (!picture) {
@@ -67,12 +71,16 @@ std::vector<uint8_t> CameraPeer::makePicture(int width, int height) {
     }
     {
         platform::PixelBuffer::ScopedLock lock(picture);
+        const double radius = height / 2.0 - 2.0;
         for (int y = 0; y < height; ++y) {
             uint8_t* row = lock.row(y);
             for (int x = 0; x < width; ++x) {
-                row[4 * x] = 96;
-                row[4 * x + 1] = static_cast<uint8_t>(255 * y / height);
-                row[4 * x + 2] = static_cast<uint8_t>(255 * x / width);
+                const double cx = (x % height) - height / 2.0;
+                const double cy = y - height / 2.0;
+                const bool inside = !circles || cx * cx + cy * cy < radius * radius;
+                row[4 * x] = inside ? 96 : 0;
+                row[4 * x + 1] = inside ? static_cast<uint8_t>(255 * y / height) : 0;
+                row[4 * x + 2] = inside ? static_cast<uint8_t>(255 * x / width) : 0;
                 row[4 * x + 3] = 255;
             }
         }
@@ -82,14 +90,24 @@ std::vector<uint8_t> CameraPeer::makePicture(int width, int height) {
     return out;
 }
 
+}  // namespace
+
+std::vector<uint8_t> CameraPeer::makePicture(int width, int height) {
+    return encodePicture(width, height, false);
+}
+
+std::vector<uint8_t> CameraPeer::makeDualFisheye(int width) {
+    return encodePicture(width, width / 2, true);
+}
+
 platform::Status CameraPeer::start() {
     if (!files_.running()) {
         return platform::Status::Error("the file server did not start");
     }
     replyPort_ = camerasim::DiscoveryResponder::FreeUdpPort();
     responder_.setReplyPort(replyPort_);
-    responder_.setReplies(
-        {camerasim::DiscoveryResponder::Reply(productName(options_.camera), "127.0.0.1", sim_.port())});
+    responder_.setReplies({camerasim::DiscoveryResponder::Reply(productName(options_.camera),
+                                                                "127.0.0.1", sim_.port())});
     serveFiles();
     platform::Status status =
         video_.start([this](int, const std::string& request) { return liveReply(request); });
@@ -160,7 +178,9 @@ void CameraPeer::serveFiles() {
         sizes.push_back(body.size());
         files_.setBody(path, body, "image/jpeg");
         // The dual-lens camera's screennail form; the index is the file's place on the card.
-        const std::string screennail = asString(makePicture(width / 2, height / 2));
+        const std::string screennail =
+            asString(options_.camera == 430 ? makeDualFisheye(width / 2)
+                                            : makePicture(width / 2, height / 2));
         files_.setBody(path + "?cmd=get&type=SCN&dcfIdx=" + std::to_string(i), screennail,
                        "image/jpeg");
     }

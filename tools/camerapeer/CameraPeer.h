@@ -52,6 +52,9 @@ public:
     // A picture of that size whose colours say where a pixel lies (red grows to the right,
     // green downwards, blue constant), as a JPEG.
     static std::vector<uint8_t> makePicture(int width, int height);
+    // Two fisheye circles side by side on black, coloured inside as makePicture (width = 2 x
+    // height), as the dual-lens camera's unstitched stills look.
+    static std::vector<uint8_t> makeDualFisheye(int width);
 
     int liveConnections() const { return video_.connectionCount(); }
     camerasim::CameraSimulator& simulator() { return sim_; }
