@@ -32,6 +32,9 @@ const QHash<QString, MyFont::Face>& faces() {
         t.insert("NotoSansCJKtc-Medium_Subset", {regular, tc, QFont::Normal});
         t.insert("NotoSansCJKtc-Bold_Subset", {bold, tc, QFont::Bold});
         t.insert("NotoSansCJKtc-Black_Subset", {bold, tc, QFont::Bold});
+        // The browser's camera cells name a Latin face: Debian's fonts-liberation2 stands in.
+        t.insert("ArialMT", {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "Liberation Sans", QFont::Normal});
         return t;
     }();
     return table;
