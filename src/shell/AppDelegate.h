@@ -194,7 +194,9 @@ private:
     std::shared_ptr<WiFiInterface> _wifi;
     std::unique_ptr<media::MyAVPlayer> _player;
     bool _bReqWaitWifiComp = false;
-    bool completingPlayback_ = false;  // the shell's own repost: the switch is done, not waited
+    bool completingPlayback_ = false;
+    bool warningUp_ = false;  // the connection-failed dialog runs (its modal loop serves reports)
+                              // // the shell's own repost: the switch is done, not waited
     bool _bFullWindow = false;
     bool _bFullPlayer = false;
     bool backupFullWindow = false;

@@ -73,8 +73,14 @@ void AppDelegate::msgChangedTAB(const platform::Notification& note) {
 }
 
 void AppDelegate::showConnectionWarningThenMask() {
+    // Reports keep arriving inside the dialog's modal loop: a second loss shows no second box.
+    if (warningUp_) {
+        return;
+    }
     if (services_.displayWarning) {
+        warningUp_ = true;
         services_.displayWarning(windowFrame());
+        warningUp_ = false;
     }
     // Reports kept arriving while the dialog was up: look again.
     if (iTab == kit::kTabWiFi && _view_wifi->getWifiCameraName() == 0) {

@@ -318,6 +318,25 @@ TEST(AppDelegateRouting, WiFiWithoutACameraAsksAndThenWaitsOrGoesBack) {
     }
 }
 
+TEST(AppDelegateRouting, RepeatedLossWhileTheDialogIsUpShowsOneDialog) {
+    ShellHarness h;
+    h.launch();
+    int nested = 0;
+    h.onWarning = [&] {
+        // The dialog's modal loop serves the link's reports: the camera is lost again twice.
+        ++nested;
+        h.delegate->linkConnect(false, 0);
+        h.delegate->linkDisconnect();
+    };
+    h.postTab(kit::kTabWiFi);
+    EXPECT_EQ(h.warningsShown, 1);
+    EXPECT_EQ(nested, 1);
+    EXPECT_NE(h.delegate->mask(), nullptr) << "the wait for a camera follows the one dialog";
+    h.onWarning = {};
+    h.delegate->linkDisconnect();
+    EXPECT_EQ(h.warningsShown, 2) << "a later loss shows it again";
+}
+
 TEST(AppDelegateRouting, LocalFilesOpenByTheirExactExtension) {
     ShellHarness h;
     h.launch();
