@@ -1,22 +1,31 @@
-// The camera page for looking at: with no camera, or with a camera in one of its lens modes,
-// showing a generated live frame of the shape that mode carries through the real frame path.
+// The camera pages for looking at: the live-view page with no camera, or with a camera in one of
+// its lens modes, showing a generated live frame of that mode's shape through the real frame
+// path; the camera-file viewer with a generated screennail of each kind, in the normal or the
+// player-only layout; the connection-failed dialog.
 //   camerapagedemo [--camera 0|410|420|430] [--lens 300|301|302] [--grab FILE.png]
-// "--grab" saves the page once frames have been shown, then the demo ends.
+//   camerapagedemo --viewer square|panorama|dual|wide|narrow [--player-only] [--grab FILE.png]
+//   camerapagedemo --warning [--grab FILE.png]
+// "--grab" saves the page (or the dialog) once it shows, then the demo ends.
 
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "camerapages/LiveFrameFeed.h"
 #include "camerapages/WiFiCameraCodes.h"
+#include "camerapages/WiFiViewerWindow.h"
 #include "camerapages/WiFiWindow.h"
+#include "camerapages/WifiWarningDialog.h"
 #include "kit/MainQueueQtExecutor.h"
 #include "platform/PixelBuffer.h"
+#include "platform/media/JpegDecoder.h"
 #include "platform/media/JpegEncoder.h"
 
 namespace {
@@ -27,6 +36,9 @@ struct Options {
     int64_t camera = kCamera430;
     int lens = 0;  // 0: the camera's default
     std::string grab;
+    std::string viewer;  // a screennail kind: show the camera-file viewer
+    bool playerOnly = false;
+    bool warning = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -37,6 +49,12 @@ bool parse(int argc, char** argv, Options& o) {
             o.camera = std::atoi(argv[++i]);
         } else if (arg == "--lens" && hasValue) {
             o.lens = std::atoi(argv[++i]);
+        } else if (arg == "--viewer" && hasValue) {
+            o.viewer = argv[++i];
+        } else if (arg == "--player-only") {
+            o.playerOnly = true;
+        } else if (arg == "--warning") {
+            o.warning = true;
         } else if (arg == "--grab" && hasValue) {
             o.grab = argv[++i];
         } else {
@@ -81,6 +99,69 @@ std::vector<uint8_t> frameFor(int format) {
     return jpeg;
 }
 
+// The camera-file viewer over a decoded screennail of the kind.
+int showViewer(const Options& options) {
+    const struct {
+        const char* kind;
+        int format;
+        int64_t imageType;
+    } kKinds[] = {{"square", kFormatSquare, 0},
+                  {"panorama", kFormatStitched, 0},
+                  {"dual", kFormatDualFisheye, 3},
+                  {"wide", kFormat169, 0},
+                  {"narrow", kFormat43, 0}};
+    const auto* kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                    [&](const auto& k) { return options.viewer == k.kind; });
+    if (kind == std::end(kKinds)) {
+        std::fprintf(stderr, "camerapagedemo: unknown screennail kind %s\n",
+                     options.viewer.c_str());
+        return 2;
+    }
+    const std::vector<uint8_t> jpeg = frameFor(kind->format);
+    platform::PixelBufferRef screennail;
+    platform::media::JpegDecoder decoder;
+    if (!decoder.decode(jpeg.data(), jpeg.size(), screennail).ok()) {
+        return 1;
+    }
+    std::unique_ptr<WiFiViewerWindow> page(WiFiViewerWindow::create(QRect(0, 0, 800, 540)));
+    page->view();
+    page->setWindowTitle("camerapagedemo");
+    platform::Dictionary info;
+    info.set("QFFileInfoImgTypeKey", kind->imageType);
+    info.set("QFFileInfoDurationKey", int64_t{3725000});
+    page->setFileInfoFilenameDatePrevNextCamNameOpticalAxis(info, "R0010001.MP4", 1380677834, true,
+                                                            true, kCamera430, nullptr);
+    page->setImage(screennail);
+    page->changeLayout(options.playerOnly);
+    page->show();
+    int result = 0;
+    if (!options.grab.empty()) {
+        QTimer::singleShot(500, page.get(), [&] {
+            page->view_viewer->drawScene();
+            result = page->grab().toImage().save(QString::fromStdString(options.grab)) ? 0 : 1;
+            QApplication::quit();
+        });
+    }
+    const int code = QApplication::exec();
+    return options.grab.empty() ? code : result;
+}
+
+int showWarning(const Options& options) {
+    int result = 0;
+    if (!options.grab.empty()) {
+        QTimer::singleShot(300, [&] {
+            WifiWarningDialog* dialog = WifiWarningDialog::sharedWifiWarningDialog();
+            result = dialog != nullptr &&
+                             dialog->grab().toImage().save(QString::fromStdString(options.grab))
+                         ? 0
+                         : 1;
+            WifiWarningDialog::closeWarning();
+        });
+    }
+    WifiWarningDialog::displayWarning(QRect(100, 100, 800, 600));
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +175,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     kit::MainQueueQtExecutor::bind();
     int result = 0;
+    if (!options.viewer.empty() || options.warning) {
+        result = options.warning ? showWarning(options) : showViewer(options);
+        kit::MainQueueQtExecutor::unbind();
+        return result;
+    }
     {
         std::unique_ptr<WiFiWindow> page(WiFiWindow::create(QRect(0, 0, 800, 540)));
         page->view();
