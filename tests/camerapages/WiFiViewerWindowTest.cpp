@@ -102,6 +102,26 @@ TEST_F(WiFiViewerWindowTest, ScreennailShapeChoosesTheControls) {
     }
 }
 
+TEST_F(WiFiViewerWindowTest, ControlsOnTheViewerArePlacedFromItsLowerLeftCorner) {
+    show("M0010001.MP4", 1920, 960, 0, 1000);  // projection 13 fills the view: 790 x 480
+    ASSERT_EQ(page->view_viewer->geometry(), QRect(5, 55, 790, 480));
+    EXPECT_EQ(page->btn_prev->geometry(), QRect(10, 215, 36, 50));
+    EXPECT_EQ(page->btn_next->geometry(), QRect(790 - 46, 215, 36, 50));
+    EXPECT_EQ(page->btn_enlarge->geometry(), QRect(765, 5, 20, 20));
+    EXPECT_EQ(page->txt_time->geometry(), QRect(325, 480 - 15 - 100, 140, 100));
+    EXPECT_EQ(page->txt_filename->geometry(), QRect(5, 5, 750, 20));
+    // The toolbar's right-aligned group and, 20 lower, its twins on the viewer.
+    EXPECT_EQ(page->tool(WiFiViewerWindow::kDownload)->geometry(), QRect(752, 10, 38, 38));
+    EXPECT_EQ(page->tool(WiFiViewerWindow::kDelete)->geometry(), QRect(702, 10, 38, 38));
+    EXPECT_EQ(page->img_separator->geometry(), QRect(679, 14, 3, 30));
+    page->changeLayout(true);
+    ASSERT_EQ(page->view_viewer->geometry(), QRect(0, 0, 800, 540));
+    EXPECT_EQ(page->twin(WiFiViewerWindow::kBack)->geometry(), QRect(40, 10, 38, 38));
+    EXPECT_EQ(page->twin(WiFiViewerWindow::kDownload)->geometry(), QRect(752, 30, 38, 38));
+    EXPECT_EQ(page->img_osd_separator->geometry(), QRect(679, 34, 3, 30));
+    EXPECT_EQ(page->txt_filename->geometry(), QRect(25, 75, 760, 20));
+}
+
 TEST_F(WiFiViewerWindowTest, SecondPressOnAMenuButtonOnlyClosesIt) {
     show("R0010001.JPG", 1920, 960);
     page->onBtnUnfold();
