@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "SnsTestSupport.h"
 #include "platform/UserDefaults.h"
 
@@ -20,9 +23,12 @@ protected:
         }
         return *defaults_;
     }
-    // A fresh store object over the same file, as after a restart.
+    // A fresh store object over the same file, as after a restart. Stores made earlier keep the
+    // defaults object they were given.
     std::unique_ptr<SNSAccountData> readStore() {
-        defaults_.reset();
+        if (defaults_) {
+            retired_.push_back(std::move(defaults_));
+        }
         auto data = std::make_unique<SNSAccountData>(defaults(), tokens);
         data->readSNSAccountSettings();
         return data;
@@ -36,6 +42,7 @@ protected:
     std::shared_ptr<snstest::MemoryCredentialStore> tokens =
         std::make_shared<snstest::MemoryCredentialStore>();
     std::unique_ptr<UserDefaults> defaults_;
+    std::vector<std::unique_ptr<UserDefaults>> retired_;
 };
 
 TEST_F(SNSAccountDataTest, EmptyDomainGivesFifteenPlaceholderSlotsWithoutAccounts) {
