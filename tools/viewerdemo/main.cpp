@@ -1,4 +1,4 @@
-// viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG]
+// viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] [--full]
 //                  [--export OUT.mp4 [--output-size N] [--record-path]]
 // viewerdemo --make-samples DIR
 //
@@ -8,7 +8,9 @@
 // --grab the view is saved once frames have been shown, then the demo ends. With --export the
 // movie is exported through the view's export ring at row N of the movie size table (default 3,
 // 1920 x 960) while the frames show; with --record-path the movie first plays once while the
-// view's path is recorded, and the export replays it.
+// view's path is recorded, and the export replays it. Without --export the viewer overlay lies
+// over the view (play, wind, trim marks, export, re-record, snapshot, share); --full starts it
+// in the enlarged layout.
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "DemoExport.h"
+#include "DemoOverlay.h"
 #include "fixtures/CameraClips.h"
 #include "kit/KitPlayerEnvironment.h"
 #include "kit/MainQueueQtExecutor.h"
@@ -49,14 +52,15 @@ struct Options {
     std::string exportPath;
     int outputSize = 3;
     bool recordPath = false;
+    bool full = false;
 };
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG]\n"
-        "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
-        "       viewerdemo --make-samples DIR\n");
+    std::fprintf(stderr,
+                 "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] "
+                 "[--full]\n"
+                 "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
+                 "       viewerdemo --make-samples DIR\n");
     return 2;
 }
 
@@ -86,6 +90,8 @@ std::optional<Options> parse(int argc, char** argv) {
                 return std::nullopt;
             }
             o.outputSize = *v;
+        } else if (arg == "--full") {
+            o.full = true;
         } else if (arg == "--record-path") {
             o.recordPath = true;
         } else if ((arg == "--unfold" || arg == "--dir" || arg == "--aspect") && hasValue) {
@@ -181,12 +187,16 @@ viewer::UnfoldData recordFor(const media::MyAVPlayer& player, const Options& o) 
 class DemoWindow : public QWidget {
 public:
     viewer::StitchView* view = nullptr;
+    DemoOverlay* overlay = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (view != nullptr) {
             view->setFrame(rect());
+        }
+        if (overlay != nullptr) {
+            overlay->layout();
         }
     }
 };
@@ -211,8 +221,14 @@ int main(int argc, char** argv) {
         window.resize(options->width, options->height);
         auto* view = new viewer::StitchView(&window, QRect(0, 0, options->width, options->height));
         window.view = view;
-        media::MyAVPlayer player;
+        const auto sharedPlayer = std::make_shared<media::MyAVPlayer>();
+        media::MyAVPlayer& player = *sharedPlayer;
         viewer::PlayerFrameFeed feed(&player, view);
+        std::unique_ptr<DemoOverlay> overlay;
+        if (options->exportPath.empty()) {
+            overlay = std::make_unique<DemoOverlay>(sharedPlayer, *view, options->full);
+            window.overlay = overlay.get();
+        }
         const bool movie = player.isMovie(0) ||
                            QFileInfo(QString::fromStdString(options->file)).suffix() == "mp4" ||
                            QFileInfo(QString::fromStdString(options->file)).suffix() == "MP4";
@@ -222,9 +238,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "viewerdemo: cannot open %s\n", options->file.c_str());
             result = 1;
         } else {
-            view->setMode(recordFor(player, *options));
+            const viewer::UnfoldData shown = recordFor(player, *options);
+            view->setMode(shown);
             DemoExport exporter(player, *view);
             const bool exporting = movie && !options->exportPath.empty();
+            if (overlay) {
+                overlay->setUnfold(shown.unfold);
+                overlay->layout();
+            }
             const auto startExport = [&] {
                 const bool started = exporter.start(
                     options->exportPath, options->outputSize, [&result](bool ok, int frames) {
@@ -244,7 +265,7 @@ int main(int argc, char** argv) {
                 view->setProc(true);
                 std::printf("viewerdemo: recording the view path while the movie plays once\n");
             }
-            if (movie && (!exporting || recordingPath)) {
+            if (movie && !overlay && (!exporting || recordingPath)) {
                 player.setRateRate(0, 1.0f);
             }
             auto endToken = platform::NotificationCenter::defaultCenter().addObserver(
@@ -258,8 +279,8 @@ int main(int argc, char** argv) {
                             startExport();
                             return;
                         }
-                        if (exporting) {
-                            return;
+                        if (exporting || (overlay && options->grab.empty())) {
+                            return;  // the overlay's transport decides; a grab waits for frames
                         }
                         (void)player.seekToTime(0.0);
                         player.setRateRate(0, 1.0f);
@@ -297,6 +318,7 @@ int main(int argc, char** argv) {
             const int code = QApplication::exec();
             result = options->grab.empty() && options->exportPath.empty() ? code : result;
             player.setRateRate(0, 0.0f);
+            window.overlay = nullptr;
         }
     }
     media::PlayerEnvironment::install(nullptr);
