@@ -133,6 +133,9 @@ void ViewerRecController::recController(int event, int unfold, bool sample) {
             setProc(false);
             player->setRateRate(0, 0);
             if (event == 0) {
+                // The timeline refresh copies the cut into the slider's mark while the export
+                // runs, so the mark to restore is kept here.
+                keptTrimEnd_ = osd_.slider_player->trimEnd();
                 player->setTrimingEnd(osd_.slider_player->doubleValue());
             }
             statusRec_ = 2;
@@ -188,6 +191,10 @@ void ViewerRecController::dialogRoad(int event, int unfold, bool sample) {
 void ViewerRecController::finishSteps() {
     media::MyAVPlayer* player = osd_.player().get();
     osd_.isPlay = false;
+    if (keptTrimEnd_) {
+        osd_.slider_player->setTrimEnd(*keptTrimEnd_);
+        keptTrimEnd_.reset();
+    }
     player->setTrimingEnd(osd_.slider_player->trimEnd());
     player->seekToTimeTimeToleranceBeforeToleranceAfter(0, player->getTrimingStart(), 0, 0);
     statusRec_ = 0;

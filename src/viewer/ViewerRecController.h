@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ private:
 
     ViewerWindowOSD& osd_;
     int statusRec_ = 0;
+    std::optional<double> keptTrimEnd_;  // the trim-end mark before a re-record's cut
     std::unique_ptr<kit::MaskController> maskdlg_;
     platform::Dictionary paramUpload_;
     std::shared_ptr<UploadDelegate> uploadDelegate_;
