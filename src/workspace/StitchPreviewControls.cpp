@@ -4,6 +4,8 @@
 #include "kit/MyFont.h"
 #include "kit/TimeText.h"
 
+#include <initializer_list>
+
 namespace workspace {
 
 namespace {
@@ -53,10 +55,10 @@ void StitchPreviewControls::applyStyle() {
     const struct {
         kit::MyCheckBtn* button;
         int row;
-    } checks[] = {{btn_frontback, style_.frontback},
-                  {btn_updown, style_.updown},
-                  {btn_reverse, style_.reverse},
-                  {btn_little, style_.little}};
+    } checks[] = {{btn_frontback, style_.rows.frontback},
+                  {btn_updown, style_.rows.updown},
+                  {btn_reverse, style_.rows.reverse},
+                  {btn_little, style_.rows.little}};
     for (const auto& c : checks) {
         c.button->setMyCtrlButtonStrFontFontsizeColor(image(c.row), "", regular, kLabelSize,
                                                       Qt::white);
@@ -77,21 +79,21 @@ void StitchPreviewControls::applyStyle() {
         kit::MyButton* button;
         int row;
         const char* key;
-    } texts[] = {{btn_calib, style_.calib, "STR_Calibration"},
-                 {btn_reset, style_.reset, "STR_Reset"},
-                 {btn_effect, style_.effect, "STR_Effect"},
-                 {btn_output, style_.output, "STR_Export"}};
+    } texts[] = {{btn_calib, style_.rows.calib, "STR_Calibration"},
+                 {btn_reset, style_.rows.reset, "STR_Reset"},
+                 {btn_effect, style_.rows.effect, "STR_Effect"},
+                 {btn_output, style_.rows.output, "STR_Export"}};
     for (const auto& t : texts) {
         t.button->setMyCtrlButtonStrFontFontsizeColor(image(t.row), localized(t.key), regular,
                                                       kButtonSize, style_.buttonText);
         t.button->setColorMouseOver(QColor(Qt::white));
         t.button->setEnabled(false);
     }
-    btn_play->setMyCtrlButtonStrFontFontsizeColor(image(style_.play), "", regular, kLabelSize,
+    btn_play->setMyCtrlButtonStrFontFontsizeColor(image(style_.rows.play), "", regular, kLabelSize,
                                                   Qt::white);
     btn_play->hide();
-    btn_enlarge->setMyCtrlButtonStrFontFontsizeColor(image(style_.enlarge), "", regular, kLabelSize,
-                                                     Qt::white);
+    btn_enlarge->setMyCtrlButtonStrFontFontsizeColor(image(style_.rows.enlarge), "", regular,
+                                                     kLabelSize, Qt::white);
 
     sld_stitch->setMySliderKnob(QString::fromLatin1(kImageKnob));
     sld_stitch->setMySliderTrimEnd(QString::fromLatin1(kImageTrimStart),
@@ -137,19 +139,19 @@ void StitchPreviewControls::place(const StitchPreviewControlFrames& f) {
         const QRectF& frame;
         int row;
     } buttons[] = {
-        {btn_frontback, f.frontback, style_.frontback},
-        {txt_frontback, f.txtFrontback, style_.txtFrontback},
-        {btn_updown, f.updown, style_.updown},
-        {txt_updown, f.txtUpdown, style_.txtUpdown},
-        {btn_reverse, f.reverse, style_.reverse},
-        {txt_reverse, f.txtReverse, style_.txtReverse},
-        {btn_calib, f.calib, style_.calib},
-        {btn_reset, f.reset, style_.reset},
-        {btn_play, f.play, style_.play},
-        {btn_little, f.little, style_.little},
-        {btn_effect, f.effect, style_.effect},
-        {btn_output, f.output, style_.output},
-        {btn_enlarge, f.enlarge, style_.enlarge},
+        {btn_frontback, f.frontback, style_.rows.frontback},
+        {txt_frontback, f.txtFrontback, style_.rows.txtFrontback},
+        {btn_updown, f.updown, style_.rows.updown},
+        {txt_updown, f.txtUpdown, style_.rows.txtUpdown},
+        {btn_reverse, f.reverse, style_.rows.reverse},
+        {txt_reverse, f.txtReverse, style_.rows.txtReverse},
+        {btn_calib, f.calib, style_.rows.calib},
+        {btn_reset, f.reset, style_.rows.reset},
+        {btn_play, f.play, style_.rows.play},
+        {btn_little, f.little, style_.rows.little},
+        {btn_effect, f.effect, style_.rows.effect},
+        {btn_output, f.output, style_.rows.output},
+        {btn_enlarge, f.enlarge, style_.rows.enlarge},
     };
     // Before the first layout every control stands at its table row.
     const bool fromTable = f.slider.isNull();
@@ -160,13 +162,44 @@ void StitchPreviewControls::place(const StitchPreviewControlFrames& f) {
     for (const auto& b : buttons) {
         b.button->setFrame(fromTable ? tableFrame(b.row) : b.frame);
     }
-    sld_stitch->setFrame(fromTable ? tableFrame(style_.slider) : f.slider);
-    txt_current->setFrame(fromTable ? tableFrame(style_.current) : f.current);
-    txt_duration->setFrame(fromTable ? tableFrame(style_.duration) : f.duration);
+    sld_stitch->setFrame(fromTable ? tableFrame(style_.rows.slider) : f.slider);
+    txt_current->setFrame(fromTable ? tableFrame(style_.rows.current) : f.current);
+    txt_duration->setFrame(fromTable ? tableFrame(style_.rows.duration) : f.duration);
 }
 
 void StitchPreviewControls::showPlaying(bool playing) {
-    btn_play->loadImage(image(playing ? style_.pause : style_.play));
+    btn_play->loadImage(image(playing ? style_.rows.pause : style_.rows.play));
+}
+
+void StitchPreviewControls::showStitchControls() {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             btn_frontback, txt_frontback, btn_updown, txt_updown, btn_reverse, txt_reverse,
+             btn_effect, btn_output, btn_enlarge, btn_little}) {
+        w->show();
+    }
+    btn_play->hide();
+    btn_calib->hide();
+    sld_stitch->setHasTrim(true);
+}
+
+void StitchPreviewControls::configurePanorama() {
+    for (QWidget* w : std::initializer_list<QWidget*>{btn_frontback, txt_frontback, btn_updown,
+                                                      txt_updown, btn_reverse, txt_reverse}) {
+        w->hide();
+    }
+    btn_play->show();
+    btn_effect->hide();
+    btn_output->setMyCtrlText(localized("IDS_STR_UPLOAD"));
+    sld_stitch->setHasTrim(false);
+}
+
+void StitchPreviewControls::configureTwoLenses(bool frontBack, bool reverse) {
+    btn_calib->show();
+    btn_frontback->setBgState(frontBack ? 1 : 0);
+    btn_updown->setBgState(frontBack ? 0 : 1);
+    btn_reverse->setBgState(reverse ? 1 : 0);
+    btn_enlarge->setBgState(0);
+    btn_output->setMyCtrlText(localized("STR_Export"));
 }
 
 }  // namespace workspace

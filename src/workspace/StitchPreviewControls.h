@@ -19,11 +19,15 @@ namespace workspace {
 
 class StitchPreviewControls {
 public:
-    // The owner's layout rows of each control and its look.
-    struct Style {
-        const kit::MyLayoutItem* table = nullptr;
+    // The owner's layout rows of each control.
+    struct Rows {
         int frontback, txtFrontback, updown, txtUpdown, reverse, txtReverse, calib, reset;
         int play, pause, slider, current, duration, little, effect, output, enlarge;
+    };
+    // The owner's table, rows and look.
+    struct Style {
+        const kit::MyLayoutItem* table = nullptr;
+        Rows rows;
         QColor buttonText;  // of the calibration, reset, effect and export buttons
         QColor timeText;
         bool outlined = false;  // labels and times stroked in black, for text over a picture
@@ -40,6 +44,12 @@ public:
     void place(const StitchPreviewControlFrames& frames);
     // The play button's picture: the pause picture while playing, else the play picture.
     void showPlaying(bool playing);
+    // Configuring for the open sources: first everything a stitch offers; then either a stitched
+    // panorama (no stitch controls, play, upload instead of export, no trim) or two lenses (the
+    // calibration button, the direction and rotation of the project, export).
+    void showStitchControls();
+    void configurePanorama();
+    void configureTwoLenses(bool frontBack, bool reverse);
     const Style& style() const { return style_; }
 
     kit::MyCheckBtn* btn_frontback;

@@ -11,7 +11,6 @@
 #include "kit/ShellNotifications.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
-#include "platform/media/MediaTime.h"
 #include "viewer/StitchView.h"
 #include "viewer/StitchViewParams.h"
 #include "viewer/StitchView_PlayerWrapper.h"
@@ -50,31 +49,14 @@ constexpr double kTitleSize = 12.0;
 StitchPreviewControls::Style paneStyle() {
     StitchPreviewControls::Style s;
     s.table = tableDataStitchPreview;
-    s.frontback = kRowFrontBack;
-    s.txtFrontback = kRowTxtFrontBack;
-    s.updown = kRowUpDown;
-    s.txtUpdown = kRowTxtUpDown;
-    s.reverse = kRowReverse;
-    s.txtReverse = kRowTxtReverse;
-    s.calib = kRowCalib;
-    s.reset = kRowReset;
-    s.play = kRowPlay;
-    s.pause = kRowPause;
-    s.slider = kRowSlider;
-    s.current = kRowCurrent;
-    s.duration = kRowDuration;
-    s.little = kRowLittle;
-    s.effect = kRowEffect;
-    s.output = kRowOutput;
-    s.enlarge = kRowEnlarge;
+    s.rows = {kRowFrontBack,  kRowTxtFrontBack, kRowUpDown,   kRowTxtUpDown, kRowReverse,
+              kRowTxtReverse, kRowCalib,        kRowReset,    kRowPlay,      kRowPause,
+              kRowSlider,     kRowCurrent,      kRowDuration, kRowLittle,    kRowEffect,
+              kRowOutput,     kRowEnlarge};
     s.buttonText = Qt::white;
     s.timeText = QColor(150, 150, 150);
     s.outlined = false;
     return s;
-}
-
-int slotOf(const platform::Notification& n) {
-    return static_cast<int>(n.userInfo.get(media::key::kNo).toInt(-1));
 }
 
 float floatOf(const platform::Notification& n, std::string_view key) {
@@ -140,34 +122,20 @@ void StitchPreviewWindow::setPlayer(std::shared_ptr<media::MyAVPlayer> p) {
 
 void StitchPreviewWindow::awakeFromNib() {
     auto& center = platform::NotificationCenter::defaultCenter();
-    tokens_[0] =
-        center.addObserver(media::MSG_MyAVPlayerOpen, nullptr,
-                           [this](const platform::Notification& n) { updateOpen(slotOf(n)); });
-    tokens_[1] = center.addObserver(
-        media::MSG_MyAVPlayerUpdate, nullptr, [this](const platform::Notification&) {
-            kit::runOnMainThread(this, [](StitchPreviewWindow* self) { self->updateInfo(); });
-        });
-    tokens_[2] = center.addObserver(
-        media::MSG_MyAVPlayerDisplay, nullptr, [this](const platform::Notification& n) {
-            const auto time =
-                n.userInfo.get(media::key::kTime).object<platform::media::MediaTime>();
-            if (time) {
-                updateDisplay(time->seconds());
-            }
-        });
-    tokens_[3] = center.addObserver(
-        media::MSG_MyAVPlayerEnd, nullptr, [this](const platform::Notification& n) {
-            playEnd(slotOf(n), n.userInfo.get(media::key::kCurrent).toDouble(0));
-        });
-    tokens_[4] =
+    tokens_ = observePreviewPlayer(
+        this, {[this](int slot) { updateOpen(slot); }, [this] { updateInfo(); },
+               [this](double seconds) { updateDisplay(seconds); },
+               [this](int slot, double current) { playEnd(slot, current); }});
+    tokens_.push_back(
         center.addObserver(MSG_MyCalibStart, nullptr, [this](const platform::Notification&) {
             kit::runOnMainThread(this, [](StitchPreviewWindow* self) { self->startCalib(); });
-        });
-    tokens_[5] = center.addObserver(MSG_MyCalibEnd, nullptr, [this](const platform::Notification&) {
-        kit::runOnMainThread(this, [](StitchPreviewWindow* self) { self->endCalib(); });
-    });
-    tokens_[6] = center.addObserver(MSG_MyCalibChanged, nullptr,
-                                    [this](const platform::Notification& n) { changedCalib(n); });
+        }));
+    tokens_.push_back(
+        center.addObserver(MSG_MyCalibEnd, nullptr, [this](const platform::Notification&) {
+            kit::runOnMainThread(this, [](StitchPreviewWindow* self) { self->endCalib(); });
+        }));
+    tokens_.push_back(center.addObserver(
+        MSG_MyCalibChanged, nullptr, [this](const platform::Notification& n) { changedCalib(n); }));
 
     const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
     view_bg->setBGColor(Qt::black);
@@ -300,14 +268,7 @@ void StitchPreviewWindow::switchView(media::MyAVPlayer& p, int expander) {
 
 void StitchPreviewWindow::initExpander() {
     StitchPreviewControls& c = controls;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             c.btn_frontback, c.txt_frontback, c.btn_updown, c.txt_updown, c.btn_reverse,
-             c.txt_reverse, c.btn_effect, c.btn_output, c.btn_enlarge, c.btn_little}) {
-        w->show();
-    }
-    c.btn_play->hide();
-    c.btn_calib->hide();
-    c.sld_stitch->setHasTrim(true);
+    c.showStitchControls();
     const auto p = playerNow();
     if (!p) {
         return;
@@ -315,29 +276,15 @@ void StitchPreviewWindow::initExpander() {
     int projection = static_cast<int>(p->getOutputExpander());
     if (p->getUnfoldMode(0) == media::MyAVPlayer::kStitchedPanoramaUnfold) {
         txt_title->setMyTextViewText(QString());
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{c.btn_frontback, c.txt_frontback, c.btn_updown,
-                                             c.txt_updown, c.btn_reverse, c.txt_reverse}) {
-            w->hide();
-        }
-        c.btn_play->show();
-        c.btn_effect->hide();
-        c.btn_output->setMyCtrlText(localized("IDS_STR_UPLOAD"));
-        c.sld_stitch->setHasTrim(false);
+        c.configurePanorama();
         projection = media::MyAVPlayer::kStitchedPanoramaUnfold;
     } else {
         txt_title->setMyTextViewText(localized("STR_Preview_Window"));
-        c.btn_calib->show();
-        const bool frontBack = p->getOutputDirection() == 0;
-        c.btn_frontback->setBgState(frontBack ? 1 : 0);
-        c.btn_updown->setBgState(frontBack ? 0 : 1);
-        c.btn_reverse->setBgState(p->getReverse() ? 1 : 0);
-        c.btn_enlarge->setBgState(0);
+        c.configureTwoLenses(p->getOutputDirection() == 0, p->getReverse());
         if (bEnlarge) {
             onBtnEnlarge(c.btn_enlarge);
         }
         setCalib();
-        c.btn_output->setMyCtrlText(localized("STR_Export"));
         if (p->getProjectFileName().empty()) {
             // fresh sources: from the start, the whole timeline
             (void)p->setCurrentTime(0, 0.0);

@@ -12,10 +12,10 @@
 
 #include <QPointer>
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kit/MyCustomView.h"
 #include "kit/MySliderDelegate.h"
@@ -25,6 +25,7 @@
 #include "platform/NotificationCenter.h"
 #include "viewer/OcvrApi.h"
 #include "workspace/CoalescedMainTask.h"
+#include "workspace/PreviewPlayerObservers.h"
 #include "workspace/StitchPreviewControls.h"
 #include "workspace/StitchPreviewExport.h"
 #include "workspace/StitchPreviewTimeline.h"
@@ -139,7 +140,7 @@ private:
     CoalescedMainTask exportUpdate_;
     std::shared_ptr<StitchPreviewExport> export_;
 
-    std::array<platform::NotificationCenter::Token, 7> tokens_;
+    std::vector<platform::NotificationCenter::Token> tokens_;
 };
 
 }  // namespace workspace

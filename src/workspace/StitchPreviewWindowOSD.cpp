@@ -4,7 +4,6 @@
 #include "kit/MainThreadHop.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
-#include "platform/media/MediaTime.h"
 
 namespace workspace {
 
@@ -34,31 +33,14 @@ enum Row {
 StitchPreviewControls::Style overlayStyle() {
     StitchPreviewControls::Style s;
     s.table = tableDataStitchPreviewOSD;
-    s.frontback = kRowFrontBack;
-    s.txtFrontback = kRowTxtFrontBack;
-    s.updown = kRowUpDown;
-    s.txtUpdown = kRowTxtUpDown;
-    s.reverse = kRowReverse;
-    s.txtReverse = kRowTxtReverse;
-    s.calib = kRowCalib;
-    s.reset = kRowReset;
-    s.play = kRowPlay;
-    s.pause = kRowPause;
-    s.slider = kRowSlider;
-    s.current = kRowCurrent;
-    s.duration = kRowDuration;
-    s.little = kRowLittle;
-    s.effect = kRowEffect;
-    s.output = kRowOutput;
-    s.enlarge = kRowEnlarge;
+    s.rows = {kRowFrontBack,  kRowTxtFrontBack, kRowUpDown,   kRowTxtUpDown, kRowReverse,
+              kRowTxtReverse, kRowCalib,        kRowReset,    kRowPlay,      kRowPause,
+              kRowSlider,     kRowCurrent,      kRowDuration, kRowLittle,    kRowEffect,
+              kRowOutput,     kRowEnlarge};
     s.buttonText = Qt::black;
     s.timeText = Qt::white;
     s.outlined = true;
     return s;
-}
-
-int slotOf(const platform::Notification& n) {
-    return static_cast<int>(n.userInfo.get(media::key::kNo).toInt(-1));
 }
 
 }  // namespace
@@ -99,30 +81,14 @@ StitchPreviewTimeline StitchPreviewWindowOSD::timeline() const {
 }
 
 void StitchPreviewWindowOSD::awakeFromNib() {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    tokens_[0] =
-        center.addObserver(media::MSG_MyAVPlayerOpen, nullptr,
-                           [this](const platform::Notification& n) { updateOpen(slotOf(n)); });
-    tokens_[1] = center.addObserver(
-        media::MSG_MyAVPlayerUpdate, nullptr, [this](const platform::Notification&) {
-            kit::runOnMainThread(this, [](StitchPreviewWindowOSD* self) { self->updateInfo(); });
-        });
-    tokens_[2] = center.addObserver(
-        media::MSG_MyAVPlayerDisplay, nullptr, [this](const platform::Notification& n) {
-            const auto time =
-                n.userInfo.get(media::key::kTime).object<platform::media::MediaTime>();
-            if (time) {
-                updateDisplay(time->seconds());
-            }
-        });
-    tokens_[3] = center.addObserver(
+    tokens_ = observePreviewPlayer(
+        this, {[this](int slot) { updateOpen(slot); }, [this] { updateInfo(); },
+               [this](double seconds) { updateDisplay(seconds); },
+               [this](int slot, double current) { playEnd(slot, current); }});
+    tokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
         media::MSG_MyAVPlayerRelease, nullptr, [this](const platform::Notification&) {
             kit::runOnMainThread(this, [](StitchPreviewWindowOSD* self) { self->updateRelease(); });
-        });
-    tokens_[4] = center.addObserver(
-        media::MSG_MyAVPlayerEnd, nullptr, [this](const platform::Notification& n) {
-            playEnd(slotOf(n), n.userInfo.get(media::key::kCurrent).toDouble(0));
-        });
+        }));
 
     view_bg->setFrame(QRectF(QPointF(0, 0), QSizeF(size())));
     view_bg->setAttribute(Qt::WA_TranslucentBackground);
@@ -204,39 +170,17 @@ void StitchPreviewWindowOSD::setHidden(bool hidden) {
 }
 
 void StitchPreviewWindowOSD::initExpander() {
-    StitchPreviewControls& c = controls;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             c.btn_frontback, c.txt_frontback, c.btn_updown, c.txt_updown, c.btn_reverse,
-             c.txt_reverse, c.btn_effect, c.btn_output, c.btn_enlarge, c.btn_little}) {
-        w->show();
-    }
-    c.btn_play->hide();
-    c.btn_calib->hide();
-    c.sld_stitch->setHasTrim(true);
+    controls.showStitchControls();
     const auto p = playerNow();
     if (!p) {
         return;
     }
     if (p->getUnfoldMode(0) == media::MyAVPlayer::kStitchedPanoramaUnfold) {
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{c.btn_frontback, c.txt_frontback, c.btn_updown,
-                                             c.txt_updown, c.btn_reverse, c.txt_reverse}) {
-            w->hide();
-        }
-        c.btn_play->show();
-        c.btn_effect->hide();
-        c.btn_output->setMyCtrlText(kit::KitStrings::localized("IDS_STR_UPLOAD"));
-        c.sld_stitch->setHasTrim(false);
+        controls.configurePanorama();
     } else {
-        c.btn_calib->show();
-        const bool frontBack = p->getOutputDirection() == 0;
-        c.btn_frontback->setBgState(frontBack ? 1 : 0);
-        c.btn_updown->setBgState(frontBack ? 0 : 1);
-        c.btn_reverse->setBgState(p->getReverse() ? 1 : 0);
-        c.btn_enlarge->setBgState(0);
-        c.btn_output->setMyCtrlText(kit::KitStrings::localized("STR_Export"));
+        controls.configureTwoLenses(p->getOutputDirection() == 0, p->getReverse());
     }
-    c.btn_little->setBgState(p->getLittlePlanet() ? 1 : 0);
+    controls.btn_little->setBgState(p->getLittlePlanet() ? 1 : 0);
 }
 
 void StitchPreviewWindowOSD::displaySlider(bool movie) {

@@ -9,10 +9,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QPointF>
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kit/MyCustomView.h"
 #include "kit/MySliderDelegate.h"
@@ -20,6 +20,7 @@
 #include "kit/WeakDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "workspace/CoalescedMainTask.h"
+#include "workspace/PreviewPlayerObservers.h"
 #include "workspace/StitchPreviewControls.h"
 #include "workspace/StitchPreviewTimeline.h"
 #include "workspace/StitchPreviewWindowOSDDelegate.h"
@@ -94,7 +95,7 @@ private:
     std::atomic<double> displayTime_{0.0};
     CoalescedMainTask displayUpdate_;
 
-    std::array<platform::NotificationCenter::Token, 5> tokens_;
+    std::vector<platform::NotificationCenter::Token> tokens_;
 };
 
 }  // namespace workspace
