@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -124,6 +125,9 @@ public:
     // dropped, and at most kMaxCameraFiles are kept.
     void loadContentsFromWifi(const std::vector<platform::Dictionary>* list);
     static constexpr size_t kMaxCameraFiles = 10000;
+    // Camera thumbnails asked for and not yet answered, at most.
+    static constexpr size_t kThumbnailWindow = 16;
+    size_t thumbnailsInFlight() const { return thumbnailsInFlight_; }
     static constexpr int kMaxThumbnailSide = 1024;
     // What the camera link of the running camera load reports to.
     std::shared_ptr<MyImageGridPlaybackSink> playbackSink() const { return playbackSink_; }
@@ -232,6 +236,8 @@ private:
     void applyCameraRefresh(const std::vector<platform::Dictionary>* list);
     // A cell for one camera entry, its thumbnail asked for; not yet in the lists.
     MyImageItem* makeCameraCell(const platform::Dictionary& entry);
+    // Hands queued thumbnail requests to the link while fewer than the window are out.
+    void requestThumbnails();
     // Removes the cells whose files went to the trash; warns about the others.
     void trashCells(const std::vector<MyImageItem*>& cells);
 
@@ -268,6 +274,9 @@ private:
     // Camera cells by the number their thumbnail request carries.
     std::map<int64_t, QPointer<MyImageItem>> requestedCells_;
     int64_t nextRequest_ = 0;
+    // Thumbnail requests not yet handed to the link, oldest first, and those handed on.
+    std::deque<std::pair<int64_t, platform::Dictionary>> pendingThumbnails_;
+    size_t thumbnailsInFlight_ = 0;
     // Deleting.
     std::unique_ptr<kit::MaskController> maskdlg_;
     bool bCancelDel_ = false;

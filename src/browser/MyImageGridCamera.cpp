@@ -58,6 +58,8 @@ void MyImageGrid::applyCameraList(uint64_t generation,
 void MyImageGrid::loadContentsFromWifi(const std::vector<platform::Dictionary>* list) {
     clearCells();
     requestedCells_.clear();
+    pendingThumbnails_.clear();
+    thumbnailsInFlight_ = 0;
     if (wifi_) {
         wifi_->WiFiCancelThumbnail(false);
     }
@@ -85,6 +87,7 @@ void MyImageGrid::loadContentsFromWifi(const std::vector<platform::Dictionary>* 
         }
         appendCell(cell);
     }
+    requestThumbnails();
     if (dropped > 0) {
         platform::Log::format("MyImageGrid: %zu camera list entries without a usable index dropped",
                               dropped);
@@ -108,13 +111,20 @@ MyImageItem* MyImageGrid::makeCameraCell(const platform::Dictionary& entry) {
     MyImageItem* cell = makeCell(std::move(info), kCameraFont);
     const int64_t request = nextRequest_++;
     requestedCells_[request] = cell;
-    if (wifi_) {
-        wifi_->WiFiGetThumbnailSizeUserInfo(entry,
+    pendingThumbnails_.emplace_back(request, entry);
+    lastCell_ = cell;
+    return cell;
+}
+
+void MyImageGrid::requestThumbnails() {
+    while (wifi_ && thumbnailsInFlight_ < kThumbnailWindow && !pendingThumbnails_.empty()) {
+        auto [request, entry] = std::move(pendingThumbnails_.front());
+        pendingThumbnails_.pop_front();
+        ++thumbnailsInFlight_;
+        wifi_->WiFiGetThumbnailSizeUserInfo(std::move(entry),
                                             QFSize{cellMaxSize_.width(), cellMaxSize_.height()},
                                             platform::Dictionary{{kImageItemKey, request}});
     }
-    lastCell_ = cell;
-    return cell;
 }
 
 void MyImageGrid::applyCameraThumbnail(uint64_t generation, const platform::PixelBufferRef& image,
@@ -125,7 +135,14 @@ void MyImageGrid::applyCameraThumbnail(uint64_t generation, const platform::Pixe
     const platform::Value* request = userInfo.find(kImageItemKey);
     const auto it =
         request != nullptr ? requestedCells_.find(request->toInt(-1)) : requestedCells_.end();
-    if (it == requestedCells_.end() || !it->second) {
+    if (it == requestedCells_.end()) {
+        return;
+    }
+    // One answer fewer out: the next queued request may go.
+    thumbnailsInFlight_ -= thumbnailsInFlight_ > 0 ? 1 : 0;
+    requestThumbnails();
+    if (!it->second) {
+        requestedCells_.erase(it);
         return;
     }
     MyImageItem* cell = it->second;

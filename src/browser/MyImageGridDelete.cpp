@@ -324,6 +324,7 @@ void MyImageGrid::applyCameraRefresh(const std::vector<platform::Dictionary>* li
         removeCellItem(cell);
     }
     cells_ = std::move(kept);
+    requestThumbnails();  // for files that came back
     rebuildExtractCells();
     updateLayout();
     notifyCellsCount();

@@ -68,6 +68,8 @@ void MyImageGrid::loadContentsOfURL(const std::string& folderURL, int64_t serial
     if (wifi_) {
         wifi_->WiFiCancelThumbnail(true);
     }
+    pendingThumbnails_.clear();
+    thumbnailsInFlight_ = 0;
     worker_->async([this, guard = QPointer<MyImageGrid>(this), folderURL, generation,
                     hook = listingStepHook_, thumbSize = toQFSize(cellMaxSize_),
                     fileInfoCompletion = std::move(fileInfoCompletion),

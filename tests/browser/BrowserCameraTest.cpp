@@ -362,3 +362,28 @@ TEST_F(BrowserCameraTest, DeleteFromTheViewerRenumbersAndRefreshes) {
     EXPECT_EQ(opened, std::vector<std::string>{"F3.JPG"}) << "the following file opens";
     EXPECT_EQ(gridMap(), (std::map<int64_t, std::string>{{1, "F1.JPG"}, {2, "F3.JPG"}}));
 }
+
+TEST_F(BrowserCameraTest, ThumbnailsAreAskedForAWindowAtATime) {
+    connect(430);
+    FileServer::Response slow;
+    slow.status = 404;
+    slow.body = "not here";
+    slow.chunkBytes = 1;
+    slow.chunkDelay = 1ms;
+    const std::vector<CameraFile> list = numbered(60);
+    for (const CameraFile& f : list) {
+        files.setResponse(f.path, slow);
+    }
+    files.setBody("/", fileList(list, 430), "text/xml");
+    host.grid->clearCells();
+    host.grid->startLoadContentsFromWifi(wifi, 430);
+    size_t most = 0;
+    ASSERT_TRUE(waitFor([&] {
+        most = std::max(most, host.grid->thumbnailsInFlight());
+        return host.recorder.completions > 0;
+    }));
+    EXPECT_EQ(host.grid->cells().size(), 60u);
+    EXPECT_LE(most, MyImageGrid::kThumbnailWindow);
+    EXPECT_GT(most, 0u);
+    EXPECT_EQ(host.grid->thumbnailsInFlight(), 0u) << "every request answered";
+}

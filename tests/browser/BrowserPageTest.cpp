@@ -3,6 +3,7 @@
 // drawing, and the Playback page's layout, sources, filters and new outputs.
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -25,6 +26,7 @@
 #include "browser/MyImageScroller.h"
 #include "camera/files/QFFileInfoKeys.h"
 #include "kit/FileChooser.h"
+#include "kit/MyFont.h"
 #include "kit/ShellNotifications.h"
 #include "kit/Trash.h"
 #include "kit/ViewerNotifications.h"
@@ -521,4 +523,10 @@ TEST(MultiWindow, OutputsIntoTheShownFolderAddAThumbnail) {
         }
         delete page;
     }
+}
+
+TEST(MyImageItem, CameraCellFontIsLiberationSans) {
+    const QFont font = kit::MyFont::fontForName("ArialMT", 9);
+    EXPECT_EQ(font.family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans") << "the face is installed";
 }
