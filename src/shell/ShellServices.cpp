@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
+#include "camerapages/WifiWarningDialog.h"
 #include "kit/DialogAbout.h"
-#include "kit/KitStrings.h"
 #include "kit/WarningDialog.h"
 #include "output/DialogCombine.h"
 #include "output/sns/SNSController.h"
@@ -16,14 +16,6 @@ namespace {
 // The account settings report nothing the shell uses.
 class QuietSNSDelegate : public SNSDelegate {};
 
-// Stands in for the connection-failed dialog until the camera pages bring theirs: the kit's
-// warning with the connection text; its OK acts as Retry.
-void fallbackConnectionWarning(const QRectF& frame) {
-    kit::WarningDialog::displayWaringWideMessageFile(
-        frame, true, kit::KitStrings::localized("STR_Connection_failed"), std::nullopt,
-        QApplication::activeWindow());
-}
-
 }  // namespace
 
 ShellServices ShellServices::standard() {
@@ -31,8 +23,11 @@ ShellServices ShellServices::standard() {
     s.makeLink = [](std::weak_ptr<WiFiInterfaceDelegate> delegate) {
         return WiFiInterface::create(std::move(delegate));
     };
-    s.displayWarning = fallbackConnectionWarning;
-    s.closeWarning = [] {};
+    s.displayWarning = [](const QRectF& frame) {
+        camerapages::WifiWarningDialog::displayWarning(frame.toRect(),
+                                                       QApplication::activeWindow());
+    };
+    s.closeWarning = [] { camerapages::WifiWarningDialog::closeWarning(); };
     s.warn = [](const QRectF& frame, const QString& message, const std::optional<QString>& file) {
         kit::WarningDialog::displayWaringWideMessageFile(frame, true, message, file,
                                                          QApplication::activeWindow());
