@@ -1,10 +1,9 @@
 #include "camerapages/WiFiViewerWindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QStandardPaths>
 
 #include "camera/files/QFURL.h"
+#include "camerapages/PagePanels.h"
 #include "camerapages/StitchViewSteering.h"
 #include "camerapages/WiFiCameraCodes.h"
 #include "camerapages/WiFiDownloadName.h"
@@ -444,19 +443,8 @@ void WiFiViewerWindow::openMenu(int balloonMode, Tool button) {
     if (list == nullptr) {
         return;
     }
-    const QScreen* screen =
-        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect screenQt = screen != nullptr ? screen->geometry() : kit::primaryScreenQt();
-    const QRect visibleQt = screen != nullptr ? screen->availableGeometry() : screenQt;
-    const QRectF page =
-        kit::yUpFromQtRect(QRect(view_bg->mapToGlobal(QPoint(0, 0)), view_bg->size()), screenQt);
-    const QRectF b = tools_[button]->geometry();
-    const double viewerY = state_.bFullScreen ? view_viewer->y() : 0.0;
-    const QPointF anchor(page.x() + b.x() + b.width() / 2.0,
-                         page.y() + page.height() - b.y() - b.height() - viewerY);
-    balloonWnd_->setListPosScreenList(balloonMode, anchor, kit::yUpFromQtRect(visibleQt, screenQt),
-                                      *list, screenQt);
-    balloonWnd_->setIsVisible(true);
+    showBalloonUnder(*balloonWnd_, balloonMode, view_bg, tools_[button]->geometry(),
+                     state_.bFullScreen ? view_viewer->y() : 0.0, *list);
 }
 
 void WiFiViewerWindow::closeMenu() {
@@ -531,14 +519,7 @@ void WiFiViewerWindow::ControlDialogOnSlider(kit::ControlDialog* sender, int spe
 }
 
 void WiFiViewerWindow::closeControlDialog() {
-    if (!controlDlg_) {
-        return;
-    }
-    // The panel may be the caller (its close button): it goes once its call has returned.
-    kit::ControlDialog* dialog = controlDlg_.release();
-    dialog->panel()->close();
-    dialog->panel()->deleteLater();
-    dialog->deleteLater();
+    releaseControlPanel(controlDlg_);
 }
 
 void WiFiViewerWindow::onBtnReset() {

@@ -1,10 +1,9 @@
 #include "camerapages/WiFiWindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 
+#include "camerapages/PagePanels.h"
 #include "camerapages/StitchViewSteering.h"
 #include "camerapages/WiFiCameraCodes.h"
 #include "camerapages/WiFiFrameGate.h"
@@ -571,18 +570,7 @@ void WiFiWindow::openBalloon(int balloonMode, kit::MyButton* button) {
     if (list == nullptr) {
         return;
     }
-    const QScreen* screen =
-        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect screenQt = screen != nullptr ? screen->geometry() : kit::primaryScreenQt();
-    const QRect visibleQt = screen != nullptr ? screen->availableGeometry() : screenQt;
-    const QRectF page =
-        kit::yUpFromQtRect(QRect(view_bg->mapToGlobal(QPoint(0, 0)), view_bg->size()), screenQt);
-    const QRectF b = button->geometry();
-    const QPointF anchor(page.x() + b.x() + b.width() / 2.0,
-                         page.y() + page.height() - b.y() - b.height());
-    balloonWnd_->setListPosScreenList(balloonMode, anchor, kit::yUpFromQtRect(visibleQt, screenQt),
-                                      *list, screenQt);
-    balloonWnd_->setIsVisible(true);
+    showBalloonUnder(*balloonWnd_, balloonMode, view_bg, button->geometry(), 0.0, *list);
 }
 
 void WiFiWindow::closeBalloon() {
@@ -727,14 +715,7 @@ void WiFiWindow::setButtonEnabledByCalib(bool on) {
 }
 
 void WiFiWindow::closeControlDialog() {
-    if (!controlDlg_) {
-        return;
-    }
-    // The panel may be the caller (its close button): it goes once its call has returned.
-    kit::ControlDialog* dialog = controlDlg_.release();
-    dialog->panel()->close();
-    dialog->panel()->deleteLater();
-    dialog->deleteLater();
+    releaseControlPanel(controlDlg_);
 }
 
 }  // namespace camerapages

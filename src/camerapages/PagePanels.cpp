@@ -1,0 +1,37 @@
+#include "camerapages/PagePanels.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "kit/ScreenGeometry.h"
+
+namespace camerapages {
+
+void showBalloonUnder(kit::BalloonWindow& balloon, int mode, const QWidget* page,
+                      const QRectF& button, double lowerBy,
+                      const std::vector<kit::BalloonButtonData>& list) {
+    const QScreen* screen =
+        page->screen() != nullptr ? page->screen() : QGuiApplication::primaryScreen();
+    const QRect screenQt = screen != nullptr ? screen->geometry() : kit::primaryScreenQt();
+    const QRect visibleQt = screen != nullptr ? screen->availableGeometry() : screenQt;
+    const QRectF frame =
+        kit::yUpFromQtRect(QRect(page->mapToGlobal(QPoint(0, 0)), page->size()), screenQt);
+    const QPointF anchor(frame.x() + button.x() + button.width() / 2.0,
+                         frame.y() + frame.height() - button.y() - button.height() - lowerBy);
+    balloon.setListPosScreenList(mode, anchor, kit::yUpFromQtRect(visibleQt, screenQt), list,
+                                 screenQt);
+    balloon.setIsVisible(true);
+}
+
+void releaseControlPanel(std::unique_ptr<kit::ControlDialog>& panel) {
+    if (!panel) {
+        return;
+    }
+    // The panel may be the caller (its close button): it goes once its call has returned.
+    kit::ControlDialog* dialog = panel.release();
+    dialog->panel()->close();
+    dialog->panel()->deleteLater();
+    dialog->deleteLater();
+}
+
+}  // namespace camerapages
