@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeasures.h"
 #include "browser/MyImageGrid.h"
 #include "camera/files/QFURL.h"
 #include "fixtures/CameraClips.h"
@@ -58,25 +59,10 @@ std::string cacheFolder(int count) {
     return folder;
 }
 
-long rssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return 0;
-}
+using browserbench::percentile;
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+long rssKiB() {
+    return browserbench::statusKiB();
 }
 
 class Done : public MyImageGridDelegate {
@@ -150,6 +136,11 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
+    // The camera benchmark's link settings go to a settings folder of its own.
+    char settings[] = "/tmp/zss-browser-bench-config.XXXXXX";
+    if (mkdtemp(settings) != nullptr) {
+        setenv("XDG_CONFIG_HOME", settings, 1);
+    }
     QApplication app(argc, argv);
     kit::MainQueueQtExecutor::bind();
     benchmark::Initialize(&argc, argv);
