@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -11,6 +14,8 @@
 #include "camerapages/WiFiCameraCodes.h"
 #include "camerapages/WiFiWindowNotifications.h"
 #include "kit/FileChooser.h"
+#include "kit/KitStrings.h"
+#include "kit/MyTextView.h"
 #include "kit/ShellNotifications.h"
 #include "kit/ViewerNotifications.h"
 #include "platform/NotificationCenter.h"
@@ -239,6 +244,34 @@ TEST_F(WiFiViewerWindowTest, DownloadIntoTheWorkingFolderTakesTheNextFreeName) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->get(kKeySaveURL).toString(),
               QFURL::fileURL((folder / "R0010001(2).JPG").string()).toString());
+}
+
+TEST_F(WiFiViewerWindowTest, RefusedCameraNameIsReportedAndNothingPosted) {
+    const struct { const char* name; } kCases[] = {{"../x.JPG"}, {"a/b.MP4"}, {".JPG"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        posts.clear();
+        show(c.name, 1920, 960);
+        QString fileLine;
+        QString message;
+        QTimer::singleShot(0, qApp, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == "WarningDialog" && w->isVisible()) {
+                    if (auto* box = w->findChild<QLabel*>()) {
+                        message = box->text();
+                    }
+                    for (auto* line : w->findChildren<kit::MyTextView*>()) {
+                        fileLine += line->text();
+                    }
+                    w->findChild<kit::MyButton*>("btn_OK")->click();
+                }
+            }
+        });
+        page->onBtnDownload();
+        EXPECT_TRUE(posts.empty());
+        EXPECT_TRUE(fileLine.contains(c.name)) << fileLine.toStdString();
+        EXPECT_EQ(message, kit::KitStrings::localized("STR_Save_Failed"));
+    }
 }
 
 TEST_F(WiFiViewerWindowTest, WithoutAWorkingFolderTheSavePanelChooses) {
