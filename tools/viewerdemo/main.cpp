@@ -1,7 +1,10 @@
 // viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] [--full]
 //                  [--export OUT.mp4 [--output-size N] [--record-path]]
+//                  [--cinema] [--dialogs DIR]
 // viewerdemo --make-samples DIR
 //
+// --cinema shows the cinematic-edit dialog beside the view (its markers are logged); --dialogs
+// saves it in its editing, tracking and held states as PNG files in DIR and ends.
 // Opens FILE (a camera movie or still) in slot 0 of the player and shows it in a StitchView with
 // the projection, direction and aspect given (by default the one that suits the file). Movies
 // play in a loop. The view follows the mouse, the wheel and the arrow, ";" and "-" keys. With
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "DemoCinema.h"
 #include "DemoExport.h"
 #include "DemoOverlay.h"
 #include "fixtures/CameraClips.h"
@@ -35,7 +39,8 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
 #include "platform/NotificationCenter.h"
-#include "viewer/PlayerFrameFeed.h"
+#include "viewer/CinemaEditController.h"
+#include "viewer/StitchView_PlayerWrapper.h"
 #include "viewer/StitchView.h"
 
 namespace {
@@ -53,6 +58,8 @@ struct Options {
     int outputSize = 3;
     bool recordPath = false;
     bool full = false;
+    bool cinema = false;
+    std::string dialogs;
 };
 
 int usage() {
@@ -60,6 +67,7 @@ int usage() {
                  "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] "
                  "[--full]\n"
                  "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
+                 "                       [--cinema] [--dialogs DIR]\n"
                  "       viewerdemo --make-samples DIR\n");
     return 2;
 }
@@ -90,6 +98,10 @@ std::optional<Options> parse(int argc, char** argv) {
                 return std::nullopt;
             }
             o.outputSize = *v;
+        } else if (arg == "--cinema") {
+            o.cinema = true;
+        } else if (arg == "--dialogs" && hasValue) {
+            o.dialogs = argv[++i];
         } else if (arg == "--full") {
             o.full = true;
         } else if (arg == "--record-path") {
@@ -134,12 +146,18 @@ int makeSamples(const std::string& dir) {
     fisheye.frames = 60;
     fisheye.picture = fixtures::Picture::Position;
     fisheye.level = std::array<double, 3>{0, -1, 0};
+    fixtures::ClipRecipe patch;  // for object tracking: a patch turning 1 degree per frame
+    patch.width = 1440;
+    patch.height = 720;
+    patch.frames = 90;
+    patch.picture = fixtures::Picture::MovingPatch;
     const struct {
         const char* name;
         bool movie;
         const fixtures::ClipRecipe& recipe;
     } kSamples[] = {
         {"dual-fisheye.mp4", true, dual},
+        {"moving-patch.mp4", true, patch},
         {"fisheye.mp4", true, fisheye},
         {"fisheye.jpg", false, fisheye},
     };
@@ -223,7 +241,10 @@ int main(int argc, char** argv) {
         window.view = view;
         const auto sharedPlayer = std::make_shared<media::MyAVPlayer>();
         media::MyAVPlayer& player = *sharedPlayer;
-        viewer::PlayerFrameFeed feed(&player, view);
+        viewer::StitchView_PlayerWrapper::sharedStitchView_PlayerWrapper().setIDPlayerView(
+            &window, sharedPlayer, view);
+        const viewer::CinemaEditController& feed =
+            viewer::CinemaEditController::sharedCinemaEditController();
         std::unique_ptr<DemoOverlay> overlay;
         if (options->exportPath.empty()) {
             overlay = std::make_unique<DemoOverlay>(sharedPlayer, *view, options->full);
@@ -288,6 +309,17 @@ int main(int argc, char** argv) {
                 });
             window.show();
             view->setFocus();
+            std::unique_ptr<DemoCinema> cinema;
+            if (options->cinema || !options->dialogs.empty()) {
+                cinema = std::make_unique<DemoCinema>(sharedPlayer, *view, window.frameGeometry(),
+                                                      shown.unfold);
+            }
+            if (cinema && !options->dialogs.empty()) {
+                QTimer::singleShot(500, view, [&] {
+                    result = cinema->grabStates(QString::fromStdString(options->dialogs)) ? 0 : 1;
+                    QApplication::quit();
+                });
+            }
             if (exporting && !options->recordPath) {
                 QTimer::singleShot(0, view, startExport);
             } else if (!movie && !options->exportPath.empty()) {
@@ -316,7 +348,9 @@ int main(int argc, char** argv) {
                 poll.start();
             }
             const int code = QApplication::exec();
-            result = options->grab.empty() && options->exportPath.empty() ? code : result;
+            result = options->grab.empty() && options->exportPath.empty() && options->dialogs.empty()
+                         ? code
+                         : result;
             player.setRateRate(0, 0.0f);
             window.overlay = nullptr;
         }
