@@ -40,8 +40,8 @@
 #include "media/OutputSizeTable.h"
 #include "platform/NotificationCenter.h"
 #include "viewer/CinemaEditController.h"
-#include "viewer/StitchView_PlayerWrapper.h"
 #include "viewer/StitchView.h"
+#include "viewer/StitchView_PlayerWrapper.h"
 
 namespace {
 
@@ -348,9 +348,10 @@ int main(int argc, char** argv) {
                 poll.start();
             }
             const int code = QApplication::exec();
-            result = options->grab.empty() && options->exportPath.empty() && options->dialogs.empty()
-                         ? code
-                         : result;
+            result =
+                options->grab.empty() && options->exportPath.empty() && options->dialogs.empty()
+                    ? code
+                    : result;
             player.setRateRate(0, 0.0f);
             window.overlay = nullptr;
         }
