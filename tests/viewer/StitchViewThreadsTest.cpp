@@ -51,6 +51,42 @@ TEST(StitchViewThreads, FramesDrawingAndSettingsFromThreeThreads) {
     EXPECT_TRUE(view.has_image());
 }
 
+// The main thread turns the view with keys, the wheel and the rotation timer while another
+// thread records a path from its frames and switches record mode, as an export's start and end
+// do on the export thread.
+TEST(StitchViewThreads, InteractionBesidePathRecordingAndRecordModeFromAnotherThread) {
+    StitchView view(nullptr, QRect(0, 0, 160, 120));
+    view.setMode(record(0, 3, 106));
+    view.setRolling(10);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        auto frame = quadrantFrame(64, 64);
+        view.setProc(true);
+        for (int i = 0; !stop.load(); ++i) {
+            view.SetPixelFrameTimeNo(frame, platform::media::MediaTime{i, 30}, 0);
+            if (i % 16 == 0) {
+                view.setRecModeDir(i % 32 == 0, 0, 0);
+            }
+        }
+        view.setProc(false);
+        view.setRecModeDir(false, 0, 0);
+    });
+    int i = 0;
+    // Until the worker has recorded a stretch of path (or the deadline passes).
+    EXPECT_TRUE(viewertest::pumpUntil([&] {
+        view.setPTR(i % 2 == 0 ? StitchView::kBitLeft : StitchView::kBitZoomIn);
+        view.scrollWheel(0.0f, 1.0f);
+        view.setRolling(i++ % 3 == 0 ? 0 : 10);
+        return i >= 60 && view.recordedPathLength() >= 30;
+    }));
+    stop = true;
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.getRec());
+    EXPECT_FALSE(view.getProc());
+    EXPECT_GE(view.recordedPathLength(), 30u);
+}
+
 // Two views rendering into their rings on two threads share one slot counter: 24 renders take
 // each counter value once, so every slot number comes up exactly twice.
 TEST(StitchViewThreads, TwoViewsShareTheRingCounter) {
