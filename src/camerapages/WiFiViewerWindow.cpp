@@ -1,5 +1,6 @@
 #include "camerapages/WiFiViewerWindow.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QStandardPaths>
 
 #include "camera/files/QFURL.h"
@@ -185,6 +186,16 @@ void WiFiViewerWindow::awakeFromNib() {
     txt_time->setFringeCol(true, QColor(76, 76, 76));
     txt_time->hide();
 
+    // Everything on the overlay fades together.
+    std::vector<QWidget*> faded(twins_.begin(), twins_.end());
+    faded.insert(faded.end(),
+                 {img_osd_separator, btn_prev, btn_next, btn_enlarge, txt_time, txt_filename});
+    for (QWidget* w : faded) {
+        auto* effect = new QGraphicsOpacityEffect(w);
+        effect->setOpacity(1.0);
+        w->setGraphicsEffect(effect);
+        osdEffects_.push_back(effect);
+    }
     overlay_ = new WiFiViewerOverlay(this, [this](double alpha) { setOSDAlpha(alpha); });
 
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -339,6 +350,10 @@ void WiFiViewerWindow::setButtonHidden(bool playerOnly) {
 
 // ---- overlay ----
 
+double WiFiViewerWindow::overlayOpacity() const {
+    return osdEffects_.empty() ? 1.0 : osdEffects_.front()->opacity();
+}
+
 void WiFiViewerWindow::updateOSD() {
     if (overlay_ != nullptr) {
         overlay_->update(state_.bFullScreen);
@@ -346,8 +361,9 @@ void WiFiViewerWindow::updateOSD() {
 }
 
 void WiFiViewerWindow::setOSDAlpha(double alpha) {
-    QWidget* const overlayWidgets[] = {btn_prev, btn_next,     btn_enlarge,
-                                       txt_time, txt_filename, img_osd_separator};
+    for (QGraphicsOpacityEffect* effect : osdEffects_) {
+        effect->setOpacity(alpha);
+    }
     if (alpha > 0.0) {
         setButtonHidden(state_.bFullScreen);
         btn_prev->show();
@@ -360,7 +376,8 @@ void WiFiViewerWindow::setOSDAlpha(double alpha) {
     for (kit::MyButton* twin : twins_) {
         twin->hide();
     }
-    for (QWidget* w : overlayWidgets) {
+    for (QWidget* w : std::initializer_list<QWidget*>{btn_prev, btn_next, btn_enlarge, txt_time,
+                                                      txt_filename, img_osd_separator}) {
         w->hide();
     }
 }

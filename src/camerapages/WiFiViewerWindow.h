@@ -6,6 +6,7 @@
 // for (back, previous, next, delete, download, enlarge) and never talks to the camera.
 // Main thread only.
 
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QRect>
 
@@ -94,6 +95,8 @@ public:
     // ---- read by tests ----
     const WiFiViewerState& state() const { return state_; }
     WiFiViewerOverlay* overlay() const { return overlay_; }
+    // The opacity the overlay's controls are drawn with.
+    double overlayOpacity() const;
     kit::BalloonWindow* balloon() const { return balloonWnd_.get(); }
     kit::ControlDialog* controlDialog() const { return controlDlg_.get(); }
     bool calibrating() const { return bCalib; }
@@ -142,6 +145,7 @@ private:
     std::array<kit::MyButton*, kToolCount> tools_{};
     std::array<kit::MyButton*, kToolCount> twins_{};
     WiFiViewerOverlay* overlay_ = nullptr;
+    std::vector<QGraphicsOpacityEffect*> osdEffects_;  // owned by their widgets
     WiFiViewSteering* steering_ = nullptr;
     std::unique_ptr<kit::BalloonWindow> balloonWnd_;
     std::unique_ptr<kit::ControlDialog> controlDlg_;

@@ -198,7 +198,12 @@ TEST_F(WiFiViewerWindowTest, OverlayFadesOnlyInThePlayerOnlyLayout) {
     EXPECT_EQ(osd->idleTimer().interval(), WiFiViewerOverlay::kIdleMs);
     osd->idleStep();  // the hold ran out
     EXPECT_FALSE(osd->showing());
-    int steps = 0;
+    for (int i = 0; i < 5; ++i) {
+        osd->fadeStep();
+    }
+    EXPECT_NEAR(page->overlayOpacity(), 0.5, 1e-6);
+    EXPECT_FALSE(page->twin(WiFiViewerWindow::kBack)->isHidden());
+    int steps = 5;
     while (osd->fadeTimer().isActive() && steps < 20) {
         osd->fadeStep();
         ++steps;
@@ -275,7 +280,10 @@ TEST_F(WiFiViewerWindowTest, RefusedCameraNameIsReportedAndNothingPosted) {
 }
 
 TEST_F(WiFiViewerWindowTest, WithoutAWorkingFolderTheSavePanelChooses) {
-    ASSERT_TRUE(platform::UserDefaults::standard().set("CURRENT_DIR", "/nonexistent/folder").ok());
+    // A working folder that is a file counts as none, as a missing one does.
+    const fs::path notAFolder = kScratch / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    ASSERT_TRUE(platform::UserDefaults::standard().set("CURRENT_DIR", notAFolder.string()).ok());
     std::vector<kit::FileChooser::Request> requests;
     QStringList answer;
     kit::FileChooser::setScriptForTesting([&](const kit::FileChooser::Request& r) {
