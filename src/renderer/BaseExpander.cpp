@@ -982,10 +982,8 @@ void BaseExpander::makeStencilCircle(float radius, bool scaled, bool outline) {
     } else if (w > 0) {
         fx = static_cast<float>(h) / static_cast<float>(w);
     }
-    std::vector<float> vertices;
-    std::vector<float> uvs;
-    fanCircle(radius, fx, fy, &vertices, &uvs);
-    makeStencilCircle(66, uvs.data(), vertices.data(), scaled);
+    fanCircle(radius, fx, fy, &stencilVertices_, &stencilUvs_);
+    makeStencilCircle(66, stencilUvs_.data(), stencilVertices_.data(), scaled);
     if (outline) {
         const float a = 0.999f / (viewScale_ != 0.0f ? viewScale_ : 1.0f);
         const float square[15] = {-a, a, 0, -a, -a, 0, a, -a, 0, a, a, 0, -a, a, 0};

@@ -278,6 +278,9 @@ protected:
     // Overlay arrays of drawFrameOSD, kept between frames.
     std::vector<float> osdUvs_;
     std::vector<float> osdVertices_;
+    // The stencil circle's fan, kept so its storage lasts from frame to frame.
+    std::vector<float> stencilVertices_;
+    std::vector<float> stencilUvs_;
     std::vector<ocvr_osd_box_info_t> osdBoxes_;
 
     bool roundInversed_ = false;
