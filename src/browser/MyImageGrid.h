@@ -231,6 +231,8 @@ private:
     bool confirmDelete(const QRectF& rect, const std::optional<QString>& name);
     void runCameraDeleteStep(uint64_t job);
     void finishCameraDelete();
+    // A selection delete ends with no current cell, an empty selection and the panel complete.
+    void endSelectionDelete();
     void finishCurrentDelete(MyImageItem* cell);
     void refreshCameraList();
     void applyCameraRefresh(const std::vector<platform::Dictionary>* list);

@@ -194,11 +194,7 @@ void MyImageGrid::deleteSelectedFiles(QWidget* view, int64_t device) {
     showProgressDlgRect(single ? current->getURL() : std::string(), rect);
     if (!isCameraCell(current)) {
         trashCells(selectedCells_);
-        clearSelection();
-        selectedCell_ = nullptr;
-        updateLayout();
-        notifyCellsCount();
-        maskdlg_->setComplete();
+        endSelectionDelete();
         return;
     }
     // Highest index first: a delete then never moves an index still to be sent.
@@ -227,6 +223,16 @@ void MyImageGrid::deleteSelectedFiles(QWidget* view, int64_t device) {
     setDeleteBusy(true);
     maskdlg_->setProgress(0);
     runCameraDeleteStep(deleteJobSerial_);
+}
+
+void MyImageGrid::endSelectionDelete() {
+    clearSelection();
+    selectedCell_ = nullptr;
+    updateLayout();
+    notifyCellsCount();
+    if (maskdlg_) {
+        maskdlg_->setComplete();
+    }
 }
 
 void MyImageGrid::runCameraDeleteStep(uint64_t serial) {
@@ -266,13 +272,7 @@ void MyImageGrid::runCameraDeleteStep(uint64_t serial) {
 
 void MyImageGrid::finishCameraDelete() {
     deleteJob_.reset();
-    clearSelection();
-    selectedCell_ = nullptr;
-    updateLayout();
-    notifyCellsCount();
-    if (maskdlg_) {
-        maskdlg_->setComplete();
-    }
+    endSelectionDelete();
     refreshCameraList();
 }
 

@@ -150,22 +150,9 @@ void MyImageGrid::clearCells() {
 void MyImageGrid::removeCell(const std::string& fileURL) {
     const auto it = std::find_if(cells_.begin(), cells_.end(),
                                  [&](const MyImageItem* c) { return c->getURL() == fileURL; });
-    if (it == cells_.end()) {
-        return;
+    if (it != cells_.end()) {
+        removeCellItem(*it);
     }
-    MyImageItem* cell = *it;
-    cells_.erase(it);
-    extractCells_.erase(std::remove(extractCells_.begin(), extractCells_.end(), cell),
-                        extractCells_.end());
-    // A removed cell leaves the selection; the current one passes to the first selected left.
-    selectedCells_.erase(std::remove(selectedCells_.begin(), selectedCells_.end(), cell),
-                         selectedCells_.end());
-    if (selectedCell_ == cell) {
-        selectedCell_ = selectedCells_.empty() ? nullptr : selectedCells_.front();
-    }
-    cell->hide();
-    cell->deleteLater();
-    setNeedsLayout();
 }
 
 void MyImageGrid::addThumbnail(const std::string& fileURL) {
