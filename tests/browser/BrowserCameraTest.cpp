@@ -356,6 +356,12 @@ TEST_F(BrowserCameraTest, DeleteFromTheViewerRenumbersAndRefreshes) {
     host.grid->selectedItem(host.grid->cells()[1]);
     sim.clearPackets();
     host.grid->deleteCurrentFile(nullptr);
+    // Until the camera's list has come back, no other delete starts.
+    EXPECT_TRUE(host.grid->isDeleteBusy());
+    host.grid->selectedItem(host.grid->cells()[0]);
+    host.grid->deleteSelectedFiles(nullptr, 410);
+    EXPECT_EQ(answer.deleteFiles.size(), 1u) << "no second confirmation";
+    host.grid->selectedItem(host.grid->cells()[1]);
     ASSERT_TRUE(waitDeleted());
     ASSERT_EQ(sim.packets(camerasim::kDelFile).size(), 1u);
     EXPECT_EQ(deleteIndexes(sim.packets(camerasim::kDelFile)[0]), std::vector<int32_t>{2});

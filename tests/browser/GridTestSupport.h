@@ -18,12 +18,14 @@
 #include "browser/MyImageGrid.h"
 #include "camera/files/QFURL.h"
 #include "fixtures/CameraClips.h"
+#include "platform/WaitScale.h"
 
 namespace gridtest {
 
 // Runs the event loop (and so the main queue) until the condition holds or 20 s have gone.
 inline bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + platform::scaledWait(std::chrono::seconds(20));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
