@@ -230,7 +230,7 @@ void CinemaEditController::stepMovie(Frame frame) {
     }
     inProgress_.store(true);
     if (stepObserver_) {
-        stepObserver_();
+        stepObserver_(true);
     }
     applyMotion(*p, *v, frame.time);
     if (statusCinemaEdit_.load() == kStatusTracking) {
@@ -244,6 +244,9 @@ void CinemaEditController::stepMovie(Frame frame) {
     }
     if (StitchView* still = view()) {
         still->update();
+    }
+    if (stepObserver_) {
+        stepObserver_(false);
     }
     inProgress_.store(false);
 }

@@ -79,8 +79,9 @@ public:
     uint64_t framesShown() const { return shown_.load(); }
     uint64_t framesTracked() const { return tracked_.load(); }
     uint64_t framesDropped() const { return dropped_.load(); }
-    // Runs inside every movie step, after the in-progress flag is set (tests post frames there).
-    void setStepObserverForTesting(std::function<void()> observer) {
+    // Called with true when a movie step begins (after the in-progress flag is set) and with
+    // false when it ends: tests post frames there, the benchmark times the steps.
+    void setStepObserver(std::function<void(bool begins)> observer) {
         stepObserver_ = std::move(observer);
     }
 
@@ -106,7 +107,7 @@ private:
 
     ObjectTrackingController& tracking_;
     kit::WeakDelegate<CinemaEditControllerDelegate> delegate_;  // main thread only
-    std::function<void()> stepObserver_;                        // main thread only
+    std::function<void(bool)> stepObserver_;                    // main thread only
 
     // Guarded by mutex_: the binding, read by the display observer and the export thread.
     mutable std::mutex mutex_;

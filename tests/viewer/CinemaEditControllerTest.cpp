@@ -53,8 +53,8 @@ protected:
 
 TEST_F(CinemaEditControllerTest, FramesDuringAStepAreReleasedAndTheNextOneIsShown) {
     std::vector<std::weak_ptr<platform::PixelBuffer>> duringStep;
-    hook.setStepObserverForTesting([&] {
-        if (duringStep.empty()) {
+    hook.setStepObserver([&](bool begins) {
+        if (begins && duringStep.empty()) {
             duringStep.push_back(postFrame(1));
             duringStep.push_back(postFrame(2));
         }
@@ -89,8 +89,8 @@ TEST_F(CinemaEditControllerTest, InTrackingEveryFrameReachesTheTracker) {
     hook.startTracking(1);
     ASSERT_EQ(hook.statusCinemaEdit(), CinemaEditController::kStatusTracking);
     int posted = 0;
-    hook.setStepObserverForTesting([&] {
-        if (posted < 2) {
+    hook.setStepObserver([&](bool begins) {
+        if (begins && posted < 2) {
             posted += 2;
             (void)postFrame(10);
             (void)postFrame(11);
