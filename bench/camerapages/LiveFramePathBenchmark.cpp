@@ -106,7 +106,7 @@ void BM_SustainedFromServer(benchmark::State& state) {
     options.camera = camerapages::kCamera430;
     options.timeScale = 0.1;
     options.framesPerSecond = 1000;  // as fast as the link takes them
-    options.framesPerConnection = 2000;
+    options.framesPerConnection = 1500;
     options.frame = camerapeer::CameraPeer::makePicture(width, width / 2);
     camerapeer::CameraPeer peer(options);
     if (!peer.start().ok()) {
@@ -137,7 +137,7 @@ void BM_SustainedFromServer(benchmark::State& state) {
         const uint64_t arrived0 = link->arrived.load();
         QElapsedTimer timer;
         timer.start();
-        waitFor([&] { return timer.elapsed() >= 3000; }, 4000);
+        waitFor([&] { return timer.elapsed() >= 2000; }, 3000);
         seconds += static_cast<double>(timer.elapsed()) / 1000.0;
         shown += page->shownFrames() - shown0;
         arrived += link->arrived.load() - arrived0;

@@ -75,6 +75,7 @@ TEST_P(LiveViewEndToEndTest, LiveViewReachesThePageAndStopsWithTheLink) {
     options.camera = cameraCode;
     options.timeScale = 0.1;
     options.framesPerSecond = 30;
+    options.framesPerConnection = 150;
     camerapeer::CameraPeer peer(options);
     ASSERT_TRUE(peer.start().ok());
     for (const auto& [key, value] : peer.userDefaults()) {

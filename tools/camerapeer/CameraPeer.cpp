@@ -109,20 +109,16 @@ platform::Status CameraPeer::start() {
     responder_.setReplies({camerasim::DiscoveryResponder::Reply(productName(options_.camera),
                                                                 "127.0.0.1", sim_.port())});
     serveFiles();
+    buildLiveStreams();
     platform::Status status =
         video_.start([this](int, const std::string& request) { return liveReply(request); });
     if (!status) {
         return status;
     }
     status = audio_.start([this](int, const std::string&) {
-        liveviewserver::MultipartWriter w(dialect(options_.camera));
-        w.response();
-        for (int i = 0; i < options_.framesPerConnection; ++i) {
-            w.part("audio/g711-mlaw", std::string(320, '\x7f'));
-        }
         liveviewserver::Reply r;
-        r.bytes = w.bytes();
-        r.chunkBytes = 4096;
+        r.bytes = soundStream_;
+        r.splits = soundSplits_;
         r.pause = std::chrono::milliseconds(40);
         r.holdOpen = true;
         return r;
@@ -149,17 +145,27 @@ void CameraPeer::stop() {
     files_.stop();
 }
 
-liveviewserver::Reply CameraPeer::liveReply(const std::string& request) const {
-    liveviewserver::MultipartWriter w(dialect(options_.camera));
-    w.response();
-    liveviewserver::Reply r;
-    const bool sound = request.find("start_audio") != std::string::npos;
+void CameraPeer::buildLiveStreams() {
+    // Built once: a connection only copies them, so it answers at once however large they are.
     const std::string frame = asString(options_.frame);
-    for (int i = 0; i < options_.framesPerConnection; ++i) {
-        r.splits.push_back(w.bytes().size());
-        w.part(sound ? "audio/g711-mlaw" : "image/jpeg", sound ? std::string(320, '\x7f') : frame);
+    const std::string sound(320, '\x7f');
+    for (bool audio : {false, true}) {
+        liveviewserver::MultipartWriter w(dialect(options_.camera));
+        w.response();
+        std::vector<size_t>& splits = audio ? soundSplits_ : videoSplits_;
+        for (int i = 0; i < options_.framesPerConnection; ++i) {
+            splits.push_back(w.bytes().size());
+            w.part(audio ? "audio/g711-mlaw" : "image/jpeg", audio ? sound : frame);
+        }
+        (audio ? soundStream_ : videoStream_) = w.bytes();
     }
-    r.bytes = w.bytes();
+}
+
+liveviewserver::Reply CameraPeer::liveReply(const std::string& request) const {
+    const bool sound = request.find("start_audio") != std::string::npos;
+    liveviewserver::Reply r;
+    r.bytes = sound ? soundStream_ : videoStream_;
+    r.splits = sound ? soundSplits_ : videoSplits_;
     r.pause = std::chrono::milliseconds(1000 / std::max(1, options_.framesPerSecond));
     r.holdOpen = true;
     return r;

@@ -63,6 +63,7 @@ public:
 
 private:
     void serveFiles();
+    void buildLiveStreams();
     liveviewserver::Reply liveReply(const std::string& request) const;
 
     PeerOptions options_;
@@ -73,6 +74,11 @@ private:
     liveviewserver::LiveViewServer audio_;
     uint16_t replyPort_ = 0;
     std::vector<std::string> fileNames_;
+    // Written by start() before the servers run; read by their connection threads.
+    std::string videoStream_;
+    std::vector<size_t> videoSplits_;
+    std::string soundStream_;
+    std::vector<size_t> soundSplits_;
     std::atomic<bool> stopHeartbeat_{false};
     std::thread heartbeat_;
 };

@@ -53,7 +53,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "camerapeer: the camera is 410, 420 or 430\n");
         return 2;
     }
-    options.framesPerConnection = 100000 / std::max(1, options.framesPerSecond);
     camerapeer::CameraPeer peer(options);
     const platform::Status started = peer.start();
     if (!started) {
