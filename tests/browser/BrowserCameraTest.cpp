@@ -393,3 +393,32 @@ TEST_F(BrowserCameraTest, ThumbnailsAreAskedForAWindowAtATime) {
     EXPECT_GT(most, 0u);
     EXPECT_EQ(host.grid->thumbnailsInFlight(), 0u) << "every request answered";
 }
+
+TEST_F(BrowserCameraTest, SwitchToAFolderWhileThumbnailsArriveShowsTheFolderOnly) {
+    connect(430);
+    FileServer::Response slow;
+    slow.status = 404;
+    slow.body = "not here";
+    slow.chunkBytes = 1;
+    slow.chunkDelay = 2ms;
+    const std::vector<CameraFile> list = numbered(40);
+    for (const CameraFile& f : list) {
+        files.setResponse(f.path, slow);
+    }
+    files.setBody("/", fileList(list, 430), "text/xml");
+    host.grid->clearCells();
+    host.grid->startLoadContentsFromWifi(wifi, 430);
+    ASSERT_TRUE(waitFor([&] { return host.grid->cells().size() == 40; }));
+    gridtest::ScratchFolder folder;
+    folder.add("L.JPG", 64, 32, false, 1);
+    ASSERT_TRUE(host.load(folder));
+    // The camera's remaining answers come and go without touching the folder's grid.
+    ASSERT_TRUE(waitFor([&] { return files.requests().size() >= 2; }));
+    wifi->wifiQueue().sync([] {});
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(host.grid->cells().size(), 1u);
+    EXPECT_EQ(host.grid->cells()[0]->info()->fileName(), "L.JPG");
+    EXPECT_FALSE(host.grid->cells()[0]->info()->filePathInfo().has_value());
+}
