@@ -367,6 +367,11 @@ void ViewerRecController::resultLogIn(const SNSController&, const SNSResult& r) 
     const int64_t service = uploadService();
     // Keep the controller alive through the call even if a callback drops it.
     const std::shared_ptr<SNSController> sns = sns_;
+    if (!isMoviePath(file) && service == 1) {
+        // The video service takes no photo and would never answer: say so instead of waiting.
+        endUpload(kit::KitStrings::localized("STR_Share_Photo_Facebook_Account"));
+        return;
+    }
     if (isMoviePath(file)) {
         sns->postMovieUrlTitleDescriptionTypeSns(
             nickname, file, title, paramUpload_.get("SNSDescription").toString(), privacy, service);

@@ -417,33 +417,30 @@ void ViewerWindowOSD::setExportBtnEnabled(bool on) {
     btn_export->setEnabled(on);
 }
 
+void ViewerWindowOSD::hideToolButton(kit::MyButton* button, bool* wish, bool hidden) {
+    *wish = hidden;
+    button->setVisible(!hidden);
+}
 void ViewerWindowOSD::setUnfoldBtnHidden(bool hidden) {
-    bHiddenUnfold = hidden;
-    btn_unfold->setVisible(!hidden);
+    hideToolButton(btn_unfold, &bHiddenUnfold, hidden);
 }
 void ViewerWindowOSD::setViewBtnHidden(bool hidden) {
-    bHiddenView = hidden;
-    btn_view->setVisible(!hidden);
+    hideToolButton(btn_view, &bHiddenView, hidden);
 }
 void ViewerWindowOSD::setControlBtnHidden(bool hidden) {
-    bHiddenControl = hidden;
-    btn_control->setVisible(!hidden);
+    hideToolButton(btn_control, &bHiddenControl, hidden);
 }
 void ViewerWindowOSD::setWBBtnHidden(bool hidden) {
-    bHiddenWB = hidden;
-    btn_wb->setVisible(!hidden);
+    hideToolButton(btn_wb, &bHiddenWB, hidden);
 }
 void ViewerWindowOSD::setEffectBtnHidden(bool hidden) {
-    bHiddenEffect = hidden;
-    btn_effect->setVisible(!hidden);
+    hideToolButton(btn_effect, &bHiddenEffect, hidden);
 }
 void ViewerWindowOSD::setResetBtnHidden(bool hidden) {
-    bHiddenReset = hidden;
-    btn_reset->setVisible(!hidden);
+    hideToolButton(btn_reset, &bHiddenReset, hidden);
 }
 void ViewerWindowOSD::setLensBtnHidden(bool hidden) {
-    bHiddenLens = hidden;
-    btn_lens->setVisible(!hidden);
+    hideToolButton(btn_lens, &bHiddenLens, hidden);
 }
 
 void ViewerWindowOSD::setLevelCorrectionHiddenHireso(bool on, bool hidden, bool hireso) {

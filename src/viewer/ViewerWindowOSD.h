@@ -185,6 +185,8 @@ private:
     kit::MyCustomView* makeView(QWidget* parent, int item);
     void observe();
     bool holdsMovie() const;
+    // Hides a toolbar button and remembers the page's wish for enlarged mode.
+    static void hideToolButton(kit::MyButton* button, bool* wish, bool hidden);
     // Slot 0's time in seconds, 0 without a player or a movie.
     double slotTime() const;
     void resumeAfterSeek(float rate, double value);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../output/OutputDialogTestSupport.h"
+#include "../output/sns/SnsNetFixture.h"
 #include "ViewerOSDTestSupport.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
@@ -45,29 +46,17 @@ private:
     QTimer timer_;
 };
 
-class ViewerShareTest : public ::testing::Test {
+// The fake services with the settings pointing at them and an in-memory credential store, as
+// the upload tests have them, plus the overlay.
+class ViewerShareTest : public snstest::SNSNetTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fake.running());
-        const std::string base = fake.baseURL();
-        set("SNS_YT_AuthURL", base + "/auth");
-        set("SNS_YT_TokenURL", base + "/token");
-        set("SNS_YT_RevokeURL", base + "/revoke");
-        set("SNS_YT_UploadURL", base + "/upload/videos");
-        set("SNS_YT_ClientID", "test-client.apps");
-        set("SNS_FB_GraphURL", base + "/graph");
-        set("SNS_FB_VideoURL", base + "/video");
-        set("SNS_FB_AppID", "4242");
-        set("SNS_FB_ClientToken", "client-token-4242");
-        set("SNS_TimeScale", 0.001);
-        set("SNS_IdleTimeoutMs", 5000);
-        set("SNS_YT_ChunkBytes", 256 * 1024);
         outputtest::clearAccounts();
-        SNSCredentialStore::replaceSystemForTesting(tokens);
+        SNSNetTest::SetUp();
     }
     void TearDown() override {
         bench.reset();
-        SNSCredentialStore::replaceSystemForTesting(nullptr);
+        SNSNetTest::TearDown();
         outputtest::clearAccounts();
     }
     template <class F>
@@ -75,32 +64,6 @@ protected:
         SNSFake::Faults f;
         change(f);
         return f;
-    }
-    static void set(const char* key, platform::Value v) {
-        ASSERT_TRUE(platform::UserDefaults::standard().set(key, std::move(v)).ok());
-    }
-    void storeAccount(int service, const std::string& nickname, const std::string& token) {
-        SNSAccountData data;
-        data.readSNSAccountSettings();
-        data.setNickNameIndexNickname(service, 0, nickname);
-        data.setTokenIndexToken(service, 0, token);
-        data.setExpiryIndexExpiry(service, 0, 4.0e9);
-        data.setDefaultIndexFlag(service, 0, true);
-        ASSERT_TRUE(data.saveSNSAccountSettings());
-        if (service == 1) {
-            fake.addRefreshToken(token);
-        } else {
-            fake.addPhotoToken(token);
-        }
-    }
-    std::string makeFile(const std::string& name, size_t bytes) {
-        const std::string path = dir.file(name);
-        std::string data(bytes, '\0');
-        for (size_t i = 0; i < bytes; ++i) {
-            data[i] = static_cast<char>(i * 131 + 7);
-        }
-        platform::media::testing::writeBytes(path, std::vector<uint8_t>(data.begin(), data.end()));
-        return path;
     }
     // The panel's Share (or the trim panel's): "MyViewerOSDShare" {"OutputURL"}.
     void share(const std::string& file) {
@@ -114,17 +77,14 @@ protected:
         return m != nullptr && m->btn_cancel->_btnstr == kit::KitStrings::localized("STR_OK");
     }
 
-    SNSFake fake;
-    std::shared_ptr<snstest::MemoryCredentialStore> tokens =
-        std::make_shared<snstest::MemoryCredentialStore>();
-    platform::media::testing::ScratchDir dir;
+    platform::media::testing::ScratchDir clips;
     std::unique_ptr<OSDBench> bench = std::make_unique<OSDBench>();
     outputtest::WarningAnswerer warnings;
     ShareAnswerer answers;
 };
 
 TEST_F(ViewerShareTest, AMovieIsPostedWithProgressAndCompletes) {
-    storeAccount(1, "main", "1//stored-refresh");
+    storeAccount(1, 0, "main", "1//stored-refresh");
     const std::string movie = makeFile("out.mp4", 700 * 1024);
     share(movie);
     EXPECT_EQ(answers.shown, 1);
@@ -144,7 +104,7 @@ TEST_F(ViewerShareTest, AMovieIsPostedWithProgressAndCompletes) {
 }
 
 TEST_F(ViewerShareTest, ProgressIsCurrentOverTotalAndResultsHopToTheMainThread) {
-    storeAccount(1, "main", "1//stored-refresh");
+    storeAccount(1, 0, "main", "1//stored-refresh");
     fake.setFaults(
         faults([](SNSFake::Faults& f) { f.slowAnswer = std::chrono::milliseconds(200); }));
     share(makeFile("slow.mp4", 300 * 1024));
@@ -165,8 +125,8 @@ TEST_F(ViewerShareTest, ProgressIsCurrentOverTotalAndResultsHopToTheMainThread) 
 }
 
 TEST_F(ViewerShareTest, APhotoGoesToThePhotoService) {
-    storeAccount(0, "fay", "EAAB-stored");
-    const std::string photo = viewertest::writeStill(dir, "photo.jpg");
+    storeAccount(0, 0, "fay", "EAAB-stored");
+    const std::string photo = viewertest::writeStill(clips, "photo.jpg");
     share(photo);
     ASSERT_NE(rec().maskdlg(), nullptr);
     EXPECT_TRUE(rec().paramUpload().get("SNSHasStill").toBool());
@@ -178,7 +138,7 @@ TEST_F(ViewerShareTest, APhotoGoesToThePhotoService) {
 
 TEST_F(ViewerShareTest, FailuresAreShownLiterallyAndCloseThePanel) {
     // A refused sign-in.
-    storeAccount(1, "main", "1//stored-refresh");
+    storeAccount(1, 0, "main", "1//stored-refresh");
     fake.setFaults(faults([](SNSFake::Faults& f) { f.invalidGrant = true; }));
     share(makeFile("refused.mp4", 10 * 1024));
     ASSERT_TRUE(pumpUntil([&] { return !warnings.messages.empty(); }));
@@ -202,7 +162,7 @@ TEST_F(ViewerShareTest, FailuresAreShownLiterallyAndCloseThePanel) {
 }
 
 TEST_F(ViewerShareTest, AnEarlierSharesLateResultIsIgnored) {
-    storeAccount(1, "main", "1//stored-refresh");
+    storeAccount(1, 0, "main", "1//stored-refresh");
     fake.setFaults(
         faults([](SNSFake::Faults& f) { f.slowAnswer = std::chrono::milliseconds(300); }));
     share(makeFile("first.mp4", 10 * 1024));
@@ -220,7 +180,7 @@ TEST_F(ViewerShareTest, AnEarlierSharesLateResultIsIgnored) {
 }
 
 TEST_F(ViewerShareTest, ClosingTheUploadPanelStopsTheTransfer) {
-    storeAccount(1, "main", "1//stored-refresh");
+    storeAccount(1, 0, "main", "1//stored-refresh");
     fake.setFaults(
         faults([](SNSFake::Faults& f) { f.slowAnswer = std::chrono::milliseconds(100); }));
     const size_t size = 4 * 1024 * 1024;
