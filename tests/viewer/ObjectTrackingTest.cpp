@@ -86,6 +86,31 @@ TEST_F(ObjectTrackingTest, TheViewFollowsThePatchFrameByFrame) {
     }
 }
 
+TEST_F(ObjectTrackingTest, ACutToBlackIsLostAndAddsNoSample) {
+    ASSERT_TRUE(player->seekToTime(0.0));
+    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() >= 1; }));
+    view.setViewAngleYZoom(0.0f, 0.0f, kTrackingZoom);
+    Reports reports;
+    hook.setDelegate(&reports);
+    hook.startTracking(1);
+    ASSERT_TRUE(pumpUntil([&] { return tracking.samples()->size() >= 4; }));
+    const size_t samples = tracking.samples()->size();
+    const double endTime = tracking.endTime();
+    auto black = platform::PixelBuffer::create(1440, 720);
+    {
+        platform::PixelBuffer::ScopedLock lock(black);
+        for (int y = 0; y < 720; ++y) {
+            std::fill_n(lock.row(y), 1440 * 4, uint8_t{0});
+        }
+    }
+    tracking.executeMakeTrackingTime(black, platform::media::MediaTime{1, 3});
+    EXPECT_EQ(reports.lost, 1);
+    EXPECT_EQ(tracking.statusObjectTrack(), ObjectTrackingController::kStatusEnded);
+    EXPECT_EQ(tracking.samples()->size(), samples);
+    EXPECT_EQ(tracking.endTime(), endTime);
+    EXPECT_FALSE(view.getRec());
+}
+
 TEST_F(ObjectTrackingTest, AStartWhilePlayingIsRefused) {
     player->setRateRate(0, 1.0f);
     tracking.setIDPlayerView(&hook, player, &view);
