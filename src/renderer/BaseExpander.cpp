@@ -815,7 +815,9 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     } else {
         param_->SetUsingFBO(true);
         SetViewPort(0, 0, 0);
-        buffers_->setOutputTexture(outW, outH, true);
+        // The target keeps its storage while it has the size: no new one per shown frame. The
+        // size flag is the read-back's to clear, so it cannot decide here.
+        buffers_->setOutputTexture(outW, outH, !buffers_->outputTargetHasSize(outW, outH));
     }
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);

@@ -96,6 +96,29 @@ void BufferControl::createDepthBuffer(int width, int height) {
     GlUtils::checkGlError(kTag, "createDepthBuffer");
 }
 
+bool BufferControl::outputTargetHasSize(int width, int height) const {
+    if (outputTexture_ == 0 || depthStencil_ == 0) {
+        return false;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, outputTexture_);
+    GLint w = 0;
+    GLint h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    GLint previousRb = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    GLint dw = 0;
+    GLint dh = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &dw);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &dh);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRb));
+    return w == width && h == height && dw == width && dh == height;
+}
+
 void BufferControl::setOutputTexture(int width, int height, bool rebuild) {
     glBindTexture(GL_TEXTURE_2D, outputTexture_);
     if (rebuild) {

@@ -52,6 +52,9 @@ public:
     static void bindDefaultFramebuffer();
     static uint32_t defaultFramebuffer();
 
+    // Whether the output target's colour texture and depth-stencil storage both have this size
+    // (asked of GL, as other expanders share them).
+    bool outputTargetHasSize(int width, int height) const;
     uint32_t outputFramebuffer() const { return outputFbo_; }
     uint32_t workFramebuffer() const { return workFbo_; }
     uint32_t inputTexture() const { return inputTexture_; }

@@ -89,6 +89,29 @@ TEST(NoExpander, DrawableShowsTheReadBackTurnedUpsideDown) {
         }));
 }
 
+// A shown frame keeps the output target while it has the output size, and shows the same
+// picture every frame; a new output size gives the target that size.
+TEST(NoExpander, ShownFramesKeepTheTargetWhileItsSizeStands) {
+    Rig rig(kSize, kSize, kSize, kSize, kSize, kSize);
+    ASSERT_NE(rig.context, nullptr);
+    auto* expander = rig.make<NoExpander>();
+    rig.setFrame(0, testrig::fisheyeFrame(kSize, kSize));
+    expander->drawFrame(0, nullptr, nullptr, nullptr);
+    const auto first = rig.readDrawableBgra();
+    expander->drawFrame(0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(rig.readDrawableBgra(), first);
+    {
+        platform::GlContext::Scope scope(*rig.context);
+        EXPECT_TRUE(rig.buffers->outputTargetHasSize(kSize, kSize));
+        EXPECT_FALSE(rig.buffers->outputTargetHasSize(kSize / 2, kSize));
+    }
+    ASSERT_EQ(rig.param->SetOutputInfo(kSize / 2, kSize / 2), 1);
+    expander->drawFrame(0, nullptr, nullptr, nullptr);
+    expander->drawFrame(0, nullptr, nullptr, nullptr);
+    platform::GlContext::Scope scope(*rig.context);
+    EXPECT_TRUE(rig.buffers->outputTargetHasSize(kSize / 2, kSize / 2));
+}
+
 TEST(NoExpander, StoppedViewFillsTheBufferAndLeavesTheDrawableAlone) {
     Rig rig(kSize, kSize, kSize, kSize, kSize, kSize);
     ASSERT_NE(rig.context, nullptr);
