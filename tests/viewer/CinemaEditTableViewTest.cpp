@@ -125,23 +125,24 @@ TEST_F(CinemaEditTableViewTest, EvaluationsWithinOneEntryQueueOneTableUpdate) {
 
 // The export thread evaluates while the dialog's buttons change the list.
 TEST_F(CinemaEditTableViewTest, EvaluationOnTheExportThreadMeetsEditsOnTheMainThread) {
-    std::atomic<bool> done{false};
+    // At least 100,000 evaluations, and they go on until the main thread's 400 edits are done.
+    std::atomic<bool> editsDone{false};
+    std::atomic<int> calls{0};
     std::atomic<int> answered{0};
     std::thread exporter([&] {
         float x = 0.0f;
         float y = 0.0f;
         float zoom = 0.0f;
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < 100000 || !editsDone; ++i) {
             if (path->getItemAngleXAngleYZoom(static_cast<double>(i % 1000) / 100.0, &x, &y,
                                               &zoom)) {
                 answered.fetch_add(1, std::memory_order_relaxed);
             }
+            calls.fetch_add(1, std::memory_order_relaxed);
         }
-        done = true;
     });
-    int round = 0;
-    while (!done) {
-        switch (round++ % 4) {
+    for (int round = 0; round < 400; ++round) {
+        switch (round % 4) {
             case 0:
                 addPoint(*path, static_cast<double>(round % 10), static_cast<float>(round));
                 break;
@@ -160,9 +161,11 @@ TEST_F(CinemaEditTableViewTest, EvaluationOnTheExportThreadMeetsEditsOnTheMainTh
         }
         QCoreApplication::processEvents();
     }
+    editsDone = true;
     exporter.join();
+    QCoreApplication::processEvents();
+    EXPECT_GE(calls.load(), 100000);
     EXPECT_GT(answered.load(), 0);
-    EXPECT_GT(round, 4);
 }
 
 }  // namespace
