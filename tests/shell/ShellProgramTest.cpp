@@ -9,13 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "kit/ShellNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "shell/ShellApplication.h"
+#include "shell/pages/WiFiWindowPage.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace shell {
 namespace {
@@ -32,9 +39,10 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     return true;
 }
 
-TEST(ShellProgram, StartsSwitchesTabsByClicksAndQuits) {
+TEST(ShellProgram, StartsConnectsSwitchesTabsByClicksAndQuits) {
     ShellServices services = ShellServices::standard();
-    // No camera here: the connection-failed box would wait for a person.
+    // The camera peer runs from the start: no connection-failed box should come; if one did, it
+    // would wait for a person.
     int warnings = 0;
     services.displayWarning = [&](const QRectF&) { ++warnings; };
     services.splashHold = std::chrono::milliseconds(0);
@@ -48,6 +56,8 @@ TEST(ShellProgram, StartsSwitchesTabsByClicksAndQuits) {
     EXPECT_EQ(d.window()->size(), QSize(800, 600));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window()));
     EXPECT_EQ(d.wnd_main()->currentView(), d.browserPage()->view());
+    ASSERT_TRUE(pumpUntil([&] { return d.livePage()->getWifiCameraName() == 410; }, 30000))
+        << "the camera peer did not connect";
 
     const auto clickTab = [&](int x) {
         QTest::mouseMove(d.window()->windowHandle(), QPoint(x, 46));
@@ -60,17 +70,20 @@ TEST(ShellProgram, StartsSwitchesTabsByClicksAndQuits) {
     clickTab(308);
     EXPECT_EQ(d.currentTab(), kit::kTabWiFi);
     EXPECT_EQ(d.wnd_main()->currentView(), d.livePage()->view());
-    EXPECT_EQ(warnings, 1) << "no camera: the connection-failed box";
-    EXPECT_NE(d.mask(), nullptr) << "then the loading mask";
+    EXPECT_EQ(warnings, 0);
+    EXPECT_EQ(d.mask(), nullptr);
+    auto* live = dynamic_cast<WiFiWindowPage*>(d.livePage());
+    ASSERT_NE(live, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return live->page()->shownFrames() >= 3; }, 30000))
+        << "live view showed " << live->page()->shownFrames() << " frames";
     clickTab(100);
     EXPECT_EQ(d.currentTab(), kit::kTabPlayback);
     EXPECT_EQ(d.mask(), nullptr);
     EXPECT_EQ(d.wnd_main()->currentView(), d.browserPage()->view());
 
     // The title bar's close button's notification ends the event loop with 0.
-    QTimer::singleShot(0, [] {
-        platform::NotificationCenter::defaultCenter().post(kit::MSG_WindowClose);
-    });
+    QTimer::singleShot(
+        0, [] { platform::NotificationCenter::defaultCenter().post(kit::MSG_WindowClose); });
     EXPECT_EQ(program->run(), 0);
     EXPECT_TRUE(d.quitRequested());
     EXPECT_EQ(d.wifi(), nullptr) << "the camera link is released at termination";
@@ -94,6 +107,34 @@ int main(int argc, char** argv) {
     }
     platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    // The camera peer writes its defaults into our settings before anything reads them; its
+    // first printed line says they are all written.
+    int out[2];
+    if (pipe(out) != 0) {
+        return 1;
+    }
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const pid_t peer = fork();
+    if (peer == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execl(ZSS_CAMERAPEER, "camerapeer", "--camera", "410", "--config", config.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char first = 0;
+    if (peer < 0 || read(out[0], &first, 1) != 1) {
+        std::fprintf(stderr, "camerapeer did not start\n");
+        return 1;
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    kill(peer, SIGTERM);
+    waitpid(peer, nullptr, 0);
+    close(out[0]);
+    return result;
 }

@@ -38,6 +38,8 @@ public:
     void notifyRecComplete(int32_t code) override;
     void notifyStillCompleteFile(int32_t code, const std::optional<QString>& file) override;
 
+    camerapages::WiFiWindow* page() const { return page_; }
+
     // The same six rationals in the viewer's layout.
     static viewer::_OpticalAxis_t toViewer(const _OpticalAxis_t& axis);
 
