@@ -9,14 +9,16 @@ function(zss_library name)
     target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
-# The thread-heavy suites (core threads and queues, the camera link, the player, live view): the
-# ThreadSanitizer tree builds only these (target thread_suites) and runs what it built.
+# The thread-heavy suites (core threads and queues, the camera link, the player, live view, the
+# view's lock between the main and export threads): the ThreadSanitizer tree builds only these
+# (target thread_suites) and runs what it built.
 set(ZSS_THREAD_SUITES
     platform_core_tests platform_display_link_tests
     camera_protocol_tests camera_protocol_net_tests camera_interface_net_tests
     camera_files_net_tests
     media_player_tests media_player_export_tests
-    camera_liveview_tests camera_liveview_net_tests)
+    camera_liveview_tests camera_liveview_net_tests
+    viewer_thread_tests)
 
 # zss_test(name LABEL unit|gl|gui|gui-gl|net|keyring SOURCES ... LIBS ... [TIMEOUT s])
 # One GoogleTest executable; its cases are listed when ctest runs (inside the test namespace).
@@ -38,7 +40,7 @@ function(zss_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE ZSS_RESOURCE_DIR="${ZSS_RESOURCE_DIR}"
-        ZSS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+        ZSS_BINARY_DIR="${PROJECT_BINARY_DIR}" ZSS_WAIT_SCALE=${ZSS_WAIT_SCALE})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -16,6 +16,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WaitScale.h"
 
 namespace playertest {
 
@@ -104,7 +105,7 @@ private:
 // Runs the main queue on this thread until the condition holds or the time is up.
 inline bool pumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + platform::scaledWait(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;

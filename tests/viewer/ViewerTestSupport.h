@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/PixelBuffer.h"
+#include "platform/WaitScale.h"
 #include "viewer/UnfoldData.h"
 
 namespace viewertest {
@@ -28,7 +29,7 @@ inline viewer::UnfoldData record(int fileMode, int unfold, int dir, int aspect =
 // Runs Qt's events until the condition holds or the time is up.
 inline bool pumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + platform::scaledWait(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;

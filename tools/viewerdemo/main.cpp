@@ -39,6 +39,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WaitScale.h"
 #include "viewer/CinemaEditController.h"
 #include "viewer/StitchView.h"
 #include "viewer/StitchView_PlayerWrapper.h"
@@ -333,13 +334,13 @@ int main(int argc, char** argv) {
                 // A few frames for a movie, so the picture is the playing one.
                 const uint64_t wanted = movie ? 5 : 1;
                 poll.setInterval(20);
-                QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+                QObject::connect(&poll, &QTimer::timeout, &poll, [&, wanted] {
                     if (feed.framesShown() >= wanted && view->shownFrameCount() >= wanted) {
                         const QImage shot = view->grab().toImage();
                         result = shot.save(QString::fromStdString(options->grab)) ? 0 : 1;
                         QApplication::quit();
                     } else if (std::chrono::steady_clock::now() - started >
-                               std::chrono::seconds(30)) {
+                               platform::scaledWait(std::chrono::seconds(30))) {
                         std::fprintf(stderr, "viewerdemo: no frame was shown\n");
                         result = 1;
                         QApplication::quit();

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/WaitScale.h"
+
 namespace snstest {
 
 inline bool pumpUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until =
+        std::chrono::steady_clock::now() + platform::scaledWait(std::chrono::seconds(20));
     while (!done()) {
         if (std::chrono::steady_clock::now() >= until) {
             return false;

@@ -16,6 +16,7 @@
 #include "output/sns/SNSCredentialStore.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/WaitScale.h"
 
 namespace snstest {
 
@@ -104,7 +105,7 @@ inline std::string readFile(const std::filesystem::path& p) {
 // Runs the main queue until done() holds or the deadline passes.
 inline bool runMainUntil(const std::function<bool()>& done,
                          std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
+    const auto until = std::chrono::steady_clock::now() + platform::scaledWait(deadline);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= until) {
             return false;
