@@ -62,7 +62,14 @@ protected:
         dialog.setPlayerViewRect(player, &view, QRect(600, 100, 400, 500));
         dialog.setDelegate(&page);
         dialog.showWindow();
+        // After the dialog's own observer, so a counted report has reached the dialog too.
+        openWatch = platform::NotificationCenter::defaultCenter().addObserver(
+            media::MSG_MyAVPlayerOpen, nullptr,
+            [reports = openReports](const platform::Notification&) {
+                platform::MainQueue::async([reports] { ++*reports; });
+            });
     }
+    void TearDown() override { openWatch.reset(); }
     void openClip(int frames = 30) {
         clip = cinematest::movie(folder, "clip.mp4", frames);
         ASSERT_FALSE(clip.empty());
@@ -70,7 +77,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return player->getStatus(0) == 1; }));
         const uint64_t serial = player->getOpenSerial(0);
         // The open report comes from the player's queue a little later.
-        ASSERT_TRUE(pumpUntil([&] { return openReports >= serial; }));
+        ASSERT_TRUE(pumpUntil([&] { return *openReports >= serial; }));
     }
     float rendererZoom() {
         ocvr_parameter_all_t record{};
@@ -91,12 +98,9 @@ protected:
 
     cinematest::TempFolder folder;
     std::string clip;
-    uint64_t openReports = 0;
-    platform::NotificationCenter::Token openWatch =
-        platform::NotificationCenter::defaultCenter().addObserver(
-            media::MSG_MyAVPlayerOpen, nullptr, [this](const platform::Notification&) {
-                platform::MainQueue::async([this] { ++openReports; });
-            });
+    // Shared with report tasks that may still be queued when the test ends.
+    std::shared_ptr<uint64_t> openReports = std::make_shared<uint64_t>(0);
+    platform::NotificationCenter::Token openWatch;
     std::shared_ptr<media::MyAVPlayer> player = std::make_shared<media::MyAVPlayer>();
     StitchView view{nullptr, QRect(0, 0, 320, 160)};
     ObjectTrackingController tracking;
@@ -228,9 +232,9 @@ TEST_F(CinemaEditDialogTest, AnotherOpeningClearsThePathAndItsMarkers) {
     dialog.showWindow();
     EXPECT_EQ(dialog.table()->count(), 1u);
     // The same file opened again is another opening.
-    const uint64_t before = openReports;
+    const uint64_t before = *openReports;
     ASSERT_TRUE(player->openFileIndex(clip, 0));
-    ASSERT_TRUE(pumpUntil([&] { return openReports > before; }));
+    ASSERT_TRUE(pumpUntil([&] { return *openReports > before; }));
     EXPECT_EQ(dialog.table()->count(), 0u);
     EXPECT_TRUE(page.markers[0].isNull());
 }
