@@ -354,7 +354,7 @@ TEST_F(MaskControllerTest, ReportsQueuedForADestroyedPanelAreDropped) {
     delete doomed;
 
     // The queued work alone; the panel's deferred deletion comes after it.
-    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_EQ(percent(), "47%") << "work queued behind the destroyed panel's still runs";
     ASSERT_FALSE(bar.isNull());
     EXPECT_DOUBLE_EQ(bar->getProgress(), 1.0) << "a report queued for a destroyed panel is shown";
