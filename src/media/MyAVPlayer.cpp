@@ -159,6 +159,10 @@ void MyAVPlayer::setVolume(float volume) {
     }
 }
 
+float MyAVPlayer::getVolume() const {
+    return volume_;
+}
+
 void MyAVPlayer::deallocPlayerModule(int slot) {
     if (!validSlot(slot)) {
         return;

@@ -130,6 +130,8 @@ public:
     float rate(int slot) const;
     // Both slots' sound; an empty slot is skipped.
     void setVolume(float volume);
+    // The volume last set (1 until then).
+    float getVolume() const;
     MediaTime getCurrentTime(int slot) const;
     bool setCurrentTime(int slot, double seconds);
     bool isEnd(int slot) const;
