@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "kit/FileChooser.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
 #include "kit/MainThreadHop.h"
@@ -15,9 +16,11 @@
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "output/ExportOutputDialog.h"
+#include "output/OutputSavePanel.h"
 #include "output/ShareDialog.h"
 #include "output/SimpleOutputDialog.h"
 #include "platform/MainQueue.h"
+#include "viewer/TrimCopyController.h"
 #include "viewer/ViewerWindowOSD.h"
 
 namespace viewer {
@@ -104,16 +107,23 @@ void ViewerRecController::observe(std::vector<platform::NotificationCenter::Toke
                                     onMain(&ViewerRecController::recFinished)));
     tokens.push_back(
         nc.addObserver(kit::MSG_MyViewerShare, nullptr, onMain(&ViewerRecController::msgShare)));
-    tokens.push_back(
-        nc.addObserver(kit::MSG_MyMultiUploaded, nullptr, [self](const Notification& n) {
+    // Only the overlay's own panel: another page's panel neither closes nor stops ours.
+    auto fromOwnPanel = [self](void (ViewerRecController::*handler)()) {
+        return [self, handler](const Notification& n) {
             const void* from = n.object;
-            kit::runOnMainThread(self.data(), [from](ViewerRecController* c) {
-                // Only the overlay's own upload panel.
+            kit::runOnMainThread(self.data(), [from, handler](ViewerRecController* c) {
                 if (c->maskdlg_ && from == c->maskdlg_.get()) {
-                    c->uploadPanelClosed();
+                    (c->*handler)();
                 }
             });
-        }));
+        };
+    };
+    tokens.push_back(nc.addObserver(kit::MSG_MyMultiUploaded, nullptr,
+                                    fromOwnPanel(&ViewerRecController::uploadPanelClosed)));
+    tokens.push_back(nc.addObserver(kit::MSG_MyViewerExported, nullptr,
+                                    fromOwnPanel(&ViewerRecController::msgExported)));
+    tokens.push_back(nc.addObserver(kit::MSG_MyViewerExportCanceled, nullptr,
+                                    fromOwnPanel(&ViewerRecController::msgExportCanceled)));
 }
 
 // ---- The statusRec machine ----
@@ -235,7 +245,9 @@ kit::MaskController& ViewerRecController::showPanel(int type, const std::string&
 void ViewerRecController::closePanel() {
     if (maskdlg_) {
         maskdlg_->close();
-        maskdlg_.reset();
+        // Deleted on the next main-queue step: the panel may be inside its own button's post.
+        platform::MainQueue::async(
+            [dropped = std::shared_ptr<kit::MaskController>(std::move(maskdlg_))] {});
     }
 }
 
@@ -323,6 +335,72 @@ void ViewerRecController::startStill() {
             p->executeRecImage();
         }
     });
+}
+
+// ---- Trim and still copy ----
+
+TrimCopyController& ViewerRecController::trimCopyFor(
+    const std::shared_ptr<media::MyAVPlayer>& player) {
+    if (trim_ && trimPlayer_ == player) {
+        return *trim_;
+    }
+    trim_.reset();  // stops a trim of the previous player
+    trimPlayer_ = player;
+    TrimCopyController::Callbacks callbacks;
+    callbacks.progress = [this](float p) {
+        if (trimStarting_) {
+            showPanel(kPanelTrim, trim_->exportURL());
+            // The player's export reports belong to other panels.
+            maskdlg_->setReportSender(this);
+        }
+        if (maskdlg_) {
+            maskdlg_->setProgress(p);
+        }
+    };
+    callbacks.completed = [this](const std::string&) {
+        if (maskdlg_) {
+            maskdlg_->setComplete();
+        }
+    };
+    callbacks.saveFailed = [this](const std::string& fileName) {
+        warn(kit::KitStrings::localized("STR_Save_Failed"), QString::fromStdString(fileName));
+        closePanel();
+    };
+    callbacks.diskFull = [this] { warn(kit::KitStrings::localized("STR_Disk_Full")); };
+    trim_ = std::make_unique<TrimCopyController>(*player, &osd_, std::move(callbacks));
+    return *trim_;
+}
+
+void ViewerRecController::onBtnTrim() {
+    const std::shared_ptr<media::MyAVPlayer>& player = osd_.player();
+    if (!player) {
+        return;
+    }
+    const bool movie = player->isMovie(0);
+    const std::string proposed =
+        TrimCopyController::createOutputURL(*player, movie ? "mp4" : "jpg");
+    const std::optional<QString> chosen = kit::FileChooser::chooseSave(
+        osd_.window(), QString(), QString::fromStdString(proposed),
+        movie ? output::OutputSavePanel::kMovieFilter : output::OutputSavePanel::kStillFilter);
+    if (!chosen) {
+        return;
+    }
+    TrimCopyController& trim = trimCopyFor(player);
+    trimStarting_ = true;
+    trim.save(chosen->toStdString());
+    trimStarting_ = false;
+}
+
+void ViewerRecController::msgExported() {
+    closePanel();
+}
+
+void ViewerRecController::msgExportCanceled() {
+    // The copy stops now and leaves nothing behind.
+    if (trim_) {
+        trim_->stop();
+    }
+    closePanel();
 }
 
 // ---- Share and upload ----
@@ -427,7 +505,7 @@ void ViewerRecController::uploadPanelClosed() {
         platform::MainQueue::async([dropped = std::move(sns_)] {});
     }
     uploadDelegate_.reset();
-    maskdlg_.reset();  // the panel has closed itself
+    closePanel();  // the panel has hidden itself already
 }
 
 QString ViewerRecController::failureText(const SNSResult& r) {

@@ -2,7 +2,8 @@
 // The viewer overlay's record and export controller: the statusRec machine (0 idle,
 // 1 re-recording, 2 exporting), the output dialogs, the start of the player's export on its own
 // thread, the progress panel and its buttons, snapshots, and sharing the result through a new
-// upload controller per share. It keeps the overlay's buttons and the page (through the overlay's
+// upload controller per share, and the trim button's save panel and progress panel over the trim
+// and still copy. It keeps the overlay's buttons and the page (through the overlay's
 // delegate) in step.
 // Thread rule: main thread. Upload results may come on another thread; they move to the main
 // queue, and only the current share's controller is heard.
@@ -23,8 +24,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Value.h"
 
+namespace media {
+class MyAVPlayer;
+}
+
 namespace viewer {
 
+class TrimCopyController;
 class ViewerWindowOSD;
 
 class ViewerRecController : public QObject {
@@ -38,6 +44,7 @@ public:
     static constexpr int kPanelSave = 2;
     static constexpr int kPanelUploadPhoto = 4;
     static constexpr int kPanelUploadVideo = 5;
+    static constexpr int kPanelTrim = 6;
     static constexpr double kSnapshotSpace = 1500000.0;
     static constexpr int64_t kProduct = 3;
 
@@ -57,6 +64,9 @@ public:
     // slot 0's path with ".jpg", or "(n).jpg" from 1 on while that file exists.
     static std::string makeSnapName(const std::string& moviePath);
     std::string makeSnapName() const;
+    // The trim button: the save panel, then the trim of the open movie or the copy of the open
+    // still, shown in the progress panel.
+    void onBtnTrim();
 
     // Relays.
     void setProc(bool on);
@@ -70,6 +80,9 @@ public:
     void recFinished(const platform::Dictionary& info);
     void msgShare(const platform::Dictionary& info);
     void uploadPanelClosed();
+    // The trim panel's Finish and Stop.
+    void msgExported();
+    void msgExportCanceled();
 
     // Upload results of the share's own controller (main thread).
     void resultLogIn(const SNSController& sns, const SNSResult& r);
@@ -83,6 +96,7 @@ public:
 
     kit::MaskController* maskdlg() const { return maskdlg_.get(); }
     SNSController* sns() const { return sns_.get(); }
+    TrimCopyController* trimCopy() const { return trim_.get(); }
     const platform::Dictionary& paramUpload() const { return paramUpload_; }
 
 private:
@@ -93,6 +107,7 @@ private:
     void startStill();
     kit::MaskController& showPanel(int type, const std::string& outputFile);
     void closePanel();
+    TrimCopyController& trimCopyFor(const std::shared_ptr<media::MyAVPlayer>& player);
     void endUpload(const std::optional<QString>& warning);
     void warn(const QString& text, const std::optional<QString>& file = std::nullopt);
     bool isCurrent(const SNSController& sns) const { return sns_ && &sns == sns_.get(); }
@@ -107,6 +122,10 @@ private:
     platform::Dictionary paramUpload_;
     std::shared_ptr<UploadDelegate> uploadDelegate_;
     std::shared_ptr<SNSController> sns_;
+    // Last: the trim's callbacks use the panel; it stops before anything above goes.
+    std::shared_ptr<media::MyAVPlayer> trimPlayer_;
+    std::unique_ptr<TrimCopyController> trim_;
+    bool trimStarting_ = false;  // the start's first progress shows the panel
 };
 
 }  // namespace viewer

@@ -532,8 +532,8 @@ void ViewerWindowOSD::onBtnSnap() {
 }
 
 void ViewerWindowOSD::onBtnTrim() {
-    // The trim and still copy belong to the page's trim controller.
     reportButton(kOSDCodePlayerButton);
+    rec_->onBtnTrim();
 }
 
 // ---- Transport and timeline ----

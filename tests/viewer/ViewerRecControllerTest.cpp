@@ -1,6 +1,6 @@
 // The overlay's record and export controller over a real player and real exports: the statusRec
 // table with the output dialogs answered by their own buttons, cancel, a refused start,
-// snapshots and their names.
+// snapshots and their names, and the trim button's save, progress and share road.
 #include "viewer/ViewerRecController.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,19 @@
 
 #include "../output/OutputDialogTestSupport.h"
 #include "ViewerOSDTestSupport.h"
+#include "fixtures/CameraClips.h"
+#include "kit/FileChooser.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
 #include "kit/ViewerRecordingStandIn.h"
+#include "media/DvFileInfo.h"
 #include "media/MyAVPlayerDelegate.h"
 #include "media/OutputSizeTable.h"
 #include "output/ExportOutputDialog.h"
+#include "output/OutputSavePanel.h"
 #include "platform/MainQueue.h"
+#include "platform/media/VideoFrameReader.h"
+#include "viewer/TrimCopyController.h"
 
 namespace {
 
@@ -431,3 +437,200 @@ TEST_F(ViewerRecControllerTest, ASnapshotOnAFullDiskStartsNothing) {
 }
 
 }  // namespace
+
+// The trim button through the overlay: the save panel, the progress panel and its buttons, the
+// thumbnail notice, over a fresh folder of its own per case.
+class OverlayTrimTest : public ViewerRecControllerTest {
+protected:
+    void SetUp() override {
+        ViewerRecControllerTest::SetUp();
+        folder = fs::path(dir_->file("trim-" + std::to_string(++cases_)));
+        fs::create_directory(folder);
+        kit::FileChooser::setScriptForTesting([this](const kit::FileChooser::Request& r) {
+            requests.push_back(r);
+            if (answer.empty()) {
+                return QStringList();  // cancelled
+            }
+            return QStringList{
+                QString::fromStdString(answer == "proposed" ? r.start.toStdString() : answer)};
+        });
+        notice = platform::NotificationCenter::defaultCenter().addObserver(
+            viewer::MSG_MyMultiAddThumbnail, nullptr, [this](const platform::Notification& n) {
+                EXPECT_EQ(n.object, bench->osd);
+                const std::string* url = n.userInfo.get(media::key::kOutputURL).string();
+                notices.push_back(url != nullptr ? *url : std::string());
+            });
+    }
+    void TearDown() override {
+        kit::FileChooser::setScriptForTesting({});
+        ViewerRecControllerTest::TearDown();
+    }
+    std::string file(const std::string& name) const { return (folder / name).string(); }
+    std::string movie(const std::string& name) {
+        fixtures::ClipRecipe recipe;
+        recipe.width = 128;
+        recipe.height = 64;
+        recipe.frames = 60;
+        recipe.cameraType = 3;
+        recipe.pose = true;
+        recipe.audio = true;
+        EXPECT_TRUE(fixtures::writeCameraMovie(file(name), recipe).ok());
+        return file(name);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            out.push_back(entry.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool waitComplete() {
+        return pumpUntil(
+            [this] { return rec().maskdlg() != nullptr && !rec().maskdlg()->isCancellable(); },
+            std::chrono::seconds(60));
+    }
+    // Runs everything queued on the main queue so far.
+    static void settle() {
+        bool done = false;
+        platform::MainQueue::async([&done] { done = true; });
+        pumpUntil([&done] { return done; });
+    }
+
+    static int cases_;
+    fs::path folder;
+    std::string answer = "proposed";
+    std::vector<kit::FileChooser::Request> requests;
+    std::vector<std::string> notices;
+    platform::NotificationCenter::Token notice;
+};
+int OverlayTrimTest::cases_ = 0;
+
+TEST_F(OverlayTrimTest, TheTrimRangeBecomesACameraMovieAndCanBeShared) {
+    const std::string source = movie("clip.mp4");
+    { std::ofstream(file("clip(1).mp4"), std::ios::binary) << "taken"; }
+    const std::string sourceBytes = readAll(source);
+    ASSERT_TRUE(bench->openMovie(source));
+    player().setTrimingStart(0.5);
+    player().setTrimingEnd(1.5);
+
+    osd().onBtnTrim();
+    EXPECT_EQ(log.codes.back(), viewer::kOSDCodePlayerButton);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, kit::FileChooser::Kind::Save);
+    EXPECT_EQ(requests[0].start.toStdString(), file("clip(2).mp4"));
+    EXPECT_EQ(requests[0].filter.toStdString(), output::OutputSavePanel::kMovieFilter);
+    const std::string output = file("clip(2).mp4");
+    ASSERT_NE(rec().maskdlg(), nullptr);
+    EXPECT_EQ(rec().maskdlg()->type(), ViewerRecController::kPanelTrim);
+    EXPECT_EQ(rec().maskdlg()->outputFileURL().toLocalFile().toStdString(), output);
+    EXPECT_TRUE(rec().maskdlg()->isCancellable());
+
+    ASSERT_TRUE(waitComplete());
+    EXPECT_EQ(notices, std::vector<std::string>{output});
+    EXPECT_FALSE(rec().maskdlg()->btn_share->isHidden());
+    EXPECT_EQ(rec().statusRec(), 0);
+    EXPECT_EQ(readAll(source), sourceBytes);
+    EXPECT_EQ(readAll(file("clip(1).mp4")), "taken");
+    EXPECT_EQ(names(), (std::vector<std::string>{"clip(1).mp4", "clip(2).mp4", "clip.mp4"}));
+    media::dv_file_info got;
+    ASSERT_EQ(media::GetDvFileInfoFromFile(output.c_str(), &got), media::kDvFileMovie);
+    EXPECT_EQ(got.IsQX212, 3);
+    media::DeleteGyroBuffer(got.GyroBuffer, got.PoseOffsetBuffer);
+    platform::media::VideoFrameReader reader;
+    ASSERT_TRUE(reader.open(output).ok());
+    int frames = 0;
+    while (reader.nextFrame()) {
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 30, 1);
+
+    // Share: the panel goes and the share dialog of the new movie follows.
+    DialogScript dialogs({DialogScript::cancel()});
+    rec().maskdlg()->onBtnShare();
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"ShareDialog"});
+    EXPECT_EQ(rec().maskdlg(), nullptr);
+    EXPECT_TRUE(warnings.messages.empty());
+}
+
+TEST_F(OverlayTrimTest, StopLeavesTheFolderAsItWas) {
+    const std::string source = movie("clip.mp4");
+    const std::string kept = file("kept.mp4");
+    { std::ofstream(kept, std::ios::binary) << "the user's own file"; }
+    ASSERT_TRUE(bench->openMovie(source));
+    answer = kept;
+    osd().onBtnTrim();
+    ASSERT_NE(rec().maskdlg(), nullptr);
+    ASSERT_TRUE(rec().maskdlg()->isCancellable());
+    // Stop before the first poll has run: the copy is cancelled, not left to run on.
+    rec().maskdlg()->onBtnCancel();
+    EXPECT_EQ(rec().maskdlg(), nullptr);
+    EXPECT_FALSE(rec().trimCopy()->isRunning());
+    settle();
+    EXPECT_EQ(names(), (std::vector<std::string>{"clip.mp4", "kept.mp4"}));
+    EXPECT_EQ(readAll(kept), "the user's own file");
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(warnings.messages.empty());
+}
+
+TEST_F(OverlayTrimTest, RefusalsShowTheirWarningAndNoPanel) {
+    const std::string source = movie("clip.mp4");
+    const std::string sourceBytes = readAll(source);
+    ASSERT_TRUE(bench->openMovie(source));
+    const struct {
+        const char* name;
+        std::string answer;
+        double freeBytes;
+        const char* warning;  // nullptr: none
+    } kCases[] = {
+        {"save panel cancelled", "", 1e12, nullptr},
+        {"the open file", source, 1e12, "STR_Save_Failed"},
+        {"too little space", file("new.mp4"), 1000, "STR_Disk_Full"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        seams.freeBytes(c.freeBytes);
+        warnings.messages.clear();
+        osd().onBtnTrim();
+        settle();
+        EXPECT_EQ(rec().maskdlg(), nullptr);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(warnings.messages.empty());
+        } else {
+            ASSERT_EQ(warnings.messages.size(), 1u);
+            EXPECT_NE(
+                warnings.messages[0].find(kit::KitStrings::localized(c.warning).toStdString()),
+                std::string::npos);
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"clip.mp4"});
+        EXPECT_EQ(readAll(source), sourceBytes);
+        EXPECT_TRUE(notices.empty());
+    }
+}
+
+TEST_F(OverlayTrimTest, AStillIsCopiedWithThePanelAtOneHundredPercent) {
+    fixtures::ClipRecipe recipe;
+    recipe.width = 128;
+    recipe.height = 64;
+    const std::string still = file("still.jpg");
+    ASSERT_TRUE(fixtures::writeCameraStill(still, recipe).ok());
+    ASSERT_TRUE(bench->openStill(still));
+
+    osd().onBtnTrim();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].start.toStdString(), file("still(1).jpg"));
+    EXPECT_EQ(requests[0].filter.toStdString(), output::OutputSavePanel::kStillFilter);
+    ASSERT_TRUE(waitComplete());
+    kit::MaskController& panel = *rec().maskdlg();
+    EXPECT_EQ(panel.type(), ViewerRecController::kPanelTrim);
+    ASSERT_TRUE(pumpUntil([&] { return panel.text_progress->text() == "100%"; }));
+    EXPECT_TRUE(panel.btn_share->isHidden());  // no share for a picture
+    EXPECT_EQ(readAll(file("still(1).jpg")), readAll(still));
+    EXPECT_EQ(notices, std::vector<std::string>{file("still(1).jpg")});
+
+    // Finish closes the panel.
+    panel.onBtnCancel();
+    EXPECT_EQ(rec().maskdlg(), nullptr);
+    settle();
+}

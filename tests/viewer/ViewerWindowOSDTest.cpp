@@ -347,6 +347,7 @@ TEST_F(ViewerWindowOSDTest, TransportOverTheRealPlayer) {
     EXPECT_EQ(player.rate(0), 2.0f);
     osd.onBtnFwd();
     EXPECT_EQ(player.rate(0), 4.0f);
+    EXPECT_EQ(player.getVolume(), 0.0f);  // winding is silent
     osd.onBtnTop();
     EXPECT_EQ(player.rate(0), 1.0f);
     EXPECT_LT(bench.slotTime(), 0.5);
@@ -361,6 +362,7 @@ TEST_F(ViewerWindowOSDTest, TransportOverTheRealPlayer) {
         rates.push_back(player.rate(0));
     }
     EXPECT_EQ(rates, (std::vector<float>{-2.0f, -4.0f, -2.0f}));
+    EXPECT_EQ(player.getVolume(), 0.0f);
 
     // The knob at 0 while playing backwards leaves playback paused.
     osd.slider_player->setDoubleValue(0);
@@ -370,11 +372,18 @@ TEST_F(ViewerWindowOSDTest, TransportOverTheRealPlayer) {
     osd.onBtnPlay();  // pause
     ASSERT_FALSE(osd.isPlaying());
 
-    // Rewind while paused steps one frame back.
+    // Rewind while paused steps one frame back and mutes; play brings the sound back.
+    player.setVolume(1.0f);
     player.seekToTimeTimeToleranceBeforeToleranceAfter(0, 10.0 / 30, 0, 0);
     osd.onBtnBack();
     EXPECT_NEAR(bench.slotTime(), 9.0 / 30, 1e-3);
     EXPECT_EQ(player.rate(0), 0.0f);
+    EXPECT_EQ(player.getVolume(), 0.0f);
+    osd.onBtnPlay();
+    EXPECT_EQ(player.getVolume(), 1.0f);
+    osd.onBtnPlay();
+    ASSERT_FALSE(osd.isPlaying());
+    player.seekToTimeTimeToleranceBeforeToleranceAfter(0, 9.0 / 30, 0, 0);
 
     // The trim start moved while paused: sought to and stored; the delegate hears whether the
     // range is the whole movie.
