@@ -41,6 +41,44 @@ platform::Dictionary defaultPreset() {
     return platform::Dictionary{{"RADIUSA", 1.0}, {"RADIUSB", 1.0}, {"STITCHPOS", 0.0}};
 }
 
+// A stored lens value inside the calibration panel's range; the neutral value when it is
+// missing or no finite number, so no radius 0 or wild seam reaches the renderer.
+double lensValueInRange(const platform::Value* stored, double neutral, double low, double high) {
+    if (stored == nullptr || !stored->isNumber()) {
+        return neutral;
+    }
+    const double value = stored->toDouble(neutral);
+    return std::isfinite(value) ? std::clamp(value, low, high) : neutral;
+}
+
+// The calibration as the player keeps it: "LensType" 0 to 3 and all four presets complete,
+// whatever the stored dictionary held.
+platform::Dictionary sanitizedLensCalibration(const platform::Dictionary& stored) {
+    const platform::Value* type = stored.find("LensType");
+    const int64_t lensType = type != nullptr && type->isNumber() && std::isfinite(type->toDouble())
+                                 ? static_cast<int64_t>(std::clamp(type->toDouble(), 0.0, 3.0))
+                                 : 0;
+    platform::Dictionary clean{{"LensType", lensType}};
+    for (const char* name : MyAVPlayerSettings::kLensPresetNames) {
+        const platform::Value* preset = stored.find(name);
+        const platform::Dictionary* values = preset != nullptr ? preset->dictionary() : nullptr;
+        const platform::Dictionary none;
+        const platform::Dictionary& from = values != nullptr ? *values : none;
+        clean.set(name,
+                  platform::Dictionary{
+                      {"RADIUSA", lensValueInRange(from.find("RADIUSA"), 1.0,
+                                                   MyAVPlayerSettings::kMinLensRadius,
+                                                   MyAVPlayerSettings::kMaxLensRadius)},
+                      {"RADIUSB", lensValueInRange(from.find("RADIUSB"), 1.0,
+                                                   MyAVPlayerSettings::kMinLensRadius,
+                                                   MyAVPlayerSettings::kMaxLensRadius)},
+                      {"STITCHPOS", lensValueInRange(from.find("STITCHPOS"), 0.0,
+                                                     MyAVPlayerSettings::kMinLensStitchPos,
+                                                     MyAVPlayerSettings::kMaxLensStitchPos)}});
+    }
+    return clean;
+}
+
 }  // namespace
 
 MyAVPlayerSettings::MyAVPlayerSettings() {
@@ -220,7 +258,7 @@ void MyAVPlayerSettings::setEffectParameter(int mode) {
 }
 
 void MyAVPlayerSettings::setLensCalibration(const platform::Dictionary& calibration) {
-    lensCalib_ = calibration;
+    lensCalib_ = sanitizedLensCalibration(calibration);
     hasLensCalib_ = true;
 }
 

@@ -17,6 +17,11 @@ public:
     // Lens presets by "LensType" number.
     static constexpr const char* kLensPresetNames[4] = {"NormalWithCover", "NormalWithoutCover",
                                                         "WaterproofInAir", "WaterproofInWater"};
+    // The lens values' ranges; a calibration handed to the player is clamped into them.
+    static constexpr double kMinLensRadius = 0.95;
+    static constexpr double kMaxLensRadius = 1.05;
+    static constexpr double kMinLensStitchPos = -10.0;
+    static constexpr double kMaxLensStitchPos = 10.0;
     // Mode argument of the picture accessors.
     static constexpr int kModeProject = 1;
     static constexpr int kModeViewer = 2;
@@ -103,7 +108,9 @@ public:
     // Posts "MyParamChanged" with the mode's picture settings.
     void setEffectParameter(int mode);
 
-    // Lens calibration ("LENS_TYPE").
+    // Lens calibration ("LENS_TYPE"). A calibration handed over is kept with "LensType" clamped
+    // to 0..3 and every preset complete: values no finite number or missing become neutral
+    // (1.0, 1.0, 0.0), the others are clamped into the ranges above.
     void setLensCalibration(const platform::Dictionary& calibration);
     const platform::Dictionary& getLensCalibration() const { return lensCalib_; }
     bool hasLensCalibration() const { return hasLensCalib_; }

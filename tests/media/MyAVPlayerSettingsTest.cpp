@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "media/MyAVPlayerNotifications.h"
@@ -197,6 +199,80 @@ TEST_F(MyAVPlayerSettingsTest, LensCalibrationDictionaryRules) {
     player_.setLensType(3);
     EXPECT_EQ(player_.getLensType(), 3);
     EXPECT_TRUE(player_.getLensCalibration().contains("NormalWithCover"));
+}
+
+// A stored calibration is outside input: whatever it holds, the player answers values inside
+// the calibration panel's ranges, and a missing value is the neutral one.
+TEST_F(MyAVPlayerSettingsTest, StoredLensCalibrationIsClampedWhereItEntersThePlayer) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto preset = [](platform::Value a, platform::Value b, platform::Value stitch) {
+        return platform::Dictionary{
+            {"RADIUSA", std::move(a)}, {"RADIUSB", std::move(b)}, {"STITCHPOS", std::move(stitch)}};
+    };
+    struct Expected {
+        int64_t type;
+        double radiusA, radiusB, stitch;
+    };
+    const struct {
+        const char* name;
+        platform::Dictionary calibration;
+        Expected expect;
+    } kCases[] = {
+        {"in range",
+         {{"LensType", 2}, {"WaterproofInAir", preset(1.02, 0.97, -3.5)}},
+         {2, 1.02, 0.97, -3.5}},
+        {"above and below",
+         {{"LensType", 1}, {"NormalWithoutCover", preset(1.5, 0.0, 35.0)}},
+         {1, 1.05, 0.95, 10.0}},
+        {"negative",
+         {{"LensType", 0}, {"NormalWithCover", preset(-2.0, -1.0, -99.0)}},
+         {0, 0.95, 0.95, -10.0}},
+        {"texts",
+         {{"LensType", 3}, {"WaterproofInWater", preset("abc", "1.0", "x")}},
+         {3, 1.0, 1.0, 0.0}},
+        {"not finite",
+         {{"LensType", 3}, {"WaterproofInWater", preset(nan, inf, -inf)}},
+         {3, 1.0, 1.0, 0.0}},
+        {"values missing",
+         {{"LensType", 2}, {"WaterproofInAir", platform::Dictionary{}}},
+         {2, 1.0, 1.0, 0.0}},
+        {"preset not a dictionary",
+         {{"LensType", 1}, {"NormalWithoutCover", 1.02}},
+         {1, 1.0, 1.0, 0.0}},
+        {"type a text",
+         {{"LensType", "two"}, {"NormalWithCover", preset(1.01, 1.0, 0.0)}},
+         {0, 1.01, 1.0, 0.0}},
+        {"type above",
+         {{"LensType", 9}, {"WaterproofInWater", preset(0.96, 1.0, 0.0)}},
+         {3, 0.96, 1.0, 0.0}},
+        {"type below",
+         {{"LensType", -4}, {"NormalWithCover", preset(0.99, 1.0, 0.0)}},
+         {0, 0.99, 1.0, 0.0}},
+        {"type not finite", {{"LensType", nan}}, {0, 1.0, 1.0, 0.0}},
+        {"empty", {}, {0, 1.0, 1.0, 0.0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        player_.setLensCalibration(c.calibration);
+        EXPECT_EQ(player_.getLensType(), c.expect.type);
+        EXPECT_DOUBLE_EQ(player_.getLensCalibRadiusA(), c.expect.radiusA);
+        EXPECT_DOUBLE_EQ(player_.getLensCalibRadiusB(), c.expect.radiusB);
+        EXPECT_DOUBLE_EQ(player_.getLensCalibStitchPos(), c.expect.stitch);
+        // What the player hands back (and the panel stores) is the clean form: every preset.
+        const platform::Dictionary& kept = player_.getLensCalibration();
+        EXPECT_EQ(kept.get("LensType").toInt(-1), c.expect.type);
+        for (const char* name : MyAVPlayerSettings::kLensPresetNames) {
+            const platform::Value& values = kept.get(name);
+            ASSERT_NE(values.dictionary(), nullptr) << name;
+            for (const char* key : {"RADIUSA", "RADIUSB"}) {
+                const double radius = values[key].toDouble(0.0);
+                EXPECT_GE(radius, 0.95) << name << " " << key;
+                EXPECT_LE(radius, 1.05) << name << " " << key;
+            }
+            EXPECT_LE(std::abs(values["STITCHPOS"].toDouble(99.0)), 10.0) << name;
+        }
+    }
 }
 
 TEST_F(MyAVPlayerSettingsTest, SaveAndReadAProjectThroughThePlayer) {
