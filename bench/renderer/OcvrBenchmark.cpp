@@ -1,5 +1,7 @@
 // Frames per second of a host's loop through the flat interface: hand in a 3840 x 1920 fisheye
-// frame and render it in the front view, read back at 1920 x 1080 (export) or onto the drawable.
+// frame and render it in the front view, read back at 1920 x 1080 (export) or onto the drawable;
+// and the frame of a dual-lens equirectangular export (the player's delegate): a 3840 x 1920
+// dual-fisheye frame stitched, read back at its own size, nothing shown.
 
 #include <benchmark/benchmark.h>
 
@@ -54,5 +56,55 @@ void BM_OcvrSetFrameAndRender(benchmark::State& state) {
     ocvr_close(handle);
 }
 BENCHMARK(BM_OcvrSetFrameAndRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OcvrDualLensExportFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = width / 2;
+    auto context = platform::GlContext::create();
+    if (context == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    stitching::registerStitchingExpanders();
+    ocvr_handle_t* handle = ocvr_open(context.get(), 3);
+    if (handle == nullptr) {
+        state.SkipWithError("renderer did not open");
+        return;
+    }
+    ocvr_set_camera_type(handle, 3);
+    ocvr_set_mode(handle, 22, 1);
+    ocvr_reset_crop(handle);
+    ocvr_set_display(handle, width, height);
+    ocvr_set_output(handle, 1, width, height);
+    ocvr_set_effectmode(handle, 3);
+    ocvr_set_input(handle, 1, width, height);
+    // Two frames taken in turn, as a decoder's pool hands them out.
+    std::vector<platform::PixelBufferRef> frames;
+    for (int f = 0; f < 2; ++f) {
+        frames.push_back(platform::PixelBuffer::create(width, height));
+        platform::PixelBuffer::ScopedLock lock(frames.back());
+        for (size_t i = 0; i < frames.back()->dataSize(); ++i) {
+            lock.data()[i] = static_cast<uint8_t>((i * (13 + f)) >> 3);
+        }
+    }
+    std::vector<uint8_t> readback(static_cast<size_t>(width) * height * 4);
+    size_t n = 0;
+    for (int warm = 0; warm < 3; ++warm, ++n) {
+        ocvr_set_frame(handle, 0, frames[n % 2].get());
+        ocvr_render(handle, 0, readback.data(), nullptr, nullptr, 0);
+    }
+    for (auto _ : state) {
+        ocvr_set_frame(handle, 0, frames[n++ % 2].get());
+        benchmark::DoNotOptimize(ocvr_render(handle, 0, readback.data(), nullptr, nullptr, 0));
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    ocvr_close(handle);
+}
+BENCHMARK(BM_OcvrDualLensExportFrame)
+    ->Arg(3840)
+    ->Arg(1920)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
