@@ -51,32 +51,12 @@ double lensValueInRange(const platform::Value* stored, double neutral, double lo
     return std::isfinite(value) ? std::clamp(value, low, high) : neutral;
 }
 
-// The calibration as the player keeps it: "LensType" 0 to 3 and all four presets complete,
-// whatever the stored dictionary held.
-platform::Dictionary sanitizedLensCalibration(const platform::Dictionary& stored) {
-    const platform::Value* type = stored.find("LensType");
-    const int64_t lensType = type != nullptr && type->isNumber() && std::isfinite(type->toDouble())
-                                 ? static_cast<int64_t>(std::clamp(type->toDouble(), 0.0, 3.0))
-                                 : 0;
-    platform::Dictionary clean{{"LensType", lensType}};
-    for (const char* name : MyAVPlayerSettings::kLensPresetNames) {
-        const platform::Value* preset = stored.find(name);
-        const platform::Dictionary* values = preset != nullptr ? preset->dictionary() : nullptr;
-        const platform::Dictionary none;
-        const platform::Dictionary& from = values != nullptr ? *values : none;
-        clean.set(name,
-                  platform::Dictionary{
-                      {"RADIUSA", lensValueInRange(from.find("RADIUSA"), 1.0,
-                                                   MyAVPlayerSettings::kMinLensRadius,
-                                                   MyAVPlayerSettings::kMaxLensRadius)},
-                      {"RADIUSB", lensValueInRange(from.find("RADIUSB"), 1.0,
-                                                   MyAVPlayerSettings::kMinLensRadius,
-                                                   MyAVPlayerSettings::kMaxLensRadius)},
-                      {"STITCHPOS", lensValueInRange(from.find("STITCHPOS"), 0.0,
-                                                     MyAVPlayerSettings::kMinLensStitchPos,
-                                                     MyAVPlayerSettings::kMaxLensStitchPos)}});
+// The preset number of a stored calibration, 0 to 3; 0 when it is no finite number.
+int64_t lensTypeInRange(const platform::Value* stored) {
+    if (stored == nullptr || !stored->isNumber() || !std::isfinite(stored->toDouble())) {
+        return 0;
     }
-    return clean;
+    return static_cast<int64_t>(std::clamp(stored->toDouble(), 0.0, 3.0));
 }
 
 }  // namespace
@@ -258,25 +238,23 @@ void MyAVPlayerSettings::setEffectParameter(int mode) {
 }
 
 void MyAVPlayerSettings::setLensCalibration(const platform::Dictionary& calibration) {
-    lensCalib_ = sanitizedLensCalibration(calibration);
+    lensCalib_ = calibration;
     hasLensCalib_ = true;
 }
 
 int64_t MyAVPlayerSettings::getLensType() const {
-    return hasLensCalib_ ? lensCalib_.get("LensType").toInt(0) : 0;
+    return hasLensCalib_ ? lensTypeInRange(lensCalib_.find("LensType")) : 0;
 }
 
-double MyAVPlayerSettings::lensValue(const char* key, double fallback) const {
+double MyAVPlayerSettings::lensValue(const char* key, double neutral, double low,
+                                     double high) const {
     if (!hasLensCalib_) {
-        return fallback;
-    }
-    const int64_t type = getLensType();
-    if (type < 0 || type > 3) {
-        return fallback;
+        return neutral;
     }
     // A missing preset or value reads as the neutral one: a zero radius would divide later.
-    const platform::Value& value = lensCalib_.get(kLensPresetNames[type])[key];
-    return value.isNumber() ? value.toDouble() : fallback;
+    const platform::Value& preset = lensCalib_.get(kLensPresetNames[getLensType()]);
+    const platform::Dictionary* values = preset.dictionary();
+    return lensValueInRange(values != nullptr ? values->find(key) : nullptr, neutral, low, high);
 }
 
 void MyAVPlayerSettings::setLensType(int64_t type) {

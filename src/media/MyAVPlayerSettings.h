@@ -17,7 +17,7 @@ public:
     // Lens presets by "LensType" number.
     static constexpr const char* kLensPresetNames[4] = {"NormalWithCover", "NormalWithoutCover",
                                                         "WaterproofInAir", "WaterproofInWater"};
-    // The lens values' ranges; a calibration handed to the player is clamped into them.
+    // The lens values' ranges; the player's lens values are read clamped into them.
     static constexpr double kMinLensRadius = 0.95;
     static constexpr double kMaxLensRadius = 1.05;
     static constexpr double kMinLensStitchPos = -10.0;
@@ -108,17 +108,23 @@ public:
     // Posts "MyParamChanged" with the mode's picture settings.
     void setEffectParameter(int mode);
 
-    // Lens calibration ("LENS_TYPE"). A calibration handed over is kept with "LensType" clamped
-    // to 0..3 and every preset complete: values no finite number or missing become neutral
-    // (1.0, 1.0, 0.0), the others are clamped into the ranges above.
+    // Lens calibration ("LENS_TYPE"), kept as handed over (it comes from the user's defaults).
+    // It is read clamped: "LensType" into 0..3 (0 when no number), a preset's values into the
+    // ranges above, and a missing or non-numeric value as neutral (1.0, 1.0, 0.0).
     void setLensCalibration(const platform::Dictionary& calibration);
     const platform::Dictionary& getLensCalibration() const { return lensCalib_; }
     bool hasLensCalibration() const { return hasLensCalib_; }
     void setLensType(int64_t type);
     int64_t getLensType() const;
-    double getLensCalibRadiusA() const { return lensValue("RADIUSA", 1.0); }
-    double getLensCalibRadiusB() const { return lensValue("RADIUSB", 1.0); }
-    double getLensCalibStitchPos() const { return lensValue("STITCHPOS", 0.0); }
+    double getLensCalibRadiusA() const {
+        return lensValue("RADIUSA", 1.0, kMinLensRadius, kMaxLensRadius);
+    }
+    double getLensCalibRadiusB() const {
+        return lensValue("RADIUSB", 1.0, kMinLensRadius, kMaxLensRadius);
+    }
+    double getLensCalibStitchPos() const {
+        return lensValue("STITCHPOS", 0.0, kMinLensStitchPos, kMaxLensStitchPos);
+    }
     void setLensCalibLensALensBStitchPos(int64_t type, double radiusA, double radiusB,
                                          double stitchPos);
     const platform::Dictionary& resetLensCalibration();
@@ -163,7 +169,7 @@ private:
     uint32_t pictureValue(int mode, EffectWord_t Words::*word) const;
     void setPictureValue(uint32_t value, int mode, EffectWord_t Words::*word);
     EffectWord_t& projectWord(EffectWord_t Words::*word);
-    double lensValue(const char* key, double fallback) const;
+    double lensValue(const char* key, double neutral, double low, double high) const;
     bool setCalibration(int input, ProjectSignedRational_t ProjectInput_t::*field, double value);
     void reportMissingInputs();
 

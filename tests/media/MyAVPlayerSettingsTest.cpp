@@ -203,7 +203,7 @@ TEST_F(MyAVPlayerSettingsTest, LensCalibrationDictionaryRules) {
 
 // A stored calibration is outside input: whatever it holds, the player answers values inside
 // the calibration panel's ranges, and a missing value is the neutral one.
-TEST_F(MyAVPlayerSettingsTest, StoredLensCalibrationIsClampedWhereItEntersThePlayer) {
+TEST_F(MyAVPlayerSettingsTest, StoredLensCalibrationIsReadClampedByThePlayer) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const auto preset = [](platform::Value a, platform::Value b, platform::Value stitch) {
@@ -259,19 +259,6 @@ TEST_F(MyAVPlayerSettingsTest, StoredLensCalibrationIsClampedWhereItEntersThePla
         EXPECT_DOUBLE_EQ(player_.getLensCalibRadiusA(), c.expect.radiusA);
         EXPECT_DOUBLE_EQ(player_.getLensCalibRadiusB(), c.expect.radiusB);
         EXPECT_DOUBLE_EQ(player_.getLensCalibStitchPos(), c.expect.stitch);
-        // What the player hands back (and the panel stores) is the clean form: every preset.
-        const platform::Dictionary& kept = player_.getLensCalibration();
-        EXPECT_EQ(kept.get("LensType").toInt(-1), c.expect.type);
-        for (const char* name : MyAVPlayerSettings::kLensPresetNames) {
-            const platform::Value& values = kept.get(name);
-            ASSERT_NE(values.dictionary(), nullptr) << name;
-            for (const char* key : {"RADIUSA", "RADIUSB"}) {
-                const double radius = values[key].toDouble(0.0);
-                EXPECT_GE(radius, 0.95) << name << " " << key;
-                EXPECT_LE(radius, 1.05) << name << " " << key;
-            }
-            EXPECT_LE(std::abs(values["STITCHPOS"].toDouble(99.0)), 10.0) << name;
-        }
     }
 }
 
