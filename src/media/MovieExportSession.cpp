@@ -233,12 +233,13 @@ void MovieExportSession::encodeLoop() {
 void MovieExportSession::run() {
     VendMark_.store(false);
     AendMark_.store(false);
+    frameRefused_.store(false);
     const bool two = plan_.sourceCount == 2;
     const double oneFrame = plan_.frameLength.seconds();
     decoder_ = std::thread([this] { decodeLoop(); });
     encoder_ = std::thread([this] { encodeLoop(); });
     int code = 0;
-    while (onRec_.load() && !VendMark_.load()) {
+    while (onRec_.load() && !VendMark_.load() && !frameRefused_.load()) {
         std::optional<SourceFrames> pass = decoded_.pop();
         if (!pass) {
             break;
@@ -271,7 +272,12 @@ void MovieExportSession::run() {
             }
         }
     }
-    const bool cancelled = !onRec_.load() && !VendMark_.load();
+    const bool refused = frameRefused_.load();
+    const bool cancelled = !onRec_.load() && !VendMark_.load() && !refused;
+    if (refused) {
+        Log::line("a frame could not be rendered; the export ends");
+        code = kFailWriter;
+    }
     VendMark_.store(true);
     // The pipeline stops in order: no more decoding, then the writer takes what was queued
     // (nothing of it after a cancel) and the stages are joined.
@@ -279,12 +285,12 @@ void MovieExportSession::run() {
     decoded_.close();
     decoded_.clear();
     decoder_.join();
-    if (cancelled || gate_.isClosed()) {
+    if (cancelled || refused || gate_.isClosed()) {
         toEncode_.clear();
     }
     toEncode_.close();
     encoder_.join();
-    if (!cancelled && audio_) {
+    if (!cancelled && !refused && audio_) {
         // The sound left up to the trim end.
         MyAVPlayerAudio rest;
         if (appendAudioUpTo(std::numeric_limits<double>::infinity(), rest) &&
@@ -382,6 +388,10 @@ void MovieExportSession::setRecBuff(const uint8_t* bgra, const MyAVPlayerAudioRe
     if (item.frame || item.audio) {
         toEncode_.push(std::move(item));
     }
+}
+
+void MovieExportSession::refuseFrame() {
+    frameRefused_.store(true);
 }
 
 void MovieExportSession::finish(int failureCode, bool cancelled) {

@@ -89,6 +89,8 @@ public:
     void start(std::function<void()> finished);
     // The rendered frame (w x h BGRA of the output size, packed rows) and its sound.
     void setRecBuff(const uint8_t* bgra, const MyAVPlayerAudioRef& audio);
+    // The page could not render the frame: the export ends with kFailWriter and no file.
+    void refuseFrame();
     // Cancels, refuses every later call out and joins.
     void abandon();
     void join();
@@ -147,6 +149,7 @@ private:
     std::vector<std::shared_ptr<MyAVPlayerAudio>> audioBlocks_;
     platform::Dictionary progressInfo_;
     std::atomic<bool> VendMark_{false};
+    std::atomic<bool> frameRefused_{false};  // set on the session thread, read by its loop
     std::atomic<bool> AendMark_{false};
 
     std::atomic<bool> active_{false};

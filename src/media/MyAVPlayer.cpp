@@ -1025,9 +1025,16 @@ void MyAVPlayer::waitForRec() {
 
 void MyAVPlayer::setRecBuffFrameTimeAudio(const uint8_t* bgra, MediaTime /*frameTime*/,
                                           const MyAVPlayerAudioRef& audio) {
-    if (session_) {
-        session_->setRecBuff(bgra, audio);
+    if (!session_) {
+        return;
     }
+    // No frame while the export runs: the movie would lack it, so the export fails. After a
+    // cancel the frame is simply not wanted.
+    if (bgra == nullptr && onRec_.load()) {
+        session_->refuseFrame();
+        return;
+    }
+    session_->setRecBuff(bgra, audio);
 }
 
 void MyAVPlayer::startDisplayLinkAfterExport() {

@@ -57,7 +57,10 @@ public:
         if (cancelAt > 0 && calls == cancelAt) {
             player.setRec(false);
         }
-        player.setRecBuffFrameTimeAudio(pixels_.data(), MediaTime::zero(), audio);
+        // A page whose render failed hands over null.
+        const bool rendered = nullAt == 0 || calls != nullAt;
+        player.setRecBuffFrameTimeAudio(rendered ? pixels_.data() : nullptr, MediaTime::zero(),
+                                        audio);
     }
     void myPlayerExecuteImageRecBuf2(MyAVPlayer& player, const platform::PixelBufferRef&,
                                      const platform::PixelBufferRef&) override {
@@ -65,6 +68,7 @@ public:
     }
     int calls = 0;
     int cancelAt = 0;
+    int nullAt = 0;
     bool twoSources = false;
     bool unlockedSource = false;
 
@@ -190,11 +194,19 @@ TEST_F(MyAVPlayerExportTest, TwoSlotsAndFailuresKeepThePreviousFile) {
         bool twoSlots;
         double trimEnd;
         int cancelAt;
+        int nullAt;
         int code;
+        int calls;  // delegate calls, 0 unchecked
     };
-    for (const Case& c : {Case{"slot 1 runs out", true, 0, 0, MyAVPlayer::kRecFailSource1Short},
-                          Case{"slot 0 runs out", false, 3.0, 0, MyAVPlayer::kRecFailSource0Short},
-                          Case{"cancelled", false, 2.0, 10, MyAVPlayer::kRecCancelled}}) {
+    for (const Case& c :
+         {Case{"slot 1 runs out", true, 0, 0, 0, MyAVPlayer::kRecFailSource1Short, 30},
+          Case{"slot 0 runs out", false, 3.0, 0, 0, MyAVPlayer::kRecFailSource0Short, 0},
+          Case{"cancelled", false, 2.0, 10, 0, MyAVPlayer::kRecCancelled, 0},
+          // The movie would lack a frame: the export stops at it and fails.
+          Case{"a frame not rendered", false, 2.0, 0, 10, MyAVPlayer::kRecFailWriter, 10},
+          Case{"the last frame not rendered", false, 2.0, 0, 60, MyAVPlayer::kRecFailWriter, 60},
+          // After a cancel the missing frame was not wanted: still a cancel.
+          Case{"not rendered after a cancel", false, 2.0, 10, 10, MyAVPlayer::kRecCancelled, 10}}) {
         SCOPED_TRACE(c.name);
         writeBytes(out, previous);
         MyAVPlayer player;
@@ -211,15 +223,18 @@ TEST_F(MyAVPlayerExportTest, TwoSlotsAndFailuresKeepThePreviousFile) {
         player.setOutputAudio(c.twoSlots ? 2 : 0);
         auto delegate = std::make_shared<GradientDelegate>(640, 360);
         delegate->cancelAt = c.cancelAt;
+        delegate->nullAt = c.nullAt;
         player.setDelegate(delegate);
         Recorder rec(&player);
         EXPECT_EQ(exportNow(player, rec), c.code);
         EXPECT_EQ(readBytes(out), previous);
         EXPECT_TRUE(leftovers().empty());
         EXPECT_EQ(delegate->twoSources, c.twoSlots);
-        if (c.twoSlots) {
-            EXPECT_EQ(delegate->calls, 30);  // only while both slots give frames
+        if (c.calls > 0) {
+            // Two slots: only while both give frames.
+            EXPECT_EQ(delegate->calls, c.calls);
         }
+        EXPECT_FALSE(player.getRec());
     }
 
     // A two-slot export that fits gives a stitched movie over the old file.
