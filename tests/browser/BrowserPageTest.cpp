@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../kit/KitTestSupport.h"
 #include "BrowserTestSupport.h"
 #include "GridTestSupport.h"
 #include "browser/DeleteDialog.h"
@@ -388,6 +389,37 @@ TEST(MyImageScroller, KnobIsStretchedByThreeSlices) {
     ASSERT_FALSE(k.isEmpty());
     EXPECT_NE(shot.pixelColor(k.center()), QColor(Qt::black)) << "knob drawn";
     EXPECT_EQ(shot.pixelColor(0, shot.height() - 1), QColor(Qt::black));
+}
+
+TEST(MyImageScroller, AKnobDrawnThreeHundredHighKeepsItsEndSlices) {
+    // A knob image of three 10-row bands: red, green, blue.
+    kittest::TempResources resources;
+    resources.writeBands("SliderBar.png", 9, 10, {Qt::red, Qt::green, Qt::blue});
+    MyImageScroller scroller;
+    scroller.resize(15, 700);
+    scroller.show();
+    QApplication::processEvents();
+    // The knob's share of the groove is the page's share of the range: 300 rows of it.
+    const int groove = scroller.knobSlotRect().height();
+    ASSERT_GT(groove, 300);
+    scroller.setRange(0, groove - 300);
+    scroller.setPageStep(300);
+    scroller.setValue(0);
+    const QRect k = scroller.knobRect();
+    ASSERT_EQ(k.height(), 300);
+    const QImage shot = scroller.grab().toImage();
+    const int x = k.x() + k.width() / 2;
+    const struct {
+        int y;  // from the knob's top
+        QColor colour;
+    } kProbes[] = {{0, Qt::red},     {8, Qt::red},    {9, Qt::green}, {150, Qt::green},
+                   {290, Qt::green}, {291, Qt::blue}, {299, Qt::blue}};
+    for (const auto& p : kProbes) {
+        SCOPED_TRACE(p.y);
+        EXPECT_EQ(shot.pixelColor(x, k.y() + p.y), p.colour);
+    }
+    // The image is 9 wide and centred: the knob's outer columns show the black slot.
+    EXPECT_EQ(shot.pixelColor(k.x(), k.y() + 150), QColor(Qt::black));
 }
 
 TEST(MyImageBrowser, NeighbourBitsCountShownFilesOnly) {
