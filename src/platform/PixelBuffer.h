@@ -20,7 +20,9 @@ enum class PixelFormat : uint32_t {
 class PixelBuffer;
 using PixelBufferRef = std::shared_ptr<PixelBuffer>;
 
-class PixelBuffer {
+// Every buffer is owned by a PixelBufferRef, so a holder given a plain pointer can keep the
+// buffer alive (shared_from_this) instead of copying its bytes.
+class PixelBuffer : public std::enable_shared_from_this<PixelBuffer> {
 public:
     // Rows are padded to 64 bytes. Answers null for a non-positive or oversized size.
     static PixelBufferRef create(int width, int height, PixelFormat format = PixelFormat::BGRA32);
