@@ -118,6 +118,9 @@ int ExpanderParam::SetPanoContext(platform::GlContext* context) {
 // ---- input frames
 
 void ExpanderParam::freeInputBuffers() {
+    for (auto& kept : keptFrames_) {
+        kept.reset();
+    }
     for (auto& buffer : inputBuffers_) {
         buffer.reset();
     }
@@ -148,6 +151,9 @@ int ExpanderParam::SetInputInfo(int type, int width, int height) {
         }
     }
     // No buffer is ever kept at a size other than the declared one.
+    for (auto& kept : keptFrames_) {
+        kept.reset();
+    }
     inputBuffers_ = std::move(fresh);
     inputType_ = type;
     inputWidth_ = width;
@@ -175,15 +181,27 @@ int ExpanderParam::SetBuffer(int index, platform::PixelBuffer* frame) {
     if (frame->pixelFormat() != platform::PixelFormat::BGRA32) {
         return 0;
     }
-    uint8_t* const base = frame->lockBaseAddress();
-    const size_t stride = frame->bytesPerRow();
+    keptFrames_[index].reset();
     uint8_t* target = inputBuffers_[index].get();
-    if (target == nullptr || base == nullptr) {
-        frame->unlockBaseAddress();
+    if (target == nullptr) {
         return 1;
     }
     const size_t rowBytes = static_cast<size_t>(inputWidth_) * 4;
-    if (frame->width() == inputWidth_ && frame->height() == inputHeight_) {
+    const bool sameSize = frame->width() == inputWidth_ && frame->height() == inputHeight_;
+    if (sameSize && frame->bytesPerRow() == rowBytes) {
+        // Packed rows are what the expanders read: keep the frame instead of copying it.
+        if (platform::PixelBufferRef owner = frame->weak_from_this().lock()) {
+            keptFrames_[index].emplace(owner);
+            return 1;
+        }
+    }
+    uint8_t* const base = frame->lockBaseAddress();
+    if (base == nullptr) {
+        frame->unlockBaseAddress();
+        return 1;
+    }
+    if (sameSize) {
+        const size_t stride = frame->bytesPerRow();
         for (int y = 0; y < inputHeight_; ++y) {
             std::memcpy(target + rowBytes * y, base + stride * y, rowBytes);
         }
@@ -194,16 +212,24 @@ int ExpanderParam::SetBuffer(int index, platform::PixelBuffer* frame) {
     return 1;
 }
 
-int ExpanderParam::GetBuffer(int index, uint8_t** out) const {
+int ExpanderParam::GetBuffer(int index, uint8_t** out) {
     if (out == nullptr || index < 0 || index >= kMaxInputBuffers) {
         return 0;
     }
+    if (keptFrames_[index] && inputBuffers_[index]) {
+        std::memcpy(inputBuffers_[index].get(), keptFrames_[index]->data(),
+                    static_cast<size_t>(inputWidth_) * 4 * static_cast<size_t>(inputHeight_));
+    }
+    keptFrames_[index].reset();
     *out = inputBuffers_[index].get();
     return 1;
 }
 
 uint8_t* ExpanderParam::inputBuffer(int index) const {
-    return (index >= 0 && index < kMaxInputBuffers) ? inputBuffers_[index].get() : nullptr;
+    if (index < 0 || index >= kMaxInputBuffers) {
+        return nullptr;
+    }
+    return keptFrames_[index] ? keptFrames_[index]->data() : inputBuffers_[index].get();
 }
 
 // ---- render targets

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/PixelBuffer.h"
@@ -86,12 +87,18 @@ public:
     int GetInputBufferCount() const { return inputCount_; }
     int SetInputInfo(int type, int width, int height);
     int GetInputInfo(int* type, int* width, int* height) const;
-    // Copies a 32-bit BGRA frame row by row; a frame of another size clears the buffer (black).
+    // Takes a 32-bit BGRA frame of the input size. A frame with packed rows is kept (referenced
+    // and locked, so its pool does not reuse it) until the next frame or size for that input,
+    // and drawn from in place; one with padded rows is copied row by row; a frame of another
+    // size clears the buffer (black).
     int SetBuffer(int index, platform::PixelBuffer* frame);
     int SetBuffer(int index, const platform::PixelBufferRef& frame) {
         return SetBuffer(index, frame.get());
     }
-    int GetBuffer(int index, uint8_t** out) const;
+    // The store's own buffer, for a host that writes the frame itself: a kept frame is copied
+    // into it first and let go.
+    int GetBuffer(int index, uint8_t** out);
+    // The bytes the expanders draw from: the kept frame's, else the store's own buffer.
     uint8_t* inputBuffer(int index) const;
 
     // Render-target sizes and flags.
@@ -278,6 +285,7 @@ private:
     int inputWidth_ = 0;
     int inputHeight_ = 0;
     std::array<std::unique_ptr<uint8_t[]>, kMaxInputBuffers> inputBuffers_;
+    std::array<std::optional<platform::PixelBuffer::ScopedLock>, kMaxInputBuffers> keptFrames_;
     int cameraType_ = 0;
     ocvr_stabilize_data_t stabilize_{};
     const ocvr_vector3* rollingShutter_ = nullptr;

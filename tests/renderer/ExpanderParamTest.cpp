@@ -305,6 +305,62 @@ TEST(ExpanderParam, InputSizesAreCheckedAndFramesCopiedRowByRow) {
     EXPECT_EQ(p.GetBuffer(4, &buffer), 0);
 }
 
+// Packed frames are drawn from in place: the pool that made the frame must not hand it out
+// again while it is the input, and the store's own buffer must still show it to a host.
+TEST(ExpanderParam, PackedFramesAreKeptUntilTheNextFrameAndNotReusedMeanwhile) {
+    ExpanderParam p;
+    ASSERT_EQ(p.SetInputBuffer(1), 1);
+    ASSERT_EQ(p.SetInputInfo(1, 16, 4), 1);
+    platform::PixelBufferPool pool(16, 4, 2);
+    auto fill = [](const platform::PixelBufferRef& frame, uint8_t value) {
+        platform::PixelBuffer::ScopedLock lock(frame);
+        std::memset(lock.data(), value, frame->dataSize());
+    };
+    platform::PixelBufferRef first = pool.acquire();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->bytesPerRow(), 64u) << "a packed frame";
+    fill(first, 0x11);
+    ASSERT_EQ(p.SetBuffer(0, first.get()), 1);
+    const uint8_t* bytes = first->lockBaseAddress();
+    EXPECT_EQ(p.inputBuffer(0), bytes) << "drawn in place, not copied";
+    first->unlockBaseAddress();
+
+    // The host lets go of it: the store's reference keeps the pool from reusing it.
+    platform::PixelBuffer* kept = first.get();
+    first.reset();
+    platform::PixelBufferRef second = pool.acquire();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), kept);
+    EXPECT_EQ(p.inputBuffer(0)[0], 0x11);
+
+    // The next frame replaces it, and the first one goes back to the pool unlocked.
+    fill(second, 0x22);
+    ASSERT_EQ(p.SetBuffer(0, second), 1);
+    EXPECT_EQ(p.inputBuffer(0)[63], 0x22);
+    platform::PixelBufferRef again = pool.acquire();
+    EXPECT_EQ(again.get(), kept);
+    EXPECT_EQ(again->lockCount(), 0);
+
+    // A host writing the frame itself gets the store's own buffer, holding the kept frame's bytes.
+    uint8_t* own = nullptr;
+    ASSERT_EQ(p.GetBuffer(0, &own), 1);
+    EXPECT_EQ(p.inputBuffer(0), own);
+    EXPECT_EQ(own[0], 0x22);
+    EXPECT_EQ(own[16 * 4 * 4 - 1], 0x22);
+    EXPECT_EQ(second->lockCount(), 0);
+
+    // A frame of another size lets the kept one go and draws black; so does a new input size.
+    ASSERT_EQ(p.SetBuffer(0, second), 1);
+    auto larger = platform::PixelBuffer::create(32, 4);
+    ASSERT_EQ(p.SetBuffer(0, larger), 1);
+    EXPECT_EQ(p.inputBuffer(0), own);
+    EXPECT_EQ(own[0], 0);
+    EXPECT_EQ(second->lockCount(), 0);
+    ASSERT_EQ(p.SetBuffer(0, second), 1);
+    ASSERT_EQ(p.SetInputInfo(1, 32, 4), 1);
+    EXPECT_EQ(second->lockCount(), 0) << "the reference goes with the lock";
+}
+
 TEST(ExpanderParam, CalibrationAppliesToSquareInputOnly) {
     ExpanderParam p;
     ASSERT_EQ(p.SetExpandMode(5), 1);
