@@ -16,6 +16,7 @@
 #include "kit/MyCheckBtn.h"
 #include "kit/MyCustomView.h"
 #include "kit/MyTextView.h"
+#include "media/MyAVPlayerSettings.h"
 #include "output/FloatingDialogBase.h"
 #include "output/PictureValueSlider.h"
 #include "viewer/LensCalibDialogDelegate.h"
@@ -35,10 +36,10 @@ public:
     static constexpr int kTableRows = 19;
     static constexpr const char* kDefaultsLensType = "LENS_TYPE";
     // Slider ranges: radii 0.95 to 1.05 in thousandths, stitch position -10 to 10 in hundredths.
-    static constexpr double kMinRadius = 0.95;
-    static constexpr double kMaxRadius = 1.05;
-    static constexpr double kMinStitchPos = -10.0;
-    static constexpr double kMaxStitchPos = 10.0;
+    static constexpr double kMinRadius = media::MyAVPlayerSettings::kMinLensRadius;
+    static constexpr double kMaxRadius = media::MyAVPlayerSettings::kMaxLensRadius;
+    static constexpr double kMinStitchPos = media::MyAVPlayerSettings::kMinLensStitchPos;
+    static constexpr double kMaxStitchPos = media::MyAVPlayerSettings::kMaxLensStitchPos;
 
     // `rectMain` is the owner window's frame in Qt global coordinates. The delegate (set with
     // setDelegate) is a QObject implementing LensCalibDialogDelegate.
