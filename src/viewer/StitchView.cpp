@@ -503,6 +503,30 @@ uint8_t* StitchView::SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef
                                                   const platform::PixelBufferRef& buff2, int width,
                                                   int height, bool preview) {
     Lock lock(*this);
+    return renderForOutput(buff1, buff2, width, height, preview, nullptr);
+}
+
+bool StitchView::SetPixelBuff2WidthHeightInto(const platform::PixelBufferRef& buff1,
+                                              const platform::PixelBufferRef& buff2, int width,
+                                              int height, uint8_t* target) {
+    if (target == nullptr) {
+        return false;
+    }
+    Lock lock(*this);
+    return renderForOutput(buff1, buff2, width, height, true, target) != nullptr;
+}
+
+void StitchView::declareInputSize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    Lock lock(*this);
+    declareInput(width, height);
+}
+
+uint8_t* StitchView::renderForOutput(const platform::PixelBufferRef& buff1,
+                                     const platform::PixelBufferRef& buff2, int width, int height,
+                                     bool preview, uint8_t* target) {
     setColorMatching();
     if (buff1) {
         uploadFrame(buff1, 0);
@@ -514,18 +538,21 @@ uint8_t* StitchView::SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef
         hasImage_.store(true);
         return nullptr;
     }
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
     // A slot holds 5760 x 2880 pixels; a larger frame (a big still size) is refused, not written.
-    if (!ExportRing::fits(width, height)) {
+    if (target == nullptr && !ExportRing::fits(width, height)) {
         return nullptr;
     }
     recwidth_ = width;
     recheight_ = height;
     (void)api_.set_output(hOcvr_, 0, width, height);
-    uint8_t* slot = ring_.nextSlot();
-    if (slot == nullptr || api_.render(hOcvr_, 0, slot, nullptr, nullptr, preview ? 1 : 0) == 0) {
+    uint8_t* out = target != nullptr ? target : ring_.nextSlot();
+    if (out == nullptr || api_.render(hOcvr_, 0, out, nullptr, nullptr, preview ? 1 : 0) == 0) {
         return nullptr;
     }
-    return slot;
+    return out;
 }
 
 void StitchView::SetImage(const QImage& image) {

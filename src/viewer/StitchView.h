@@ -168,6 +168,14 @@ public:
                                           const platform::PixelBufferRef& buff2, int width,
                                           int height, bool preview);
     const ExportRing& exportRing() const { return ring_; }
+    // The same render into the caller's width x height x 4 bytes instead of a ring slot, for
+    // frames of any size (the large stills); false outside record mode or when it fails.
+    bool SetPixelBuff2WidthHeightInto(const platform::PixelBufferRef& buff1,
+                                      const platform::PixelBufferRef& buff2, int width, int height,
+                                      uint8_t* target);
+    // Declares the inputs' frame size when it is not the declared one (as a file's first shown
+    // frame does), so an export's frames need not have been shown first.
+    void declareInputSize(int width, int height);
 
     // View path: while recording, every frame handed to SetPixelFrameTimeNo records the view's
     // state for its time; a movie export replays it frame by frame (execRecParamTime, before
@@ -224,6 +232,11 @@ private:
     void setColorMatching();
     void declareInput(int width, int height);
     void uploadFrame(const platform::PixelBufferRef& buffer, int no);
+    // Under the lock: uploads the frames, then in record mode renders at width x height into
+    // the target (null: the next ring slot) and answers it.
+    uint8_t* renderForOutput(const platform::PixelBufferRef& buff1,
+                             const platform::PixelBufferRef& buff2, int width, int height,
+                             bool preview, uint8_t* target);
     void addRecParam(platform::media::MediaTime time);
     void setCropRing(int expandMode, int cropKind);
     void applyRecParam(const rec_param& entry);
