@@ -1,0 +1,598 @@
+// The viewer page over a real player and renderer: its layout table against the skin, the file
+// set-up for each shape of file, the playback warning, aspects, layout, direction groups and the
+// readiness report. Files are opened the way the shell opens them.
+
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../output/OutputDialogTestSupport.h"
+#include "../platform/media/MediaTestSupport.h"
+#include "ViewerTestSupport.h"
+#include "fixtures/CameraClips.h"
+#include "kit/AppDelegateSeam.h"
+#include "kit/KitStrings.h"
+#include "kit/ShellNotifications.h"
+#include "kit/SkinManifest.h"
+#include "kit/ViewerNotifications.h"
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "viewer/ViewerWindow.h"
+#include "viewer/ViewerWindowNotifications.h"
+#include "viewer/ViewerWindowPlayerDelegate.h"
+
+namespace {
+
+using viewer::ViewerWindow;
+using ScratchDir = platform::media::testing::ScratchDir;
+
+std::map<std::string, QSize> skinSizes() {
+    QString error;
+    const auto entries =
+        kit::SkinManifest::read(QString(ZSS_RESOURCE_DIR) + "/images/skin-manifest.txt", &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    std::map<std::string, QSize> sizes;
+    for (const auto& entry : entries) {
+        sizes[entry.name.toStdString()] = QSize(entry.width, entry.height);
+    }
+    return sizes;
+}
+
+TEST(ViewerWindowTables, EveryImageOfTheTableIsInTheSkinAtItsRowsSize) {
+    const auto sizes = skinSizes();
+    const auto layout =
+        kit::MyLayout::createCount(viewer::tableDataViewer, ViewerWindow::kTableRows);
+    ASSERT_EQ(layout->getItemCount(), 15);
+    for (int row = 0; row < layout->getItemCount(); ++row) {
+        const std::string name = layout->getImageNeme(row).toStdString();
+        if (name.empty()) {
+            continue;
+        }
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + name);
+        ASSERT_EQ(sizes.count(name), 1u);
+        EXPECT_EQ(sizes.at(name), layout->getFrameRect(row).size().toSize());
+    }
+    // The images the file set-up and the direction functions swap in by name, at the size of
+    // the button they go on.
+    for (const char* name :
+         {"BT_VRUM_MagicPlanet.png", "BT_SGUM_Front43.png", "BT_SGUM_Front169.png",
+          "BT_VRVD_LCD_UP.png", "BT_VRVD_LCD_Down.png", "BT_VRVD_4KLENS_UP.png",
+          "BT_VRVD_4KLENS_Down.png", "BT_VRVD_Logo_UP.png", "BT_VRVD_Logo_Down.png",
+          "BT_SGVD_Backward.png", "BT_SGVD_FrontFWD.png", "BT_SGVD_FrontBWD.png",
+          "BT_SGVD_Logo_UP.png", "BT_SGVD_Logo_Down.png", "BT_EFFECT_Sepia.png",
+          "BT_EFFECT_Custom.png", "BT_EFFECT_Underwater.png", "BT_EFFECT_Monochrome.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(sizes.count(name), 1u);
+        EXPECT_EQ(sizes.at(name), QSize(38, 38));
+    }
+}
+
+TEST(ViewerWindowTables, AspectsByProjectionInBothLayouts) {
+    const int normal[16] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1};
+    const int full[16] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 3, 0, 0, 3, 3, 3};
+    for (int tag = 0; tag < 16; ++tag) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(viewer::defaultViewAspect[tag].normal, normal[tag]);
+        EXPECT_EQ(viewer::defaultViewAspect[tag].full, full[tag]);
+    }
+}
+
+// Files of every shape the set-up tells apart, written once for the suite.
+struct FileSet {
+    ScratchDir dir;
+    std::map<std::string, std::string> paths;
+
+    void add(const std::string& name, fixtures::ClipRecipe recipe, bool movie) {
+        const std::string path = dir.file(name);
+        const platform::Status status = movie ? fixtures::writeCameraMovie(path, recipe)
+                                              : fixtures::writeCameraStill(path, recipe);
+        EXPECT_TRUE(status.ok()) << name << ": " << status.message();
+        paths[name] = path;
+    }
+};
+
+fixtures::ClipRecipe recipe(int width, int height, int frames = 3) {
+    fixtures::ClipRecipe r;
+    r.width = width;
+    r.height = height;
+    r.frames = frames;
+    r.preset = "ultrafast";
+    return r;
+}
+
+// A camera lying on its front (level code 5).
+constexpr std::array<double, 3> kLevelFrontUp{0.0, 0.0, 1.0};
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        files_ = new FileSet;
+        fixtures::ClipRecipe square = recipe(1920, 1920);
+        square.level = kLevelFrontUp;
+        files_->add("square.jpg", square, false);
+
+        fixtures::ClipRecipe dual = recipe(3840, 1920);
+        dual.vrMode = 2;
+        dual.pose = true;
+        dual.level = kLevelFrontUp;
+        files_->add("dual.mp4", dual, true);
+        dual.poseUnit = 2;
+        files_->add("dual-hireso.mp4", dual, true);
+        dual.poseUnit = 1;
+        dual.poseSamples = 2;  // one short of the frames
+        files_->add("dual-short.mp4", dual, true);
+        dual.cameraType = 3;
+        dual.pose = false;
+        dual.poseSamples = -1;
+        files_->add("dual-type3.mp4", dual, true);
+
+        fixtures::ClipRecipe panorama = recipe(3840, 1920);
+        panorama.level = kLevelFrontUp;
+        files_->add("panorama.mp4", panorama, true);
+
+        files_->add("wide.jpg", recipe(1920, 1080), false);
+        files_->add("narrow.jpg", recipe(1440, 1080), false);
+        files_->add("threehalves.jpg", recipe(1620, 1080), false);
+        fixtures::ClipRecipe adjusted = recipe(1920, 1080);
+        adjusted.imageAdjust = true;
+        files_->add("adjusted.mp4", adjusted, true);
+
+        files_->add("big.mp4", recipe(5760, 2880, 1), true);
+        files_->add("big.jpg", recipe(5760, 2880), false);
+        files_->add("uhd.mp4", recipe(4096, 2304, 1), true);
+        files_->add("fourk.mp4", recipe(3840, 1920, 1), true);
+    }
+    static void TearDownTestSuite() {
+        delete files_;
+        files_ = nullptr;
+    }
+
+    void SetUp() override {
+        player = std::make_shared<media::MyAVPlayer>();
+        window.resize(800, 600);
+        page = ViewerWindow::create(QRect(0, 0, 800, 600), &window);
+        page->view();
+        page->getID();  // registration, before there is a player
+        page->setPlayer(player);
+    }
+    void TearDown() override {
+        delete page;  // before the player's threads go
+        player->deallocPlayerModule(0);
+    }
+
+    static const std::string& file(const std::string& name) { return files_->paths.at(name); }
+
+    // Runs what is queued on the main queue so far.
+    static void drainMainQueue() {
+        std::atomic<bool> done{false};
+        platform::MainQueue::async([&] { done = true; });
+        ASSERT_TRUE(viewertest::pumpUntil([&] { return done.load(); }));
+    }
+
+    // What the shell does when the browser opens a file: slot 0, the page's id, the open report.
+    // Waits for the player's open report and for the page's answer to it.
+    void open(const std::string& name) {
+        const std::string& path = file(name);
+        const bool movie = path.size() > 4 && path.compare(path.size() - 4, 4, ".mp4") == 0;
+        std::atomic<int> opened{0};
+        auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            media::MSG_MyAVPlayerOpen, nullptr, [&](const platform::Notification&) {
+                // Queued behind the page's own answer.
+                platform::MainQueue::async([&] { ++opened; });
+            });
+        ASSERT_TRUE(movie ? player->openFileIndex(path, 0) : player->openImageIndex(path, 0))
+            << name;
+        EXPECT_EQ(page->getID(), QString("ViewerWindow"));
+        page->notifyOpenFile();
+        ASSERT_TRUE(viewertest::pumpUntil([&] { return opened.load() > 0; })) << name;
+        drainMainQueue();
+    }
+
+    static FileSet* files_;
+    std::shared_ptr<media::MyAVPlayer> player;
+    QWidget window;
+    ViewerWindow* page = nullptr;
+};
+FileSet* ViewerWindowTest::files_ = nullptr;
+
+TEST_F(ViewerWindowTest, FileSetUpByShape) {
+    struct Case {
+        const char* file;
+        int kind;
+        int unfold;
+        int dir;  // -1: kept from the file before (front views: see below)
+        bool lensEnabled;
+        bool levelShown;
+        bool hireso;
+        bool rollingShutter;
+    };
+    const Case cases[] = {
+        {"square.jpg", 0, 10, 107, false, false, false, false},
+        {"dual.mp4", 2, 13, 102, true, true, false, true},
+        {"dual-hireso.mp4", 2, 13, 102, true, true, true, true},
+        {"dual-short.mp4", 2, 13, 100, true, false, false, false},
+        {"panorama.mp4", 1, 13, 100, false, false, false, false},
+        {"wide.jpg", 3, 2, -1, false, false, false, false},
+        {"narrow.jpg", 4, 1, -1, false, false, false, false},
+        {"threehalves.jpg", 3, 2, -1, false, false, false, false},
+    };
+    const QString levelText = kit::KitStrings::localized("STR_Horizontal_Alignment");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int dirBefore = page->dirMode;
+        open(c.file);
+        EXPECT_EQ(page->currentFile, c.kind);
+        EXPECT_EQ(page->unfoldMode, c.unfold);
+        const viewer::UnfoldData& shown = page->view_output->currentMode();
+        EXPECT_EQ(shown.unfold, c.unfold);
+        EXPECT_EQ(shown.fileMode, c.kind);
+        if (c.dir < 0) {
+            // The set-up keeps the direction; the open report's enabling re-derives the page's
+            // own for the front views without a new record.
+            EXPECT_EQ(shown.dir, dirBefore);
+            EXPECT_EQ(page->dirMode, 108);
+        } else {
+            EXPECT_EQ(page->dirMode, c.dir);
+            EXPECT_EQ(shown.dir, c.dir);
+        }
+        EXPECT_EQ(page->btn_lens->isEnabled(), c.lensEnabled);
+        // The overlay's toolbar shows only in its enlarged mode; the page's wish is kept.
+        EXPECT_EQ(page->overlay()->bHiddenLens, !c.lensEnabled);
+        EXPECT_EQ(page->overlay()->btn_level->isHidden(), !c.levelShown);
+        if (c.levelShown) {
+            EXPECT_EQ(page->overlay()->btn_level->getBgState(), 1);
+            EXPECT_EQ(page->overlay()->text_level->text(), c.hireso ? levelText + " +" : levelText);
+        }
+        const std::shared_ptr<media::MyGyroData> gyro = player->getGyroBuffer(0);
+        EXPECT_EQ(gyro && gyro->enableRollingShutter(), c.rollingShutter);
+    }
+}
+
+TEST_F(ViewerWindowTest, StabiliserFollowsUsableMotionData) {
+    // The view has no getter for its stabiliser switch; the motion data's switch goes with it.
+    open("dual.mp4");
+    const std::shared_ptr<media::MyGyroData> gyro = player->getGyroBuffer(0);
+    ASSERT_TRUE(gyro);
+    EXPECT_TRUE(page->checkGyroData(gyro));
+    EXPECT_TRUE(gyro->enable());
+    open("dual-short.mp4");
+    EXPECT_FALSE(page->checkGyroData(player->getGyroBuffer(0)));
+    EXPECT_EQ(player->getDirection(0), 5);
+}
+
+TEST_F(ViewerWindowTest, FrontSourcesHideTheOverlaysProjectionTools) {
+    viewer::ViewerWindowOSD* osd = page->overlay();
+    open("narrow.jpg");
+    EXPECT_TRUE(osd->bHiddenUnfold);
+    EXPECT_TRUE(osd->bHiddenView);
+    EXPECT_TRUE(osd->bHiddenControl);
+    EXPECT_TRUE(osd->bHiddenReset);
+    EXPECT_TRUE(page->btn_unfold->isHidden());
+    EXPECT_TRUE(page->btn_cinemaedit->isHidden());
+    open("dual.mp4");
+    EXPECT_FALSE(page->btn_cinemaedit->isHidden());
+    EXPECT_FALSE(page->btn_unfold->isHidden());
+    EXPECT_FALSE(osd->bHiddenUnfold);
+    EXPECT_FALSE(osd->bHiddenView);
+    EXPECT_FALSE(osd->bHiddenControl);
+    EXPECT_TRUE(page->btn_view->isEnabled());
+    open("square.jpg");
+    EXPECT_TRUE(page->btn_cinemaedit->isHidden());
+    EXPECT_FALSE(osd->bHiddenReset);
+}
+
+TEST_F(ViewerWindowTest, PlaybackWarningForLargeMoviesOnScreen) {
+    window.show();
+    ASSERT_TRUE(viewertest::pumpUntil([&] { return page->isVisible(); }));
+    struct Case {
+        const char* file;
+        bool warns;
+    };
+    for (const Case& c : {Case{"uhd.mp4", false}, Case{"fourk.mp4", false}, Case{"big.jpg", false},
+                          Case{"big.mp4", true}}) {
+        SCOPED_TRACE(c.file);
+        outputtest::WarningAnswerer warnings;
+        open(c.file);
+        if (c.warns) {
+            ASSERT_TRUE(viewertest::pumpUntil([&] { return !warnings.messages.empty(); }));
+            EXPECT_EQ(warnings.messages.size(), 1u);
+            EXPECT_NE(warnings.messages[0].find(
+                          kit::KitStrings::localized("STR_Playback_Limitation").toStdString()),
+                      std::string::npos);
+        } else {
+            // The page's answer to the open report has run (open waits for it).
+            EXPECT_TRUE(warnings.messages.empty());
+        }
+    }
+}
+
+TEST_F(ViewerWindowTest, NoPlaybackWarningWhileThePageIsOffScreen) {
+    outputtest::WarningAnswerer warnings;
+    open("big.mp4");
+    EXPECT_TRUE(warnings.messages.empty());
+}
+
+TEST_F(ViewerWindowTest, AspectInTheFullLayoutAndWhileRecording) {
+    open("dual.mp4");
+    page->changeLayout(true);
+    for (int tag : {10, 13, 14, 15}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(page->getViewAspectSettingsRec(tag, false), 3);
+        EXPECT_EQ(player->getOutputAspect(), 0);
+        EXPECT_EQ(player->getStillOutputSize(), 3);
+        EXPECT_EQ(page->getViewAspectSettingsRec(tag, true), 1);
+        EXPECT_EQ(player->getOutputAspect(), 169);
+        EXPECT_EQ(player->getStillOutputSize(), 1);
+    }
+    EXPECT_EQ(page->view_output->currentMode().viewAspect, 3);
+    page->ViewerWindowOSDSetRecAspectOverride(page->overlay(), true, false);
+    EXPECT_TRUE(page->bRec);
+    EXPECT_EQ(page->view_output->currentMode().viewAspect, 1);
+    EXPECT_EQ(player->getOutputAspect(), 169);
+    page->ViewerWindowOSDSetRecAspectOverride(page->overlay(), false, false);
+    page->changeLayout(false);
+    const struct {
+        int tag;
+        int outputAspect;
+    } normal[] = {{0, 169}, {1, 43}, {11, 21}, {12, 21}, {13, 169}};
+    for (const auto& n : normal) {
+        SCOPED_TRACE(n.tag);
+        page->getViewAspectSettingsRec(n.tag, false);
+        EXPECT_EQ(player->getOutputAspect(), n.outputAspect);
+    }
+}
+
+TEST_F(ViewerWindowTest, ForcedPanoramaDuringAnExportAndBackAfterIt) {
+    open("dual.mp4");
+    page->ViewerWindowOSDSetRecAspectOverride(page->overlay(), true, true);
+    EXPECT_EQ(page->unfoldMode, 12);
+    EXPECT_EQ(page->view_output->currentMode().unfold, 12);
+    page->ViewerWindowOSDSetRecAspectOverride(page->overlay(), false, false);
+    EXPECT_EQ(page->unfoldMode, 13);
+    page->unfoldMode = 14;
+    page->ViewerWindowOSDSetRecAspectOverride(page->overlay(), false, false);
+    EXPECT_EQ(page->unfoldMode, 14);
+}
+
+TEST_F(ViewerWindowTest, RightHandGroupFollowsTheWidth) {
+    open("dual.mp4");
+    EXPECT_EQ(page->btn_export->geometry().x(), 706);
+    EXPECT_EQ(page->btn_del->geometry().x(), 656);
+    EXPECT_EQ(page->img_separator->geometry().x(), 633);
+    std::map<QWidget*, QRect> before;
+    for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        before[w] = w->geometry();
+    }
+    page->resize(1000, 600);
+    page->changeLayout(false);
+    EXPECT_EQ(page->btn_export->geometry().x(), 906);
+    EXPECT_EQ(page->btn_del->geometry().x(), 856);
+    EXPECT_EQ(page->img_separator->geometry().x(), 833);
+    for (kit::MyButton* b :
+         {page->btn_back.data(), page->btn_unfold.data(), page->btn_view.data(),
+          page->btn_control.data(), page->btn_wb.data(), page->btn_effect.data(),
+          page->btn_reset.data(), page->btn_lens.data(), page->btn_cinemaedit.data()}) {
+        EXPECT_EQ(b->geometry(), before[b]) << b->toolTip().toStdString();
+    }
+    // The view letterboxes itself inside (5, 55, 990, 540); the overlay covers it.
+    EXPECT_TRUE(QRect(5, 55, 990, 540).contains(page->view_output->geometry()));
+    EXPECT_EQ(page->overlay()->geometry(), QRect(QPoint(0, 0), page->view_output->size()));
+}
+
+TEST_F(ViewerWindowTest, FullLayoutHidesTheToolbarAndFillsThePage) {
+    open("dual.mp4");
+    page->changeLayout(true);
+    for (kit::MyButton* b : {page->btn_back.data(), page->btn_unfold.data(), page->btn_view.data(),
+                             page->btn_control.data(), page->btn_reset.data(),
+                             page->btn_lens.data(), page->btn_wb.data(), page->btn_effect.data(),
+                             page->btn_del.data(), page->btn_export.data()}) {
+        EXPECT_TRUE(b->isHidden()) << b->toolTip().toStdString();
+    }
+    EXPECT_TRUE(page->img_separator->isHidden());
+    EXPECT_EQ(page->view_output->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_FALSE(page->pt_mask->isVisible());
+    page->changeLayout(false);
+    EXPECT_FALSE(page->btn_export->isHidden());  // a movie
+    open("square.jpg");
+    EXPECT_TRUE(page->btn_export->isHidden());  // a still
+}
+
+TEST_F(ViewerWindowTest, DirectionsFollowTheProjectionGroups) {
+    open("square.jpg");  // file code 5
+    struct Case {
+        int from;
+        int to;
+        int dirBefore;
+        int dirAfter;
+        bool viewEnabled;
+    };
+    const Case cases[] = {
+        {13, 15, 102, 102, true},                            // same group: kept
+        {4, 9, 106, 107, true},                              // another group: from the file's code
+        {10, 2, 107, 108, false},                            // front views
+        {0, 2, 104, 104, true},                              // same group: kept (the button too)
+        {2, 5, 108, 106, true},   {12, 13, 103, 103, true},  // kind 0: 12 and 13 share a group
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        page->unfoldMode = c.from;
+        page->dirMode = c.dirBefore;
+        page->btn_view->setEnabled(true);
+        page->updateViewModeByUnfold(c.to);
+        EXPECT_EQ(page->dirMode, c.dirAfter);
+        EXPECT_EQ(page->btn_view->isEnabled(), c.viewEnabled);
+    }
+    EXPECT_EQ(page->groupUnfoldMode(12), 4);
+    open("panorama.mp4");
+    EXPECT_EQ(page->groupUnfoldMode(12), 3);
+    EXPECT_EQ(page->groupUnfoldMode(16), -1);
+    EXPECT_EQ(page->groupUnfoldMode(-1), -1);
+}
+
+TEST_F(ViewerWindowTest, DirectionCodeTables) {
+    open("panorama.mp4");
+    const std::pair<int, int> vr[] = {{4, 103}, {5, 100}, {6, 101}, {7, 105},
+                                      {8, 104}, {3, 102}, {0, 102}, {-1, 102}};
+    for (const auto& [code, dir] : vr) {
+        page->initVRViewModeAlignment(code, false);
+        EXPECT_EQ(page->dirMode, dir) << code;
+        page->initVRViewModeAlignment(code, true);
+        EXPECT_EQ(page->dirMode, 102) << code;
+    }
+    page->unfoldMode = 12;  // kind 1's own panorama: only code 4 turns it
+    for (const auto& [code, dir] : {std::pair{4, 103}, {5, 102}, {8, 102}}) {
+        page->initVRViewModeAlignment(code, false);
+        EXPECT_EQ(page->dirMode, dir) << code;
+    }
+    const std::pair<int, int> dome[] = {{3, 108}, {4, 109}, {5, 107}, {7, 111},
+                                        {8, 110}, {6, 106}, {0, 106}};
+    for (int unfold : {9, 10, 11}) {
+        for (const auto& [code, dir] : dome) {
+            page->initDomeViewModeUnfold(code, unfold);
+            EXPECT_EQ(page->dirMode, dir) << unfold << " " << code;
+        }
+    }
+    page->initDomeViewModeUnfold(5, 3);
+    EXPECT_EQ(page->dirMode, 106);
+}
+
+TEST_F(ViewerWindowTest, LensTypeOfTheDualLensCameraAddsThePreset) {
+    open("dual-type3.mp4");
+    ASSERT_EQ(player->getCameraType(0), 3);
+    for (int preset : {0, 1, 2, 3}) {
+        player->setLensType(preset);
+        page->makeUnfoldData();
+        EXPECT_EQ(page->view_output->currentMode().lensType, 3 + preset);
+    }
+    open("dual.mp4");
+    EXPECT_EQ(page->view_output->currentMode().lensType, player->getCameraType(0));
+}
+
+TEST_F(ViewerWindowTest, OpeningTheSameFileAgainResetsProjectionAndDirection) {
+    open("dual.mp4");
+    page->unfoldMode = 15;
+    page->dirMode = 105;
+    page->makeUnfoldData();
+    ASSERT_EQ(page->view_output->currentMode().unfold, 15);
+    open("dual.mp4");
+    EXPECT_EQ(page->unfoldMode, 13);
+    EXPECT_EQ(page->dirMode, 102);
+    EXPECT_EQ(page->view_output->currentMode().unfold, 13);
+}
+
+TEST_F(ViewerWindowTest, CameraImageAdjustmentHidesColourAndEffect) {
+    page->wbMode = viewer::StitchView::kColorSepia;
+    open("wide.jpg");
+    EXPECT_FALSE(page->btn_wb->isHidden());
+    EXPECT_FALSE(page->btn_effect->isHidden());
+    EXPECT_EQ(player->getWBSetting(), viewer::StitchView::kColorSepia);
+    open("adjusted.mp4");
+    ASSERT_NE(player->getImageAdjust(0), 0);
+    EXPECT_TRUE(page->btn_wb->isHidden());
+    EXPECT_TRUE(page->btn_effect->isHidden());
+    EXPECT_TRUE(page->overlay()->btn_wb->isHidden());
+    EXPECT_TRUE(page->overlay()->btn_effect->isHidden());
+    EXPECT_EQ(player->getWBSetting(), viewer::StitchView::kColorCustom);
+    EXPECT_EQ(page->wbMode, viewer::StitchView::kColorSepia);  // kept for the next file
+    open("wide.jpg");
+    EXPECT_FALSE(page->btn_wb->isHidden());
+}
+
+TEST_F(ViewerWindowTest, ExportButtonOnlyWhileStopped) {
+    open("dual.mp4");
+    EXPECT_TRUE(page->btn_export->isEnabled());
+    player->setRateRate(0, 1.0f);
+    page->updateBtnStatus();
+    EXPECT_FALSE(page->btn_export->isEnabled());
+    player->setRateRate(0, 0.0f);
+    page->updateBtnStatus();
+    EXPECT_TRUE(page->btn_export->isEnabled());
+}
+
+TEST_F(ViewerWindowTest, PostsWithThePageAsObject) {
+    struct Heard {
+        std::vector<std::string> names;
+        bool playerFull = false;
+        bool viewGiven = false;
+    } heard;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::vector<platform::NotificationCenter::Token> tokens;
+    for (std::string_view name :
+         {kit::MSG_MyBackFromSingle, kit::MSG_MyViewerDeleteCurrent, kit::MSG_MyViewerSelectNext,
+          kit::MSG_MyViewerSelectPrev, kit::MSG_PlayerFull}) {
+        tokens.push_back(center.addObserver(name, page, [&](const platform::Notification& n) {
+            heard.names.emplace_back(n.name);
+            if (n.name == kit::MSG_PlayerFull) {
+                heard.playerFull = n.userInfo.get(kit::kKeyModePlayerFull).toBool();
+            }
+            if (auto v = n.userInfo.get(kit::kKeyView).object<QPointer<QWidget>>()) {
+                heard.viewGiven = v->data() == page->view_bg.data();
+            }
+        }));
+    }
+    open("dual.mp4");
+    page->overlay()->onBtnNextFile();
+    page->overlay()->onBtnPrevFile();
+    page->btn_del->click();
+    page->ViewerWindowOSDSetPlayerFull(page->overlay(), true);
+    page->btn_back->click();
+    const std::vector<std::string> expected = {"MyViewerSelectNext", "MyViewerSelectPrev",
+                                               "MyViewerDeleteCurrent", "MSG_PlayerFull",
+                                               "MyBackFromSingle"};
+    EXPECT_EQ(heard.names, expected);
+    EXPECT_TRUE(heard.playerFull);
+    EXPECT_TRUE(heard.viewGiven);
+    EXPECT_TRUE(page->bFullPlayer);
+}
+
+TEST_F(ViewerWindowTest, TabChangedFrameLaysThePageOutInTheGivenRectangle) {
+    platform::Dictionary info;
+    info.set(viewer::kKeyViewRect, platform::Value(platform::Value::Array{
+                                       platform::Value(40.0), platform::Value(0.0),
+                                       platform::Value(1000.0), platform::Value(700.0)}));
+    platform::NotificationCenter::defaultCenter().post(viewer::MSG_TabChangedFrame, nullptr, info);
+    drainMainQueue();
+    EXPECT_EQ(page->geometry(), QRect(0, 0, 1000, 700));
+    EXPECT_EQ(page->btn_export->geometry().x(), 906);
+}
+
+TEST_F(ViewerWindowTest, PlayerDelegateForwardsOnlyWhileThePageLives) {
+    const std::shared_ptr<media::MyAVPlayerDelegate> held = player->delegate();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held.get(), page->playerDelegate().get());
+    auto adapter = std::static_pointer_cast<viewer::ViewerWindowPlayerDelegate>(held);
+    EXPECT_TRUE(adapter->attached());
+    delete page;
+    page = nullptr;
+    EXPECT_FALSE(adapter->attached());
+    // A late frame reaches nothing.
+    adapter->myPlayerExecuteImageRecBuf2(*player, nullptr, nullptr);
+    page = ViewerWindow::create(QRect(0, 0, 800, 600), &window);
+}
+
+TEST(ViewerWindowReadiness, PageAndOverlayReportTheViewerBit) {
+    struct Seam : kit::AppDelegateSeam {
+        std::vector<int> bits;
+        void subviewDidLoad(int bit) override { bits.push_back(bit); }
+    } seam;
+    kit::AppDelegateSeam::Installation installed(&seam);
+    QWidget window;
+    auto* page = ViewerWindow::create(QRect(0, 0, 800, 600), &window);
+    EXPECT_TRUE(seam.bits.empty());
+    page->view();
+    // The page at both of its load steps, and its overlay at both of its own.
+    EXPECT_EQ(seam.bits, (std::vector<int>{4, 4, 4, 4}));
+    page->view();
+    EXPECT_EQ(seam.bits.size(), 4u);
+    delete page;
+}
+
+}  // namespace
