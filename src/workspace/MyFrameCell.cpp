@@ -48,6 +48,13 @@ void MyFrameCell::mouseExited() {
     }
 }
 
+void MyFrameCell::elapseHoverForTesting() {
+    if (timer_.isActive()) {
+        timer_.stop();
+        hoverExpired();
+    }
+}
+
 void MyFrameCell::hoverExpired() {
     if (timerState_ != 1) {
         return;

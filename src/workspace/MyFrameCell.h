@@ -28,8 +28,10 @@ public:
     void setFrameNo(int64_t frameNo) { frameNo_ = frameNo; }
     int64_t frameNo() const { return frameNo_; }
     void setDelegate(MyFrameCellDelegate* delegate) { delegate_.set(delegate); }
-    void setHoverIntervalForTesting(int ms) { timer_.setInterval(ms); }
     bool hoverArmed() const { return timerState_ == 1; }
+    int hoverInterval() const { return timer_.interval(); }
+    // The hover time passes at once, as if the timer had run out (tests drive time through it).
+    void elapseHoverForTesting();
 
     // Hover start and end, also reached through enter and leave events.
     void mouseEntered();

@@ -12,6 +12,7 @@
 
 #include "../kit/KitTestSupport.h"
 #include "../platform/media/MediaTestSupport.h"
+#include "FrameStripInput.h"
 #include "platform/PixelBuffer.h"
 #include "workspace/FrameWindow.h"
 #include "workspace/MyFrameView.h"
@@ -105,8 +106,20 @@ protected:
 
     static bool loaded(const MyFrameView& view) { return !view.gridView()->isUpdating(); }
 
-    // Every cell shows its own frame once the load has ended.
-    static void expectExact(const MyFrameView& view) {
+    // A movie whose edit list skips its first `skipped` frames (they stay in the file).
+    std::string editListMovie(const std::string& name, int frames, int skipped) {
+        const std::string whole = movie("whole-" + name, frames);
+        const std::string path = dir_.file(name);
+        const double skip = (skipped - 0.001) / 30.0;  // the keyframe before it is kept
+        EXPECT_EQ(
+            platform::media::testing::runTool("ffmpeg -v error -y -ss " + std::to_string(skip) +
+                                              " -i " + whole + " -c copy " + path),
+            0);
+        return path;
+    }
+
+    // Every cell shows its own frame (counted from the first shown one) once the load has ended.
+    static void expectExact(const MyFrameView& view, int firstIndex = 0) {
         ASSERT_TRUE(kittest::waitUntil([&] { return loaded(view); }, 20000));
         const auto& cells = view.gridView()->cells();
         ASSERT_FALSE(cells.empty());
@@ -114,7 +127,7 @@ protected:
         EXPECT_EQ(cells.back()->frameNo(), view.gridView()->endFrame());
         for (size_t k = 0; k < cells.size(); ++k) {
             EXPECT_EQ(cells[k]->frameNo(), view.gridView()->startFrame() + int64_t(k));
-            EXPECT_EQ(indexOf(cells[k]->image()), cells[k]->frameNo());
+            EXPECT_EQ(indexOf(cells[k]->image()), firstIndex + cells[k]->frameNo());
         }
     }
 
@@ -128,39 +141,49 @@ struct ClipCase {
     int bframes;
     MediaTime start;
     int gop;
+    int skipped;  // frames an edit list skips
+    int shown;    // frames the track's duration holds
 };
 
 TEST_F(FrameStrip, EveryCellShowsItsOwnFrameAfterEachMove) {
     const ClipCase clips[] = {
-        {"30fps.mp4", 120, {1000, 30000}, 0, MediaTime::zero(), 30},
-        {"2997fps.mp4", 120, {1001, 30000}, 0, MediaTime::zero(), 30},
-        {"longgop-b.mp4", 120, {1000, 30000}, 3, MediaTime::zero(), 100},
-        {"starts-at-1s.mp4", 120, {1000, 30000}, 0, {1, 1}, 30},
+        {"30fps.mp4", 120, {1000, 30000}, 0, MediaTime::zero(), 30, 0, 120},
+        {"2997fps.mp4", 120, {1001, 30000}, 0, MediaTime::zero(), 30, 0, 120},
+        {"longgop-b.mp4", 120, {1000, 30000}, 3, MediaTime::zero(), 100, 0, 120},
+        {"starts-at-1s.mp4", 120, {1000, 30000}, 0, {1, 1}, 30, 0, 120},
+        // the edit's length is in the movie's milliseconds: 3.766 s, just short of 113 frames
+        {"edit-list.mp4", 120, {1000, 30000}, 0, MediaTime::zero(), 30, 7, 112},
     };
     for (const auto& c : clips) {
         SCOPED_TRACE(c.name);
+        if (c.skipped > 0 && !platform::media::testing::haveTool("ffmpeg")) {
+            ADD_FAILURE() << "the ffmpeg tool makes the edit list";
+            continue;
+        }
         const std::string path =
-            movie(c.name, c.frames, c.frameDuration, c.bframes, c.start, c.gop);
+            c.skipped > 0 ? editListMovie(c.name, c.frames, c.skipped)
+                          : movie(c.name, c.frames, c.frameDuration, c.bframes, c.start, c.gop);
+        const int shown = c.shown;
         MyFrameView view(QRect(0, 0, 540, 30));
         view.show();
         EXPECT_EQ(view.gridView()->numberOfColumns(), 18u);
         view.setFileBaseFrame(path, 0);
-        EXPECT_EQ(view.gridView()->numberOfFrames(), c.frames - 1);
+        EXPECT_EQ(view.gridView()->numberOfFrames(), shown - 1);
         EXPECT_EQ(view.getCenterFrame(), 9);
-        expectExact(view);
+        expectExact(view, c.skipped);
         view.setSeek(41);
-        expectExact(view);
+        expectExact(view, c.skipped);
         view.setSeek(42);  // one frame on
-        expectExact(view);
-        view.wheelBy(3 * MyFrameView::kWheelNotch);  // three notches back
+        expectExact(view, c.skipped);
+        striptest::wheel(view, 3);  // three notches back
         EXPECT_EQ(view.getCenterFrame(), 39);
-        expectExact(view);
-        view.dragBy(-1.5 * 30);  // 1.5 cells to the left: later frames
+        expectExact(view, c.skipped);
+        striptest::drag(view, -45);  // 1.5 cells to the left: later frames
         EXPECT_FLOAT_EQ(view.gridView()->getCenterFrame(), 40.5f);
-        expectExact(view);
+        expectExact(view, c.skipped);
         view.setSeek(115);  // a slider jump to the upper bound
-        expectExact(view);
-        EXPECT_EQ(view.gridView()->endFrame(), c.frames - 1);
+        expectExact(view, c.skipped);
+        EXPECT_EQ(view.gridView()->endFrame(), shown - 1);
     }
 }
 
@@ -223,9 +246,10 @@ TEST_F(FrameStrip, ANewFileNeverShowsPicturesOfTheOldOne) {
 
 TEST_F(FrameStrip, WheelDuringALoadNeverRunsTwoLoads) {
     MyFrameView view(QRect(0, 0, 540, 30));
+    view.show();
     view.setFileBaseFrame(movie("wheel.mp4", 200), 100);
     for (int i = 0; i < 20; ++i) {
-        view.wheelBy(i % 2 ? MyFrameView::kWheelNotch : -MyFrameView::kWheelNotch);
+        striptest::wheel(view, i % 2 ? 1 : -1);
         QCoreApplication::processEvents();
     }
     expectExact(view);
@@ -247,6 +271,7 @@ public:
 
 TEST_F(FrameStrip, ClicksPopupClicksAndTheLock) {
     MyFrameView view(QRect(0, 0, 540, 30));
+    view.show();
     int warnings = 0;
     view.gridView()->setLockWarning([&] { ++warnings; });
     view.setFileBaseFrame(movie("pick.mp4", 60), 0);
@@ -255,23 +280,43 @@ TEST_F(FrameStrip, ClicksPopupClicksAndTheLock) {
 
     // without a delegate: nothing, not even the warning; the popup still answers unlocked
     view.setLock(true);
-    view.gridView()->frameCellDidRecognizeClick(cell);
+    striptest::click(cell);
     EXPECT_EQ(warnings, 0);
     view.setLock(false);
     EXPECT_TRUE(view.gridView()->popupCellDidRecognizeClick(3));
 
     Picks picks;
     view.setDelegate(&picks);
-    view.gridView()->frameCellDidRecognizeClick(cell);
+    striptest::click(cell);
     EXPECT_EQ(picks.picked, std::vector<int64_t>{3});
     EXPECT_TRUE(view.gridView()->popupCellDidRecognizeClick(4));
     EXPECT_EQ(picks.picked, (std::vector<int64_t>{3, 4}));
 
+    // a press released outside its cell is no click
+    striptest::sendMouse(cell, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton,
+                         Qt::LeftButton);
+    striptest::sendMouse(cell, QEvent::MouseButtonRelease, QPoint(5 + cell->width(), 5),
+                         Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(picks.picked.size(), 2u);
+
     view.setLock(true);
-    view.gridView()->frameCellDidRecognizeClick(cell);
+    striptest::click(cell);
     EXPECT_FALSE(view.gridView()->popupCellDidRecognizeClick(5));
     EXPECT_EQ(warnings, 2);
     EXPECT_EQ(picks.picked.size(), 2u);
+
+    // a drag from a cell moves the strip; the cell moves with the pointer, and its release
+    // there still counts as its click (movement in between does not cancel one)
+    ASSERT_TRUE(kittest::waitUntil([&] { return loaded(view); }, 20000));
+    view.setSeek(30);
+    view.setLock(false);
+    QPoint local;
+    const auto* pressed = qobject_cast<MyFrameCell*>(striptest::widgetAt(view, &local));
+    ASSERT_NE(pressed, nullptr);
+    const int64_t pressedFrame = pressed->frameNo();
+    striptest::drag(view, -60);
+    EXPECT_NEAR(view.gridView()->getCenterFrame(), 32.0f, 1e-4f);
+    EXPECT_EQ(picks.picked, (std::vector<int64_t>{3, 4, pressedFrame}));
 
     // centre reports follow moves before the pictures
     view.setSeek(30);
@@ -295,26 +340,51 @@ TEST_F(FrameStrip, HoverShowsTheFrameBetweenItsNeighbours) {
     view.setFileBaseFrame(movie("hover.mp4", 19), 0);
     auto* grid = view.gridView();
     kit::PopupWindow* popup = grid->popup();
+    // the pointer rests on a cell for the hover time
+    const auto hover = [](MyFrameCell* cell) {
+        kittest::sendEnter(cell, QPointF(5, 5));
+        cell->elapseHoverForTesting();
+    };
 
-    grid->frameCellDidPopup(0, QRectF(10, 10, 28, 28));  // still loading: no popup
+    ASSERT_TRUE(grid->isUpdating());
+    hover(grid->cells()[5]);  // still loading: no popup
     EXPECT_TRUE(popupFrames(*popup).empty());
+    kittest::sendLeave(grid->cells()[5]);
     ASSERT_TRUE(kittest::waitUntil([&] { return loaded(view); }, 20000));
 
+    // the pointer enters the first cell: the popup waits for the hover time
     MyFrameCell* first = grid->cells().front();
-    first->setHoverIntervalForTesting(1);
-    first->mouseEntered();
-    ASSERT_TRUE(kittest::waitUntil([&] { return !popupFrames(*popup).empty(); }));
+    kittest::sendEnter(first, QPointF(5, 5));
+    EXPECT_TRUE(first->hoverArmed());
+    EXPECT_EQ(first->hoverInterval(), MyFrameCell::kHoverMs);
+    EXPECT_TRUE(popupFrames(*popup).empty());
+    first->elapseHoverForTesting();
+    EXPECT_EQ(popupFrames(*popup), (std::vector<int64_t>{0, 1}));
+    EXPECT_FALSE(popup->isFading());
+    kittest::sendLeave(first);  // leaving takes it down
+    EXPECT_TRUE(popup->isFading());
+
+    // leaving before the hover time is up: no popup from that cell
+    MyFrameCell* second = grid->cells()[1];
+    kittest::sendEnter(second, QPointF(5, 5));
+    kittest::sendLeave(second);
+    EXPECT_FALSE(second->hoverArmed());
+    second->elapseHoverForTesting();
     EXPECT_EQ(popupFrames(*popup), (std::vector<int64_t>{0, 1}));
 
-    grid->frameCellDidPopup(18, QRectF(10, 10, 28, 28));
+    // the last frame, through its own cell
+    MyFrameCell* last = grid->cells().back();
+    ASSERT_EQ(last->frameNo(), 18);
+    hover(last);
     EXPECT_EQ(popupFrames(*popup), (std::vector<int64_t>{17, 18}));
-    grid->frameCellDidPopup(7, QRectF(10, 10, 28, 28));
+    kittest::sendLeave(last);
+    hover(grid->cells()[7]);
     EXPECT_EQ(popupFrames(*popup), (std::vector<int64_t>{6, 7, 8}));
+    kittest::sendLeave(grid->cells()[7]);
 
     // a neighbour without a picture: no popup
     grid->cells()[11]->clearImage();
-    grid->frameCellDidPopup(7, QRectF());
-    grid->frameCellDidPopup(12, QRectF(10, 10, 28, 28));
+    hover(grid->cells()[12]);
     EXPECT_EQ(popupFrames(*popup), (std::vector<int64_t>{6, 7, 8}));
 }
 

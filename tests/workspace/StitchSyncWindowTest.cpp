@@ -4,12 +4,14 @@
 #include "workspace/StitchSyncWindow.h"
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "../kit/KitTestSupport.h"
 #include "../media/PlayerClips.h"
+#include "FrameStripInput.h"
 #include "kit/KitStrings.h"
 #include "media/MyAVPlayer.h"
 
@@ -99,21 +101,50 @@ TEST(StitchSyncWindowWithPlayer, OpeningsLoadStripsAndUnlockedPicksSetStartFrame
     ASSERT_EQ(cell->frameNo(), 12);
     int warnings = 0;
     strip2->gridView()->setLockWarning([&] { ++warnings; });
-    strip2->gridView()->frameCellDidRecognizeClick(cell);  // locked
+    striptest::click(cell);  // locked
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(player->getStartFrame(1), 0);
     EXPECT_EQ(paneUpdates, 0);
 
-    pane->onBtnLock();
-    strip2->gridView()->frameCellDidRecognizeClick(cell);
+    // the common position at frame 6, slot 0 moved away on its own
+    const auto at = [&](int slot, double seconds) {
+        const auto t = player->getCurrentTime(slot);
+        return t.isValid() && std::abs(t.seconds() - seconds) < 1e-6;
+    };
+    player->seekToTime(0.2);
+    player->seekToTimeTimeToleranceBeforeToleranceAfter(0, 1.0, 0.0, 0.0);
+    ASSERT_TRUE(kittest::waitUntil([&] { return at(0, 1.0) && at(1, 0.2); }, 5000));
+
+    kittest::click(pane->btn_lock, QPointF(pane->btn_lock->rect().center()));
+    EXPECT_FALSE(pane->isLocked());
+    striptest::click(cell);
     EXPECT_EQ(player->getStartFrame(1), 12);
     EXPECT_EQ(paneUpdates, 1);
+    // both slots go to the common position, slot 1 twelve frames further into its clip
+    EXPECT_TRUE(kittest::waitUntil([&] { return at(0, 0.2) && at(1, 0.6); }, 5000))
+        << player->getCurrentTime(0).seconds() << " " << player->getCurrentTime(1).seconds();
     kittest::pump();
     EXPECT_EQ(pane->text_frame2->text(),
               QStringLiteral("13") + kit::KitStrings::localized(QStringLiteral("STR_Frame")));
     EXPECT_EQ(pane->text_src2->text().toStdString(), "b.mp4");
     EXPECT_EQ(pane->text_time2->text().toStdString(), "00:00:00.400");
     EXPECT_EQ(strip2->gridView()->selectedFrameIndex(), 12);
+
+    // start times as the pane shows them after the player's update (milliseconds truncated)
+    const struct {
+        double start;
+        const char* text;
+    } times[] = {{3723.456, "01:02:03.456"}, {0.0999999, "00:00:00.099"}, {1.001, "00:00:01.001"}};
+    for (const auto& c : times) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(player->setStartTime(0, c.start));
+        platform::NotificationCenter::defaultCenter().post(
+            media::MSG_MyAVPlayerUpdate, player.get(),
+            platform::Dictionary{{std::string(media::key::kNo), 0}});
+        EXPECT_TRUE(kittest::waitUntil(
+            [&] { return pane->text_time1->text().toStdString() == c.text; }, 5000))
+            << pane->text_time1->text().toStdString();
+    }
 }
 
 }  // namespace
