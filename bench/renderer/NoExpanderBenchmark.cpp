@@ -1,5 +1,7 @@
 // Per-frame cost of the pass-through expander on a 3840 x 1920 frame: upload, output pass and
-// read-back, beside the same upload and read-back with no draw, so the renderer's own share shows.
+// read-back, beside the same upload and read-back with no draw, so the renderer's own share shows;
+// and a shown frame with three overlay bitmaps, standing or set anew every frame (which makes
+// their textures again, as every frame once did).
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -87,6 +89,38 @@ void BM_NoExpanderRenderReadBack(benchmark::State& state) {
 }
 BENCHMARK(BM_NoExpanderRenderReadBack)
     ->ArgsProduct({{1920, 3840}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_NoExpanderShownWithOverlay(benchmark::State& state) {
+    Rig rig(1920, 960);
+    if (rig.context == nullptr) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const bool setEveryFrame = state.range(0) != 0;
+    rig.buffers->startView();
+    std::vector<uint8_t> bitmap(512 * 512 * 4, 180);
+    auto setBitmaps = [&] {
+        for (int slot = 0; slot < 3; ++slot) {
+            rig.param->SetBitmap(slot, 512, 512, bitmap.data());
+        }
+    };
+    setBitmaps();
+    for (int warm = 0; warm < 3; ++warm) {
+        rig.expander->drawFrame(0, nullptr, nullptr, nullptr);
+    }
+    for (auto _ : state) {
+        if (setEveryFrame) {
+            setBitmaps();
+        }
+        rig.expander->drawFrame(0, nullptr, nullptr, nullptr);
+    }
+    state.SetLabel(setEveryFrame ? "bitmaps set every frame" : "bitmaps standing");
+}
+BENCHMARK(BM_NoExpanderShownWithOverlay)
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

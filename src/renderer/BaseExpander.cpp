@@ -1109,7 +1109,8 @@ void BaseExpander::drawFrameOSD() {
         if (item < 3) {
             osd_->CreateUVDataNormal(item, &uvCount, &uvs);
             osd_->CreatePolygonDataNormal(item, &vertexCount, &vertices);
-            texture = vertices.empty() ? 0 : osd_->GetTexture(item);
+            // Asked even with nothing to draw, so a bitmap taken away lets its texture go.
+            texture = osdTextures_.texture(item, *osd_, *param_);
         } else {
             const int count = osd_->GetCount();
             std::vector<ocvr_osd_box_info_t>& boxes = osdBoxes_;
@@ -1119,7 +1120,7 @@ void BaseExpander::drawFrameOSD() {
             }
             osd_->CreateUVData(count, boxes.data(), &uvCount, &uvs);
             osd_->CreatePolygonData(count, boxes.data(), &vertexCount, &vertices);
-            texture = vertices.empty() ? 0 : osd_->GetTexture(3);
+            texture = osdTextures_.texture(3, *osd_, *param_);
             alpha = osd_->GetTransparency();
             slot = VERTEX_OSD_BOXES;
         }
@@ -1132,7 +1133,8 @@ void BaseExpander::drawFrameOSD() {
                 checkGlError("glDrawArrays(OSD)");
             }
         }
-        osd_->ReleaseOSDData(texture, &vertices, &uvs);
+        // The texture stays in the cache for the next frame.
+        osd_->ReleaseOSDData(0, &vertices, &uvs);
     }
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glBindTexture(GL_TEXTURE_2D, 0);

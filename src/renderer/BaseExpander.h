@@ -22,6 +22,7 @@
 #include "renderer/ExpanderProgram.h"
 #include "renderer/IExpander.h"
 #include "renderer/OSDControl.h"
+#include "renderer/OsdTextureCache.h"
 #include "renderer/VBOControl.h"
 
 namespace platform {
@@ -282,6 +283,7 @@ protected:
     std::vector<float> stencilVertices_;
     std::vector<float> stencilUvs_;
     std::vector<ocvr_osd_box_info_t> osdBoxes_;
+    OsdTextureCache osdTextures_;
 
     bool roundInversed_ = false;
     bool pictureFlag_ = false;

@@ -891,6 +891,7 @@ int ExpanderParam::SetBitmap(int slot, int width, int height, const uint8_t* rgb
     if (slot < 0 || slot >= kBitmapSlots) {
         return 0;
     }
+    ++bitmapVersions_[slot];
     Bitmap& bitmap = bitmaps_[slot];
     bitmap = Bitmap{};
     if (rgba == nullptr) {

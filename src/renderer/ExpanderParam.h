@@ -185,6 +185,10 @@ public:
     // Overlay.
     int SetBitmap(int slot, int width, int height, const uint8_t* rgba);
     int GetBitmap(int slot, int* width, int* height, const uint8_t** rgba) const;
+    // Counts the SetBitmap calls of a slot, so a texture made from it knows when it is stale.
+    uint64_t bitmapVersion(int slot) const {
+        return slot >= 0 && slot < kBitmapSlots ? bitmapVersions_[slot] : 0;
+    }
     int SetOSDInfo(const ocvr_osd_information_t* information);
     const ocvr_osd_information_t* GetOSDInfo() const;
     int SetOSDStatus(int status, const int32_t* values, float transparency);
@@ -296,6 +300,7 @@ private:
     ocvr_parameter_all_t records_[kModeCount]{};
     ocvr_factory_calib_t factoryCalib_{};
     Bitmap bitmaps_[kBitmapSlots];
+    uint64_t bitmapVersions_[kBitmapSlots] = {};
     int osdStatus_ = 0;
     std::vector<int32_t> osdInformation_;  // count, then nine integers per box
     std::vector<EXP_OSD_ANIMEATION_STATE> osdStates_;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "RendererRig.h"
@@ -78,16 +79,21 @@ TEST(OSDControl, BoxesCutFromTheSpriteSheetFormOneStrip) {
     EXPECT_EQ(count, 0);
 }
 
-TEST(OSDControl, OverlayPassDrawsTheCentreBitmapAndLeavesNoTexture) {
+// The overlay's texture is made once and kept while its bitmap stands: a second frame makes
+// none, a new bitmap replaces it, and nothing is left once the expander goes.
+TEST(OSDControl, OverlayPassDrawsTheCentreBitmapAndKeepsOneTextureWhileItStands) {
     testrig::Rig rig(32, 32, 32, 32, 40, 40);
     ASSERT_NE(rig.context, nullptr);
     auto* expander = rig.make<NoExpander>();
     rig.setFrame(0, testrig::fisheyeFrame(32, 32));
-    std::vector<uint8_t> texture(8 * 8 * 4);
-    for (size_t i = 0; i < texture.size(); i += 4) {
-        texture[i] = 250;  // RGBA red
-        texture[i + 3] = 255;
-    }
+    auto solid = [](int channel) {
+        std::vector<uint8_t> texture(8 * 8 * 4);
+        for (size_t i = 0; i < texture.size(); i += 4) {
+            texture[i + static_cast<size_t>(channel)] = 250;  // RGBA
+            texture[i + 3] = 255;
+        }
+        return texture;
+    };
     GLuint probe = 0;
     {
         platform::GlContext::Scope scope(*rig.context);
@@ -96,17 +102,45 @@ TEST(OSDControl, OverlayPassDrawsTheCentreBitmapAndLeavesNoTexture) {
         EXPECT_EQ(empty.GetTexture(3), 0u);
         glGenTextures(1, &probe);
     }
-    ASSERT_EQ(rig.param->SetBitmap(2, 8, 8, texture.data()), 1);
+    auto overlayTextures = [&] {
+        platform::GlContext::Scope scope(*rig.context);
+        int names = 0;
+        for (GLuint name = probe + 1; name < probe + 16; ++name) {
+            names += glIsTexture(name) ? 1 : 0;
+        }
+        return names;
+    };
+    auto centre = [&] {
+        const auto screen = rig.readDrawableBgra();
+        const uint8_t* pixel = &screen[(20 * 40 + 20) * 4];
+        return std::array<int, 3>{pixel[0], pixel[1], pixel[2]};
+    };
+    const auto red = solid(0);
+    ASSERT_EQ(rig.param->SetBitmap(2, 8, 8, red.data()), 1);
     std::vector<uint8_t> readback(32 * 32 * 4);
-    expander->drawFrame(0, readback.data(), nullptr, nullptr);
-    const auto screen = rig.readDrawableBgra();
-    const uint8_t* centre = &screen[(20 * 40 + 20) * 4];
-    EXPECT_EQ(centre[2], 250);
-    EXPECT_EQ(centre[0], 0);
-    platform::GlContext::Scope scope(*rig.context);
-    for (GLuint name = probe + 1; name < probe + 16; ++name) {
-        EXPECT_FALSE(glIsTexture(name)) << "overlay texture " << name << " was left behind";
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frame);
+        expander->drawFrame(0, readback.data(), nullptr, nullptr);
+        EXPECT_EQ(centre(), (std::array<int, 3>{0, 0, 250}));
+        EXPECT_EQ(overlayTextures(), 1);
     }
+    const auto green = solid(1);
+    ASSERT_EQ(rig.param->SetBitmap(2, 8, 8, green.data()), 1);
+    expander->drawFrame(0, readback.data(), nullptr, nullptr);
+    EXPECT_EQ(centre(), (std::array<int, 3>{0, 250, 0}));
+    EXPECT_EQ(overlayTextures(), 1) << "the red one went";
+    ASSERT_EQ(rig.param->SetBitmap(2, 0, 0, nullptr), 1);
+    expander->drawFrame(0, readback.data(), nullptr, nullptr);
+    EXPECT_EQ(overlayTextures(), 0);
+
+    ASSERT_EQ(rig.param->SetBitmap(2, 8, 8, red.data()), 1);
+    expander->drawFrame(0, readback.data(), nullptr, nullptr);
+    {
+        platform::GlContext::Scope scope(*rig.context);
+        rig.expander.reset();
+    }
+    EXPECT_EQ(overlayTextures(), 0) << "an overlay texture was left behind";
+    platform::GlContext::Scope scope(*rig.context);
     glDeleteTextures(1, &probe);
 }
 
