@@ -60,7 +60,8 @@ DemoExport::~DemoExport() {
     }
 }
 
-bool DemoExport::start(const std::string& path, int outputSize, Done done) {
+bool DemoExport::start(const std::string& path, int outputSize, Done done,
+                       std::shared_ptr<media::MyAVPlayerDelegate> delegate) {
     int32_t width = 0;
     int32_t height = 0;
     if (running_ ||
@@ -76,7 +77,8 @@ bool DemoExport::start(const std::string& path, int outputSize, Done done) {
     player_.setTrimingStart(0.0);
     player_.setTrimingEnd(player_.getDuration(0));
     step_ = std::make_shared<FrameStep>(view_, width, height, view_.recordedPathLength() > 0);
-    player_.setDelegate(step_);
+    delegate_ = delegate ? std::move(delegate) : step_;
+    player_.setDelegate(delegate_);
     auto end = [this](bool ok) {
         return [this, ok, alive = std::weak_ptr<bool>(alive_)](const platform::Notification&) {
             platform::MainQueue::async([this, ok, alive] {

@@ -24,8 +24,10 @@ public:
     DemoExport(const DemoExport&) = delete;
     DemoExport& operator=(const DemoExport&) = delete;
 
-    // outputSize is a row of the player's movie size table.
-    bool start(const std::string& path, int outputSize, Done done);
+    // outputSize is a row of the player's movie size table. With a delegate (a page's) the
+    // frames go through it instead of the demo's own step, and are not counted.
+    bool start(const std::string& path, int outputSize, Done done,
+               std::shared_ptr<media::MyAVPlayerDelegate> delegate = nullptr);
 
 private:
     class FrameStep;
@@ -34,6 +36,7 @@ private:
     media::MyAVPlayer& player_;
     viewer::StitchView& view_;
     std::shared_ptr<FrameStep> step_;
+    std::shared_ptr<media::MyAVPlayerDelegate> delegate_;
     Done done_;
     bool running_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the queued end

@@ -1,8 +1,13 @@
 // viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] [--full]
 //                  [--export OUT.mp4 [--output-size N] [--record-path]]
 //                  [--cinema] [--dialogs DIR]
+// viewerdemo FILE --page [--date SECONDS] [--neighbors BITS] [--size WxH] [--full]
+//                  [--grab PNG] [--export OUT.mp4|OUT.jpg [--output-size N]]
 // viewerdemo --make-samples DIR
 //
+// --page shows the viewer page as the shell does: FILE opened from the browser with its date and
+// neighbour bits, the page's requests for the browser logged, and the player-full request
+// answered; --grab saves the page, --export exports through the page's own callbacks.
 // --cinema shows the cinematic-edit dialog beside the view (its markers are logged); --dialogs
 // saves it in its editing, tracking and held states as PNG files in DIR and ends.
 // Opens FILE (a camera movie or still) in slot 0 of the player and shows it in a StitchView with
@@ -32,6 +37,7 @@
 #include "DemoCinema.h"
 #include "DemoExport.h"
 #include "DemoOverlay.h"
+#include "DemoPage.h"
 #include "fixtures/CameraClips.h"
 #include "kit/KitPlayerEnvironment.h"
 #include "kit/MainQueueQtExecutor.h"
@@ -61,15 +67,23 @@ struct Options {
     bool full = false;
     bool cinema = false;
     std::string dialogs;
+    bool page = false;
+    bool sizeGiven = false;
+    int64_t date = 0;
+    int64_t neighbors = 0;
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] "
-                 "[--full]\n"
-                 "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
-                 "                       [--cinema] [--dialogs DIR]\n"
-                 "       viewerdemo --make-samples DIR\n");
+    std::fprintf(
+        stderr,
+        "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] "
+        "[--full]\n"
+        "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
+        "                       [--cinema] [--dialogs DIR]\n"
+        "       viewerdemo FILE --page [--date SECONDS] [--neighbors BITS] [--size WxH] "
+        "[--full]\n"
+        "                       [--grab PNG] [--export OUT.mp4|OUT.jpg [--output-size N]]\n"
+        "       viewerdemo --make-samples DIR\n");
     return 2;
 }
 
@@ -103,6 +117,14 @@ std::optional<Options> parse(int argc, char** argv) {
             o.cinema = true;
         } else if (arg == "--dialogs" && hasValue) {
             o.dialogs = argv[++i];
+        } else if (arg == "--page") {
+            o.page = true;
+        } else if ((arg == "--date" || arg == "--neighbors") && hasValue) {
+            const std::optional<int> v = number(argv[++i]);
+            if (!v || *v < 0) {
+                return std::nullopt;
+            }
+            (arg == "--date" ? o.date : o.neighbors) = *v;
         } else if (arg == "--full") {
             o.full = true;
         } else if (arg == "--record-path") {
@@ -118,6 +140,7 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.height < 16 || o.width > 8192 || o.height > 8192) {
                 return std::nullopt;
             }
+            o.sizeGiven = true;
         } else if (!arg.starts_with("--") && o.file.empty()) {
             o.file = arg;
         } else {
@@ -234,7 +257,21 @@ int main(int argc, char** argv) {
     kit::MainQueueQtExecutor::bind();
     media::PlayerEnvironment::install(std::make_shared<kit::KitPlayerEnvironment>());
     int result = 0;
-    {
+    if (options->page) {
+        DemoPageOptions page;
+        page.file = options->file;
+        page.date = options->date;
+        page.neighbors = options->neighbors;
+        if (options->sizeGiven) {
+            page.width = options->width;
+            page.height = options->height;
+        }
+        page.full = options->full;
+        page.grab = options->grab;
+        page.exportPath = options->exportPath;
+        page.outputSize = options->outputSize;
+        result = runDemoPage(page);
+    } else {
         DemoWindow window;
         window.setWindowTitle(QFileInfo(QString::fromStdString(options->file)).fileName());
         window.resize(options->width, options->height);
