@@ -1,13 +1,10 @@
 #include "viewer/CinemaEditController.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "viewer/CinemaEditTableController.h"
-#include "viewer/MovieFrameIndex.h"
+#include "viewer/FrameMotion.h"
 #include "viewer/StitchView.h"
 
 namespace viewer {
@@ -210,15 +207,9 @@ void CinemaEditController::runPending() {
 
 void CinemaEditController::applyMotion(media::MyAVPlayer& player, StitchView& view,
                                        platform::media::MediaTime time) {
-    const int64_t index = movieFrameIndex(time, player.getTimeScale(0), player.getTimeDuration(0));
-    const int frame = static_cast<int>(std::min<int64_t>(index, std::numeric_limits<int>::max()));
-    float quat[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-    float shift[3] = {0.0f, 0.0f, 0.0f};
-    player.getRotateQuaternionPosQuatShift(0, frame, quat, shift);
-    view.setStabilizerQuaternionAndShift(quat, shift);
+    viewer::applyFrameMotion(player, view, time);
     const auto gyro = player.getGyroBuffer(0);
     view.setStabilizerForProc(gyro && gyro->enable());
-    view.setRollingShutterGyro(player.getRollingShutterGyroPos(0, frame));
 }
 
 void CinemaEditController::stepMovie(Frame frame) {

@@ -2,15 +2,13 @@
 
 #include <QMetaObject>
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "media/MyAVPlayer.h"
 #include "media/OutputSizeTable.h"
 #include "platform/Log.h"
 #include "viewer/CinemaEditTableController.h"
-#include "viewer/MovieFrameIndex.h"
+#include "viewer/FrameMotion.h"
 #include "viewer/StitchView.h"
 
 namespace viewer {
@@ -43,7 +41,7 @@ const uint8_t* ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,
     int32_t width = 0;
     int32_t height = 0;
     media::OutputSizeTable::getImageSizeWidthHeight(player.getOutputSize(), &width, &height);
-    applyFrameMotion(player, time1);
+    applyFrameMotion(player, view_, time1);
     applyCinemaPath(time1);
     if (buf1) {
         view_.declareInputSize(buf1->width(), buf1->height());
@@ -97,18 +95,6 @@ std::unique_ptr<StillFrameBuffer> ViewerPageExporter::exportStill(
         return nullptr;
     }
     return frame;
-}
-
-// Stabilisation and rolling-shutter samples of slot 0 at the frame's exact index.
-void ViewerPageExporter::applyFrameMotion(media::MyAVPlayer& player,
-                                          platform::media::MediaTime time) {
-    const int64_t index = movieFrameIndex(time, player.getTimeScale(0), player.getTimeDuration(0));
-    const int frame = static_cast<int>(std::min<int64_t>(index, std::numeric_limits<int>::max()));
-    float quat[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-    float shift[3] = {0.0f, 0.0f, 0.0f};
-    player.getRotateQuaternionPosQuatShift(0, frame, quat, shift);
-    view_.setStabilizerQuaternionAndShift(quat, shift);
-    view_.setRollingShutterGyro(player.getRollingShutterGyroPos(0, frame));
 }
 
 void ViewerPageExporter::applyCinemaPath(platform::media::MediaTime time) {

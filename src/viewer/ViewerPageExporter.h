@@ -64,7 +64,6 @@ public:
 
 private:
     std::shared_ptr<CinemaEditTableController> path() const;
-    void applyFrameMotion(media::MyAVPlayer& player, platform::media::MediaTime time);
     void applyCinemaPath(platform::media::MediaTime time);
     void queueRedraw();
 
