@@ -1,17 +1,23 @@
-// kitdemo: one of each control of the kit, and buttons that open its dialogs.
+// kitdemo: one of each control of the kit, and buttons that open its dialogs and the merge
+// dialog built on them.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "fixtures/CameraClips.h"
 #include "kit/BalloonWindow.h"
 #include "kit/ControlDialog.h"
 #include "kit/DialogAbout.h"
+#include "kit/FileChooser.h"
 #include "kit/KitImages.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
@@ -36,6 +42,7 @@
 #include "kit/WarningDialog.h"
 #include "kit/welcomController.h"
 #include "media/MyAVPlayer.h"
+#include "output/DialogCombine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 
@@ -194,6 +201,50 @@ QImage sheet() {
     return image;
 }
 
+// The merge dialog in its list layout with two generated camera clips listed, then in its
+// progress layout once OK has started the join; the files stay in a folder of the demo's own.
+bool grabMergeDialog(QWidget* owner, const QRect& frame,
+                     const std::function<bool(QWidget*, const char*)>& save) {
+    QTemporaryDir scratch;
+    QStringList clips;
+    for (const char* name : {"R0010001.MP4", "R0010002.MP4"}) {
+        fixtures::ClipRecipe recipe;
+        recipe.width = 64;
+        recipe.height = 32;
+        recipe.frames = 10;
+        recipe.cameraType = 3;
+        recipe.pose = true;
+        clips << scratch.filePath(name);
+        if (!fixtures::writeCameraMovie(clips.back().toStdString(), recipe).ok()) {
+            return false;
+        }
+    }
+    // The demo answers the file panels: the clips for Add, a file beside them for Browse.
+    FileChooser::setScriptForTesting([&](const FileChooser::Request& request) {
+        return request.kind == FileChooser::Kind::Save ? QStringList{scratch.filePath("Join.mp4")}
+                                                       : clips;
+    });
+    bool ok = true;
+    {
+        output::DialogCombine merge(frame, owner);
+        merge.btn_add->click();
+        merge.btn_path->click();
+        ok = save(merge.panel(), "merge-list.png") && ok;
+        merge.btn_OK->click();
+        ok = save(merge.panel(), "merge-progress.png") && ok;
+        if (merge.getState() == output::DialogCombine::kWorking) {
+            merge.btn_OK->click();  // Stop
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (merge.isJoinRunning() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    FileChooser::setScriptForTesting({});
+    return ok;
+}
+
 // Saves a picture of each dialog into a folder.
 bool grabDialogs(const QString& folder) {
     QWidget owner;
@@ -203,8 +254,10 @@ bool grabDialogs(const QString& folder) {
     auto save = [&](QWidget* panel, const char* name) {
         panel->show();
         QCoreApplication::processEvents();
-        ok = panel->grab().save(folder + "/" + name) && ok;
+        const bool saved = panel->grab().save(folder + "/" + name);
+        ok = saved && ok;
         panel->hide();
+        return saved;
     };
     WarningDialog narrow(frame, false, KitStrings::localized("STR_Save_Failed"),
                          QString("R0010042.MP4"), &owner);
@@ -239,6 +292,7 @@ bool grabDialogs(const QString& folder) {
     sliderHost.resize(220, 40);
     demoSlider(&sliderHost, QRectF(0, 0, 220, 40));
     save(&sliderHost, "slider.png");
+    ok = grabMergeDialog(&owner, frame.toRect(), save) && ok;
     return ok;
 }
 
@@ -364,6 +418,12 @@ int main(int argc, char** argv) {
         dialogButton(background, QRectF(350, 200, 101, 29), KitStrings::localized("STR_Shutter"));
     QObject::connect(shutter, &QAbstractButton::clicked, &window,
                      [] { MySound::sharedMySound().playSoundShutter(); });
+    auto* merge =
+        dialogButton(background, QRectF(460, 200, 101, 29), KitStrings::localized("STR_Merge"));
+    QObject::connect(merge, &QAbstractButton::clicked, &window, [&window] {
+        output::DialogCombine dialog(globalRect(&window), &window);
+        dialog.runModal();
+    });
 
     // The seek and trim slider, the balloon menu, the frame popup and the control panel.
     label(background, QRectF(20, 300, 300, 20), "Seek and trim slider");
