@@ -528,6 +528,10 @@ uint8_t* StitchView::renderForOutput(const platform::PixelBufferRef& buff1,
                                      const platform::PixelBufferRef& buff2, int width, int height,
                                      bool preview, uint8_t* target) {
     setColorMatching();
+    // The pair declares its own size: the view may never have shown a frame of it.
+    if (const platform::PixelBufferRef& sized = buff1 ? buff1 : buff2) {
+        declareInput(sized->width(), sized->height());
+    }
     if (buff1) {
         uploadFrame(buff1, 0);
     }
