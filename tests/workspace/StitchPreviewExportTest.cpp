@@ -4,6 +4,7 @@
 // slot, a held main thread that never stalls the export and finds one interface update
 // afterwards, and a still export read back by exiftool.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -217,6 +218,25 @@ TEST_F(PreviewExportTest, NothingIsAppendedOutsideRecordModeOrWithOneSlot) {
     EXPECT_EQ(callbacks.framesAppended(), 0u);
     EXPECT_EQ(pane->exportUpdatesRequested(), 0u);
     pane->view_stitch->setRecModeDir(false, 0, 0);
+}
+
+TEST_F(PreviewExportTest, AViewThatNeverShowedAFrameRendersTheExportedPair) {
+    openColours();
+    const platform::PixelBufferRef a = player->getImageTime(0, 0.5);
+    const platform::PixelBufferRef b = player->getImageTime(1, 0.5);
+    ASSERT_TRUE(a && b);
+    // A second pane, never shown and fed by no player: its view has never had a frame.
+    workspace::StitchPreviewWindow fresh(nullptr);
+    fresh.view_stitch->setRecModeDir(true, 1, 0);
+    const uint8_t* bytes = fresh.view_stitch->SetPixelBuff2WidthHeight(a, b, 720, 360);
+    ASSERT_NE(bytes, nullptr);
+    int lit = 0;
+    for (int i = 0; i < 720 * 360; ++i) {
+        const uint8_t* p = bytes + 4 * i;
+        lit += std::max({p[0], p[1], p[2]}) > 100 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 720 * 360 / 2);  // the lenses' colours, not a black frame
+    fresh.view_stitch->setRecModeDir(false, 0, 0);
 }
 
 TEST_F(PreviewExportTest, AStillExportWritesOneJpegOnlyInRecordMode) {
