@@ -23,15 +23,4 @@ void showBalloonUnder(kit::BalloonWindow& balloon, int mode, const QWidget* page
     balloon.setIsVisible(true);
 }
 
-void releaseControlPanel(std::unique_ptr<kit::ControlDialog>& panel) {
-    if (!panel) {
-        return;
-    }
-    // The panel may be the caller (its close button): it goes once its call has returned.
-    kit::ControlDialog* dialog = panel.release();
-    dialog->panel()->close();
-    dialog->panel()->deleteLater();
-    dialog->deleteLater();
-}
-
 }  // namespace camerapages

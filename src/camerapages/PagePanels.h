@@ -21,7 +21,21 @@ namespace camerapages {
 void showBalloonUnder(kit::BalloonWindow& balloon, int mode, const QWidget* page,
                       const QRectF& button, double lowerBy,
                       const std::vector<kit::BalloonButtonData>& list);
-// Closes the panel's window and releases it later; nothing when there is none.
-void releaseControlPanel(std::unique_ptr<kit::ControlDialog>& panel);
+// Closes a floating dialog's window and releases the dialog later, since the call may have come
+// from the dialog itself (its close button); nothing when there is none.
+template <class Dialog>
+void releasePanelLater(std::unique_ptr<Dialog>& dialog) {
+    if (!dialog) {
+        return;
+    }
+    Dialog* released = dialog.release();
+    released->panel()->close();
+    released->panel()->deleteLater();
+    released->deleteLater();
+}
+
+inline void releaseControlPanel(std::unique_ptr<kit::ControlDialog>& panel) {
+    releasePanelLater(panel);
+}
 
 }  // namespace camerapages

@@ -420,11 +420,16 @@ void WiFiViewerWindow::setImage(const platform::PixelBufferRef& screennail) {
 void WiFiViewerWindow::setFullscreen(bool on) {
     if (on) {
         closeControlDialog();
+        closeLensCalibDialog();
     } else {
         closeMenu();
-        if (controlDlg_ && controlDlg_->panel()->isVisible()) {
-            controlDlg_->panel()->show();
-            controlDlg_->panel()->raise();
+        for (QWidget* panel :
+             {controlDlg_ ? static_cast<QWidget*>(controlDlg_->panel()) : nullptr,
+              lensCalibDlg_ ? static_cast<QWidget*>(lensCalibDlg_->panel()) : nullptr}) {
+            if (panel != nullptr && panel->isVisible()) {
+                panel->show();
+                panel->raise();
+            }
         }
     }
     updateOSD();
@@ -549,8 +554,35 @@ void WiFiViewerWindow::onBtnReset() {
 void WiFiViewerWindow::onBtnLens() {
     closeMenu();
     updateOSD();
-    // The lens-calibration dialog is not part of the viewer yet; the button has nothing to open.
-    platform::Log::line("WiFiViewerWindow: no lens calibration dialog to open");
+    if (!lensCalibDlg_) {
+        lensCalibDlg_ =
+            std::make_unique<viewer::LensCalibDialog>(player, window()->frameGeometry(), window());
+    }
+    lensCalibDlg_->setDelegate(this);
+    lensCalibDlg_->showWindow();
+}
+
+void WiFiViewerWindow::LensCalibDialogOnBtnClose(viewer::LensCalibDialog* sender, bool close) {
+    (void)sender;
+    (void)close;
+    closeLensCalibDialog();
+}
+
+void WiFiViewerWindow::LensCalibDialogChangePresetRadiusARadiusBStitchPos(
+    viewer::LensCalibDialog* sender, int64_t preset, double radiusA, double radiusB,
+    double stitchPos) {
+    (void)sender;
+    (void)preset;
+    (void)radiusA;
+    (void)radiusB;
+    (void)stitchPos;
+    if (state_.currentCamName == kCamera430) {
+        makeUnfoldData();
+    }
+}
+
+void WiFiViewerWindow::closeLensCalibDialog() {
+    releasePanelLater(lensCalibDlg_);
 }
 
 void WiFiViewerWindow::onBtnBack() {

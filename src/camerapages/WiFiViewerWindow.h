@@ -1,9 +1,10 @@
 #pragma once
 // The page that shows one file lying on the connected camera: its screennail in a 360 view in
 // any projection the picture's shape allows, with projection and direction menus, the control
-// panel, reset, delete, download, previous and next, back, and a player-only layout in which an
-// overlay of twin controls replaces the toolbar and fades when idle. It posts what the user asks
-// for (back, previous, next, delete, download, enlarge) and never talks to the camera.
+// panel, reset, the lens-calibration panel, delete, download, previous and next, back, and a
+// player-only layout in which an overlay of twin controls replaces the toolbar and fades when
+// idle. It posts what the user asks for (back, previous, next, delete, download, enlarge) and
+// never talks to the camera.
 // Main thread only.
 
 #include <QGraphicsOpacityEffect>
@@ -30,6 +31,8 @@
 #include "kit/MyViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PixelBuffer.h"
+#include "viewer/LensCalibDialog.h"
+#include "viewer/LensCalibDialogDelegate.h"
 #include "viewer/StitchView.h"
 #include "viewer/StitchViewParams.h"
 
@@ -44,7 +47,8 @@ extern const kit::MyLayoutItem tableDataWiFiViewer[17];
 class WiFiViewerWindow : public kit::MyViewController,
                          public kit::ShellPane,
                          public kit::BalloonWindowDelegate,
-                         public kit::ControlDialogDelegate {
+                         public kit::ControlDialogDelegate,
+                         public viewer::LensCalibDialogDelegate {
     Q_OBJECT
 
 public:
@@ -90,6 +94,14 @@ public:
     bool clickedButtonInBalloon(int64_t tag) override;
     void ControlDialogOnBtn(kit::ControlDialog* sender, int code) override;
     void ControlDialogOnSlider(kit::ControlDialog* sender, int speed) override;
+    // Closes and releases the lens panel.
+    void LensCalibDialogOnBtnClose(viewer::LensCalibDialog* sender, bool close) override;
+    // The panel has put the change into the player: the dual-lens camera's view record is made
+    // again from it; other cameras' records do not use the lens preset.
+    void LensCalibDialogChangePresetRadiusARadiusBStitchPos(viewer::LensCalibDialog* sender,
+                                                            int64_t preset, double radiusA,
+                                                            double radiusB,
+                                                            double stitchPos) override;
     void wifiDisConnected();
 
     // ---- read by tests ----
@@ -99,6 +111,7 @@ public:
     double overlayOpacity() const;
     kit::BalloonWindow* balloon() const { return balloonWnd_.get(); }
     kit::ControlDialog* controlDialog() const { return controlDlg_.get(); }
+    viewer::LensCalibDialog* lensCalibDialog() const { return lensCalibDlg_.get(); }
     bool calibrating() const { return bCalib; }
     bool enlarged() const { return bEnlarge; }
     void setSteering(WiFiViewSteering* steering) { steering_ = steering; }
@@ -126,6 +139,7 @@ private:
     void openMenu(int balloonMode, Tool button);
     void closeMenu();
     void closeControlDialog();
+    void closeLensCalibDialog();
     void setToolEnabled(Tool t, bool on);
     void postSelf(std::string_view name);
     std::optional<std::filesystem::path> downloadTarget();
@@ -149,6 +163,7 @@ private:
     WiFiViewSteering* steering_ = nullptr;
     std::unique_ptr<kit::BalloonWindow> balloonWnd_;
     std::unique_ptr<kit::ControlDialog> controlDlg_;
+    std::unique_ptr<viewer::LensCalibDialog> lensCalibDlg_;
     std::vector<platform::NotificationCenter::Token> tokens_;  // last: unregister first
 };
 

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 
 #include "camera/files/QFFileInfoKeys.h"
@@ -15,9 +18,11 @@
 #include "camerapages/WiFiWindowNotifications.h"
 #include "kit/FileChooser.h"
 #include "kit/KitStrings.h"
+#include "kit/KitTestSupport.h"
 #include "kit/MyTextView.h"
 #include "kit/ShellNotifications.h"
 #include "kit/ViewerNotifications.h"
+#include "media/MyAVPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -317,6 +322,112 @@ TEST_F(WiFiViewerWindowTest, WithoutAWorkingFolderTheSavePanelChooses) {
     }
     EXPECT_EQ(platform::UserDefaults::standard().get("CURRENT_DIR").toString(),
               QFURL::fileURL(chosen.parent_path().string()).toString());
+}
+
+// The lens panel over the page with a real player: the toolbar's lens button opens it, its own
+// buttons close it, and its changes reach the view record only for the dual-lens camera.
+class WiFiViewerLensTest : public WiFiViewerWindowTest {
+protected:
+    WiFiViewerLensTest() {
+        (void)platform::UserDefaults::standard().remove(viewer::LensCalibDialog::kDefaultsLensType);
+        page->setPlayer(player);
+        page->show();
+    }
+    void showDualFisheye(int64_t camera) {
+        platform::Dictionary info;
+        info.set(QFFileInfoImgTypeKey, platform::Value(int64_t{3}));
+        page->setFileInfoFilenameDatePrevNextCamNameOpticalAxis(info, "R0010001.JPG", 1380677834,
+                                                                true, true, camera, nullptr);
+        page->setImage(picture(1920, 960));
+    }
+    // The page's lens button, then the panel as soon as the window system shows it.
+    viewer::LensCalibDialog* openLens() {
+        page->tool(WiFiViewerWindow::kLens)->click();
+        viewer::LensCalibDialog* dialog = page->lensCalibDialog();
+        if (dialog != nullptr) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog->panel()));
+        }
+        return dialog;
+    }
+    static void click(QWidget* button) { kittest::click(button, button->rect().center()); }
+    // The released panel is gone once the main queue has run.
+    bool lensPanelGone(const QPointer<QWidget>& panel) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page->lensCalibDialog() == nullptr && panel.isNull();
+    }
+
+    std::shared_ptr<media::MyAVPlayer> player = std::make_shared<media::MyAVPlayer>();
+};
+
+TEST_F(WiFiViewerLensTest, LensButtonOpensThePanelAndItsButtonsCloseAndReleaseIt) {
+    showDualFisheye(kCamera430);
+    ASSERT_TRUE(shown(WiFiViewerWindow::kLens));
+    viewer::LensCalibDialog* dialog = openLens();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->panel()->isVisible());
+    // Left of the page's window (raised to the screen's edge), showing the player's preset.
+    const int screenX = page->screen()->geometry().x();
+    EXPECT_EQ(dialog->panel()->frameGeometry().x(),
+              std::max(page->window()->frameGeometry().x() - 342, screenX));
+    EXPECT_EQ(dialog->cmb_Preset->currentIndex(), player->getLensType());
+    // Another press shows the same panel.
+    page->onBtnLens();
+    EXPECT_EQ(page->lensCalibDialog(), dialog);
+
+    // Back leaves it open; its close button closes and releases it.
+    page->onBtnBack();
+    ASSERT_EQ(page->lensCalibDialog(), dialog);
+    QPointer<QWidget> panel = dialog->panel();
+    click(dialog->btn_cancel);
+    EXPECT_TRUE(lensPanelGone(panel));
+
+    // OK stores the calibration and closes it too.
+    dialog = openLens();
+    ASSERT_NE(dialog, nullptr);
+    panel = dialog->panel();
+    click(dialog->btn_OK);
+    EXPECT_TRUE(lensPanelGone(panel));
+    EXPECT_NE(platform::UserDefaults::standard()
+                  .get(viewer::LensCalibDialog::kDefaultsLensType)
+                  .dictionary(),
+              nullptr);
+}
+
+TEST_F(WiFiViewerLensTest, ChangesRebuildTheViewRecordOnlyForTheDualLensCamera) {
+    const struct {
+        int64_t camera;
+        bool rebuilt;
+    } kCases[] = {{kCamera430, true}, {kCamera410, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.camera);
+        player->resetLensCalibration();
+        showDualFisheye(c.camera);
+        ASSERT_DOUBLE_EQ(page->view_viewer->currentMode().lensRadiusA, 1.0);
+        viewer::LensCalibDialog* dialog = openLens();
+        ASSERT_NE(dialog, nullptr);
+        dialog->sld_LensA->setUnitValue(1.03);
+        ASSERT_DOUBLE_EQ(player->getLensCalibRadiusA(), 1.03);
+        const viewer::UnfoldData& record = page->view_viewer->currentMode();
+        EXPECT_DOUBLE_EQ(record.lensRadiusA, c.rebuilt ? 1.03 : 1.0);
+        if (c.rebuilt) {
+            // The preset comes from the player: 3 + the preset chosen.
+            QTest::keyClick(dialog->cmb_Preset, Qt::Key_Down);
+            EXPECT_EQ(page->view_viewer->currentMode().lensType, 4);
+        }
+        QPointer<QWidget> panel = dialog->panel();
+        click(dialog->btn_cancel);
+        EXPECT_TRUE(lensPanelGone(panel));
+    }
+}
+
+TEST_F(WiFiViewerLensTest, EnteringFullScreenClosesThePanel) {
+    showDualFisheye(kCamera430);
+    ASSERT_NE(openLens(), nullptr);
+    QPointer<QWidget> panel = page->lensCalibDialog()->panel();
+    page->setFullscreen(false);
+    EXPECT_TRUE(panel->isVisible());
+    page->setFullscreen(true);
+    EXPECT_TRUE(lensPanelGone(panel));
 }
 
 }  // namespace
