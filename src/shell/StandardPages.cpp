@@ -3,6 +3,7 @@
 
 #include "shell/PageFactory.h"
 #include "shell/pages/MultiWindowPage.h"
+#include "shell/pages/ViewerWindowPage.h"
 #include "shell/pages/WiFiViewerWindowPage.h"
 #include "shell/pages/WiFiWindowPage.h"
 
@@ -11,6 +12,7 @@ namespace shell {
 PageFactory PageFactory::standard() {
     PageFactory f = placeholders();
     f.browser = [](const PageContext& c) { return std::make_unique<MultiWindowPage>(c); };
+    f.viewer = [](const PageContext& c) { return std::make_unique<ViewerWindowPage>(c); };
     f.live = [](const PageContext& c) { return std::make_unique<WiFiWindowPage>(c); };
     f.cameraFile = [](const PageContext& c) { return std::make_unique<WiFiViewerWindowPage>(c); };
     return f;

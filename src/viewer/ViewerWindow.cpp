@@ -275,6 +275,10 @@ void ViewerWindow::layOutOverlay() {
     osd->changeLayout();
 }
 
+void ViewerWindow::setFullscreen(bool) {
+    updateOSD();
+}
+
 void ViewerWindow::moveWindow() {
     closeBalloon();
     updateOSD();

@@ -99,6 +99,7 @@ public:
     void setPlayer(std::shared_ptr<media::MyAVPlayer> player);
     const std::shared_ptr<media::MyAVPlayer>& getPlayer() const { return player; }
     void changeLayout(bool full);
+    void setFullscreen(bool on);
     void moveWindow();
     void mouseDownInOtherRect();
     void notifyOpenFile();
