@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "kit/BalloonButtonData.h"
+#include "kit/BalloonButtonList.h"
 
 namespace camerapages {
 
 class WiFiBalloonLists {
 public:
-    using List = std::vector<kit::BalloonButtonData>;
+    using List = kit::BalloonButtonList;
 
     // `initButtonArray`: builds all nine lists, titles localised now.
     WiFiBalloonLists();
@@ -35,9 +35,6 @@ public:
     std::optional<QString> getImageNameFromCamMode(int64_t tag) const;
     std::optional<QString> getImageNameFromUnfoldMode(int64_t tag) const;
     std::optional<QString> getImageNameFromViewMode(int64_t tag) const;
-
-private:
-    static std::optional<QString> find(int64_t tag, std::initializer_list<const List*> lists);
 };
 
 }  // namespace camerapages

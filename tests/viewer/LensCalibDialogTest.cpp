@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SkinSizes.h"
 #include "TempConfigHome.h"
 #include "kit/KitStrings.h"
 #include "kit/KitTestSupport.h"
-#include "kit/SkinManifest.h"
 #include "media/MyAVPlayer.h"
 #include "platform/UserDefaults.h"
 
@@ -135,14 +135,8 @@ protected:
 };
 
 TEST_F(LensCalibDialogTest, EveryImageOfItsTableIsInTheSkinAtItsRowsSize) {
-    QString error;
-    const auto entries =
-        kit::SkinManifest::read(QString(ZSS_RESOURCE_DIR) + "/images/skin-manifest.txt", &error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    QHash<QString, QSize> sizes;
-    for (const auto& entry : entries) {
-        sizes.insert(entry.name, QSize(entry.width, entry.height));
-    }
+    const QHash<QString, QSize> sizes = viewertest::skinSizes();
+    ASSERT_FALSE(sizes.isEmpty());
     const auto layout = kit::MyLayout::createCount(tableDataLensCalib, LensCalibDialog::kTableRows);
     ASSERT_EQ(layout->getItemCount(), 19);
     for (int row = 0; row < layout->getItemCount(); ++row) {

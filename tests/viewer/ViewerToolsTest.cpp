@@ -4,14 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ManualViewTimers.h"
+#include "SkinSizes.h"
 #include "kit/KitStrings.h"
-#include "kit/SkinManifest.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "viewer/ViewerBalloonLists.h"
@@ -48,14 +49,8 @@ TEST(ViewerBalloonLists, ListsHoldTheirItemsInOrder) {
         {"21EqDir", lists.btnList_21EqDir, {102, 103}},
         {"WB", lists.btnList_WB, {400, 402, 404, 401, 403}},
     };
-    QString error;
-    const auto entries =
-        kit::SkinManifest::read(QString(ZSS_RESOURCE_DIR) + "/images/skin-manifest.txt", &error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    QHash<QString, QSize> sizes;
-    for (const auto& entry : entries) {
-        sizes.insert(entry.name, QSize(entry.width, entry.height));
-    }
+    const QHash<QString, QSize> sizes = viewertest::skinSizes();
+    ASSERT_FALSE(sizes.isEmpty());
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tags(c.list), c.tags);
