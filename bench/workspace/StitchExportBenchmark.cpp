@@ -1,9 +1,9 @@
 // The stitched export end to end through the preview pane: two 2880 x 2880 H.264 lens clips,
 // each frame pair rendered by the pane's callbacks through its 360 view into the export ring and
-// encoded by the player. Reports frames per second, the time each frame spends waiting for the
-// view's lock and rendering (render and read-back) and appending (the copy into the writer and
-// any wait for the encoder), with the main thread drawing the pane's view all along or held
-// (no events) for the whole export, and the memory the ring touches at each size.
+// encoded by the player. Reports frames per second and, per frame, the wait for the view's lock,
+// the view's part (render and read-back into the ring) and the player's part (the copy into the
+// writer and any wait for the encoder) apart, with the main thread drawing the pane's view all
+// along or held (no events) for the whole export, and the memory the ring touches at each size.
 
 #include <QApplication>
 
@@ -167,6 +167,10 @@ void BM_StitchExport(benchmark::State& state) {
         state.counters["frames_per_s"] = frames / seconds;
         state.counters["lock_wait_ms_per_frame"] = 1000.0 * forwarder->lockWait.count() / frames;
         state.counters["render_append_ms_per_frame"] = 1000.0 * forwarder->work.count() / frames;
+        state.counters["render_readback_ms_per_frame"] =
+            1e-6 * static_cast<double>(pane.exportDelegate()->renderNanoseconds()) / frames;
+        state.counters["append_encoder_ms_per_frame"] =
+            1e-6 * static_cast<double>(pane.exportDelegate()->appendNanoseconds()) / frames;
         state.counters["main_paints"] = paints;
         state.counters["ui_updates_run"] = static_cast<double>(pane.exportUpdatesRun());
         state.counters["ring_touched_MiB"] =

@@ -1,5 +1,6 @@
 #include "workspace/StitchPreviewExport.h"
 
+#include <chrono>
 #include <utility>
 
 #include "media/MyAVPlayer.h"
@@ -7,6 +8,16 @@
 #include "viewer/StitchView.h"
 
 namespace workspace {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t nanosecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+}
+
+}  // namespace
 
 StitchPreviewExport::StitchPreviewExport(viewer::StitchView* view, std::function<void()> frameDone,
                                          std::function<void()> stillDone)
@@ -33,12 +44,16 @@ void StitchPreviewExport::myPlayerExecuteRecBuf1Time2Buf2Audio(
     if (view_ == nullptr) {
         return;
     }
+    const auto start = Clock::now();
     uint8_t* bytes = view_->SetPixelBuff2WidthHeight(buf1, buf2, width, height);
+    const auto rendered = Clock::now();
+    renderNs_.fetch_add(nanosecondsBetween(start, rendered));
     if (!view_->getRec()) {
         return;
     }
     // Null bytes (a size beyond a ring slot, a failed render) still carry the frame's sound.
     player.setRecBuffFrameTimeAudio(bytes, time1, audio);
+    appendNs_.fetch_add(nanosecondsBetween(rendered, Clock::now()));
     appended_.fetch_add(1);
     if (frameDone_) {
         frameDone_();

@@ -41,6 +41,10 @@ public:
     // Frames handed to the player and stills it wrote.
     uint64_t framesAppended() const { return appended_.load(); }
     uint64_t stillsSaved() const { return stills_.load(); }
+    // Time the movie frames spent in the view (render and read-back into the ring) and in the
+    // player (the copy into the writer and any wait for the encoder), in nanoseconds.
+    int64_t renderNanoseconds() const { return renderNs_.load(); }
+    int64_t appendNanoseconds() const { return appendNs_.load(); }
 
 private:
     // Guards the three fields below against detach().
@@ -51,6 +55,8 @@ private:
 
     std::atomic<uint64_t> appended_{0};
     std::atomic<uint64_t> stills_{0};
+    std::atomic<int64_t> renderNs_{0};
+    std::atomic<int64_t> appendNs_{0};
 };
 
 }  // namespace workspace
