@@ -9,6 +9,10 @@
 //   off screen by the view's renderer (view path) or handed on as it came (pass-through):
 //   frames per second, the export's peak resident memory and the resident memory once record
 //   mode has ended (the ring's pages handed back).
+// - BM_PageExport: the same export through the viewer page's own callbacks (ViewerPageExporter)
+//   at 3840 x 1920 and 1920 x 960, in a plain projection, following a cinematic path of 100 key
+//   points, and replaying a recorded view path of 100 entries: frames per second and peak
+//   resident memory.
 // - BM_IdleViews: the resident memory that four views cost before any export (their rings are
 //   reserved, not touched).
 // Runs under Qt's offscreen platform; the clip is made once in /tmp/zss-bench-viewer.
@@ -30,8 +34,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +51,11 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/media/VideoFrameReader.h"
+#include "viewer/CinemaEditTableController.h"
 #include "viewer/PlayerFrameFeed.h"
 #include "viewer/StitchView.h"
+#include "viewer/ViewerPageExporter.h"
 
 namespace {
 
@@ -338,6 +347,37 @@ private:
     int height_;
 };
 
+// Exports the whole clip in slot 0 at a row of the movie size table through the delegate, with
+// the view in the record mode the caller chose; counts frames per second and the peak resident
+// memory, then ends record mode. False (the benchmark skipped) when the export did not start.
+bool timedExport(benchmark::State& state, media::MyAVPlayer& player, viewer::StitchView& view,
+                 int sizeIndex, const std::shared_ptr<media::MyAVPlayerDelegate>& delegate,
+                 const std::function<int()>& frames) {
+    const std::string out = kClipDir + "/export.mp4";
+    player.setOutputFile(out);
+    player.setOutputSize(static_cast<uint32_t>(sizeIndex));
+    player.setOutputAudio(0);
+    player.setTrimingStart(0.0);
+    player.setTrimingEnd(player.getDuration(0));
+    player.setDelegate(delegate);
+    resetPeakRss();
+    const auto start = Clock::now();
+    if (!player.startRec()) {
+        state.SkipWithError("the export did not start");
+        view.setRecModeDir(false, 0, 0);
+        return false;
+    }
+    player.execRec();
+    player.waitForRec();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["frames_per_s"] = frames() / seconds;
+    state.counters["peak_rss_MiB"] = peakRssMiB();
+    view.setRecModeDir(false, 0, 0);
+    std::error_code error;
+    std::filesystem::remove(out, error);
+    return true;
+}
+
 void BM_Export(benchmark::State& state) {
     const int sizeIndex = static_cast<int>(state.range(0));  // 1: 3840 x 1920, 3: 1920 x 960
     const bool viewPath = state.range(1) != 0;
@@ -353,36 +393,101 @@ void BM_Export(benchmark::State& state) {
         int32_t width = 0;
         int32_t height = 0;
         media::OutputSizeTable::getImageSizeWidthHeight(sizeIndex, &width, &height);
-        const std::string out = kClipDir + "/export.mp4";
-        player.setOutputFile(out);
-        player.setOutputSize(static_cast<uint32_t>(sizeIndex));
-        player.setOutputAudio(0);
-        player.setTrimingStart(0.0);
-        player.setTrimingEnd(player.getDuration(0));
         auto delegate = std::make_shared<ExportDelegate>(viewPath ? &view : nullptr, width, height);
-        player.setDelegate(delegate);
         view.setRecModeDir(viewPath, 0, 0);
-        resetPeakRss();
-        const auto start = Clock::now();
-        if (!player.startRec()) {
-            state.SkipWithError("the export did not start");
+        if (!timedExport(state, player, view, sizeIndex, delegate,
+                         [&] { return delegate->frames; })) {
             return;
         }
-        player.execRec();
-        player.waitForRec();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.counters["frames_per_s"] = delegate->frames / seconds;
-        state.counters["peak_rss_MiB"] = peakRssMiB();
-        view.setRecModeDir(false, 0, 0);
         state.counters["rss_after_rec_MiB"] = rssMiB();
         state.SetLabel(std::to_string(width) + "x" + std::to_string(height) +
                        (viewPath ? ", view path" : ", pass-through"));
-        std::error_code error;
-        std::filesystem::remove(out, error);
     }
 }
 BENCHMARK(BM_Export)->Args({1, 1})->Args({1, 0})->Args({3, 1})->Args({3, 0})->Iterations(1)->Unit(
     benchmark::kSecond);
+
+// The page's adapter: forwards the player's calls to the page's exporter.
+class PageDelegate : public media::MyAVPlayerDelegate {
+public:
+    explicit PageDelegate(viewer::ViewerPageExporter& exporter) : exporter_(exporter) {}
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player,
+                                              platform::media::MediaTime time1,
+                                              const platform::PixelBufferRef& buf1,
+                                              platform::media::MediaTime time2,
+                                              const platform::PixelBufferRef& buf2,
+                                              const media::MyAVPlayerAudioRef& audio) override {
+        ++frames;
+        (void)exporter_.exportMovieFrame(player, time1, buf1, time2, buf2, audio);
+    }
+    int frames = 0;
+
+private:
+    viewer::ViewerPageExporter& exporter_;
+};
+
+enum PagePath { kPlain = 0, kCinemaPath = 1, kViewPath = 2 };
+constexpr int kPathEntries = 100;
+
+void BM_PageExport(benchmark::State& state) {
+    const int sizeIndex = static_cast<int>(state.range(0));  // 1: 3840 x 1920, 3: 1920 x 960
+    const auto kind = static_cast<PagePath>(state.range(1));
+    const std::string& path = clip();
+    for (auto _ : state) {
+        viewer::StitchView view(nullptr, QRect(0, 0, 960, 540));
+        view.setMode(sphereRecord(2, 13, 1));
+        media::MyAVPlayer player;
+        if (!player.openFileIndex(path, 0)) {
+            state.SkipWithError("cannot open the clip");
+            return;
+        }
+        const double duration = player.getDuration(0);
+        viewer::ViewerPageExporter exporter(view);
+        auto table = std::make_shared<viewer::CinemaEditTableController>();
+        if (kind == kCinemaPath) {
+            for (int i = 0; i < kPathEntries; ++i) {
+                const double t = duration * i / kPathEntries;
+                table->addItemTimeDataAutoMoveDataTrackingSlider(
+                    viewer::CinemaEditData::kTypePoint, t,
+                    viewer::AutoMoveData{0.0f, static_cast<float>(7 * i % 360), 90.0f}, nullptr,
+                    nullptr);
+            }
+            exporter.setCinemaPath(table);
+        }
+        if (kind == kViewPath) {
+            // A path recorded while the movie played, the view turning a little at each entry.
+            platform::media::VideoFrameReader reader;
+            std::optional<platform::media::VideoFrame> first;
+            if (!reader.open(path).ok() || !(first = reader.nextFrame())) {
+                state.SkipWithError("cannot read the clip");
+                return;
+            }
+            view.setProc(true);
+            for (int i = 0; i < kPathEntries; ++i) {
+                (void)view.setPTRY(2.0f, 0);
+                view.SetPixelFrameTimeNo(
+                    first->buffer,
+                    platform::media::MediaTime::fromSeconds(duration * i / kPathEntries, 30000), 0);
+            }
+            view.setProc(false);
+        }
+        int32_t width = 0;
+        int32_t height = 0;
+        media::OutputSizeTable::getImageSizeWidthHeight(sizeIndex, &width, &height);
+        auto delegate = std::make_shared<PageDelegate>(exporter);
+        view.setRecModeDir(true, 0, 0);
+        if (!timedExport(state, player, view, sizeIndex, delegate,
+                         [&] { return delegate->frames; })) {
+            return;
+        }
+        static const char* const kNames[] = {"plain", "100 key points", "100-entry view path"};
+        state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", " + kNames[kind]);
+    }
+}
+BENCHMARK(BM_PageExport)
+    ->ArgsProduct({{1, 3}, {kPlain, kCinemaPath, kViewPath}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_IdleViews(benchmark::State& state) {
     for (auto _ : state) {
