@@ -373,7 +373,8 @@ TrimCopyController& ViewerRecController::trimCopyFor(
 
 void ViewerRecController::onBtnTrim() {
     const std::shared_ptr<media::MyAVPlayer>& player = osd_.player();
-    if (!player) {
+    // One trim at a time: its panel is up and the copy would refuse a second one anyway.
+    if (!player || (trim_ && trim_->isRunning())) {
         return;
     }
     const bool movie = player->isMovie(0);

@@ -562,6 +562,8 @@ TEST_F(OverlayTrimTest, StopLeavesTheFolderAsItWas) {
     osd().onBtnTrim();
     ASSERT_NE(rec().maskdlg(), nullptr);
     ASSERT_TRUE(rec().maskdlg()->isCancellable());
+    osd().onBtnTrim();  // a second press while the copy runs asks for nothing
+    EXPECT_EQ(requests.size(), 1u);
     // Stop before the first poll has run: the copy is cancelled, not left to run on.
     rec().maskdlg()->onBtnCancel();
     EXPECT_EQ(rec().maskdlg(), nullptr);
