@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -322,6 +326,65 @@ TEST_F(WiFiViewerWindowTest, WithoutAWorkingFolderTheSavePanelChooses) {
     }
     EXPECT_EQ(platform::UserDefaults::standard().get("CURRENT_DIR").toString(),
               QFURL::fileURL(chosen.parent_path().string()).toString());
+}
+
+// The save panel itself, with no script: the test finds the modal dialog the page runs and
+// answers through its widgets, as a person would.
+TEST_F(WiFiViewerWindowTest, SavePanelIsDrivenThroughItsOwnWidgets) {
+    ASSERT_TRUE(platform::UserDefaults::standard().remove("CURRENT_DIR").ok());
+    // Documents under a home of the test's own.
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(kScratch.string()));
+    const fs::path work = kScratch / "Documents" / "ZELMAR Sphere Studio";
+    fs::create_directories(work);
+    const fs::path chosenDir = kScratch / "driven";
+    fs::create_directories(chosenDir);
+
+    const struct {
+        const char* name;
+        bool accept;
+        size_t posted;
+    } kCases[] = {{"cancel", false, 0}, {"save", true, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        posts.clear();
+        QString startDir;
+        QString proposed;
+        QStringList filters;
+        bool answered = false;
+        QTimer::singleShot(0, page.get(), [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            startDir = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            if (name == nullptr || buttons == nullptr) {
+                dialog->reject();
+                return;
+            }
+            proposed = name->text();
+            answered = true;
+            if (c.accept) {
+                name->setText(QString::fromStdString((chosenDir / "R0010009.MP4").string()));
+                buttons->button(QDialogButtonBox::Save)->click();
+            } else {
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            }
+        });
+        show("R0010009.MP4", 1920, 960);
+        page->onBtnDownload();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(startDir, QString::fromStdString(work.string()));
+        EXPECT_EQ(proposed, "R0010009.MP4");
+        EXPECT_EQ(filters, QStringList{"Movies (*.MP4 *.mp4)"});
+        EXPECT_EQ(posts.size(), c.posted);
+    }
+    EXPECT_EQ(platform::UserDefaults::standard().get("CURRENT_DIR").toString(),
+              QFURL::fileURL(chosenDir.string()).toString());
+    qputenv("HOME", oldHome);
 }
 
 // The lens panel over the page with a real player: the toolbar's lens button opens it, its own
