@@ -13,20 +13,8 @@ namespace {
 constexpr const char* kTag = "BufferControl";
 }  // namespace
 
-BufferControl::~BufferControl() {
-    if (context_ == nullptr) {
-        return;
-    }
-    cleanUpTextures();
-    glDeleteRenderbuffers(1, &depthStencil_);
-    GlUtils::checkGlError(kTag, "glDeleteRenderbuffers");
-    const GLuint textures[3] = {outputTexture_, inputTexture_, workTexture_};
-    glDeleteTextures(3, textures);
-    GlUtils::checkGlError(kTag, "glDeleteTextures");
-    const GLuint framebuffers[2] = {outputFbo_, workFbo_};
-    glDeleteFramebuffers(2, framebuffers);
-    GlUtils::checkGlError(kTag, "glDeleteFramebuffers");
-}
+// The owners delete the names; the expanders' owner makes the context current for it.
+BufferControl::~BufferControl() = default;
 
 bool BufferControl::createBuffer(platform::GlContext* context) {
     scale_ = 1.0f;
@@ -40,16 +28,12 @@ bool BufferControl::createBuffer(platform::GlContext* context) {
 }
 
 void BufferControl::setupBuffers() {
-    GLuint framebuffers[2] = {};
-    glGenFramebuffers(2, framebuffers);
-    outputFbo_ = framebuffers[0];
-    workFbo_ = framebuffers[1];
-    GLuint textures[3] = {};
-    glGenTextures(3, textures);
-    outputTexture_ = textures[0];
-    inputTexture_ = textures[1];
-    workTexture_ = textures[2];
-    glGenRenderbuffers(1, &depthStencil_);
+    outputFbo_ = platform::GlFramebuffer::create();
+    workFbo_ = platform::GlFramebuffer::create();
+    outputTexture_ = platform::GlTexture::create();
+    inputTexture_ = platform::GlTexture::create();
+    workTexture_ = platform::GlTexture::create();
+    depthStencil_ = platform::GlRenderbuffer::create();
     GlUtils::checkGlError(kTag, "setupBuffers");
 }
 
@@ -87,22 +71,23 @@ bool BufferControl::checkComplete() {
 }
 
 void BufferControl::createDepthBuffer(int width, int height) {
-    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_.get());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              depthStencil_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+                              depthStencil_.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              depthStencil_.get());
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     GlUtils::checkGlError(kTag, "createDepthBuffer");
 }
 
 bool BufferControl::outputTargetHasSize(int width, int height) const {
-    if (outputTexture_ == 0 || depthStencil_ == 0) {
+    if (outputTexture_.get() == 0 || depthStencil_.get() == 0) {
         return false;
     }
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, outputTexture_);
+    glBindTexture(GL_TEXTURE_2D, outputTexture_.get());
     GLint w = 0;
     GLint h = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
@@ -110,7 +95,7 @@ bool BufferControl::outputTargetHasSize(int width, int height) const {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     GLint previousRb = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_.get());
     GLint dw = 0;
     GLint dh = 0;
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &dw);
@@ -120,38 +105,32 @@ bool BufferControl::outputTargetHasSize(int width, int height) const {
 }
 
 void BufferControl::setOutputTexture(int width, int height, bool rebuild) {
-    glBindTexture(GL_TEXTURE_2D, outputTexture_);
+    glBindTexture(GL_TEXTURE_2D, outputTexture_.get());
     if (rebuild) {
         setLinearClamp();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      nullptr);
-        GLuint fbo = outputFbo_;
-        glDeleteFramebuffers(1, &fbo);
-        glGenFramebuffers(1, &fbo);
-        outputFbo_ = fbo;
-        glBindFramebuffer(GL_FRAMEBUFFER, outputFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outputTexture_,
-                               0);
+        outputFbo_ = platform::GlFramebuffer::create();
+        glBindFramebuffer(GL_FRAMEBUFFER, outputFbo_.get());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               outputTexture_.get(), 0);
         createDepthBuffer(width, height);
         checkComplete();
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, outputFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outputTexture_,
-                               0);
+        glBindFramebuffer(GL_FRAMEBUFFER, outputFbo_.get());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               outputTexture_.get(), 0);
         checkComplete();
     }
     GlUtils::checkGlError(kTag, "setOutputTexture");
 }
 
 void BufferControl::setOutputTexture(int id, int width, int height, bool depth, bool rebuild) {
-    uint32_t& fbo = id == 2 ? workFbo_ : outputFbo_;
-    const uint32_t texture = id == 2 ? workTexture_ : outputTexture_;
+    platform::GlFramebuffer& fbo = id == 2 ? workFbo_ : outputFbo_;
+    const uint32_t texture = id == 2 ? workTexture_.get() : outputTexture_.get();
     if (rebuild) {
-        GLuint name = fbo;
-        glDeleteFramebuffers(1, &name);
-        glGenFramebuffers(1, &name);
-        fbo = name;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        fbo = platform::GlFramebuffer::create();
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo.get());
         glBindTexture(GL_TEXTURE_2D, texture);
         setLinearClamp();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
@@ -161,7 +140,7 @@ void BufferControl::setOutputTexture(int id, int width, int height, bool depth, 
             createDepthBuffer(width, height);
         }
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo.get());
     }
     checkComplete();
     GlUtils::checkGlError(kTag, "setOutputTexture(id)");
@@ -169,7 +148,8 @@ void BufferControl::setOutputTexture(int id, int width, int height, bool depth, 
 
 void BufferControl::setFramebufferTexture() {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, workTexture_, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, workTexture_.get(),
+                           0);
     GlUtils::checkGlError(kTag, "setFramebufferTexture");
 }
 
@@ -178,7 +158,7 @@ bool BufferControl::bindWorkTexture(int id, int width, int height, bool allocate
         platform::Log::line("Invaild Tex ID !!");
         return false;
     }
-    glBindTexture(GL_TEXTURE_2D, id == 2 ? workTexture_ : outputTexture_);
+    glBindTexture(GL_TEXTURE_2D, id == 2 ? workTexture_.get() : outputTexture_.get());
     if (allocate) {
         setLinearClamp();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
@@ -192,13 +172,13 @@ void BufferControl::bindTextureBuffer(int id) {
     uint32_t texture = 0;
     switch (id) {
         case 0:
-            texture = inputTexture_;
+            texture = inputTexture_.get();
             break;
         case 1:
-            texture = outputTexture_;
+            texture = outputTexture_.get();
             break;
         case 2:
-            texture = workTexture_;
+            texture = workTexture_.get();
             break;
         default:
             platform::Log::line("Invaild Tex ID !!");
@@ -209,10 +189,10 @@ void BufferControl::bindTextureBuffer(int id) {
 }
 
 bool BufferControl::bindSourceTexture() {
-    if (inputTexture_ == 0) {
+    if (inputTexture_.get() == 0) {
         return false;
     }
-    glBindTexture(GL_TEXTURE_2D, inputTexture_);
+    glBindTexture(GL_TEXTURE_2D, inputTexture_.get());
     return true;
 }
 
@@ -238,7 +218,7 @@ bool BufferControl::getRGBTexture(const uint8_t* data, int width, int height) {
         return true;
     }
     cleanUpTextures();
-    glBindTexture(GL_TEXTURE_2D, inputTexture_);
+    glBindTexture(GL_TEXTURE_2D, inputTexture_.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     const bool allocate = width != inputWidth_ || height != inputHeight_;
@@ -260,7 +240,7 @@ bool BufferControl::getRGBTexture(const uint8_t* left, const uint8_t* right, int
         return true;
     }
     cleanUpTextures();
-    glBindTexture(GL_TEXTURE_2D, inputTexture_);
+    glBindTexture(GL_TEXTURE_2D, inputTexture_.get());
     const bool allocate = inputWidth_ != 2 * width || inputHeight_ != height;
     inputWidth_ = 2 * width;
     inputHeight_ = height;
@@ -287,12 +267,10 @@ bool BufferControl::getStitchTexture(const uint8_t* data, int width, int height)
     cleanUpTextures();
     // Texture 2 stays the same object: the work framebuffer has it attached, and a new name
     // would leave later shader-stitched frames drawing into an orphan.
-    if (workTexture_ == 0) {
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        workTexture_ = texture;
+    if (!workTexture_) {
+        workTexture_ = platform::GlTexture::create();
     }
-    glBindTexture(GL_TEXTURE_2D, workTexture_);
+    glBindTexture(GL_TEXTURE_2D, workTexture_.get());
     GLint currentWidth = 0;
     GLint currentHeight = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &currentWidth);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/GlObjects.h"
+
 namespace platform {
 class GlContext;
 }
@@ -55,11 +57,11 @@ public:
     // Whether the output target's colour texture and depth-stencil storage both have this size
     // (asked of GL, as other expanders share them).
     bool outputTargetHasSize(int width, int height) const;
-    uint32_t outputFramebuffer() const { return outputFbo_; }
-    uint32_t workFramebuffer() const { return workFbo_; }
-    uint32_t inputTexture() const { return inputTexture_; }
-    uint32_t outputTexture() const { return outputTexture_; }
-    uint32_t workTexture() const { return workTexture_; }
+    uint32_t outputFramebuffer() const { return outputFbo_.get(); }
+    uint32_t workFramebuffer() const { return workFbo_.get(); }
+    uint32_t inputTexture() const { return inputTexture_.get(); }
+    uint32_t outputTexture() const { return outputTexture_.get(); }
+    uint32_t workTexture() const { return workTexture_.get(); }
     platform::GlContext* context() const { return context_; }
 
 private:
@@ -73,12 +75,13 @@ private:
 
     float scale_ = 0.0f;
     platform::GlContext* context_ = nullptr;
-    uint32_t outputFbo_ = 0;
-    uint32_t workFbo_ = 0;
-    uint32_t depthStencil_ = 0;
-    uint32_t inputTexture_ = 0;
-    uint32_t outputTexture_ = 0;
-    uint32_t workTexture_ = 0;
+    // Owners: each name goes with the buffers, the context that made it current then.
+    platform::GlFramebuffer outputFbo_;
+    platform::GlFramebuffer workFbo_;
+    platform::GlRenderbuffer depthStencil_;
+    platform::GlTexture inputTexture_;
+    platform::GlTexture outputTexture_;
+    platform::GlTexture workTexture_;
     int inputWidth_ = 0;  // the input texture's storage size, to update in place
     int inputHeight_ = 0;
     int queriedWidth_ = 0;

@@ -77,6 +77,35 @@ TEST_F(BufferControlTest, UploadsKeepThePreviousFrameForNullAndNeedTheContext) {
     ASSERT_TRUE(context_->makeCurrent());
 }
 
+// A rebuilt target replaces its framebuffer, and nothing of the set outlives the buffers.
+TEST_F(BufferControlTest, TargetsRebuiltAndTheWholeSetDeletedWithTheBuffers) {
+    ASSERT_TRUE(buffers_->createBuffer(context_.get()));
+    buffers_->setOutputTexture(16, 8, true);
+    const GLuint first = buffers_->outputFramebuffer();
+    buffers_->setOutputTexture(2, 16, 8, true, true);
+    buffers_->setOutputTexture(32, 16, true);
+    EXPECT_FALSE(glIsFramebuffer(first)) << "the old framebuffer went with the rebuild";
+    EXPECT_TRUE(buffers_->outputTargetHasSize(32, 16));
+    std::vector<uint32_t> frame(4 * 2, 0xFF112233u);
+    ASSERT_TRUE(buffers_->getRGBTexture(reinterpret_cast<uint8_t*>(frame.data()), 4, 2));
+    const GLuint framebuffers[] = {buffers_->outputFramebuffer(), buffers_->workFramebuffer()};
+    const GLuint textures[] = {buffers_->inputTexture(), buffers_->outputTexture(),
+                               buffers_->workTexture()};
+    for (GLuint name : framebuffers) {
+        EXPECT_TRUE(glIsFramebuffer(name));
+    }
+    for (GLuint name : textures) {
+        EXPECT_TRUE(glIsTexture(name));
+    }
+    buffers_.reset();
+    for (GLuint name : framebuffers) {
+        EXPECT_FALSE(glIsFramebuffer(name)) << "framebuffer " << name;
+    }
+    for (GLuint name : textures) {
+        EXPECT_FALSE(glIsTexture(name)) << "texture " << name;
+    }
+}
+
 TEST_F(BufferControlTest, TwoFramesSideBySideAndBadTextureIds) {
     ASSERT_TRUE(buffers_->createBuffer(context_.get()));
     std::vector<uint32_t> left(2 * 2, 0xFF0000FFu);
