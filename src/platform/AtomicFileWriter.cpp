@@ -1,6 +1,7 @@
 #include "platform/AtomicFileWriter.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +15,26 @@ namespace platform {
 namespace {
 
 Status failure(const char* what, const std::filesystem::path& path) {
-    std::string message = std::string(what) + " " + path.string() + " (" + std::strerror(errno) + ")";
+    std::string message =
+        std::string(what) + " " + path.string() + " (" + std::strerror(errno) + ")";
     Log::format("AtomicFileWriter : %s", message.c_str());
     return Status::Error(message);
+}
+
+// Moves from onto to only while nothing stands at to; EEXIST otherwise. File systems without
+// the atomic no-replace rename get a hard link (which never replaces either) and an unlink.
+bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return false;
+    }
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
 }
 
 }  // namespace
@@ -67,13 +85,14 @@ Status AtomicFileWriter::write(const void* data, size_t size) {
     return Status::Ok();
 }
 
-Status AtomicFileWriter::commit() {
+Status AtomicFileWriter::commit(Existing existing) {
     if (fd_ < 0) {
         return Status::Error("file is not open: " + target_.string());
     }
     // An existing target keeps its permissions; a new one gets the writer's mode.
-    struct stat existing {};
-    ::fchmod(fd_, ::stat(target_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : mode_);
+    struct stat old {};
+    const bool replaces = existing == Existing::Replace && ::stat(target_.c_str(), &old) == 0;
+    ::fchmod(fd_, replaces ? (old.st_mode & 07777) : mode_);
     if (::fsync(fd_) != 0) {
         Status status = failure("cannot flush", temp_);
         abandon();
@@ -87,8 +106,11 @@ Status AtomicFileWriter::commit() {
         temp_.clear();
         return status;
     }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        Status status = failure("cannot replace", target_);
+    const bool moved = existing == Existing::Replace ? ::rename(temp_.c_str(), target_.c_str()) == 0
+                                                     : moveWithoutReplacing(temp_, target_);
+    if (!moved) {
+        Status status = errno == EEXIST ? failure("a file already exists at", target_)
+                                        : failure("cannot replace", target_);
         ::unlink(temp_.c_str());
         temp_.clear();
         return status;

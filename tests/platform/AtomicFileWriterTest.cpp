@@ -82,6 +82,37 @@ TEST_F(AtomicFileWriterTest, NamesNearTheFileSystemLimitStillGetATemporaryFile) 
     EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(AtomicFileWriterTest, KeepingCommitLandsOnAFreeTargetAndNeverReplacesAFile) {
+    const struct {
+        const char* name;
+        bool fileAppears;  // a file is made at the target after open, as by another program
+    } kCases[] = {{"free target", false}, {"a file appeared at the target", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir_ / "100_0001(2).JPG";
+        fs::remove(target);
+        AtomicFileWriter writer(target, 0600);
+        ASSERT_TRUE(writer.open().ok());
+        ASSERT_TRUE(writer.write("downloaded", 10).ok());
+        if (c.fileAppears) {
+            std::ofstream(target) << "the user's own";
+            fs::permissions(target, fs::perms(0640));
+        }
+        const fs::path temporary = writer.temporaryPath();
+        const Status status = writer.commit(AtomicFileWriter::Existing::Keep);
+        EXPECT_EQ(status.ok(), !c.fileAppears);
+        EXPECT_EQ(read(target), c.fileAppears ? "the user's own" : "downloaded");
+        EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()),
+                  c.fileAppears ? 0640u : 0600u);
+        if (c.fileAppears) {
+            EXPECT_NE(status.message().find("already exists"), std::string::npos)
+                << status.message();
+        }
+        EXPECT_FALSE(fs::exists(temporary));
+        EXPECT_EQ(entries(), 1u);
+    }
+}
+
 TEST_F(AtomicFileWriterTest, ReportsErrorsInsteadOfPretendingSuccess) {
     const fs::path notAFolder = dir_ / "file";
     std::ofstream(notAFolder) << "x";
