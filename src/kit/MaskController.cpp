@@ -404,15 +404,18 @@ platform::Dictionary MaskController::outputInfo(bool withShare, bool share) cons
 }
 
 void MaskController::onBtnCancel() {
+    // An observer may delete this controller while a post is delivered, so every state change
+    // comes before the post and nothing touches the controller after it unless it still lives.
+    const QPointer<MaskController> alive(this);
     const int t = _type;
     const bool cancellable = bCancel;
     switch (t) {
         case 1:
         case 2:
             if (cancellable) {
-                post(MSG_MyAVPlayerRecCancel, this);
                 bCancel = false;
                 setButtonCancel(false);
+                post(MSG_MyAVPlayerRecCancel, this);
             } else {
                 post(MSG_MyAVPlayerRecFinished, this, outputInfo(true, false));
             }
@@ -428,8 +431,8 @@ void MaskController::onBtnCancel() {
                     std::error_code error;
                     std::filesystem::remove(file.toLocalFile().toStdString(), error);
                 }
-                post(MSG_MyWiFiDownloadCancel, this);
                 bCancel = false;
+                post(MSG_MyWiFiDownloadCancel, this);
             } else {
                 close();
             }
@@ -437,20 +440,22 @@ void MaskController::onBtnCancel() {
         case 4:
         case 5:
             post(MSG_MyMultiUploaded, this);
-            close();
+            if (alive) {
+                close();
+            }
             break;
         case 6:
             if (cancellable) {
-                post(MSG_MyViewerExportCanceled, this);
                 bCancel = false;
+                post(MSG_MyViewerExportCanceled, this);
             } else {
                 post(MSG_MyViewerExported, this);
             }
             break;
         case 7:
             if (cancellable) {
-                post(MSG_MyMultiDeleteCanceled, this);
                 bCancel = false;
+                post(MSG_MyMultiDeleteCanceled, this);
             } else {
                 close();
             }
@@ -464,8 +469,11 @@ void MaskController::onBtnShare() {
     const int t = _type;
     if (t == 2) {
         const platform::Dictionary info = outputInfo(true, true);
+        const QPointer<MaskController> alive(this);
         post(MSG_MyAVPlayerRecFinished, this, info);
-        post(MSG_MyViewerShare, this, info);
+        if (alive) {
+            post(MSG_MyViewerShare, this, info);
+        }
     } else if (t == 6) {
         post(MSG_MyViewerShare, this, outputInfo(false, false));
     }

@@ -363,5 +363,52 @@ TEST_F(MaskControllerTest, ReportsQueuedForADestroyedPanelAreDropped) {
     EXPECT_TRUE(panel.isNull()) << "the panel outlives its controller";
 }
 
+// An owner may drop its panel while the panel's own post is delivered; the button handler must
+// not touch the controller afterwards (a use after free that the address sanitizer reports).
+TEST(MaskControllerOwnerTest, OwnerMayDeleteThePanelWhileItsPostIsDelivered) {
+    QWidget owner;
+    const struct {
+        int type;
+        bool finishFirst;
+        bool share;
+    } kCases[] = {
+        {1, false, false}, {2, true, false}, {2, true, true},   {3, false, false},
+        {4, false, false}, {5, true, false}, {6, false, false}, {7, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << " finished " << c.finishFirst << " share " << c.share);
+        auto* doomed = new MaskController(&owner);
+        doomed->showWindow();
+        doomed->setupDlgFrame(c.type, kWindow);
+        doomed->setOutputFile(QUrl::fromLocalFile("/tmp/zss-mask-owner.mp4"));
+        if (c.finishFirst) {
+            doomed->setComplete();
+        }
+        kittest::pump();
+        int heard = 0;
+        std::vector<NotificationCenter::Token> tokens;
+        for (auto name : {MSG_MyAVPlayerRecCancel, MSG_MyAVPlayerRecFinished,
+                          MSG_MyWiFiDownloadCancel, MSG_MyMultiUploaded, MSG_MyViewerExportCanceled,
+                          MSG_MyViewerShare, MSG_MyMultiDeleteCanceled}) {
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+                name, doomed, [&doomed, &heard](const Notification&) {
+                    ++heard;
+                    delete doomed;
+                    doomed = nullptr;
+                }));
+        }
+        if (c.share) {
+            doomed->onBtnShare();
+        } else {
+            doomed->onBtnCancel();
+        }
+        EXPECT_EQ(heard, 1) << "nothing more is posted by a deleted panel";
+        EXPECT_EQ(doomed, nullptr);
+        delete doomed;
+        kittest::pump();
+    }
+}
+
 }  // namespace
 }  // namespace kit
