@@ -27,6 +27,7 @@
 #include "viewer/CinemaEditTableController.h"
 #include "viewer/ExportRing.h"
 #include "viewer/StitchView.h"
+#include "viewer/ViewerWindow.h"
 
 namespace viewer {
 namespace {
@@ -518,6 +519,68 @@ TEST_F(ViewerPageExporterTest, AStillBufferNoticesAWritePastItsFrame) {
     EXPECT_FALSE(StillFrameBuffer::create(0, 10));
     EXPECT_FALSE(StillFrameBuffer::create(10, -1));
     EXPECT_FALSE(StillFrameBuffer::create(1 << 30, 1 << 30));
+}
+
+TEST_F(ViewerPageExporterTest, ThePageExportsAMovieThroughItsOwnDelegate) {
+    // The page as the shell makes it: loaded, handed the shared player, a file opened into
+    // slot 0 and its set-up run. The export is started on the player as the overlay starts it;
+    // the player binding switches the page's view to record mode.
+    const std::string source = clip("dual.mp4", 30);
+    ASSERT_FALSE(source.empty());
+    auto player = std::make_shared<media::MyAVPlayer>();
+    QWidget window;
+    window.resize(800, 600);
+    ViewerWindow* page = ViewerWindow::create(QRect(0, 0, 800, 600), &window);
+    page->view();
+    page->setPlayer(player);
+    ASSERT_TRUE(player->openFileIndex(source, 0));
+    ASSERT_EQ(page->getID(), QString(ViewerWindow::kID));
+    page->notifyOpenFile();
+    ASSERT_TRUE(viewertest::pumpUntil([&] { return page->view_output->has_image(); }));
+    StitchView& view = *page->view_output;
+    ASSERT_EQ(view.currentMode().unfold, 13);
+
+    const std::string out = folder.file("page.mp4");
+    player->setOutputFile(out);
+    player->setOutputSize(kMovieSize);
+    player->setOutputAudio(0);
+    player->setTrimingStart(0.0);
+    player->setTrimingEnd(player->getDuration(0));
+    std::atomic<int> code{-1};
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto stop = center.addObserver(media::MSG_MyAVPlayerRecStop, player.get(),
+                                   [&](const platform::Notification&) { code.store(0); });
+    auto fail = center.addObserver(
+        media::MSG_MyAVPlayerRecFail, player.get(), [&](const platform::Notification& n) {
+            code.store(static_cast<int>(n.userInfo.get(media::key::kErrorCode).toInt()));
+        });
+    ASSERT_TRUE(player->startRec());
+    EXPECT_TRUE(view.getRec());
+    player->execRec();
+    player->waitForRec();
+    ASSERT_TRUE(viewertest::pumpUntil([&] { return code.load() >= 0; }));
+    EXPECT_EQ(code.load(), 0);
+    // Record mode ends with the overlay's finish step ("MyAVPlayerRecFinished"), not run here.
+
+    // Each frame is what the page's own view renders off screen for its source frame.
+    const std::vector<platform::media::VideoFrame> sources = frames(source);
+    const std::vector<platform::media::VideoFrame> exported = frames(out);
+    ASSERT_EQ(sources.size(), 30u);
+    ASSERT_EQ(exported.size(), sources.size());
+    for (size_t n = 0; n < sources.size(); ++n) {
+        SCOPED_TRACE(n);
+        float quat[4] = {1, 0, 0, 0};
+        float shift[3] = {0, 0, 0};
+        player->getRotateQuaternionPosQuatShift(0, static_cast<int>(n), quat, shift);
+        view.setStabilizerQuaternionAndShift(quat, shift);
+        view.setRollingShutterGyro(player->getRollingShutterGyroPos(0, static_cast<int>(n)));
+        const std::vector<uint8_t> reference = renderReference(view, sources[n].buffer);
+        ASSERT_FALSE(reference.empty());
+        EXPECT_GT(frameScore(exported[n], reference), 35.0);
+    }
+    view.setRecModeDir(false, 0, 0);
+    delete page;  // before the player's threads go
+    player->deallocPlayerModule(0);
 }
 
 }  // namespace
