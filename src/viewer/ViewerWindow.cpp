@@ -61,9 +61,10 @@ ViewerWindow* ViewerWindow::create(const QRect& frame, QWidget* parent) {
     return page;
 }
 
-ViewerWindow::ViewerWindow(QWidget* parent)
+ViewerWindow::ViewerWindow(QWidget* parent, ViewTimerSource& timers)
     : kit::MyViewController(parent),
       layout(kit::MyLayout::createCount(tableDataViewer, kTableRows)),
+      timers_(timers),
       playerDelegate_(std::make_shared<ViewerWindowPlayerDelegate>(this)) {}
 
 ViewerWindow::~ViewerWindow() {
@@ -76,6 +77,7 @@ ViewerWindow::~ViewerWindow() {
     effectDlg.reset();
     lensCalibDlg.reset();
     rgbDlg.reset();
+    fade_.reset();
     balloonWnd.reset();
 }
 
@@ -112,6 +114,7 @@ void ViewerWindow::awakeFromNib() {
     wbMode = StitchView::kColorNormal;
     balloonWnd = std::make_unique<kit::BalloonWindow>(this);
     balloonWnd->setDelegate(this);
+    lists_ = std::make_unique<ViewerBalloonLists>();
     if (player) {
         setPlayer(player);
     }
@@ -168,6 +171,21 @@ void ViewerWindow::setupContents() {
     exporter_ = std::make_unique<ViewerPageExporter>(*view_output);
     osd = ViewerWindowOSD::create(view_output);
     osd->setDelegate(this);
+    osdOpacity_ = new QGraphicsOpacityEffect(osd);
+    osdOpacity_->setOpacity(1.0);
+    osd->setGraphicsEffect(osdOpacity_);
+    ViewerOSDFade::Page hooks;
+    hooks.isFullLayout = [this] { return bFullScreen; };
+    hooks.isRec = [this] { return bRec; };
+    hooks.isCalib = [this] { return bCalib; };
+    hooks.setOverlayAlpha = [this](float alpha) {
+        if (osdOpacity_) {
+            osdOpacity_->setOpacity(alpha);
+        }
+    };
+    hooks.setOverlayHidden = [this](bool hidden) { osd->setHidden(hidden); };
+    hooks.closeBalloon = [this] { closeBalloon(); };
+    fade_ = std::make_unique<ViewerOSDFade>(timers_, std::move(hooks));
 
     // Over everything else: shown while an export runs in the player-full mode.
     pt_mask = new kit::MyCustomView(this);
@@ -275,10 +293,6 @@ void ViewerWindow::layOutOverlay() {
     osd->changeLayout();
 }
 
-void ViewerWindow::setFullscreen(bool) {
-    updateOSD();
-}
-
 void ViewerWindow::moveWindow() {
     closeBalloon();
     updateOSD();
@@ -323,21 +337,21 @@ QRectF ViewerWindow::windowFrame() const {
 }
 
 void ViewerWindow::updateOSD() {
-    if (!osd) {
-        return;
+    if (fade_) {
+        fade_->updateOSD();
     }
-    osd->setVisible(bFullScreen || !bCalib);
 }
 
 // ---- dialogs and the balloon ----
 
 namespace {
 
-// A dialog may be closed from inside its own report: it goes on the next turn of the loop.
+// A dialog may be closed from inside its own report: it goes on the next main-queue step.
 template <class Dialog>
 void dropDialog(std::unique_ptr<Dialog>& dialog) {
     if (dialog) {
-        dialog.release()->deleteLater();
+        std::shared_ptr<Dialog> closing(dialog.release());
+        platform::MainQueue::async([closing] {});
     }
 }
 

@@ -8,6 +8,7 @@
 // its ViewerWindowPlayerDelegate on the export thread; updateOpen and setButtonEnabled move to
 // the main thread themselves.
 
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QRect>
 
@@ -28,7 +29,13 @@
 #include "output/RGBDialog.h"
 #include "platform/NotificationCenter.h"
 #include "viewer/CinemaEditDialogDelegate.h"
+#include "viewer/LensCalibDialog.h"
+#include "viewer/LensCalibDialogDelegate.h"
+#include "viewer/QtViewTimerSource.h"
 #include "viewer/StitchView.h"
+#include "viewer/ViewTimerSource.h"
+#include "viewer/ViewerBalloonLists.h"
+#include "viewer/ViewerOSDFade.h"
 #include "viewer/ViewerWindowOSD.h"
 #include "viewer/ViewerWindowOSDDelegate.h"
 
@@ -58,7 +65,8 @@ class ViewerWindow : public kit::MyViewController,
                      public kit::BalloonWindowDelegate,
                      public kit::ControlDialogDelegate,
                      public output::PlayEffectDialogDelegate,
-                     public output::RGBDialogDelegate {
+                     public output::RGBDialogDelegate,
+                     public LensCalibDialogDelegate {
     Q_OBJECT
 
 public:
@@ -88,7 +96,9 @@ public:
     static constexpr int32_t kPlaybackLimitPixels = 9437185;
 
     static ViewerWindow* create(const QRect& frame, QWidget* parent = nullptr);
-    explicit ViewerWindow(QWidget* parent = nullptr);
+    // The overlay fade's timers come from the source, which outlives the page.
+    explicit ViewerWindow(QWidget* parent = nullptr,
+                          ViewTimerSource& timers = QtViewTimerSource::shared());
     ~ViewerWindow() override;
 
     // ---- the shell's calls ----
@@ -132,14 +142,14 @@ public:
 
     // ---- toolbar actions ----
     void onBtnBack();
-    void onBtnUnfold() {}
-    void onBtnView() {}
-    void onBtnControl() {}
-    void onBtnWB() {}
-    void onBtnEffect() {}
+    void onBtnUnfold();
+    void onBtnView();
+    void onBtnControl();
+    void onBtnWB();
+    void onBtnEffect();
     void onBtnReset();
-    void onBtnLens() {}
-    void onBtnCinemaEdit() {}
+    void onBtnLens();
+    void onBtnCinemaEdit();
     void onBtnDelete();
     void onBtnExport();
 
@@ -156,9 +166,25 @@ public:
                                              bool override360) override;
     void ViewerWindowOSDSetTrimKnobMoved(ViewerWindowOSD* osd, bool moved) override;
 
-    // ---- dialog reports ----
+    // ---- balloon, colour and dialog reports ----
+    bool clickedButtonInBalloon(int64_t tag) override;
+    void setWBMode(int tag);
     void PlayEffectDialogOnBtnClose(output::PlayEffectDialog* sender, bool close) override;
     void RGBDialogOnBtnClose(output::RGBDialog* sender, bool close) override;
+    void ControlDialogOnBtn(kit::ControlDialog* sender, int code) override;
+    void ControlDialogOnSlider(kit::ControlDialog* sender, int speed) override;
+    void LensCalibDialogOnBtnClose(LensCalibDialog* sender, bool close) override;
+    void LensCalibDialogChangePresetRadiusARadiusBStitchPos(LensCalibDialog* sender, int64_t preset,
+                                                            double radiusA, double radiusB,
+                                                            double stitchPos) override;
+    void CinemaEditDialogOnBtnParam(CinemaEditDialog* sender, int code, int param) override;
+    QWidget* CinemaEditDialog_AddPointTime(CinemaEditDialog* sender, double seconds) override;
+    QWidget* CinemaEditDialog_AddTrackTimeStartTimeEnd(CinemaEditDialog* sender,
+                                                       double startSeconds,
+                                                       double endSeconds) override;
+    void CinemaEditDialog_TrackingTimeStartTimeEnd(CinemaEditDialog* sender, double startSeconds,
+                                                   double endSeconds) override;
+    void CinemaEditDialog_TrackingTracking(CinemaEditDialog* sender, bool tracking) override;
 
     // ---- the player's export callbacks (through the adapter) ----
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player,
@@ -175,6 +201,11 @@ public:
     ViewerWindowOSD* overlay() const { return osd; }
     kit::BalloonWindow* balloon() const { return balloonWnd.get(); }
     kit::ControlDialog* controlDialog() const { return controlDlg.get(); }
+    output::PlayEffectDialog* effectDialog() const { return effectDlg.get(); }
+    output::RGBDialog* rgbDialog() const { return rgbDlg.get(); }
+    LensCalibDialog* lensCalibDialog() const { return lensCalibDlg.get(); }
+    const ViewerOSDFade* fade() const { return fade_.get(); }
+    const ViewerBalloonLists* balloonLists() const { return lists_.get(); }
     CinemaEditDialog* cinemaEditDialog() const { return cinemaEditDlg; }
     const std::shared_ptr<ViewerWindowPlayerDelegate>& playerDelegate() const {
         return playerDelegate_;
@@ -228,6 +259,10 @@ private:
     void postSelf(std::string_view name);
     bool holdsMovie() const;
     QRectF rowAtX(int row, double x) const;
+    void openMenu(int mode, kit::MyButton* button);
+    // A floating dialog made on first use, with the page as delegate, shown.
+    template <class Dialog>
+    void showDialog(std::unique_ptr<Dialog>& dialog);
 
     std::unique_ptr<kit::MyLayout> layout;
     std::shared_ptr<media::MyAVPlayer> player;
@@ -235,10 +270,14 @@ private:
     QPointer<ViewerWindowOSD> osd;
     std::unique_ptr<kit::ControlDialog> controlDlg;
     std::unique_ptr<output::PlayEffectDialog> effectDlg;
-    std::unique_ptr<QObject> lensCalibDlg;
+    std::unique_ptr<LensCalibDialog> lensCalibDlg;
     std::unique_ptr<output::RGBDialog> rgbDlg;
     CinemaEditDialog* cinemaEditDlg = nullptr;  // the shared dialog
     std::unique_ptr<kit::BalloonWindow> balloonWnd;
+    std::unique_ptr<ViewerBalloonLists> lists_;
+    ViewTimerSource& timers_;
+    std::unique_ptr<ViewerOSDFade> fade_;
+    QPointer<QGraphicsOpacityEffect> osdOpacity_;  // owned by the overlay
     std::shared_ptr<ViewerWindowPlayerDelegate> playerDelegate_;
     std::unique_ptr<ViewerPageExporter> exporter_;  // over view_output, which outlives it
     // Last members: the observers call into everything above.

@@ -596,3 +596,115 @@ TEST(ViewerWindowReadiness, PageAndOverlayReportTheViewerBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The toolbar over the same files: menus, choices, dialogs and the back and calibration rules.
+class ViewerWindowToolbarTest : public ViewerWindowTest {};
+
+TEST_F(ViewerWindowToolbarTest, MenusOpenCloseAndReplaceEachOther) {
+    window.show();
+    open("dual.mp4");
+    kit::BalloonWindow* balloon = page->balloon();
+    page->btn_unfold->click();
+    ASSERT_TRUE(balloon->isVisible());
+    EXPECT_EQ(balloon->getBalloonMode(), viewer::ViewerBalloonLists::kModeProjection);
+    // The menu hangs from the bottom centre of the pressed button.
+    const QRect b = page->btn_unfold->geometry();
+    const QPoint anchor = page->mapToGlobal(QPoint(b.center().x(), b.bottom() + 1));
+    const QRect menu = balloon->panel()->geometry();
+    EXPECT_EQ(menu.top(), anchor.y());
+    EXPECT_TRUE(menu.left() <= anchor.x() && anchor.x() <= menu.right());
+    page->btn_view->click();  // replaces it
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(balloon->getBalloonMode(), viewer::ViewerBalloonLists::kModeDirection);
+    page->btn_view->click();  // a second press closes it
+    EXPECT_FALSE(balloon->isVisible());
+    // While an export runs the projection menu stays shut.
+    page->bRec = true;
+    page->btn_unfold->click();
+    EXPECT_FALSE(balloon->isVisible());
+    page->bRec = false;
+    open("wide.jpg");  // front views: the menu buttons only close
+    page->btn_wb->click();
+    ASSERT_TRUE(balloon->isVisible());
+    page->onBtnUnfold();
+    EXPECT_FALSE(balloon->isVisible());
+}
+
+TEST_F(ViewerWindowToolbarTest, ChoicesChangeTheViewRecord) {
+    open("dual.mp4");
+    EXPECT_TRUE(page->clickedButtonInBalloon(15));  // same group: the direction stays
+    EXPECT_EQ(page->unfoldMode, 15);
+    EXPECT_EQ(page->view_output->currentMode().unfold, 15);
+    EXPECT_EQ(page->dirMode, 102);
+    EXPECT_TRUE(page->clickedButtonInBalloon(104));
+    EXPECT_EQ(page->view_output->currentMode().dir, 104);
+    EXPECT_TRUE(page->clickedButtonInBalloon(2));  // front views: 108, view button off
+    EXPECT_EQ(page->dirMode, 108);
+    EXPECT_FALSE(page->btn_view->isEnabled());
+    EXPECT_EQ(page->view_output->currentMode().unfold, 2);
+
+    // Custom opens the colour dialog and leaves the view; Sepia closes it.
+    EXPECT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorCustom));
+    EXPECT_NE(page->rgbDialog(), nullptr);
+    EXPECT_EQ(page->wbMode, viewer::StitchView::kColorCustom);
+    EXPECT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorSepia));
+    EXPECT_EQ(page->rgbDialog(), nullptr);
+    EXPECT_EQ(player->getWBSetting(), viewer::StitchView::kColorSepia);
+    EXPECT_EQ(page->wbMode, viewer::StitchView::kColorSepia);
+}
+
+TEST_F(ViewerWindowToolbarTest, BackIsIgnoredWhileAPathIsRecorded) {
+    open("dual.mp4");
+    int backs = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kit::MSG_MyBackFromSingle, page, [&](const platform::Notification&) { ++backs; });
+    page->onBtnEffect();
+    page->onBtnControl();
+    ASSERT_NE(page->effectDialog(), nullptr);
+    ASSERT_NE(page->controlDialog(), nullptr);
+    page->ViewerWindowOSDSetProc(page->overlay(), true);
+    EXPECT_EQ(page->effectDialog(), nullptr);  // path recording closes them
+    page->onBtnEffect();
+    page->onBtnBack();
+    EXPECT_EQ(backs, 0);
+    EXPECT_NE(page->effectDialog(), nullptr);
+    page->ViewerWindowOSDSetProc(page->overlay(), false);
+    page->onBtnBack();
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(page->effectDialog(), nullptr);
+    EXPECT_FALSE(page->view_output->has_image());
+}
+
+TEST_F(ViewerWindowToolbarTest, CalibrationTwiceRestoresTheToolbar) {
+    open("square.jpg");
+    page->onBtnControl();
+    ASSERT_NE(page->controlDialog(), nullptr);
+    page->ControlDialogOnBtn(page->controlDialog(), kit::ControlDialog::kCodeCalibration);
+    drainMainQueue();
+    EXPECT_TRUE(page->bCalib);
+    EXPECT_TRUE(page->overlay()->isHidden());
+    EXPECT_FALSE(page->btn_back->isEnabled());
+    page->ControlDialogOnBtn(page->controlDialog(), kit::ControlDialog::kCodeCalibration);
+    drainMainQueue();
+    EXPECT_FALSE(page->bCalib);
+    EXPECT_FALSE(page->overlay()->isHidden());
+    EXPECT_TRUE(page->btn_back->isEnabled());
+    EXPECT_EQ(page->dirMode, 107);  // re-derived from the projection
+    page->ControlDialogOnBtn(page->controlDialog(), kit::ControlDialog::kCodeClose);
+    EXPECT_EQ(page->controlDialog(), nullptr);
+}
+
+TEST_F(ViewerWindowToolbarTest, FullScreenClosesTheFloatingDialogs) {
+    open("dual.mp4");
+    page->onBtnEffect();
+    page->onBtnLens();
+    ASSERT_NE(page->lensCalibDialog(), nullptr);
+    page->setFullscreen(true);
+    EXPECT_EQ(page->effectDialog(), nullptr);
+    EXPECT_EQ(page->lensCalibDialog(), nullptr);
+    page->setFullscreen(false);
+}
+
+}  // namespace
