@@ -40,10 +40,11 @@ QFFileDownloader::CallbackQueue orMainQueue(QFFileDownloader::CallbackQueue queu
 }
 
 // The temporary file of one file download: created beside the target on a good answer, renamed
-// over the target on success, removed otherwise.
+// over the target on success (or put there only while it is free), removed otherwise.
 class FileSink {
 public:
-    explicit FileSink(std::string target) : writer_(std::move(target)) {}
+    FileSink(std::string target, platform::AtomicFileWriter::Existing existing)
+        : writer_(std::move(target)), existing_(existing) {}
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
@@ -73,7 +74,7 @@ public:
             error_ = "no file was written";
             return QFDownloadResult::Failed;
         }
-        if (!check(writer_.commit())) {
+        if (!check(writer_.commit(existing_))) {
             error_ = "cannot put the file in place: " + error_;
             return QFDownloadResult::Failed;
         }
@@ -91,6 +92,7 @@ private:
     }
 
     platform::AtomicFileWriter writer_;
+    const platform::AtomicFileWriter::Existing existing_;
     bool opened_ = false;
     std::string error_;
 };
@@ -147,8 +149,8 @@ std::chrono::milliseconds QFFileDownloader::memoryTimeout() const {
 
 void QFFileDownloader::downloadContentWithURLSaveToPathProgressCompletion(
     const QFURL& url, const std::string& path, ProgressBlock progress, Completion completion,
-    CallbackQueue callbackQueue) {
-    auto sink = std::make_shared<FileSink>(path);
+    CallbackQueue callbackQueue, platform::AtomicFileWriter::Existing existing) {
+    auto sink = std::make_shared<FileSink>(path, existing);
     auto request = std::make_shared<Request>();
     request->url = url;
     request->options.idleTimeout = fileTimeout();

@@ -4,8 +4,9 @@
 // exactly one completion through the callback queue its caller names (the main queue when it
 // names none). A file download writes to a temporary file beside the target and renames it over
 // the target only when the whole body arrived, so a failed or cancelled download never leaves a
-// partial file in place of a good one. Memory downloads stop at 10,000,000 bytes.
-// Thread rule: thread-safe; cancel may be called from any thread.
+// partial file in place of a good one; asked to keep an existing file, it fails instead of
+// replacing one that stands at the target when the body is complete. Memory downloads stop at
+// 10,000,000 bytes. Thread rule: thread-safe; cancel may be called from any thread.
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "camera/files/QFDownloadResult.h"
 #include "camera/files/QFURL.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/PixelBuffer.h"
 
@@ -46,12 +48,13 @@ public:
     QFFileDownloader(const QFFileDownloader&) = delete;
     QFFileDownloader& operator=(const QFFileDownloader&) = delete;
 
-    // Downloads the body into the file at path (replacing it only on success).
-    void downloadContentWithURLSaveToPathProgressCompletion(const QFURL& url,
-                                                            const std::string& path,
-                                                            ProgressBlock progress,
-                                                            Completion completion,
-                                                            CallbackQueue callbackQueue = {});
+    // Downloads the body into the file at path (replacing it only on success; with Keep, a file
+    // at path is never replaced and the download fails).
+    void downloadContentWithURLSaveToPathProgressCompletion(
+        const QFURL& url, const std::string& path, ProgressBlock progress, Completion completion,
+        CallbackQueue callbackQueue = {},
+        platform::AtomicFileWriter::Existing existing =
+            platform::AtomicFileWriter::Existing::Replace);
     // Downloads the body into memory (screennails), with the 5 s idle time-out.
     void downloadContentWithURLProgressCompletion(const QFURL& url, ProgressBlock progress,
                                                   DataCompletion completion,

@@ -208,6 +208,44 @@ TEST_F(QFFileDownloaderTest, FailuresLeaveTheOldFileAndNoPartialFile) {
     }
 }
 
+TEST_F(QFFileDownloaderTest, KeepingDownloadsLandOnFreeTargetsAndSpareAFileThatAppeared) {
+    const std::string body = randomBytes(64 * 1024, 7);
+    server_.setBody("/DCIM/100_0001.JPG", body);
+    const struct {
+        const char* name;
+        bool fileAppears;  // made while the body is on its way, after the target was chosen
+    } kCases[] = {{"free target", false}, {"a file appeared at the target", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir_ / "100_0001(2).JPG";
+        std::filesystem::remove(target);
+        auto report = std::make_shared<Report>();
+        // The first report is posted from the transfer, before the file is put in place.
+        auto appeared = std::make_shared<bool>(false);
+        QFFileDownloader::CallbackQueue appearing = [c, target, appeared,
+                                                     q = callbacks_](QFFileDownloader::Task task) {
+            if (c.fileAppears && !*appeared) {
+                *appeared = testimages::writeFile(target, "the user's own");
+            }
+            q->async(std::move(task));
+        };
+        downloader().downloadContentWithURLSaveToPathProgressCompletion(
+            url("/DCIM/100_0001.JPG"), target, [](uint64_t, int64_t) {},
+            [report](QFDownloadResult result) {
+                std::lock_guard<std::mutex> lock(report->mutex);
+                report->completions.push_back(result);
+                report->changed.notify_all();
+            },
+            appearing, platform::AtomicFileWriter::Existing::Keep);
+        ASSERT_TRUE(report->waitForCompletion());
+        EXPECT_EQ(*appeared, c.fileAppears);
+        EXPECT_EQ(report->result(),
+                  c.fileAppears ? QFDownloadResult::Failed : QFDownloadResult::Success);
+        EXPECT_EQ(testimages::readFile(target), c.fileAppears ? "the user's own" : body);
+        EXPECT_EQ(folderEntries(dir_.path()), std::vector<std::string>{"100_0001(2).JPG"});
+    }
+}
+
 TEST_F(QFFileDownloaderTest, RefusedTargetsSendNothing) {
     for (const std::string& target :
          {std::string(), dir_ / "", dir_ / "..", dir_ / ".", dir_ / "missing/F.MP4"}) {
