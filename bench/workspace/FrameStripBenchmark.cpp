@@ -17,8 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kit/MainQueueQtExecutor.h"
-#include "platform/Paths.h"
+#include "WorkspaceBenchSupport.h"
+
 #include "workspace/FramePictureLoader.h"
 #include "workspace/MyFrameView.h"
 
@@ -55,18 +55,6 @@ std::string movie(int gop) {
     }
     std::filesystem::rename(partial, path);
     return path;
-}
-
-double statusMiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::strtod(line.c_str() + length, nullptr) / 1024.0;
-        }
-    }
-    return 0.0;
 }
 
 bool waitLoaded(const workspace::MyFrameView& view) {
@@ -205,7 +193,7 @@ void BM_StripMemory(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = statusMiB("VmRSS:");
+        const double before = workspacebench::statusMiB("VmRSS:");
         workspace::MyFrameView view(QRect(0, 0, kColumns * kCell, kCell));
         view.show();
         view.setFileBaseFrame(path, 0);
@@ -218,17 +206,17 @@ void BM_StripMemory(benchmark::State& state) {
             view.setSeek(100 + static_cast<int64_t>(seed % (kFrames - 200)));
             waitLoaded(view);
             if (jump == 0) {
-                afterFirst = statusMiB("VmRSS:");
+                afterFirst = workspacebench::statusMiB("VmRSS:");
             } else if (jump == 9) {
-                afterTenth = statusMiB("VmRSS:");
+                afterTenth = workspacebench::statusMiB("VmRSS:");
             }
         }
-        const double last = statusMiB("VmRSS:");
+        const double last = workspacebench::statusMiB("VmRSS:");
         state.counters["rss_before_MiB"] = before;
         state.counters["rss_after_jump1_MiB"] = afterFirst;
         state.counters["rss_after_jump10_MiB"] = afterTenth;
         state.counters["rss_after_jump200_MiB"] = last;
-        state.counters["rss_peak_MiB"] = statusMiB("VmHWM:");
+        state.counters["rss_peak_MiB"] = workspacebench::statusMiB("VmHWM:");
         state.counters["pictures_MiB"] =
             (kColumns + 3) * 4.0 * workspace::FramePictureLoader::kPictureSize *
             workspace::FramePictureLoader::kPictureSize / (1024.0 * 1024.0);
@@ -240,15 +228,5 @@ BENCHMARK(BM_StripMemory)->Arg(30)->Arg(300)->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
-    QApplication app(argc, argv);
-    kit::MainQueueQtExecutor::bind();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kit::MainQueueQtExecutor::unbind();
-    return 0;
+    return workspacebench::runBenchmarks(argc, argv);
 }

@@ -18,14 +18,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "WorkspaceBenchSupport.h"
+
 #include "fixtures/CameraClips.h"
-#include "kit/MainQueueQtExecutor.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
 #include "platform/GlContext.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Paths.h"
 #include "viewer/ExportRing.h"
 #include "viewer/StitchView.h"
 #include "workspace/StitchPreviewWindow.h"
@@ -60,18 +60,6 @@ const std::string& clip(int lens) {
     }();
     (void)made;
     return paths[lens];
-}
-
-double statusMiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::strtod(line.c_str() + length, nullptr) / 1024.0;
-        }
-    }
-    return 0.0;
 }
 
 // Times each call of the pane's export callback: the wait for the view's lock (taken and given
@@ -144,7 +132,7 @@ void BM_StitchExport(benchmark::State& state) {
             std::make_shared<TimingForwarder>(pane.exportDelegate(), pane.view_stitch->glContext());
         player->setDelegate(forwarder);
         std::ofstream("/proc/self/clear_refs") << "5";
-        const double rssBefore = statusMiB("VmRSS:");
+        const double rssBefore = workspacebench::statusMiB("VmRSS:");
         const auto start = Clock::now();
         if (!player->startRec()) {
             state.SkipWithError("the export did not start");
@@ -175,7 +163,7 @@ void BM_StitchExport(benchmark::State& state) {
         state.counters["ui_updates_run"] = static_cast<double>(pane.exportUpdatesRun());
         state.counters["ring_touched_MiB"] =
             viewer::ExportRing::kSlots * 4.0 * width * height / (1024.0 * 1024.0);
-        state.counters["rss_growth_MiB"] = statusMiB("VmHWM:") - rssBefore;
+        state.counters["rss_growth_MiB"] = workspacebench::statusMiB("VmHWM:") - rssBefore;
         state.SetLabel(std::to_string(width) + "x" + std::to_string(height) +
                        (codec == platform::media::VideoCodec::HEVC ? " HEVC" : " H.264") +
                        (mainHeld ? ", main thread held" : ", main thread drawing"));
@@ -198,18 +186,5 @@ BENCHMARK(BM_StitchExport)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
-    QApplication app(argc, argv);
-    kit::MainQueueQtExecutor::bind();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kit::MainQueueQtExecutor::unbind();
-    return 0;
+    return workspacebench::runBenchmarks(argc, argv);
 }
