@@ -64,6 +64,7 @@ ViewerWindow* ViewerWindow::create(const QRect& frame, QWidget* parent) {
 ViewerWindow::ViewerWindow(QWidget* parent, ViewTimerSource& timers)
     : kit::MyViewController(parent),
       layout(kit::MyLayout::createCount(tableDataViewer, kTableRows)),
+      lists_(std::make_unique<ViewerBalloonLists>()),
       timers_(timers),
       playerDelegate_(std::make_shared<ViewerWindowPlayerDelegate>(this)) {}
 
@@ -114,7 +115,6 @@ void ViewerWindow::awakeFromNib() {
     wbMode = StitchView::kColorNormal;
     balloonWnd = std::make_unique<kit::BalloonWindow>(this);
     balloonWnd->setDelegate(this);
-    lists_ = std::make_unique<ViewerBalloonLists>();
     if (player) {
         setPlayer(player);
     }
@@ -451,23 +451,21 @@ void ViewerWindow::onBtnExport() {
 // ---- the overlay's reports ----
 
 void ViewerWindow::ViewerWindowOSDSelectNextFile(ViewerWindowOSD*, void*) {
-    view_output->viewClear();
-    view_output->update();
-    closeBalloon();
-    closeLensCalibDialog();
-    closeCinemaEdit();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kNeighbourWaitMs));
-    postSelf(kit::MSG_MyViewerSelectNext);
+    selectNeighbour(kit::MSG_MyViewerSelectNext);
 }
 
 void ViewerWindow::ViewerWindowOSDSelectPrevFile(ViewerWindowOSD*, void*) {
+    selectNeighbour(kit::MSG_MyViewerSelectPrev);
+}
+
+void ViewerWindow::selectNeighbour(std::string_view request) {
     view_output->viewClear();
     view_output->update();
     closeBalloon();
     closeLensCalibDialog();
     closeCinemaEdit();
     std::this_thread::sleep_for(std::chrono::milliseconds(kNeighbourWaitMs));
-    postSelf(kit::MSG_MyViewerSelectPrev);
+    postSelf(request);
 }
 
 void ViewerWindow::ViewerWindowOSDSetProc(ViewerWindowOSD*, bool on) {

@@ -251,12 +251,14 @@ private:
     void observe();
     void updateOpen();
     void tabChangedFrame(const QRectF& rect);
-    void showViewDirection(const char* image);
+    void showViewDirection(int dir);
     void setUnfoldImage(const char* image);
     void setViewButton(const char* image, bool enabled);
     void layOutOverlay();
     QRectF windowFrame() const;
     void postSelf(std::string_view name);
+    // The view cleared and the page's panels closed, then the request for the browser.
+    void selectNeighbour(std::string_view request);
     bool holdsMovie() const;
     QRectF rowAtX(int row, double x) const;
     void openMenu(int mode, kit::MyButton* button);

@@ -21,43 +21,6 @@ constexpr int kUnfoldMagicPlanet = 13;
 constexpr const char* kImageForward = "BT_SGVD_Forward.png";
 constexpr const char* kImageFrontForward = "BT_SGVD_FrontFWD.png";
 
-struct DirectionImage {
-    int dir;
-    const char* image;
-};
-constexpr DirectionImage kDirectionImages[] = {
-    {100, "BT_VRVD_4KLENS_UP.png"}, {101, "BT_VRVD_4KLENS_Down.png"},
-    {102, "BT_VRVD_LCD_UP.png"},    {103, "BT_VRVD_LCD_Down.png"},
-    {104, "BT_VRVD_Logo_UP.png"},   {105, "BT_VRVD_Logo_Down.png"},
-    {106, kImageForward},           {107, "BT_SGVD_Backward.png"},
-    {108, kImageFrontForward},      {109, "BT_SGVD_FrontBWD.png"},
-    {110, "BT_SGVD_Logo_UP.png"},   {111, "BT_SGVD_Logo_Down.png"},
-};
-
-const char* directionImage(int dir) {
-    for (const DirectionImage& d : kDirectionImages) {
-        if (d.dir == dir) {
-            return d.image;
-        }
-    }
-    return "";
-}
-
-const char* colourImage(int preset) {
-    switch (preset) {
-        case StitchView::kColorUnderwater:
-            return "BT_EFFECT_Underwater.png";
-        case StitchView::kColorSepia:
-            return "BT_EFFECT_Sepia.png";
-        case StitchView::kColorMonochrome:
-            return "BT_EFFECT_Monochrome.png";
-        case StitchView::kColorCustom:
-            return "BT_EFFECT_Custom.png";
-        default:
-            return "BT_EFFECT_Normal.png";
-    }
-}
-
 int outputAspectCode(int aspect) {
     switch (aspect) {
         case 0:
@@ -201,7 +164,7 @@ void ViewerWindow::initVRViewModeAlignment(int fileDirection, bool alignment) {
         }
     }
     dirMode = dir;
-    showViewDirection(directionImage(dir));
+    showViewDirection(dir);
 }
 
 void ViewerWindow::initDomeViewModeUnfold(int fileDirection, int unfold) {
@@ -228,10 +191,11 @@ void ViewerWindow::initDomeViewModeUnfold(int fileDirection, int unfold) {
         }
     }
     dirMode = dir;
-    showViewDirection(directionImage(dir));
+    showViewDirection(dir);
 }
 
-void ViewerWindow::showViewDirection(const char* image) {
+void ViewerWindow::showViewDirection(int dir) {
+    const QString image = lists_->getImageNameFromDirBtnList(dir).value_or(QString());
     btn_view->loadImage(image);
     osd->setViewImageEnable(image, true);
 }
@@ -367,7 +331,8 @@ void ViewerWindow::setButtonEnabled(bool enabled) {
 }
 
 void ViewerWindow::initColor() {
-    const QString normal = colourImage(StitchView::kColorNormal);
+    const QString normal =
+        lists_->getImageNameFromWBBtnList(StitchView::kColorNormal).value_or(QString());
     if (player && player->getImageAdjust(0) != 0) {
         btn_wb->loadImage(normal);
         btn_wb->hide();
@@ -380,7 +345,7 @@ void ViewerWindow::initColor() {
         player->setEffectParameter(0);
         return;
     }
-    const QString image = colourImage(wbMode);
+    const QString image = lists_->getImageNameFromWBBtnList(wbMode).value_or(normal);
     btn_wb->loadImage(image);
     btn_wb->setHidden(bFullScreen);
     osd->setWBImage(image);

@@ -14,12 +14,12 @@
 
 #include "../output/OutputDialogTestSupport.h"
 #include "../platform/media/MediaTestSupport.h"
+#include "SkinSizes.h"
 #include "ViewerTestSupport.h"
 #include "fixtures/CameraClips.h"
 #include "kit/AppDelegateSeam.h"
 #include "kit/KitStrings.h"
 #include "kit/ShellNotifications.h"
-#include "kit/SkinManifest.h"
 #include "kit/ViewerNotifications.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
@@ -34,31 +34,19 @@ namespace {
 using viewer::ViewerWindow;
 using ScratchDir = platform::media::testing::ScratchDir;
 
-std::map<std::string, QSize> skinSizes() {
-    QString error;
-    const auto entries =
-        kit::SkinManifest::read(QString(ZSS_RESOURCE_DIR) + "/images/skin-manifest.txt", &error);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    std::map<std::string, QSize> sizes;
-    for (const auto& entry : entries) {
-        sizes[entry.name.toStdString()] = QSize(entry.width, entry.height);
-    }
-    return sizes;
-}
-
 TEST(ViewerWindowTables, EveryImageOfTheTableIsInTheSkinAtItsRowsSize) {
-    const auto sizes = skinSizes();
+    const QHash<QString, QSize> sizes = viewertest::skinSizes();
     const auto layout =
         kit::MyLayout::createCount(viewer::tableDataViewer, ViewerWindow::kTableRows);
     ASSERT_EQ(layout->getItemCount(), 15);
     for (int row = 0; row < layout->getItemCount(); ++row) {
-        const std::string name = layout->getImageNeme(row).toStdString();
-        if (name.empty()) {
+        const QString name = layout->getImageNeme(row);
+        if (name.isEmpty()) {
             continue;
         }
-        SCOPED_TRACE("row " + std::to_string(row) + ": " + name);
-        ASSERT_EQ(sizes.count(name), 1u);
-        EXPECT_EQ(sizes.at(name), layout->getFrameRect(row).size().toSize());
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + name.toStdString());
+        ASSERT_TRUE(sizes.contains(name));
+        EXPECT_EQ(sizes.value(name), layout->getFrameRect(row).size().toSize());
     }
     // The images the file set-up and the direction functions swap in by name, at the size of
     // the button they go on.
@@ -70,8 +58,8 @@ TEST(ViewerWindowTables, EveryImageOfTheTableIsInTheSkinAtItsRowsSize) {
           "BT_SGVD_Logo_UP.png", "BT_SGVD_Logo_Down.png", "BT_EFFECT_Sepia.png",
           "BT_EFFECT_Custom.png", "BT_EFFECT_Underwater.png", "BT_EFFECT_Monochrome.png"}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(sizes.count(name), 1u);
-        EXPECT_EQ(sizes.at(name), QSize(38, 38));
+        ASSERT_TRUE(sizes.contains(name));
+        EXPECT_EQ(sizes.value(name), QSize(38, 38));
     }
 }
 
