@@ -228,8 +228,9 @@ protected:
     void settle() {
         ASSERT_TRUE(kittest::waitUntil(
             [&] {
-                return (player->getFileURL(0).empty() || player->getStatus(0) == 1) &&
-                       (player->getFileURL(1).empty() || player->getStatus(1) == 1);
+                // Movies report ready; stills are ready once open.
+                return (!player->isMovie(0) || player->getStatus(0) == 1) &&
+                       (!player->isMovie(1) || player->getStatus(1) == 1);
             },
             10000));
         for (int i = 0; i < 5; ++i) {
