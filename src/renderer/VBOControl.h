@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/GlObjects.h"
+
 namespace renderer {
 
 enum VERTEX_ENUM : int {
@@ -51,20 +53,22 @@ public:
         }
     }
 
-    uint32_t positionBuffer(int slot) const { return valid(slot) ? slots_[slot].position : 0; }
-    uint32_t textureBuffer(int slot) const { return valid(slot) ? slots_[slot].texture : 0; }
+    uint32_t positionBuffer(int slot) const {
+        return valid(slot) ? slots_[slot].position.get() : 0;
+    }
+    uint32_t textureBuffer(int slot) const { return valid(slot) ? slots_[slot].texture.get() : 0; }
 
 private:
     struct Slot {
-        uint32_t position = 0;
-        uint32_t texture = 0;
+        platform::GlBuffer position;
+        platform::GlBuffer texture;
         const float* positionArray = nullptr;
         const float* textureArray = nullptr;
         uint32_t positionCount = 0;
         uint32_t textureCount = 0;
     };
     static bool valid(int slot) { return slot >= 0 && slot < VERTEX_SLOT_COUNT; }
-    static bool upload(uint32_t& name, const float*& storedArray, uint32_t& storedCount,
+    static bool upload(platform::GlBuffer& name, const float*& storedArray, uint32_t& storedCount,
                        uint32_t count, const float* array);
     void deleteVBO();
 
