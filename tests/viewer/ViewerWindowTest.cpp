@@ -2,6 +2,7 @@
 // set-up for each shape of file, the playback warning, aspects, layout, direction groups and the
 // readiness report. Files are opened the way the shell opens them.
 
+#include <QGraphicsOpacityEffect>
 #include <QWidget>
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "../output/OutputDialogTestSupport.h"
 #include "../platform/media/MediaTestSupport.h"
+#include "ManualViewTimers.h"
 #include "SkinSizes.h"
 #include "ViewerTestSupport.h"
 #include "fixtures/CameraClips.h"
@@ -25,6 +27,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "viewer/StitchViewNotifications.h"
 #include "viewer/ViewerWindow.h"
 #include "viewer/ViewerWindowNotifications.h"
 #include "viewer/ViewerWindowPlayerDelegate.h"
@@ -693,6 +696,50 @@ TEST_F(ViewerWindowToolbarTest, FullScreenClosesTheFloatingDialogs) {
     EXPECT_EQ(page->effectDialog(), nullptr);
     EXPECT_EQ(page->lensCalibDialog(), nullptr);
     page->setFullscreen(false);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The overlay's fade as the page applies it, on a clock the test moves.
+TEST(ViewerWindowFade, FullLayoutFadesTheOverlayAndAPressBringsItBack) {
+    viewertest::ManualViewTimers clock;
+    QWidget window;
+    auto* page = new ViewerWindow(&window, clock);
+    page->setGeometry(0, 0, 800, 600);
+    page->view();
+    const auto effect = [&] {
+        return qobject_cast<QGraphicsOpacityEffect*>(page->overlay()->graphicsEffect());
+    };
+    ASSERT_NE(effect(), nullptr);
+    page->changeLayout(true);
+    clock.advance(20ms);
+    clock.advance(200ms);
+    EXPECT_DOUBLE_EQ(effect()->opacity(), 1.0);
+    clock.advance(viewer::ViewerOSDFade::kHold);
+    clock.advance(220ms);
+    EXPECT_TRUE(page->overlay()->isHidden());
+    // A press in the view brings it back.
+    platform::NotificationCenter::defaultCenter().post(viewer::MSG_MyMouseDown,
+                                                       page->view_output.data());
+    clock.advance(20ms);
+    EXPECT_FALSE(page->overlay()->isHidden());
+    EXPECT_NEAR(effect()->opacity(), 0.1, 1e-6);
+    // While an export runs it stays.
+    page->bRec = true;
+    clock.advance(220ms + viewer::ViewerOSDFade::kHold + 220ms);
+    EXPECT_FALSE(page->overlay()->isHidden());
+    EXPECT_DOUBLE_EQ(effect()->opacity(), 1.0);
+    page->bRec = false;
+    // Leaving the full layout shows it at once.
+    clock.advance(viewer::ViewerOSDFade::kHold + 220ms);
+    page->changeLayout(false);
+    EXPECT_FALSE(page->overlay()->isHidden());
+    EXPECT_DOUBLE_EQ(effect()->opacity(), 1.0);
+    delete page;
 }
 
 }  // namespace
