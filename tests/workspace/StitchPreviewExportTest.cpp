@@ -198,6 +198,42 @@ TEST_F(PreviewExportTest, AHeldMainThreadNeverStallsTheExportAndFindsOneUpdateAf
     expectEachFrameOnce(60);  // the whole two seconds
 }
 
+TEST_F(PreviewExportTest, OneSecondOfMovieWithTheMainThreadHeldFoldsIntoOneUpdate) {
+    openColours();
+    player->setTrimingStart(0.0);
+    player->setTrimingEnd(player->getTotalDuration());
+    kittest::pump();
+    ASSERT_TRUE(player->startRec());
+    player->execRec();
+    // Held from the fifth frame for one second of the movie (30 frames at 30 fps), as the
+    // export counts it, then released while the export goes on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto holdUntil = [&](uint64_t frames) {
+        while (pane->exportDelegate()->framesAppended() < frames &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    };
+    holdUntil(5);
+    const uint64_t runsBefore = pane->exportUpdatesRun();
+    const uint64_t requestsBefore = pane->exportUpdatesRequested();
+    const uint64_t appendedBefore = pane->exportDelegate()->framesAppended();
+    holdUntil(appendedBefore + 30);
+    const uint64_t requestsHeld = pane->exportUpdatesRequested() - requestsBefore;
+    EXPECT_GE(pane->exportDelegate()->framesAppended(), appendedBefore + 30);
+    EXPECT_GE(requestsHeld, 30u);
+    EXPECT_EQ(pane->exportUpdatesRun(), runsBefore);
+    const uint64_t requestsAtRelease = pane->exportUpdatesRequested();
+    QCoreApplication::processEvents();
+    // the held second's requests ran as one update; later ones may add one each
+    const uint64_t ran = pane->exportUpdatesRun() - runsBefore;
+    EXPECT_GE(ran, 1u);
+    EXPECT_LE(ran, 1u + (pane->exportUpdatesRequested() - requestsAtRelease));
+    player->waitForRec();
+    finishExport();
+    expectEachFrameOnce(60);
+}
+
 TEST_F(PreviewExportTest, NothingIsAppendedOutsideRecordModeOrWithOneSlot) {
     openColours();
     const platform::PixelBufferRef a = player->getImageTime(0, 0.5);
