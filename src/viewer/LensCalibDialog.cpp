@@ -55,11 +55,13 @@ bool isCaptionRow(int row) {
            std::end(kCaptionRows);
 }
 
-output::PictureValueSlider* radiusSlider(QWidget* parent) {
-    return new output::PictureValueSlider(
-        parent, static_cast<int>(LensCalibDialog::kMinRadius * kRadiusStepsPerUnit + 0.5),
-        static_cast<int>(LensCalibDialog::kMaxRadius * kRadiusStepsPerUnit + 0.5),
-        kRadiusStepsPerUnit);
+// A slider over [low, high] in steps of 1 / stepsPerUnit.
+output::PictureValueSlider* valueSlider(QWidget* parent, double low, double high,
+                                        int stepsPerUnit) {
+    using output::PictureValueSlider;
+    return new PictureValueSlider(
+        parent, static_cast<int>(PictureValueSlider::stepsForUnitValue(low, stepsPerUnit)),
+        static_cast<int>(PictureValueSlider::stepsForUnitValue(high, stepsPerUnit)), stepsPerUnit);
 }
 
 }  // namespace
@@ -82,14 +84,12 @@ LensCalibDialog::LensCalibDialog(std::shared_ptr<media::MyAVPlayer> p, const QRe
     bg_Radius = new kit::MyCustomView(bg);
     text_Radius = new kit::MyTextView(bg_Radius);
     text_LensA = new kit::MyTextView(bg);
-    sld_LensA = radiusSlider(bg);
+    sld_LensA = valueSlider(bg, kMinRadius, kMaxRadius, kRadiusStepsPerUnit);
     text_LensB = new kit::MyTextView(bg);
-    sld_LensB = radiusSlider(bg);
+    sld_LensB = valueSlider(bg, kMinRadius, kMaxRadius, kRadiusStepsPerUnit);
     bg_StitchPos = new kit::MyCustomView(bg);
     text_StitchPos = new kit::MyTextView(bg_StitchPos);
-    sld_StitchPos = new output::PictureValueSlider(
-        bg, static_cast<int>(kMinStitchPos * kStitchStepsPerUnit),
-        static_cast<int>(kMaxStitchPos * kStitchStepsPerUnit), kStitchStepsPerUnit);
+    sld_StitchPos = valueSlider(bg, kMinStitchPos, kMaxStitchPos, kStitchStepsPerUnit);
     btn_OpticalFlow = new kit::MyCheckBtn(panel());
     text_OpticalFlow = new kit::MyTextView(panel());
     btn_cancel->setParent(panel());
