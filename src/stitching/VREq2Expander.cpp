@@ -19,12 +19,8 @@ VREq2Expander::VREq2Expander(renderer::BufferControl* buffers, renderer::Expande
     createVertices(param);
 }
 
-VREq2Expander::~VREq2Expander() {
-    if (panorama_ != 0) {
-        GLuint name = panorama_;
-        glDeleteTextures(1, &name);
-    }
-}
+// The panorama's owner deletes it, with the renderer's context current as for every expander.
+VREq2Expander::~VREq2Expander() = default;
 
 void VREq2Expander::createVertices(renderer::ExpanderParam* param) {
     mesh_ = std::make_unique<VREq2Primitive>(param, depression_);
@@ -67,15 +63,13 @@ void VREq2Expander::drawFrame(unsigned char* input, void* readback) {
 }
 
 void VREq2Expander::preparePanorama(int width, int height) {
-    if (panorama_ != 0 && width == panoramaWidth_ && height == panoramaHeight_) {
+    if (panorama_ && width == panoramaWidth_ && height == panoramaHeight_) {
         return;
     }
-    if (panorama_ == 0) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        panorama_ = name;
+    if (!panorama_) {
+        panorama_ = platform::GlTexture::create();
     }
-    glBindTexture(GL_TEXTURE_2D, panorama_);
+    glBindTexture(GL_TEXTURE_2D, panorama_.get());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -122,14 +116,14 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
 
     // Lens 1's picture, turned half a turn in longitude: both halves, the odd column included.
     preparePanorama(w, h);
-    glBindTexture(GL_TEXTURE_2D, panorama_);
+    glBindTexture(GL_TEXTURE_2D, panorama_.get());
     const int left = w / 2;
     const int right = w - left;
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, right, 0, 0, 0, left, h);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, 0, right, h);
     setAngleEnable2GLSL(1);
     setCalib2GLSL(0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, panorama_, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, panorama_.get(), 0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         platform::Log::format("Failed to make complete framebuffer object %x", status);
@@ -147,7 +141,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            buffers_->outputTexture(), 0);
 
-    glBindTexture(GL_TEXTURE_2D, panorama_);
+    glBindTexture(GL_TEXTURE_2D, panorama_.get());
     if (readback != nullptr) {
         readBoundTexture(readback);
     }

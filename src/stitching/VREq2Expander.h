@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/GlObjects.h"
 #include "renderer/BaseExpander.h"
 #include "stitching/VREq2Primitive.h"
 
@@ -41,7 +42,7 @@ public:
     int vertexCount() const { return vertexCount_; }
     float xRotation() const { return xRotation_; }
     float yRotation() const { return yRotation_; }
-    uint32_t panoramaTexture() const { return panorama_; }
+    uint32_t panoramaTexture() const { return panorama_.get(); }
 
 private:
     void drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback);
@@ -54,7 +55,7 @@ private:
     float heightFactor_ = 2.0979452f;
     int vertexCount_ = 2;
     std::unique_ptr<VREq2Primitive> mesh_;
-    uint32_t panorama_ = 0;  // T: the stitched panorama
+    platform::GlTexture panorama_;  // T: the stitched panorama
     int panoramaWidth_ = 0;
     int panoramaHeight_ = 0;
     int outputWidth_ = 0;
