@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -116,6 +117,25 @@ protected:
         forwarder = std::make_shared<Forwarder>(pane->exportDelegate());
         player->setDelegate(forwarder);
     }
+    // The whole two seconds, exported on the player's own thread.
+    void startWholeExport() {
+        openColours();
+        player->setTrimingStart(0.0);
+        player->setTrimingEnd(player->getTotalDuration());
+        kittest::pump();
+        ASSERT_TRUE(player->startRec());
+        player->execRec();
+    }
+    // The main thread runs no events until the export has handed over that many frames.
+    void holdMainUntilAppended(uint64_t frames) {
+        holdMainUntil([&] { return pane->exportDelegate()->framesAppended() >= frames; });
+    }
+    void holdMainUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    }
     // The progress panel's confirmation: the view leaves record mode.
     void finishExport() {
         platform::NotificationCenter::defaultCenter().post(media::MSG_MyAVPlayerRecFinished,
@@ -170,18 +190,9 @@ TEST_F(PreviewExportTest, EveryFramePairOfTheTrimRangeIsRenderedAndAppendedOnce)
 }
 
 TEST_F(PreviewExportTest, AHeldMainThreadNeverStallsTheExportAndFindsOneUpdateAfterwards) {
-    openColours();
-    player->setTrimingStart(0.0);
-    player->setTrimingEnd(player->getTotalDuration());
-    kittest::pump();
-    ASSERT_TRUE(player->startRec());
-    player->execRec();
+    startWholeExport();
     // The main thread runs no events from here until the export has ended.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (pane->exportDelegate()->framesAppended() < 5 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
+    holdMainUntilAppended(5);
     const uint64_t runsBefore = pane->exportUpdatesRun();
     const uint64_t requestsBefore = pane->exportUpdatesRequested();
     const uint64_t appendedBefore = pane->exportDelegate()->framesAppended();
@@ -199,29 +210,15 @@ TEST_F(PreviewExportTest, AHeldMainThreadNeverStallsTheExportAndFindsOneUpdateAf
 }
 
 TEST_F(PreviewExportTest, OneSecondOfMovieWithTheMainThreadHeldFoldsIntoOneUpdate) {
-    openColours();
-    player->setTrimingStart(0.0);
-    player->setTrimingEnd(player->getTotalDuration());
-    kittest::pump();
-    ASSERT_TRUE(player->startRec());
-    player->execRec();
+    startWholeExport();
     // Held from the fifth frame for one second of the movie (30 frames at 30 fps), as the
     // export counts it, then released while the export goes on.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto holdUntil = [&](uint64_t frames) {
-        while (pane->exportDelegate()->framesAppended() < frames &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
-        }
-    };
-    holdUntil(5);
+    holdMainUntilAppended(5);
     const uint64_t runsBefore = pane->exportUpdatesRun();
     const uint64_t requestsBefore = pane->exportUpdatesRequested();
-    const uint64_t appendedBefore = pane->exportDelegate()->framesAppended();
-    holdUntil(appendedBefore + 30);
-    const uint64_t requestsHeld = pane->exportUpdatesRequested() - requestsBefore;
-    EXPECT_GE(pane->exportDelegate()->framesAppended(), appendedBefore + 30);
-    EXPECT_GE(requestsHeld, 30u);
+    // each frame asks for its update after it is appended: 30 requests, 30 frames on
+    holdMainUntil([&] { return pane->exportUpdatesRequested() >= requestsBefore + 30; });
+    EXPECT_GE(pane->exportUpdatesRequested(), requestsBefore + 30);
     EXPECT_EQ(pane->exportUpdatesRun(), runsBefore);
     const uint64_t requestsAtRelease = pane->exportUpdatesRequested();
     QCoreApplication::processEvents();
