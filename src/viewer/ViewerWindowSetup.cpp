@@ -5,9 +5,9 @@
 
 #include "kit/MainThreadHop.h"
 #include "media/MyAVPlayer.h"
-#include "output/RGBDialog.h"
 #include "viewer/CinemaEditDialog.h"
 #include "viewer/ViewerWindow.h"
+#include "viewer/WhiteBalanceGains.h"
 
 namespace viewer {
 
@@ -352,15 +352,8 @@ void ViewerWindow::initColor() {
     osd->setWBBtnHidden(false);
     btn_effect->setHidden(bFullScreen);
     osd->setEffectBtnHidden(false);
-    float gain[3] = {1.0f, 1.0f, 1.0f};
-    if (wbMode == StitchView::kColorCustom) {
-        const char* keys[3] = {output::RGBDialog::kDefaultsRed, output::RGBDialog::kDefaultsGreen,
-                               output::RGBDialog::kDefaultsBlue};
-        for (int i = 0; i < 3; ++i) {
-            gain[i] = static_cast<float>(output::RGBDialog::storedGain(keys[i]));
-        }
-    }
-    view_output->setColorRGB(wbMode, gain[0], gain[1], gain[2]);
+    const WhiteBalanceGains gains = WhiteBalanceGains::forPreset(wbMode);
+    view_output->setColorRGB(wbMode, gains.red, gains.green, gains.blue);
     if (player) {
         player->setWBSetting(wbMode);
         player->setEffectParameter(2);
