@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
@@ -39,6 +40,17 @@ protected:
         }
     }
 };
+
+// The window with a floating panel drawn where it stands on the screen.
+bool saveOver(QWidget& window, QWidget* panel, const QString& path) {
+    QImage shot = window.grab().toImage();
+    if (panel != nullptr && panel->isVisible()) {
+        QPainter painter(&shot);
+        painter.drawPixmap(panel->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)),
+                           panel->grab());
+    }
+    return shot.save(path);
+}
 
 bool isMovie(const QString& path) {
     const QString ext = QFileInfo(path).suffix();
@@ -131,6 +143,27 @@ int runDemoPage(const DemoPageOptions& o) {
             }
         });
     }
+    if (!o.dialogs.empty()) {
+        QTimer::singleShot(500, page, [&] {
+            const QString dir = QString::fromStdString(o.dialogs);
+            bool ok = true;
+            const auto menu = [&](void (viewer::ViewerWindow::*open)(), const char* name) {
+                (page->*open)();
+                ok = saveOver(window, page->balloon()->panel(), dir + "/" + name) && ok;
+            };
+            menu(&viewer::ViewerWindow::onBtnUnfold, "page-projection-menu.png");
+            menu(&viewer::ViewerWindow::onBtnView, "page-direction-menu.png");
+            menu(&viewer::ViewerWindow::onBtnWB, "page-colour-menu.png");
+            page->closeBalloon();
+            page->onBtnLens();
+            viewer::LensCalibDialog* lens = page->lensCalibDialog();
+            ok = saveOver(window, lens != nullptr ? lens->panel() : nullptr,
+                          dir + "/page-lens-dialog.png") &&
+                 ok;
+            result = ok ? 0 : 1;
+            QApplication::quit();
+        });
+    }
     QTimer poll;
     const auto started = std::chrono::steady_clock::now();
     if (!o.grab.empty()) {
@@ -161,5 +194,5 @@ int runDemoPage(const DemoPageOptions& o) {
     exporter.reset();  // before the page's view
     window.page = nullptr;
     delete page;  // before the player's threads go
-    return o.grab.empty() && o.exportPath.empty() ? code : result;
+    return o.grab.empty() && o.exportPath.empty() && o.dialogs.empty() ? code : result;
 }

@@ -3,7 +3,7 @@
 // shell opens one from the browser (slot 0, date and neighbour bits, the page's id, the open
 // report), the player-full request answered with a relayout, and the page's requests for the
 // browser logged. Optionally saves the window once frames have been shown, or exports the movie
-// or still through the page's own export callbacks.
+// or still through the page's own export callbacks, or saves its menus and lens dialog.
 // Thread rule: main thread.
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct DemoPageOptions {
     std::string grab;
     std::string exportPath;
     int outputSize = 3;
+    std::string dialogs;  // saves the three menus and the lens dialog over the page there
 };
 
 // Runs the page until its window closes (or the grab or export ends); the exit code.

@@ -2,12 +2,13 @@
 //                  [--export OUT.mp4 [--output-size N] [--record-path]]
 //                  [--cinema] [--dialogs DIR]
 // viewerdemo FILE --page [--date SECONDS] [--neighbors BITS] [--size WxH] [--full]
-//                  [--grab PNG] [--export OUT.mp4|OUT.jpg [--output-size N]]
+//                  [--grab PNG] [--export OUT.mp4|OUT.jpg [--output-size N]] [--dialogs DIR]
 // viewerdemo --make-samples DIR
 //
 // --page shows the viewer page as the shell does: FILE opened from the browser with its date and
 // neighbour bits, the page's requests for the browser logged, and the player-full request
-// answered; --grab saves the page, --export exports through the page's own callbacks.
+// answered; --grab saves the page, --export exports through the page's own callbacks, --dialogs
+// saves the three menus and the lens dialog over the page.
 // --cinema shows the cinematic-edit dialog beside the view (its markers are logged); --dialogs
 // saves it in its editing, tracking and held states as PNG files in DIR and ends.
 // Opens FILE (a camera movie or still) in slot 0 of the player and shows it in a StitchView with
@@ -270,6 +271,7 @@ int main(int argc, char** argv) {
         page.grab = options->grab;
         page.exportPath = options->exportPath;
         page.outputSize = options->outputSize;
+        page.dialogs = options->dialogs;
         result = runDemoPage(page);
     } else {
         DemoWindow window;
