@@ -240,6 +240,11 @@ protected:
     // As useSlot for a mesh whose arrays do not change while they live (the owner calls
     // vbo().forget when it replaces them): uploaded once, bound on every later call.
     bool useMeshSlot(int slot, uint32_t count, const float* positions, const float* uvs);
+    // The shown frame of the sphere views: after an export pass the output target drawn flat,
+    // else the input through drawScene (back faces culled, the flat picture's turn on); then
+    // the overlay and the present.
+    void sphereDisplayPass(const uint8_t* input, bool afterOutput,
+                           const std::function<void()>& drawScene);
     void displayPass();
     // Draws the output texture over the whole view on the default framebuffer.
     void drawOutputFlat();

@@ -259,39 +259,10 @@ void VRPreviewExpander::outputPass(const uint8_t* input, void* readback) {
 }
 
 void VRPreviewExpander::displayPass(const uint8_t* input, bool afterOutput) {
-    BufferControl::bindDefaultFramebuffer();
-    param_->SetUsingFBO(false);
-    glDisable(GL_DEPTH_TEST);
-    if (afterOutput) {
-        glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-        glClearColor(background_[1], background_[2], background_[3], background_[0]);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        program_.use();
-        SetViewPort(11, 0, 0);
-        useSlot(VERTEX_THROUGH, 4, mPolygonVerticesAryThrough, mUvVerticesAryThrough);
-        ZUBMatrix::setIdentityM(displayModelView_, 0);
-        setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-        drawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    } else {
-        buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
-        glDisable(GL_DEPTH_TEST);
-        glClearColor(background_[1], background_[2], background_[3], background_[0]);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        program_.use();
-        checkGlError("glUseProgram");
-        glDisable(GL_BLEND);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        setFilterEnable2GLSL(1);
-        setEqrectRotateEnableGLSL(1);
+    sphereDisplayPass(input, afterOutput, [this] {
         SetViewPort(21, 0, 0);
         drawView(false, viewAspect_);
-        glDisable(GL_CULL_FACE);
-        setEqrectRotateEnableGLSL(0);
-    }
-    checkGlError("glDrawArrays");
-    drawFrameOSD();
-    buffers_->presentRenderBuffer();
+    });
 }
 
 // ---- view operations
