@@ -75,16 +75,16 @@ struct Options {
 };
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] "
-        "[--full]\n"
-        "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
-        "                       [--cinema] [--dialogs DIR]\n"
-        "       viewerdemo FILE --page [--date SECONDS] [--neighbors BITS] [--size WxH] "
-        "[--full]\n"
-        "                       [--grab PNG] [--export OUT.mp4|OUT.jpg [--output-size N]]\n"
-        "       viewerdemo --make-samples DIR\n");
+    std::fprintf(stderr,
+                 "usage: viewerdemo FILE [--unfold T --dir D --aspect A] [--size WxH] [--grab PNG] "
+                 "[--full]\n"
+                 "                       [--export OUT.mp4 [--output-size N] [--record-path]]\n"
+                 "                       [--cinema] [--dialogs DIR]\n"
+                 "       viewerdemo FILE --page [--date SECONDS] [--neighbors BITS] [--size WxH] "
+                 "[--full]\n"
+                 "                       [--grab PNG] [--export OUT.mp4|OUT.jpg [--output-size N]] "
+                 "[--dialogs DIR]\n"
+                 "       viewerdemo --make-samples DIR\n");
     return 2;
 }
 
