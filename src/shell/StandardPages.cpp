@@ -3,6 +3,7 @@
 
 #include "shell/PageFactory.h"
 #include "shell/pages/MultiWindowPage.h"
+#include "shell/pages/StitchWindowPage.h"
 #include "shell/pages/ViewerWindowPage.h"
 #include "shell/pages/WiFiViewerWindowPage.h"
 #include "shell/pages/WiFiWindowPage.h"
@@ -15,6 +16,7 @@ PageFactory PageFactory::standard() {
     f.viewer = [](const PageContext& c) { return std::make_unique<ViewerWindowPage>(c); };
     f.live = [](const PageContext& c) { return std::make_unique<WiFiWindowPage>(c); };
     f.cameraFile = [](const PageContext& c) { return std::make_unique<WiFiViewerWindowPage>(c); };
+    f.stitch = [](const PageContext& c) { return std::make_unique<StitchWindowPage>(c); };
     return f;
 }
 
