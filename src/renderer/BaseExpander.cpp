@@ -850,6 +850,11 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     // The output texture already holds what was drawn (it is the framebuffer's colour
     // attachment): copying the framebuffer into its own attachment would read and write one
     // image at once, so the read-back takes the texture directly.
+    readBackAndShowOutput(readback, outW, outH, [this] { displayPass(); });
+}
+
+void BaseExpander::readBackAndShowOutput(void* readback, int outW, int outH,
+                                         const std::function<void()>& display) {
     glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
     if (readback != nullptr && outW > 0 && outH > 0) {
         readBoundTexture(readback);
@@ -857,7 +862,7 @@ void BaseExpander::drawFrame(unsigned char* input, void* readback) {
     if (buffers_->getViewFlg()) {
         return;
     }
-    displayPass();
+    display();
     drawFrameOSD();
     buffers_->presentRenderBuffer();
 }

@@ -245,6 +245,11 @@ protected:
     // the overlay and the present.
     void sphereDisplayPass(const uint8_t* input, bool afterOutput,
                            const std::function<void()>& drawScene);
+    // The tail of the views that draw into the output target: it is read back when asked, and
+    // while the view is shown, display draws it, the overlay goes over it and the frame is
+    // presented.
+    void readBackAndShowOutput(void* readback, int outW, int outH,
+                               const std::function<void()>& display);
     void displayPass();
     // Draws the output texture over the whole view on the default framebuffer.
     void drawOutputFlat();

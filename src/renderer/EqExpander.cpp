@@ -153,16 +153,7 @@ void EqExpander::drawFrame(unsigned char* input, void* readback) {
     afterMesh();
     setFilterEnable2GLSL(0);
     // The output texture is the target's colour attachment and already holds the picture.
-    glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-    if (readback != nullptr && outW > 0 && outH > 0) {
-        readBoundTexture(readback);
-    }
-    if (buffers_->getViewFlg()) {
-        return;
-    }
-    drawOutputFlat();
-    drawFrameOSD();
-    buffers_->presentRenderBuffer();
+    readBackAndShowOutput(readback, outW, outH, [this] { drawOutputFlat(); });
 }
 
 }  // namespace renderer

@@ -143,14 +143,8 @@ void PanoramaExpander::drawFrame(unsigned char* input, void* readback) {
     setFilterEnable2GLSL(0);
     if (readback != nullptr) {
         // The output texture is the target's colour attachment and already holds the picture.
-        glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-        if (outW > 0 && outH > 0) {
-            readBoundTexture(readback);
-        }
-        if (buffers_->getViewFlg()) {
-            return;
-        }
-        drawOutputFlat();
+        readBackAndShowOutput(readback, outW, outH, [this] { drawOutputFlat(); });
+        return;
     }
     drawFrameOSD();
     buffers_->presentRenderBuffer();
