@@ -1103,8 +1103,20 @@ bool MyAVPlayer::searchHead() {
     if (getStatus(0) != 1 || getStatus(1) != 1) {
         return false;
     }
-    search_.start(slots_[0].url, slots_[1].url, [this](const AudioAlignmentJob::Result& result) {
+    // The result belongs to the files it read: a slot opened anew meanwhile keeps its offset.
+    const uint64_t serial0 = getOpenSerial(0);
+    const uint64_t serial1 = getOpenSerial(1);
+    const std::string url0 = slots_[0].url;
+    const std::string url1 = slots_[1].url;
+    search_.start(url0, url1, [this, serial0, serial1, url0,
+                               url1](const AudioAlignmentJob::Result& result) {
         NotificationCenter& nc = NotificationCenter::defaultCenter();
+        if (getOpenSerial(0) != serial0 || getOpenSerial(1) != serial1 || slots_[0].url != url0 ||
+            slots_[1].url != url1) {
+            Log::line("audio alignment: a slot holds another file now; offsets kept");
+            nc.post(MSG_MyAVPlayerSearch, this);
+            return;
+        }
         if (!result.usable) {
             Log::line("audio alignment: a clip has no usable sound; offsets kept");
             nc.post(MSG_MyAVPlayerSearch, this);
