@@ -105,6 +105,14 @@ void StitchUploadFlow::posted(const SNSResult& r) {
     active_ = false;
     if (r.result) {
         hooks_.complete();
+        return;
+    }
+    // A refused post says what the service answered when it said anything.
+    if (r.responce && (r.responce->contains("code") || r.responce->contains("message"))) {
+        hooks_.fail(failureText(r));
+    } else if (r.error && !r.error->empty()) {
+        hooks_.fail(kit::KitStrings::localized("STR_Upload_Failed") + "\n" +
+                    QString::fromStdString(*r.error));
     } else {
         hooks_.fail(kit::KitStrings::localized("STR_Upload_Failed"));
     }

@@ -424,3 +424,50 @@ TEST_F(StitchWindowTest, TheMenuOpensBelowTheFileButtonAndToggles) {
 }
 
 }  // namespace
+
+namespace {
+
+class StitchWindowAudioTest : public stitchtest::StitchWindowFixture {};
+
+TEST_F(StitchWindowAudioTest, AudioSyncKeepsTheBusyPanelUntilTheSearchAnswers) {
+    const QString a = QString::fromStdString(playertest::burstMovie(dir, "ba.mp4", 3.0, 1.0));
+    const QString b = QString::fromStdString(playertest::burstMovie(dir, "bb.mp4", 3.0, 1.5));
+    openClips(a, b);
+    std::atomic<int> answers{0};
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        media::MSG_MyAVPlayerSearch, nullptr, [&](const platform::Notification&) { ++answers; });
+    page->StitchSourceWindowOnBtnAudio(page->sourcePane(), nullptr);
+    ASSERT_NE(page->progressPanel(), nullptr);
+    EXPECT_EQ(page->progressPanel()->type(), workspace::StitchWindow::kPanelBusy);
+    page->fireTimer();  // the 1.5 s tick before the answer leaves the panel up
+    if (answers == 0) {
+        EXPECT_NE(page->progressPanel(), nullptr);
+    }
+    ASSERT_TRUE(kittest::waitUntil([&] { return answers > 0; }, 60000));
+    kittest::pump();
+    EXPECT_EQ(page->progressPanel(), nullptr);
+    EXPECT_NEAR(player->getStart(0) - player->getStart(1), -0.5, 0.05)
+        << player->getStart(0) << " " << player->getStart(1);
+}
+
+TEST_F(StitchWindowAudioTest, AResultForFilesNoLongerOpenIsNotApplied) {
+    const QString a = QString::fromStdString(playertest::burstMovie(dir, "ba.mp4", 3.0, 1.0));
+    const QString b = QString::fromStdString(playertest::burstMovie(dir, "bb.mp4", 3.0, 1.5));
+    openClips(a, b);
+    std::atomic<int> answers{0};
+    std::atomic<bool> withResult{false};
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        media::MSG_MyAVPlayerSearch, nullptr, [&](const platform::Notification& n) {
+            withResult = n.userInfo.contains(media::key::kResult1);
+            ++answers;
+        });
+    page->StitchSourceWindowOnBtnAudio(page->sourcePane(), nullptr);
+    ASSERT_TRUE(player->openFileIndex(clipB.toStdString(), 1));  // slot 1 changes meanwhile
+    ASSERT_TRUE(kittest::waitUntil([&] { return answers > 0; }, 60000));
+    kittest::pump();
+    EXPECT_FALSE(withResult);
+    EXPECT_EQ(player->getStart(1), 0.0);
+    EXPECT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }, 5000));
+}
+
+}  // namespace

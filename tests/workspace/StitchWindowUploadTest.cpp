@@ -1,0 +1,181 @@
+// The Stitch page's upload after an export of a stitched panorama, against the loopback fake of
+// both services: the panel by target, progress, a resumed 5xx, a refused chunk, a refused sign-in
+// and an upload stopped by closing its panel.
+
+#include "../output/sns/SnsTestSupport.h"
+#include "StitchWindowSupport.h"
+#include "kit/KitStrings.h"
+#include "output/sns/SNSAccountData.h"
+#include "output/sns/SNSCredentialStore.h"
+#include "platform/UserDefaults.h"
+#include "snsfake/SNSFake.h"
+
+namespace {
+
+constexpr size_t kUploadBytes = 1200 * 1000;
+
+class StitchWindowUploadTest : public stitchtest::StitchWindowFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fake.running());
+        const std::string base = fake.baseURL();
+        set("SNS_YT_AuthURL", base + "/auth");
+        set("SNS_YT_TokenURL", base + "/token");
+        set("SNS_YT_RevokeURL", base + "/revoke");
+        set("SNS_YT_UploadURL", base + "/upload/videos");
+        set("SNS_YT_ClientID", "test-client.apps");
+        set("SNS_FB_GraphURL", base + "/graph");
+        set("SNS_FB_VideoURL", base + "/video");
+        set("SNS_FB_AppID", "4242");
+        set("SNS_FB_ClientToken", "client-token-4242");
+        set("SNS_TimeScale", 0.001);
+        set("SNS_IdleTimeoutMs", 5000);
+        set("SNS_YT_ChunkBytes", 256 * 1024);
+        SNSCredentialStore::replaceSystemForTesting(tokens);
+        storeAccount(1, "main", "1//stored-refresh");
+        storeAccount(0, "main", "EAAB-stored");
+        StitchWindowFixture::SetUp();
+        pano = QString::fromStdString(
+            playertest::cameraMovie(dir, "pano.mp4", 256, 128, 1.0, false, 3));
+        upload = file("upload.mp4");
+        std::string bytes(kUploadBytes, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>((i * 7919) >> 3);
+        }
+        std::ofstream(upload.toStdString(), std::ios::binary) << bytes;
+    }
+    void TearDown() override {
+        StitchWindowFixture::TearDown();
+        SNSCredentialStore::replaceSystemForTesting(nullptr);
+        platform::MainQueue::drain();
+    }
+    static void set(const char* key, platform::Value v) {
+        ASSERT_TRUE(platform::UserDefaults::standard().set(key, std::move(v)).ok());
+    }
+    void storeAccount(int service, const std::string& nickname, const std::string& token) {
+        SNSAccountData data;
+        data.readSNSAccountSettings();
+        data.setNickNameIndexNickname(service, 0, nickname);
+        data.setTokenIndexToken(service, 0, token);
+        data.setExpiryIndexExpiry(service, 0, 4.0e9);
+        ASSERT_TRUE(data.saveSNSAccountSettings());
+        if (service == 1) {
+            fake.addRefreshToken(token);
+        } else {
+            fake.addPhotoToken(token);
+        }
+    }
+    // The panorama's export: the output dialog ends with OK having chosen the upload.
+    void exportPanorama(int target) {
+        openClips(pano, QString());
+        answers.outputDialogs.push_back([this, target](kit::MyCustomPanel* p) {
+            player->setOutputFile(upload.toStdString());
+            player->setOutputYoutube(static_cast<uint32_t>(target));
+            player->setOutputSNSNinckname("main");
+            player->setOutputYoutubeTitle("title");
+            player->setOutputYoutubeDescription("description");
+            player->setOutputYoutubeType(1);
+            p->stopModalWithCode(1);
+        });
+        page->StitchPreviewWindowOnBtnOutput(nullptr, nullptr);
+    }
+    bool panelShowsDone() const {
+        return page->progressPanel() != nullptr &&
+               page->progressPanel()->text_progress->text().trimmed() == "100%";
+    }
+
+    SNSFake fake;
+    std::shared_ptr<snstest::MemoryCredentialStore> tokens =
+        std::make_shared<snstest::MemoryCredentialStore>();
+    QString pano;
+    QString upload;
+};
+
+TEST_F(StitchWindowUploadTest, APanoramaUploadsAtOnceToTheChosenService) {
+    const struct {
+        int target;
+        int panel;
+    } kCases[] = {{1, workspace::StitchWindow::kPanelUploadYouTube},
+                  {2, workspace::StitchWindow::kPanelUploadFacebook}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.target);
+        exportPanorama(c.target);
+        ASSERT_NE(page->progressPanel(), nullptr);
+        EXPECT_EQ(page->progressPanel()->type(), c.panel);
+        double shown = 0;
+        ASSERT_TRUE(kittest::waitUntil(
+            [&] {
+                if (page->progressPanel() != nullptr) {
+                    shown = std::max(shown, page->progressPanel()->bar_progress->getProgress());
+                }
+                return panelShowsDone();
+            },
+            60000));
+        EXPECT_GT(shown, 0.0);
+        EXPECT_FALSE(page->isUploading());
+        const std::string received = c.target == 1 ? fake.videoBytes() : fake.photoMovieBytes();
+        EXPECT_EQ(received.size(), kUploadBytes);
+        EXPECT_TRUE(answers.warnings.empty());
+        page->progressPanel()->btn_cancel->click();
+        ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+        ASSERT_TRUE(page->onBtnExit(nullptr));
+    }
+}
+
+TEST_F(StitchWindowUploadTest, AServerErrorInTheMiddleResumes) {
+    SNSFake::Faults faults;
+    faults.serverErrorOnChunk = 2;
+    fake.setFaults(faults);
+    exportPanorama(1);
+    ASSERT_TRUE(kittest::waitUntil([&] { return panelShowsDone(); }, 60000));
+    EXPECT_EQ(fake.videoBytes().size(), kUploadBytes);
+    EXPECT_TRUE(answers.warnings.empty());
+}
+
+TEST_F(StitchWindowUploadTest, ARefusedChunkShowsTheServicesErrorAndClosesThePanel) {
+    SNSFake::Faults faults;
+    faults.quotaOnChunk = 2;
+    fake.setFaults(faults);
+    exportPanorama(1);
+    ASSERT_TRUE(kittest::waitUntil([&] { return !answers.warnings.empty(); }, 60000));
+    // The service's own text is shown, not only that the upload failed.
+    const QString shown = answers.warnings.front();
+    EXPECT_TRUE(shown.startsWith("error code:") ||
+                shown.startsWith(kit::KitStrings::localized("STR_Upload_Failed") + "\n"))
+        << shown.toStdString();
+    EXPECT_GT(shown.size(), kit::KitStrings::localized("STR_Upload_Failed").size() + 1);
+    ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+    EXPECT_FALSE(page->isUploading());
+}
+
+TEST_F(StitchWindowUploadTest, ARefusedSignInWarnsAndClosesThePanel) {
+    SNSFake::Faults faults;
+    faults.invalidGrant = true;
+    fake.setFaults(faults);
+    exportPanorama(1);
+    ASSERT_TRUE(kittest::waitUntil([&] { return !answers.warnings.empty(); }, 60000));
+    EXPECT_TRUE(answers.warned(kit::KitStrings::localized("STR_Upload_Failed")) ||
+                answers.warnings.front().startsWith("error code:"))
+        << answers.warnings.front().toStdString();
+    ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+}
+
+TEST_F(StitchWindowUploadTest, ClosingThePanelStopsTheUpload) {
+    SNSFake::Faults faults;
+    faults.slowAnswer = std::chrono::milliseconds(100);
+    fake.setFaults(faults);
+    exportPanorama(1);
+    ASSERT_TRUE(kittest::waitUntil(
+        [&] {
+            return page->progressPanel() != nullptr &&
+                   page->progressPanel()->bar_progress->getProgress() > 0;
+        },
+        60000));
+    page->progressPanel()->btn_cancel->click();
+    ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+    EXPECT_FALSE(page->isUploading());
+    EXPECT_LT(fake.videoByteCount(), kUploadBytes);
+    EXPECT_TRUE(answers.warnings.empty());
+}
+
+}  // namespace
