@@ -9,16 +9,17 @@ function(zss_library name)
     target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
 endfunction()
 
-# The thread-heavy suites (core threads and queues, the camera link, the player, live view, the
-# view's lock between the main and export threads): the ThreadSanitizer tree builds only these
+# The thread-heavy suites (core threads and queues, the camera link, the playback item's teardown,
+# the player, live view, the view's lock between the main and export threads, the cinematic
+# path's export-thread hook): the ThreadSanitizer tree builds only these
 # (target thread_suites) and runs what it built.
 set(ZSS_THREAD_SUITES
-    platform_core_tests platform_display_link_tests
+    platform_core_tests platform_display_link_tests platform_media_shutdown_tests
     camera_protocol_tests camera_protocol_net_tests camera_interface_net_tests
     camera_files_net_tests
     media_player_tests media_player_export_tests
     camera_liveview_tests camera_liveview_net_tests
-    viewer_thread_tests)
+    viewer_thread_tests viewer_cinema_tests)
 
 # zss_test(name LABEL unit|gl|gui|gui-gl|net|keyring SOURCES ... LIBS ... [TIMEOUT s])
 # One GoogleTest executable; its cases are listed when ctest runs (inside the test namespace).
