@@ -416,12 +416,7 @@ void ViewerWindow::onBtnBack() {
         return;
     }
     btn_back->setBgState(0);
-    closeBalloon();
-    closeControlDialog();
-    closeEffectDialog();
-    closeLensCalibDialog();
-    closeRGBDialog();
-    closeCinemaEdit();
+    msgChangedTAB();  // the same panels close
     postSelf(kit::MSG_MyBackFromSingle);
     view_output->viewClear();
 }

@@ -138,6 +138,7 @@ public:
     void closeLensCalibDialog();
     void closeRGBDialog();
     void closeCinemaEdit();
+    // Closes the balloon, the four dialogs and the cinematic edit.
     void msgChangedTAB();
 
     // ---- toolbar actions ----
