@@ -169,9 +169,10 @@ public:
         selectionPause_ = selection;
         currentPause_ = current;
     }
-    // Download records {"FilePathInfo", "SaveURL"} for the selected camera files, posted as
-    // "MyWiFiDownload". Targets lie in the working folder under free names, reserved within the
-    // batch; a name that is unsafe or cannot be made free is left out.
+    // Download records {"FilePathInfo", "SaveURL", "KeepExisting"} for the selected camera
+    // files, posted as "MyWiFiDownload". Targets lie in the working folder under free names,
+    // reserved within the batch and never replacing a file that appears there later; a name
+    // that is unsafe or cannot be made free is left out.
     void downloadSelectedFiles();
 
     // The band the last drag selects with, in the grid's coordinates.

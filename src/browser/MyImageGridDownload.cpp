@@ -84,6 +84,7 @@ void MyImageGrid::downloadSelectedFiles() {
         }
         const std::string& name = cell->info()->fileName();
         std::optional<std::filesystem::path> target;
+        const bool chosenFree = folder.has_value();
         if (!folder) {
             target = showSavePanel(this, name);
             if (!target) {
@@ -98,8 +99,12 @@ void MyImageGrid::downloadSelectedFiles() {
             continue;
         }
         reserved.insert(target->string());
-        records.emplace_back(platform::Dictionary{
-            {FilePathInfoKey, *info}, {SaveURLKey, QFURL::fileURL(target->string()).toString()}});
+        platform::Dictionary record{{FilePathInfoKey, *info},
+                                    {SaveURLKey, QFURL::fileURL(target->string()).toString()}};
+        if (chosenFree) {
+            record.set(KeepExistingKey, true);
+        }
+        records.emplace_back(std::move(record));
     }
     if (records.empty()) {
         return;

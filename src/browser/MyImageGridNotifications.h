@@ -13,8 +13,11 @@ inline constexpr std::string_view MSG_MyMultiMouseDragged = "MyMultiMouseDragged
 inline constexpr const char* MouseDragRectKey = "MouseDragRect";
 
 // Download requests for the shell: object the grid, {"DownloadData": array of records}, each
-// record {"FilePathInfo": the camera's file dictionary, "SaveURL": file URL of the target}.
+// record {"FilePathInfo": the camera's file dictionary, "SaveURL": file URL of the target,
+// "KeepExisting": true when the target was picked as a free name, so a file that appears there
+// meanwhile is kept (absent when the user chose the target and may have agreed to replace)}.
 inline constexpr std::string_view MSG_MyWiFiDownload = "MyWiFiDownload";
 inline constexpr const char* DownloadDataKey = "DownloadData";
 inline constexpr const char* FilePathInfoKey = "FilePathInfo";
 inline constexpr const char* SaveURLKey = "SaveURL";
+inline constexpr const char* KeepExistingKey = "KeepExisting";

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "camera/interface/WiFiInterface.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr const char* kKeyFilePathInfo = "FilePathInfo";
 constexpr const char* kKeySaveURL = "SaveURL";
+constexpr const char* kKeyKeepExisting = "KeepExisting";
 
 }  // namespace
 
@@ -57,7 +59,11 @@ void DownloadRun::execWifiDownload() {
         host_->showDownloadPanel(url.fileName());
     }
     const platform::Dictionary* info = record.get(kKeyFilePathInfo).dictionary();
-    current_ = host_->fetchFile(_pathDownloading, info != nullptr ? *info : platform::Dictionary());
+    platform::Dictionary file = info != nullptr ? *info : platform::Dictionary();
+    if (record.get(kKeyKeepExisting).toBool()) {
+        file.set(WiFiKeepExistingFileKey, true);
+    }
+    current_ = host_->fetchFile(_pathDownloading, file);
     if (current_ == 0) {
         fail();  // no camera link to fetch from
     }

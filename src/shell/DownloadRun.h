@@ -5,7 +5,8 @@
 // success, a progress with a total of 0 is ignored. A request while a run is busy appends its
 // records. The link writes to a temporary file renamed over the target only when complete,
 // so nothing here deletes a file: what stands at a target is the user's own or a whole
-// download. Targets must be local file URLs.
+// download. A record with "KeepExisting" true (a name chosen as free) never replaces a file
+// that stands at its target by then: that download fails. Targets must be local file URLs.
 // Main thread only.
 
 #include <chrono>

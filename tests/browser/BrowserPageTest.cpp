@@ -208,6 +208,7 @@ TEST(MyImageGridDownload, RecordsHaveFreeSafeTargetsInTheWorkingFolder) {
         const std::filesystem::path saved(QFURL::parse(d->get(SaveURLKey).toString())->path());
         targets.push_back(saved.filename().string());
         EXPECT_EQ(saved.parent_path(), std::filesystem::weakly_canonical(target.path()));
+        EXPECT_TRUE(d->get(KeepExistingKey).toBool()) << "a file appearing there later is kept";
     }
     EXPECT_EQ(targets, (std::vector<std::string>{"100_0001(2).JPG", "A.JPG", "A(1).JPG"}))
         << "the unsafe name gets no record; names of one batch stay apart";
@@ -231,6 +232,22 @@ TEST(MyImageGridDownload, RecordsHaveFreeSafeTargetsInTheWorkingFolder) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].start.endsWith("ZELMAR Sphere Studio/B.MP4"));
     EXPECT_EQ(downloads.count(), 1u);
+    // A target the user chose may replace (the panel asked); the rest of the batch gets free
+    // names that keep whatever appears there.
+    std::ofstream(target.path() + "/C.MP4") << "old";
+    kit::FileChooser::setScriptForTesting([&](const kit::FileChooser::Request&) {
+        return QStringList{QString::fromStdString(target.path() + "/C.MP4")};
+    });
+    showCameraList(host, {cameraEntry("/DCIM/100/C.MP4", 1), cameraEntry("/DCIM/100/D.MP4", 2)});
+    selectAll(*host.grid);
+    host.grid->downloadSelectedFiles();
+    ASSERT_EQ(downloads.count(), 2u);
+    const std::vector<Dictionary> chosenPosts = downloads.infos();
+    const platform::Value::Array* chosen = chosenPosts[1].get(DownloadDataKey).array();
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(chosen->size(), 2u);
+    EXPECT_FALSE((*chosen)[0].dictionary()->get(KeepExistingKey).toBool());
+    EXPECT_TRUE((*chosen)[1].dictionary()->get(KeepExistingKey).toBool());
     kit::FileChooser::setScriptForTesting({});
 }
 

@@ -358,6 +358,34 @@ TEST_F(ShellCameraTest, ResetMidBodyWarnsAndKeepsTheOlderFile) {
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"G0.MP4", "G1.MP4"})) << "no partial file";
 }
 
+TEST_F(ShellCameraTest, AFileThatAppearsAtAFreeTargetDuringTheRunIsKept) {
+    files.setBody("/DCIM/K0.JPG", pattern(700, 'k'));
+    files.setBody("/DCIM/K1.JPG", pattern(900, 'l'));
+    connect("ZELMAR QX848RT", 430, false);
+    files.clearRequests();
+    platform::Value::Array records{record("/DCIM/K0.JPG", folder / "K0.JPG", 700),
+                                   record("/DCIM/K1.JPG", folder / "K1(1).JPG", 900)};
+    for (platform::Value& r : records) {
+        platform::Dictionary d = *r.dictionary();
+        d.set("KeepExisting", true);  // both names were picked as free
+        r = d;
+    }
+    requestDownload(records);
+    ASSERT_TRUE(h->queue->runUntil([&] {
+        return fs::exists(folder / "K0.JPG") && !h->delegate->downloads().currentTransfer();
+    }));
+    EXPECT_EQ(readFile(folder / "K0.JPG"), pattern(700, 'k'));
+    // Between the two downloads the user saves a file of their own under the second name.
+    writeFile(folder / "K1(1).JPG", "the user's own");
+    h->queue->advance(Ms(500));
+    ASSERT_TRUE(h->queue->runUntil([&] { return !h->warnings.empty(); }));
+    EXPECT_EQ(h->warnings[0].message, kit::KitStrings::localized("STR_Save_Failed"));
+    EXPECT_EQ(files.requests().size(), 2u);
+    EXPECT_EQ(readFile(folder / "K1(1).JPG"), "the user's own");
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"K0.JPG", "K1(1).JPG"}))
+        << "no temporary file left";
+}
+
 TEST_F(ShellCameraTest, CancelThenANewRequestAndStopWhileOverwriting) {
     FileServer::Response slow;
     slow.body = pattern(6000, 's');

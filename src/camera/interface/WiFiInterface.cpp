@@ -1256,6 +1256,9 @@ void WiFiInterface::_getFileBodyFileInfo(uint64_t transfer, const std::string& l
         return;
     }
     fileTransfer_ = transfer;
+    const auto existing = info.get(WiFiKeepExistingFileKey).toBool()
+                              ? platform::AtomicFileWriter::Existing::Keep
+                              : platform::AtomicFileWriter::Existing::Replace;
     std::weak_ptr<WiFiInterface> weak = weak_from_this();
     QFFileDownloader::sharedDownloader().downloadContentWithURLSaveToPathProgressCompletion(
         *url, localPath,
@@ -1283,7 +1286,8 @@ void WiFiInterface::_getFileBodyFileInfo(uint64_t transfer, const std::string& l
             if (auto self = weak.lock()) {
                 self->async(std::move(task));
             }
-        });
+        },
+        existing);
 }
 
 void WiFiInterface::WiFiGetFileCancel() {

@@ -37,6 +37,9 @@ namespace camera {
 class AudioStream;
 }
 
+// A key of our own in the file dictionary handed to WiFiGetFileSourceInfo (a bool).
+inline constexpr const char* WiFiKeepExistingFileKey = "WiFiKeepExistingFile";
+
 class WiFiInterface : public std::enable_shared_from_this<WiFiInterface> {
 public:
     // A single-lens camera answering connects as busy is tried this many further times.
@@ -86,7 +89,9 @@ public:
     // Takes effect at once, on the caller's thread.
     void WiFiCancelThumbnail(bool cancel);
     void WiFiGetScreennail(platform::Dictionary info);
-    // Answers the download's id, which its progress and its one result carry.
+    // Answers the download's id, which its progress and its one result carry. With
+    // WiFiKeepExistingFileKey true in info, a file standing at localPath when the body is
+    // complete is kept and the download fails.
     uint64_t WiFiGetFileSourceInfo(std::string localPath, platform::Dictionary info);
     // Cancels the file download that runs; its result then says Cancelled.
     void WiFiGetFileCancel();
