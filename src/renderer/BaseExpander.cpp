@@ -913,7 +913,7 @@ void BaseExpander::drawOutputFlat() {
     }
 }
 
-void BaseExpander::displayPass() {
+void BaseExpander::displayPass(bool portraitBand) {
     BufferControl::bindDefaultFramebuffer();
     param_->SetUsingFBO(false);
     glDisable(GL_DEPTH_TEST);
@@ -924,8 +924,9 @@ void BaseExpander::displayPass() {
     const float aspect = param_->viewAspect();
     const bool band = aspect != 0.0f && aspect != 1.0f && saved[0] == 1.0f;
     if (band) {
-        const float crop[4] = {0.8716f, 0.4903f, 0.0f, 0.0f};
-        param_->setCropForPass(crop);
+        const float tall[4] = {0.8f, 0.6f, 0.0f, 0.0f};
+        const float wide[4] = {0.8716f, 0.4903f, 0.0f, 0.0f};
+        param_->setCropForPass(portraitBand && aspect < 1.0f ? tall : wide);
     }
     SetViewPort(11, 0, 0);
     program_.use();

@@ -250,7 +250,9 @@ protected:
     // presented.
     void readBackAndShowOutput(void* readback, int outW, int outH,
                                const std::function<void()>& display);
-    void displayPass();
+    // The output target drawn over the view. A view of another shape than the target shows its
+    // middle band (wide); with portraitBand a tall view shows a tall band instead.
+    void displayPass(bool portraitBand = false);
     // Draws the output texture over the whole view on the default framebuffer.
     void drawOutputFlat();
     // Reads the bound 2D texture's level 0 as BGRA bytes, rows packed to 4 bytes.

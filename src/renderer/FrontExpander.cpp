@@ -176,34 +176,7 @@ void FrontExpander::drawFrame(unsigned char* input, void* readback) {
     }
     if (readback != nullptr) {
         // The output texture is the target's colour attachment and already holds the picture.
-        readBackAndShowOutput(readback, outW, outH, [&] {
-            BufferControl::bindDefaultFramebuffer();
-            param_->SetUsingFBO(false);
-            glDisable(GL_DEPTH_TEST);
-            glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            float saved[4];
-            std::copy(param_->crop(), param_->crop() + 4, saved);
-            const float aspect = param_->viewAspect();
-            const bool band = aspect != 0.0f && aspect != 1.0f && saved[0] == 1.0f;
-            if (band) {
-                const float tall[4] = {0.8f, 0.6f, 0.0f, 0.0f};
-                const float wide[4] = {0.8716f, 0.4903f, 0.0f, 0.0f};
-                param_->setCropForPass(aspect < 1.0f ? tall : wide);
-            }
-            SetViewPort(11, 0, 0);
-            program_.use();
-            if (useSlot(VERTEX_THROUGH, 4, BaseExpander::mPolygonVerticesAryThrough,
-                        BaseExpander::mUvVerticesAryThrough)) {
-                setMatrices(displayProjection_, displayModelView_, displayTextureMatrix_);
-                drawArrays(GL_TRIANGLE_STRIP, 0, 4);
-                checkGlError("glDrawArrays");
-            }
-            if (band) {
-                const float restored[4] = {1.0f, saved[1], saved[2], saved[3]};
-                param_->setCropForPass(restored);
-            }
-        });
+        readBackAndShowOutput(readback, outW, outH, [this] { displayPass(true); });
         return;
     }
     drawFrameOSD();
