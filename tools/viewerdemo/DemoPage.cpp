@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DemoExport.h"
+#include "DemoGrab.h"
 #include "kit/KitStrings.h"
 #include "kit/ShellNotifications.h"
 #include "kit/ViewerNotifications.h"
@@ -165,7 +166,6 @@ int runDemoPage(const DemoPageOptions& o) {
         });
     }
     QTimer poll;
-    const auto started = std::chrono::steady_clock::now();
     if (!o.grab.empty()) {
         const uint64_t wanted = movie ? 5 : 1;
         const viewer::CinemaEditController& hook =
@@ -173,20 +173,13 @@ int runDemoPage(const DemoPageOptions& o) {
         if (movie) {
             player->setRateRate(0, 1.0f);
         }
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &poll, [&, wanted, movie] {
-            if ((!movie || hook.framesShown() >= wanted) &&
-                page->view_output->shownFrameCount() >= wanted) {
-                result = window.grab().toImage().save(QString::fromStdString(o.grab)) ? 0 : 1;
-                QApplication::quit();
-            } else if (std::chrono::steady_clock::now() - started >
-                       platform::scaledWait(std::chrono::seconds(30))) {
-                std::fprintf(stderr, "viewerdemo: no frame was shown\n");
-                result = 1;
-                QApplication::quit();
-            }
-        });
-        poll.start();
+        startGrabPoll(
+            poll,
+            [&hook, page, wanted, movie] {
+                return (!movie || hook.framesShown() >= wanted) &&
+                       page->view_output->shownFrameCount() >= wanted;
+            },
+            window, o.grab, result);
     }
     const int code = QApplication::exec();
     player->setRateRate(0, 0.0f);

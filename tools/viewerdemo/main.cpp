@@ -37,6 +37,7 @@
 
 #include "DemoCinema.h"
 #include "DemoExport.h"
+#include "DemoGrab.h"
 #include "DemoOverlay.h"
 #include "DemoPage.h"
 #include "fixtures/CameraClips.h"
@@ -368,24 +369,15 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, view, [] { QApplication::quit(); });
             }
             QTimer poll;
-            const auto started = std::chrono::steady_clock::now();
             if (!options->grab.empty()) {
                 // A few frames for a movie, so the picture is the playing one.
                 const uint64_t wanted = movie ? 5 : 1;
-                poll.setInterval(20);
-                QObject::connect(&poll, &QTimer::timeout, &poll, [&, wanted] {
-                    if (feed.framesShown() >= wanted && view->shownFrameCount() >= wanted) {
-                        const QImage shot = view->grab().toImage();
-                        result = shot.save(QString::fromStdString(options->grab)) ? 0 : 1;
-                        QApplication::quit();
-                    } else if (std::chrono::steady_clock::now() - started >
-                               platform::scaledWait(std::chrono::seconds(30))) {
-                        std::fprintf(stderr, "viewerdemo: no frame was shown\n");
-                        result = 1;
-                        QApplication::quit();
-                    }
-                });
-                poll.start();
+                startGrabPoll(
+                    poll,
+                    [&feed, view, wanted] {
+                        return feed.framesShown() >= wanted && view->shownFrameCount() >= wanted;
+                    },
+                    *view, options->grab, result);
             }
             const int code = QApplication::exec();
             result =
