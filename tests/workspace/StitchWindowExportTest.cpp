@@ -130,6 +130,23 @@ TEST_F(StitchWindowExportTest, ACancelInThePanelLeavesTheOlderFileAndUploadsNoth
               1);
 }
 
+TEST_F(StitchWindowExportTest, ThePageGoingDuringAnExportStopsItThroughThePlayer) {
+    openLargeClips(2.0);
+    player->setTrimingStart(0.0);
+    player->setTrimingEnd(2.0);
+    answerMovieDialog();
+    std::atomic<int> progress{0};
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        media::MSG_MyAVPlayerRecProgress, player.get(),
+        [&](const platform::Notification&) { ++progress; });
+    page->StitchPreviewWindowOnBtnOutput(nullptr, nullptr);
+    ASSERT_TRUE(kittest::waitUntil([&] { return progress > 0; }, 120000));
+    delete page;
+    page = nullptr;
+    EXPECT_FALSE(player->getRec());
+    EXPECT_FALSE(QFileInfo::exists(out)) << "a stopped export leaves no file";
+}
+
 TEST_F(StitchWindowExportTest, AnotherPagesConfirmationChangesNothing) {
     openClips();
     player->setOutputYoutube(1);
