@@ -79,6 +79,11 @@ MainQueueDrain* drainLocked() {
 }  // namespace
 
 void MainQueueQtExecutor::bind() {
+    {
+        // Made here, on the main thread, so Qt's delivery to it reads an object of its own thread.
+        std::lock_guard<std::mutex> lock(pending().mutex);
+        drainLocked();
+    }
     platform::MainQueue::setExecutor(std::make_shared<MainQueueQtExecutor>());
 }
 
