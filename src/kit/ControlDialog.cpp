@@ -222,6 +222,9 @@ void ControlDialog::reportSpeed(int value) {
 }
 
 void ControlDialog::fileOpen() {
+    if (panel_.isNull()) {
+        return;
+    }
     setSliderQuietly(0);
     onSliderAction();
 }

@@ -111,7 +111,8 @@ private:
     QRect rectMain;
     std::unique_ptr<MyLayout> layout;
     bool loaded_ = false;
-    MyCustomPanelWithTitle* panel_ = nullptr;
+    // The panel is a child of the owner's window and may die first; the open observer checks it.
+    QPointer<MyCustomPanelWithTitle> panel_;
     MyCustomView* view_bg = nullptr;
     MyTextView* text_Control = nullptr;
     MyButton* btn_center = nullptr;

@@ -112,6 +112,22 @@ TEST_F(ControlDialogTest, AnOpenPostedForAPanelClosedMeanwhileIsDropped) {
     EXPECT_EQ(player_->getViewRolling(), 20);
 }
 
+TEST(ControlDialogOwnerTest, AnOpenAfterTheOwnersWindowWentChangesNothing) {
+    auto player = std::make_shared<media::MyAVPlayer>();
+    player->setViewRolling(20);
+    RecordingControlDelegate delegate;
+    auto owner = std::make_unique<QWidget>();
+    ControlDialog dialog(player, QRect(600, 200, 800, 600), owner.get());
+    dialog.setDelegate(&delegate);
+    dialog.showWindow();
+    kittest::pump();
+    owner.reset();  // takes the panel and its slider with it
+    platform::NotificationCenter::defaultCenter().post(media::MSG_MyAVPlayerOpen);
+    kittest::pump();
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_EQ(player->getViewRolling(), 20);
+}
+
 TEST_F(ControlDialogTest, ButtonsSendTheirCodesCalibrationResetsFirst) {
     open(30);
     const struct {
