@@ -59,7 +59,7 @@ TEST_F(CinemaEditControllerTest, FramesDuringAStepAreReleasedAndTheNextOneIsShow
             duringStep.push_back(postFrame(2));
         }
     });
-    (void)postFrame(0);
+    const auto first = postFrame(0);
     ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 1; }));
     ASSERT_EQ(duringStep.size(), 2u);
     EXPECT_TRUE(duringStep[0].expired());
@@ -67,7 +67,9 @@ TEST_F(CinemaEditControllerTest, FramesDuringAStepAreReleasedAndTheNextOneIsShow
     EXPECT_EQ(hook.framesDropped(), 2u);
     const auto next = postFrame(3);
     ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 2; }));
-    EXPECT_TRUE(next.expired());  // shown, then let go
+    // The view draws from the shown frame in place until the next one replaces it.
+    EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(next.expired());
     EXPECT_TRUE(view.has_image());
     EXPECT_EQ(hook.framesDelivered(), 4u);
 }
@@ -80,8 +82,10 @@ TEST_F(CinemaEditControllerTest, BetweenStepsANewerFrameReplacesTheWaitingOne) {
     EXPECT_TRUE(second.expired());
     EXPECT_FALSE(third.expired());  // waiting for the main thread
     ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 1; }));
-    EXPECT_TRUE(third.expired());
     EXPECT_EQ(hook.framesDropped(), 2u);
+    (void)postFrame(3);
+    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 2; }));
+    EXPECT_TRUE(third.expired()) << "a shown frame is let go once a newer one is shown";
 }
 
 TEST_F(CinemaEditControllerTest, InTrackingEveryFrameReachesTheTracker) {
@@ -190,7 +194,7 @@ TEST_F(CinemaEditControllerTest, AHeldMainThreadKeepsOneWaitingFrame) {
     EXPECT_LE(mostAlive, 2u);
     EXPECT_EQ(countAlive(), 1u);  // the newest, waiting
     ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 2; }));
-    EXPECT_EQ(countAlive(), 0u);
+    EXPECT_EQ(countAlive(), 1u);  // the shown one, which the view draws from in place
     EXPECT_EQ(hook.framesDropped(), 14u);
 }
 
