@@ -236,7 +236,8 @@ void ControlDialog::onBtnCalibration() {
 }
 
 bool ControlDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != panel_ || event->type() != QEvent::KeyPress) {
+    // The type first: while the panel is being destroyed its pointer must not be cast.
+    if (event->type() != QEvent::KeyPress || watched != panel_) {
         return QObject::eventFilter(watched, event);
     }
     const int key = static_cast<QKeyEvent*>(event)->key();
