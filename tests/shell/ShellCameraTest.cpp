@@ -195,8 +195,16 @@ TEST_F(ShellCameraTest, LiveViewSetUpPerCamera) {
 }
 
 TEST_F(ShellCameraTest, ConnectionOnTheWiFiTabEndsTheWaitAndStartsLiveView) {
-    connect("ZELMAR QX848RT", 430);
+    // The camera answers the search only once the tab was entered, so the wait is always seen.
+    responder.setReplies({});
+    h = std::make_unique<ShellHarness>(
+        [](std::weak_ptr<WiFiInterfaceDelegate> d) { return WiFiInterface::create(d); });
+    h->launch();
+    h->postTab(kit::kTabWiFi);
     EXPECT_EQ(h->warningsShown, 1) << "entering the tab without a camera";
+    responder.setReplies({DiscoveryResponder::Reply("ZELMAR QX848RT", "127.0.0.1", sim.port())});
+    ASSERT_TRUE(h->queue->runUntil([&] { return h->pages.live->camera == 430; }));
+    settle();
     EXPECT_GE(h->warningsClosed, 1) << "the connection closes the dialog";
     EXPECT_EQ(h->delegate->mask(), nullptr) << "and hides the loading mask";
     ASSERT_TRUE(sim.waitForPackets(camerasim::kSetDscParm, 0, 2, 6000)) << "live view set up";
