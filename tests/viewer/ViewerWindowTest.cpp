@@ -687,6 +687,45 @@ TEST_F(ViewerWindowToolbarTest, CalibrationTwiceRestoresTheToolbar) {
     EXPECT_EQ(page->controlDialog(), nullptr);
 }
 
+TEST_F(ViewerWindowToolbarTest, NextFileClosesOnlyTheLensAndCinematicDialogs) {
+    open("dual.mp4");
+    int nexts = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kit::MSG_MyViewerSelectNext, page, [&](const platform::Notification&) { ++nexts; });
+    page->onBtnEffect();
+    page->onBtnControl();
+    page->onBtnLens();
+    ASSERT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorCustom));
+    ASSERT_NE(page->lensCalibDialog(), nullptr);
+    ASSERT_NE(page->rgbDialog(), nullptr);
+    page->ViewerWindowOSDSelectNextFile(page->overlay(), nullptr);
+    drainMainQueue();
+    EXPECT_EQ(nexts, 1);
+    EXPECT_EQ(page->lensCalibDialog(), nullptr);
+    EXPECT_NE(page->effectDialog(), nullptr) << "next leaves the effect dialog open";
+    EXPECT_NE(page->controlDialog(), nullptr);
+    EXPECT_NE(page->rgbDialog(), nullptr);
+}
+
+TEST_F(ViewerWindowToolbarTest, PathRecordingLocksTheProjectionOnlyForItsOwnProjections) {
+    const struct {
+        int unfold;
+        bool lockedWhileRecording;
+    } kCases[] = {{11, true}, {12, true}, {5, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.unfold);
+        open("dual.mp4");
+        ASSERT_TRUE(page->clickedButtonInBalloon(c.unfold));
+        ASSERT_EQ(page->unfoldMode, c.unfold);
+        page->ViewerWindowOSDSetProc(page->overlay(), true);
+        EXPECT_EQ(page->btn_unfold->isEnabled(), !c.lockedWhileRecording);
+        EXPECT_FALSE(page->btn_back->isEnabled());
+        page->ViewerWindowOSDSetProc(page->overlay(), false);
+        EXPECT_TRUE(page->btn_unfold->isEnabled());
+        EXPECT_TRUE(page->btn_back->isEnabled());
+    }
+}
+
 TEST_F(ViewerWindowToolbarTest, FullScreenClosesTheFloatingDialogs) {
     open("dual.mp4");
     page->onBtnEffect();
