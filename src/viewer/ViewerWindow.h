@@ -230,7 +230,7 @@ public:
     QPointer<kit::MyCustomView> pt_mask;
     QPointer<StitchView> view_output;
 
-    // The page's state (Parts 7.121 and 7.123 share it).
+    // The page's state, shared by the toolbar actions and the answers to its dialogs.
     bool bFullScreen = false;
     bool bFullPlayer = false;
     bool bShow = false;
