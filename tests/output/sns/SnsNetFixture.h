@@ -69,19 +69,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fake.running());
         const std::string base = fake.baseURL();
-        set("SNS_YT_AuthURL", base + "/auth");
-        set("SNS_YT_TokenURL", base + "/token");
-        set("SNS_YT_RevokeURL", base + "/revoke");
-        set("SNS_YT_UploadURL", base + "/upload/videos");
-        set("SNS_YT_ClientID", "test-client.apps");
-        set("SNS_FB_GraphURL", base + "/graph");
-        set("SNS_FB_VideoURL", base + "/video");
-        set("SNS_FB_AppID", "4242");
-        set("SNS_FB_ClientToken", "client-token-4242");
-        set("SNS_TimeScale", 0.001);
+        ASSERT_TRUE(snstest::pointServicesAtFake(base));
         set("SNS_SignInTimeoutMs", 10000);
-        set("SNS_IdleTimeoutMs", 5000);
-        set("SNS_YT_ChunkBytes", 256 * 1024);
         SNSCredentialStore::replaceSystemForTesting(tokens);
     }
     void TearDown() override {

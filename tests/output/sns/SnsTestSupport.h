@@ -10,12 +10,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera/files/LogCapture.h"
 #include "output/sns/SNSCredentialStore.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
+#include "platform/UserDefaults.h"
 #include "platform/WaitScale.h"
 
 namespace snstest {
@@ -113,6 +115,30 @@ inline bool runMainUntil(const std::function<bool()>& done,
         platform::MainQueue::runFor(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Points both upload services at the loopback fake service at base, with its test client ids,
+// a fast clock and small upload chunks.
+inline bool pointServicesAtFake(const std::string& base) {
+    const std::pair<const char*, platform::Value> kSettings[] = {
+        {"SNS_YT_AuthURL", base + "/auth"},
+        {"SNS_YT_TokenURL", base + "/token"},
+        {"SNS_YT_RevokeURL", base + "/revoke"},
+        {"SNS_YT_UploadURL", base + "/upload/videos"},
+        {"SNS_YT_ClientID", "test-client.apps"},
+        {"SNS_FB_GraphURL", base + "/graph"},
+        {"SNS_FB_VideoURL", base + "/video"},
+        {"SNS_FB_AppID", "4242"},
+        {"SNS_FB_ClientToken", "client-token-4242"},
+        {"SNS_TimeScale", 0.001},
+        {"SNS_IdleTimeoutMs", 5000},
+        {"SNS_YT_ChunkBytes", 256 * 1024},
+    };
+    bool ok = true;
+    for (const auto& [key, value] : kSettings) {
+        ok = platform::UserDefaults::standard().set(key, value).ok() && ok;
+    }
+    return ok;
 }
 
 }  // namespace snstest
