@@ -811,11 +811,7 @@ void StitchView::setZoomAngle(float zoom) {
 // ---- Interaction ----
 
 void StitchView::runOnViewThread(std::function<void()> step) {
-    if (QThread::currentThread() == thread()) {
-        step();
-    } else {
-        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
-    }
+    viewTasks_.run(std::move(step));
 }
 
 void StitchView::mouseDown(QMouseEvent* event, int clickCount) {

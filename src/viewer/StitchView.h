@@ -38,6 +38,7 @@
 #include "viewer/UnfoldModeMapping.h"
 #include "viewer/ViewCapture.h"
 #include "viewer/ViewKeyCodes.h"
+#include "viewer/ViewThreadTasks.h"
 #include "viewer/ViewTimerSource.h"
 
 class QMimeData;
@@ -308,6 +309,9 @@ private:
     std::atomic<bool> onRec_{false};
     std::atomic<bool> stabilizer_{false};
     std::atomic<float> fRolling_{0.0f};  // read by the recording frame step on any thread
+
+    // Steps from other threads for the view's own; last, so its waiting steps go first.
+    ViewThreadTasks viewTasks_{this};
 };
 
 }  // namespace viewer

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "ManualViewTimers.h"
 #include "ViewerTestSupport.h"
+#include "viewer/ViewThreadTasks.h"
 
 // Frames from a decoding thread, drawing on the main thread and settings from a third, as the
 // player, the page and an effect dialog do; the ThreadSanitizer tree runs this suite.
@@ -115,6 +121,95 @@ TEST(StitchViewThreads, TwoViewsShareTheRingCounter) {
     for (int i = 0; i < ExportRing::kSlots; ++i) {
         EXPECT_EQ(uses[i], 2) << "slot " << i;
     }
+}
+
+// Steps handed over from four threads at once run once each, on the owner's thread, in the order
+// each thread gave them; a step handed over on the owner's thread runs at once.
+TEST(StitchViewThreads, HandedOverStepsRunOnceInOrderOnTheOwnersThread) {
+    QObject owner;
+    ViewThreadTasks tasks(&owner);
+    constexpr int kThreads = 4;
+    constexpr int kSteps = 250;
+    struct Ran {
+        int thread;
+        int step;
+        bool onOwnersThread;
+    };
+    std::vector<Ran> ran;  // written by the steps only, so on the owner's thread
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kSteps; ++i) {
+                tasks.run([&ran, &owner, t, i] {
+                    ran.push_back({t, i, QThread::currentThread() == owner.thread()});
+                });
+            }
+        });
+    }
+    // Drained while the senders still hand over, as the view's event loop does.
+    EXPECT_TRUE(viewertest::pumpUntil([&] { return ran.size() >= kThreads * kSteps; }));
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ran.size(), static_cast<size_t>(kThreads * kSteps));
+    std::vector<int> next(kThreads, 0);
+    for (const Ran& r : ran) {
+        EXPECT_TRUE(r.onOwnersThread) << "thread " << r.thread << " step " << r.step;
+        EXPECT_EQ(r.step, next[r.thread]) << "thread " << r.thread;
+        next[r.thread] = r.step + 1;
+    }
+
+    bool ranAtOnce = false;
+    tasks.run([&] { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce);
+}
+
+// Steps still waiting when the tasks go are dropped with what they hold, never run.
+TEST(StitchViewThreads, WaitingStepsAreDroppedWithTheirOwner) {
+    auto owner = std::make_unique<QObject>();
+    auto* tasks = new ViewThreadTasks(owner.get());
+    auto held = std::make_shared<int>(0);
+    std::atomic<int> runs{0};
+    std::thread sender([&] {
+        for (int i = 0; i < 50; ++i) {
+            tasks->run([&runs, held] { runs.fetch_add(1); });
+        }
+    });
+    sender.join();
+    owner.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_EQ(held.use_count(), 1);
+}
+
+// An export switching record mode from its own thread stops and restarts the rotation timer on
+// the view's thread; a switch still waiting when the view goes never reaches it.
+TEST(StitchViewThreads, RecordModeFromAnotherThreadReachesTheTimerOnTheViewsThread) {
+    viewertest::ManualViewTimers timers;
+    auto view = std::make_unique<StitchView>(nullptr, QRect(0, 0, 64, 64), OcvrApi::real(), timers);
+    view->setMode(record(0, 3, 106));
+    const int idle = timers.running();
+    view->setRolling(10);
+    ASSERT_EQ(timers.running(), idle + 1);
+
+    auto fromExportThread = [&](bool on) {
+        std::thread exporter([&] { view->setRecModeDir(on, 0, 0); });
+        exporter.join();
+    };
+    fromExportThread(true);
+    // The timer source belongs to the view's thread: the exporter left it alone.
+    EXPECT_EQ(timers.running(), idle + 1);
+    EXPECT_TRUE(viewertest::pumpUntil([&] { return timers.running() == idle; }));
+    fromExportThread(false);
+    EXPECT_TRUE(viewertest::pumpUntil([&] { return timers.running() == idle + 1; }));
+
+    fromExportThread(true);
+    view.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(timers.running(), 0);
 }
 
 }  // namespace
