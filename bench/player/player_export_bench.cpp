@@ -2,7 +2,9 @@
 // the page's render through the renderer, convert and encode with H.264 veryfast, the camera's
 // boxes) against ffmpeg's v360 to equirectangular with libx264 veryfast on the same clip, in one
 // run. Prints one line: frames, frames per second of each, the ratio, and the peak memory of
-// each (ours: this process's high-water mark over the export; ffmpeg's: its child's maximum).
+// each (ours: this process's high-water mark over the export; ffmpeg's: its child's maximum),
+// then where our time goes and the CPU time of each side (user + system, all threads), which
+// holds better than the wall time on a machine shared with other work.
 //   player-export-bench [--clip FILE] [--frames N] [--size WxH] [--mode M] [--camera-type T]
 //                       [--effect E] [--work DIR]
 // Without --clip a 3840 x 1920 dual-fisheye clip of N frames (default 90) is made with ffmpeg.
@@ -76,8 +78,21 @@ bool parse(int argc, char** argv, Options& o) {
     return o.frames > 1 && o.width > 0 && o.height > 0;
 }
 
-// Runs a command line through /bin/sh; answers its exit status and its peak memory in MB.
-int run(const std::string& command, double* peakMb, double* seconds) {
+double cpuSeconds(const struct rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// This process's CPU time so far, every thread.
+double ownCpuSeconds() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return cpuSeconds(u);
+}
+
+// Runs a command line through /bin/sh; answers its exit status, its peak memory in MB and its
+// CPU time.
+int run(const std::string& command, double* peakMb, double* seconds, double* cpu = nullptr) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -92,6 +107,9 @@ int run(const std::string& command, double* peakMb, double* seconds) {
     }
     if (peakMb) {
         *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    if (cpu) {
+        *cpu = cpuSeconds(usage);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -229,7 +247,7 @@ int main(int argc, char** argv) {
 
     const std::string ours = o.work + "/zss-export-bench-ours-" + tag + ".mp4";
     const std::string theirs = o.work + "/zss-export-bench-ffmpeg-" + tag + ".mp4";
-    double oursSeconds = 0, oursPeak = 0;
+    double oursSeconds = 0, oursPeak = 0, oursCpu = 0;
     int rendered = 0, failures = 0;
     double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
     {
@@ -247,6 +265,7 @@ int main(int argc, char** argv) {
         auto delegate = std::make_shared<RenderingDelegate>(handle, o.width, o.height);
         player.setDelegate(delegate);
         resetHighWater();
+        const double cpuBefore = ownCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         delegate->started = start;
         if (!player.startRec()) {
@@ -259,6 +278,7 @@ int main(int argc, char** argv) {
         player.waitForRec();
         oursSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        oursCpu = ownCpuSeconds() - cpuBefore;
         oursPeak = highWaterMb();
         rendered = delegate->frames;
         failures = delegate->failures;
@@ -269,12 +289,12 @@ int main(int argc, char** argv) {
     }
     ocvr_close(handle);
 
-    double theirsSeconds = 0, theirsPeak = 0;
+    double theirsSeconds = 0, theirsPeak = 0, theirsCpu = 0;
     const std::string v360 = "ffmpeg -v error -y -i " + clip +
                              " -vf v360=input=dfisheye:output=e:w=" + std::to_string(o.width) +
                              ":h=" + std::to_string(o.height) +
                              " -c:v libx264 -preset veryfast -an " + theirs;
-    const int ffmpegStatus = run(v360, &theirsPeak, &theirsSeconds);
+    const int ffmpegStatus = run(v360, &theirsPeak, &theirsSeconds, &theirsCpu);
     std::error_code ec;
     std::filesystem::remove(ours, ec);
     std::filesystem::remove(theirs, ec);
@@ -301,5 +321,10 @@ int main(int argc, char** argv) {
         "frame\n",
         prepareSeconds, firstFrame, firstRender,
         rendered > 1 ? 1000.0 * steadyRender / (rendered - 1) : 0.0);
+    std::printf(
+        "    CPU: player %.1f s (%.0f ms per frame), ffmpeg %.1f s (%.0f ms per frame), ratio "
+        "%.2f\n",
+        oursCpu, 1000.0 * oursCpu / rendered, theirsCpu, 1000.0 * theirsCpu / rendered,
+        oursCpu > 0 ? theirsCpu / oursCpu : 0.0);
     return 0;
 }
