@@ -61,11 +61,12 @@ ViewerWindow* ViewerWindow::create(const QRect& frame, QWidget* parent) {
     return page;
 }
 
-ViewerWindow::ViewerWindow(QWidget* parent, ViewTimerSource& timers)
+ViewerWindow::ViewerWindow(QWidget* parent, ViewTimerSource& timers, const OcvrApi& api)
     : kit::MyViewController(parent),
       layout(kit::MyLayout::createCount(tableDataViewer, kTableRows)),
       lists_(std::make_unique<ViewerBalloonLists>()),
       timers_(timers),
+      api_(api),
       playerDelegate_(std::make_shared<ViewerWindowPlayerDelegate>(this)) {}
 
 ViewerWindow::~ViewerWindow() {
@@ -166,7 +167,7 @@ void ViewerWindow::setupContents() {
     img_separator->loadImage(layout->getImageNeme(kRowSeparator));
 
     view_output =
-        new StitchView(this, kit::MyLayout::toWidgetRect(layout->getFrameRect(kRowOutput)));
+        new StitchView(this, kit::MyLayout::toWidgetRect(layout->getFrameRect(kRowOutput)), api_);
     view_output->setBGColor(QColor(Qt::black));
     exporter_ = std::make_unique<ViewerPageExporter>(*view_output);
     osd = ViewerWindowOSD::create(view_output);

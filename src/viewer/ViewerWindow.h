@@ -96,9 +96,11 @@ public:
     static constexpr int32_t kPlaybackLimitPixels = 9437185;
 
     static ViewerWindow* create(const QRect& frame, QWidget* parent = nullptr);
-    // The overlay fade's timers come from the source, which outlives the page.
+    // The overlay fade's timers come from the source, which outlives the page; the view draws
+    // through the renderer table.
     explicit ViewerWindow(QWidget* parent = nullptr,
-                          ViewTimerSource& timers = QtViewTimerSource::shared());
+                          ViewTimerSource& timers = QtViewTimerSource::shared(),
+                          const OcvrApi& api = OcvrApi::real());
     ~ViewerWindow() override;
 
     // ---- the shell's calls ----
@@ -279,6 +281,7 @@ private:
     std::unique_ptr<kit::BalloonWindow> balloonWnd;
     std::unique_ptr<ViewerBalloonLists> lists_;
     ViewTimerSource& timers_;
+    const OcvrApi& api_;
     std::unique_ptr<ViewerOSDFade> fade_;
     QPointer<QGraphicsOpacityEffect> osdOpacity_;  // owned by the overlay
     std::shared_ptr<ViewerWindowPlayerDelegate> playerDelegate_;

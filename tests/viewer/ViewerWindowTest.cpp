@@ -3,8 +3,10 @@
 // readiness report. Files are opened the way the shell opens them.
 
 #include <QGraphicsOpacityEffect>
+#include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -16,6 +18,7 @@
 #include "../output/OutputDialogTestSupport.h"
 #include "../platform/media/MediaTestSupport.h"
 #include "ManualViewTimers.h"
+#include "RecordingRenderer.h"
 #include "SkinSizes.h"
 #include "ViewerTestSupport.h"
 #include "fixtures/CameraClips.h"
@@ -27,6 +30,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "viewer/CinemaEditDialog.h"
 #include "viewer/StitchViewNotifications.h"
 #include "viewer/ViewerWindow.h"
 #include "viewer/ViewerWindowNotifications.h"
@@ -149,7 +153,7 @@ protected:
     void SetUp() override {
         player = std::make_shared<media::MyAVPlayer>();
         window.resize(800, 600);
-        page = ViewerWindow::create(QRect(0, 0, 800, 600), &window);
+        page = makePage();
         page->view();
         page->getID();  // registration, before there is a player
         page->setPlayer(player);
@@ -157,6 +161,10 @@ protected:
     void TearDown() override {
         delete page;  // before the player's threads go
         player->deallocPlayerModule(0);
+    }
+
+    virtual ViewerWindow* makePage() {
+        return ViewerWindow::create(QRect(0, 0, 800, 600), &window);
     }
 
     static const std::string& file(const std::string& name) { return files_->paths.at(name); }
@@ -735,6 +743,162 @@ TEST_F(ViewerWindowToolbarTest, FullScreenClosesTheFloatingDialogs) {
     EXPECT_EQ(page->effectDialog(), nullptr);
     EXPECT_EQ(page->lensCalibDialog(), nullptr);
     page->setFullscreen(false);
+}
+
+// The page's answers with its view drawing through the logging renderer table: what the
+// renderer and the view receive, not only the page's own fields.
+class ViewerWindowAnswersTest : public ViewerWindowTest {
+protected:
+    ViewerWindow* makePage() override {
+        auto* p = new ViewerWindow(&window, viewer::QtViewTimerSource::shared(), renderer().api());
+        p->setGeometry(0, 0, 800, 600);
+        return p;
+    }
+    static viewertest::RecordingRenderer& renderer() {
+        return viewertest::RecordingRenderer::shared();
+    }
+    // Whether the renderer received this stabiliser record since the last clear (the frame hook
+    // may add its own per-frame records beside the page's).
+    static bool rendererGot(const std::string& stabiliserRecord) {
+        const std::vector<std::string> calls = renderer().callsOf({"set_stabilize_data"});
+        return std::find(calls.begin(), calls.end(), stabiliserRecord) != calls.end();
+    }
+    static std::string stabiliserCall(const float quat[4], const float shift[3]) {
+        std::string line = "set_stabilize_data";
+        viewertest::detail::appendFloats(
+            line, {quat[0], quat[1], quat[2], quat[3], shift[0], shift[1], shift[2]});
+        return line;
+    }
+    // The view's stabiliser switch, as its export replay reads it with no recorded path.
+    bool viewStabilises() const { return page->view_output->execRecParam({0, 30}); }
+};
+
+TEST_F(ViewerWindowAnswersTest, LevelCorrectionOnSingleLensProjectionsGivesTheIdentity) {
+    const float identityQuat[4] = {1, 0, 0, 0};
+    const float noShift[3] = {0, 0, 0};
+    const std::string identity = stabiliserCall(identityQuat, noShift);
+    const struct {
+        const char* file;
+        int unfold;  // -1: the file's own
+        bool on;
+    } kCases[] = {{"square.jpg", -1, true},
+                  {"square.jpg", -1, false},
+                  {"dual.mp4", 5, false},
+                  {"dual.mp4", 11, false},
+                  {"dual.mp4", 0, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + " projection " + std::to_string(c.unfold));
+        open(c.file);
+        if (c.unfold >= 0) {
+            ASSERT_TRUE(page->clickedButtonInBalloon(c.unfold));
+        }
+        const std::shared_ptr<media::MyGyroData> gyro = player->getGyroBuffer(0);
+        const bool motionBefore = gyro && gyro->enable();
+        const bool stabilisedBefore = viewStabilises();
+        const int dirBefore = page->dirMode;
+        const viewer::UnfoldData shownBefore = page->view_output->currentMode();
+        renderer().clear();
+        page->ViewerWindowOSDOnBtnLevelCorrection(page->overlay(), c.on);
+        drainMainQueue();
+        EXPECT_TRUE(rendererGot(identity));
+        // Nothing else: motion data, the view's switch, direction and record stay as they were.
+        EXPECT_EQ(gyro && gyro->enable(), motionBefore);
+        EXPECT_EQ(viewStabilises(), stabilisedBefore);
+        EXPECT_EQ(page->dirMode, dirBefore);
+        EXPECT_EQ(page->view_output->currentMode().dir, shownBefore.dir);
+        EXPECT_EQ(page->view_output->currentMode().unfold, shownBefore.unfold);
+    }
+}
+
+TEST_F(ViewerWindowAnswersTest, LevelCorrectionOnTheDualLensPanoramaThroughTheCheckBox) {
+    window.show();
+    open("dual.mp4");  // lying on its front: the file's own direction is 100
+    ASSERT_EQ(player->getDirection(0), 5);
+    viewer::ViewerWindowOSD* osd = page->overlay();
+    ASSERT_FALSE(osd->btn_level->isHidden());
+    ASSERT_EQ(osd->btn_level->getBgState(), 1);
+    const std::shared_ptr<media::MyGyroData> gyro = player->getGyroBuffer(0);
+    ASSERT_TRUE(gyro);
+    const struct {
+        bool on;
+        int dir;
+    } kSteps[] = {{false, 100}, {true, 102}, {false, 100}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.on ? "on" : "off");
+        renderer().clear();
+        QTest::mouseClick(osd->btn_level, Qt::LeftButton);
+        ASSERT_EQ(osd->btn_level->getBgState(), step.on ? 1 : 0);
+        // The motion data switches at once; the rest waits on the main queue.
+        EXPECT_EQ(gyro->enable(), step.on);
+        EXPECT_EQ(viewStabilises(), !step.on);
+        drainMainQueue();
+        float quat[4] = {};
+        float shift[3] = {};
+        player->getRotateQuaternionPosQuatShift(0, -1, quat, shift);
+        EXPECT_TRUE(rendererGot(stabiliserCall(quat, shift)));
+        EXPECT_EQ(viewStabilises(), step.on);
+        EXPECT_EQ(page->dirMode, step.dir);
+        EXPECT_EQ(page->view_output->currentMode().dir, step.dir);
+        EXPECT_EQ(page->view_output->currentMode().unfold, 13);
+    }
+}
+
+// A cinematic edit through the real page: the dialog's reports reach the overlay's slider,
+// target mark and play panel and the view's zoom lock, in the order a session makes them.
+TEST_F(ViewerWindowAnswersTest, CinematicEditReportsReachTheOverlayAndTheView) {
+    window.show();
+    open("dual.mp4");
+    viewer::ViewerWindowOSD* osd = page->overlay();
+    const auto targetShows = [&](const char* name) {
+        kit::MyCustomView probe(nullptr);
+        return osd->img_target->readImag().toImage() == probe.loadImage(name).toImage();
+    };
+    page->btn_cinemaedit->click();
+    viewer::CinemaEditDialog* dialog = page->cinemaEditDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->panel()->isHidden());
+    EXPECT_FALSE(osd->img_target->isHidden());
+
+    // A key point: its marker is the overlay's, on the position slider.
+    dialog->onBtnAmAdd();
+    const auto entries = dialog->table()->entries();
+    ASSERT_EQ(entries->size(), 1u);
+    QWidget* marker = (*entries)[0].slider.data();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->parentWidget(), osd->slider_player.data());
+
+    // Tracking: the zoom is locked and the play panel makes way.
+    dialog->onBtnTtAdd();
+    EXPECT_TRUE(page->view_output->zoomLock());
+    EXPECT_TRUE(osd->panel_player->isHidden());
+    // The run's range so far shows on the slider.
+    dialog->CinemaEditControllerStartEnd(nullptr, 0.02, 0.06);
+    EXPECT_DOUBLE_EQ(osd->slider_player->trackingStart(), 0.02);
+    EXPECT_DOUBLE_EQ(osd->slider_player->trackingEnd(), 0.06);
+    ASSERT_NE(osd->slider_player->getTrackingItem(), nullptr);
+    EXPECT_FALSE(osd->slider_player->getTrackingItem()->isHidden());
+    // Held turns the mark red, running again green.
+    dialog->onBtnTtPause();
+    EXPECT_TRUE(targetShows("PT_OT_Target_Red.png"));
+    dialog->onBtnTtResume();
+    EXPECT_TRUE(targetShows("PT_OT_Target_Green.png"));
+    // Stopping takes the range away, frees the zoom and brings the play panel back.
+    dialog->onBtnTtStop();
+    EXPECT_TRUE(targetShows("PT_OT_Target_Green.png"));
+    EXPECT_DOUBLE_EQ(osd->slider_player->trackingStart(), 0.0);
+    EXPECT_DOUBLE_EQ(osd->slider_player->trackingEnd(), 0.0);
+    EXPECT_TRUE(osd->slider_player->getTrackingItem()->isHidden());
+    EXPECT_FALSE(page->view_output->zoomLock());
+    EXPECT_FALSE(osd->panel_player->isHidden());
+
+    // Tracking again, then the dialog's close button: the page closes the edit.
+    dialog->onBtnTtAdd();
+    ASSERT_TRUE(page->view_output->zoomLock());
+    dialog->btn_close->click();
+    EXPECT_TRUE(dialog->panel()->isHidden());
+    EXPECT_TRUE(osd->img_target->isHidden());
+    EXPECT_FALSE(page->view_output->zoomLock());
+    EXPECT_FALSE(osd->panel_player->isHidden());
 }
 
 }  // namespace
