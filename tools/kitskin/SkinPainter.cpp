@@ -4,9 +4,11 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStringList>
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "kit/MyFont.h"
 
@@ -32,6 +34,52 @@ const QColor kWarning(0xFF, 0xB0, 0x20);
 const QColor kFailure(0xFF, 0x4D, 0x4F);
 const QColor kSuccess(0x33, 0xC4, 0x81);
 const QColor kRecord(0xFF, 0x3B, 0x3B);
+
+// The light looks carry black text (balloon titles, dialog labels, titles of the white buttons).
+// Their hover and pressed fill is a mid blue that keeps both a black and a white title legible,
+// since some of those buttons turn their title white under the mouse and some keep it black.
+const QColor kLightHoverFill(0x18, 0x78, 0xC4);
+
+// The look of a button skin in its five states: fill and border per state, and how much lighter
+// the fill's top edge is (percent, as QColor::lighter; the disabled state stays flat).
+struct ButtonLook {
+    QColor fill[5];
+    QColor border[5];
+    int topLighter;
+};
+
+const ButtonLook kSolidButton = {
+    {kSurface, kAccent, kAccentDark, kSurfaceHover, kSurfaceDisabled},
+    {kBorder, kAccentLight, kAccent, kAccent, kBorderDisabled},
+    112,
+};
+const ButtonLook kLightButton = {
+    {QColor(0xEE, 0xF0, 0xF3), QColor(0xC6, 0xE6, 0xFA), kLightHoverFill, kLightHoverFill,
+     QColor(0xCF, 0xD3, 0xD8)},
+    {QColor(0x8A, 0x93, 0x9D), kAccent, QColor(0x0B, 0x4F, 0x8A), kAccentLight,
+     QColor(0xB0, 0xB6, 0xBD)},
+    100,
+};
+
+// The look of a panel: its body gradient and border, and the title strip that carries a white
+// title along the top of a dialog (none when the strip height is 0).
+struct PanelLook {
+    QColor top;
+    QColor bottom;
+    QColor border;
+    double radius;
+    double stripHeight;
+};
+
+const QColor kStrip(0x30, 0x36, 0x3E);
+const QColor kHeadingTop(0x34, 0x3A, 0x42);
+const QColor kHeadingBottom(0x28, 0x2D, 0x33);
+
+const PanelLook kDarkDialog = {kPanelTop, kPanelBottom, kBorder, 10, 30};
+// Dialogs with black body labels: the strip ends above the first row of labels (y 25).
+const PanelLook kLightDialog = {QColor(0xC4, 0xCA, 0xD1), QColor(0xAF, 0xB6, 0xBE),
+                                QColor(0x5A, 0x62, 0x6C), 10, 25};
+const PanelLook kBubble = {QColor(0xEC, 0xEF, 0xF2), QColor(0xD6, 0xDB, 0xE1), kAccentDark, 12, 0};
 
 QColor glyphColour(int state) {
     switch (state) {
@@ -87,6 +135,39 @@ void circularArrow(QPainter& p, QRectF circle, double startDeg, double spanDeg, 
     // Tangent of the arc at its end, in screen coordinates.
     const QPointF tangent(-std::sin(endRad) * dir, -std::cos(endRad) * dir);
     arrow(p, end - tangent * head, end, head);
+}
+
+// The dark bar under a light-grey heading: the heading strips of dialogs, drawn alone as a
+// picture or into a light dialog's body.
+void paintHeadingBar(QPainter& p, QRectF r) {
+    p.save();
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, kHeadingTop);
+    gradient.setColorAt(1, kHeadingBottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawRoundedRect(r, 4, 4);
+    p.restore();
+}
+
+// A panel's symbol "bands:Y+H,Y+H" asks for heading bars across the body (20 points in from each
+// side) at those rows; anything else asks for none.
+std::vector<QRectF> headingBands(const QString& symbol, double width) {
+    std::vector<QRectF> bands;
+    if (!symbol.startsWith("bands:")) {
+        return bands;
+    }
+    for (const QString& band : symbol.mid(6).split(',', Qt::SkipEmptyParts)) {
+        const QStringList parts = band.split('+');
+        bool okY = false;
+        bool okH = false;
+        const double y = parts.value(0).toDouble(&okY);
+        const double h = parts.value(1).toDouble(&okH);
+        if (parts.size() == 2 && okY && okH && h > 0) {
+            bands.emplace_back(20, y, width - 40, h);
+        }
+    }
+    return bands;
 }
 
 }  // namespace
@@ -160,33 +241,11 @@ void SkinPainter::paintButtonStrip(QPainter& p, const SkinManifest::Entry& e, QR
                        QPointF(body.right() - slant - 2, body.bottom() - 1));
         }
     } else {
-        const bool light = e.style == "light";
-        QColor fill = light ? QColor(0x5B, 0x65, 0x70) : kSurface;
-        QColor border = kBorder;
-        switch (state) {
-            case 1:
-                fill = kAccent;
-                border = kAccentLight;
-                break;
-            case 2:
-                fill = kAccentDark;
-                border = kAccent;
-                break;
-            case 3:
-                fill = light ? QColor(0x6A, 0x75, 0x81) : kSurfaceHover;
-                border = kAccent;
-                break;
-            case 4:
-                fill = kSurfaceDisabled;
-                border = kBorderDisabled;
-                break;
-            default:
-                break;
-        }
+        const ButtonLook& look = e.style == "light" ? kLightButton : kSolidButton;
         QLinearGradient gradient(body.topLeft(), body.bottomLeft());
-        gradient.setColorAt(0, fill.lighter(state == 4 ? 100 : 112));
-        gradient.setColorAt(1, fill);
-        p.setPen(pen(border, 1));
+        gradient.setColorAt(0, look.fill[state].lighter(state == 4 ? 100 : look.topLighter));
+        gradient.setColorAt(1, look.fill[state]);
+        p.setPen(pen(look.border[state], 1));
         p.setBrush(gradient);
         p.drawRoundedRect(body, radius, radius);
     }
@@ -297,29 +356,33 @@ void SkinPainter::paintPanel(QPainter& p, const SkinManifest::Entry& e, QRectF r
         p.setPen(pen(QColor(255, 255, 255, 30), 1));
         p.setBrush(QColor(0x14, 0x16, 0x1A, 215));
         p.drawRoundedRect(body, 10, 10);
-    } else if (e.style == "bubble") {
-        p.setPen(pen(kAccentDark, 1));
-        p.setBrush(QColor(0x1C, 0x20, 0x25, 245));
-        p.drawRoundedRect(body, 12, 12);
     } else {
+        const PanelLook& look = e.style == "bubble"         ? kBubble
+                                : e.style == "dialog-light" ? kLightDialog
+                                                            : kDarkDialog;
         QLinearGradient gradient(body.topLeft(), body.bottomLeft());
-        gradient.setColorAt(0, kPanelTop);
-        gradient.setColorAt(1, kPanelBottom);
-        p.setPen(pen(kBorder, 1));
+        gradient.setColorAt(0, look.top);
+        gradient.setColorAt(1, look.bottom);
+        p.setPen(pen(look.border, 1));
         p.setBrush(gradient);
-        p.drawRoundedRect(body, 10, 10);
-        if (body.height() >= 120) {
-            // The title strip along the top, with the accent rule under it.
+        p.drawRoundedRect(body, look.radius, look.radius);
+        if (look.stripHeight > 0 && body.height() >= 120) {
+            // The title strip along the top, with the accent rule under it. It starts right
+            // inside the border, so no row of the body shows between them under the title.
             QPainterPath strip;
-            strip.addRoundedRect(body.adjusted(1, 1, -1, 0), 9, 9);
+            strip.addRoundedRect(body.adjusted(0.5, 0.5, -0.5, 0), look.radius - 0.5,
+                                 look.radius - 0.5);
             QPainterPath clip;
-            clip.addRect(QRectF(body.left(), body.top(), body.width(), 30));
+            clip.addRect(QRectF(body.left(), body.top(), body.width(), look.stripHeight));
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x30, 0x36, 0x3E));
+            p.setBrush(kStrip);
             p.drawPath(strip.intersected(clip));
             p.setPen(pen(kAccent, 1));
-            p.drawLine(QPointF(body.left() + 1, body.top() + 30),
-                       QPointF(body.right() - 1, body.top() + 30));
+            p.drawLine(QPointF(body.left() + 1, body.top() + look.stripHeight),
+                       QPointF(body.right() - 1, body.top() + look.stripHeight));
+        }
+        for (const QRectF& band : headingBands(e.symbol, r.width())) {
+            paintHeadingBar(p, band);
         }
     }
     p.restore();
@@ -370,12 +433,7 @@ void SkinPainter::paintPicture(QPainter& p, const SkinManifest::Entry& e, QRectF
     } else if (s == "wordmark") {
         paintLabel(p, e.label, r, Qt::white, true);
     } else if (s == "titlebar") {
-        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
-        gradient.setColorAt(0, QColor(0x34, 0x3A, 0x42));
-        gradient.setColorAt(1, QColor(0x28, 0x2D, 0x33));
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        p.drawRoundedRect(r, 4, 4);
+        paintHeadingBar(p, r);
     } else if (s == "toast") {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 170));

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the program's skin images from the skin manifest: dark rounded controls with the blue
 // accent, five-strip button and check skins (normal, selected, pressed, hover, disabled), an
-// eight-frame spinner, knobs, dialog panels and pictures with simple vector symbols.
+// eight-frame spinner, knobs, dialog panels (dark, or light under black labels) and pictures with
+// simple vector symbols.
 // Needs a QGuiApplication; main thread only.
 
 #include <QImage>
