@@ -552,7 +552,8 @@ void ViewerWindow::ViewerWindowOSDOnBtn(ViewerWindowOSD*, int code) {
                                           &ViewerWindow::onBtnReset,  &ViewerWindow::onBtnLens,
                                           &ViewerWindow::onBtnDelete, &ViewerWindow::onBtnExport};
     if (code >= kOSDCodeBackToBrowser && code <= kOSDCodeExport) {
-        (this->*kActions[code])();
+        const Action action = kActions[static_cast<std::size_t>(code)];
+        (this->*action)();
     } else if (code == kOSDCodeSlider) {
         view_output->resetColorMatching(!holdsMovie());
     }
