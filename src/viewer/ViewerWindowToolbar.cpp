@@ -167,6 +167,7 @@ void ViewerWindow::setFullscreen(bool on) {
         closeBalloon();
         for (QWidget* panel :
              {effectDlg ? static_cast<QWidget*>(effectDlg->panel()) : nullptr,
+              controlDlg ? static_cast<QWidget*>(controlDlg->panel()) : nullptr,
               lensCalibDlg ? static_cast<QWidget*>(lensCalibDlg->panel()) : nullptr,
               rgbDlg ? static_cast<QWidget*>(rgbDlg->panel()) : nullptr,
               cinemaEditDlg != nullptr ? static_cast<QWidget*>(cinemaEditDlg->panel()) : nullptr}) {

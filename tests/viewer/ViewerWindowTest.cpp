@@ -30,6 +30,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "renderer/ocvr.h"
 #include "viewer/CinemaEditDialog.h"
 #include "viewer/StitchViewNotifications.h"
 #include "viewer/ViewerWindow.h"
@@ -735,14 +736,107 @@ TEST_F(ViewerWindowToolbarTest, PathRecordingLocksTheProjectionOnlyForItsOwnProj
 }
 
 TEST_F(ViewerWindowToolbarTest, FullScreenClosesTheFloatingDialogs) {
+    window.show();
     open("dual.mp4");
     page->onBtnEffect();
     page->onBtnLens();
+    page->onBtnControl();
+    ASSERT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorCustom));
+    page->onBtnCinemaEdit();
     ASSERT_NE(page->lensCalibDialog(), nullptr);
+    ASSERT_NE(page->controlDialog(), nullptr);
+    ASSERT_NE(page->rgbDialog(), nullptr);
+    QWidget* cinema = page->cinemaEditDialog()->panel();
+    ASSERT_TRUE(cinema->isVisible());
+    ASSERT_FALSE(cinema->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     page->setFullscreen(true);
     EXPECT_EQ(page->effectDialog(), nullptr);
     EXPECT_EQ(page->lensCalibDialog(), nullptr);
+    EXPECT_EQ(page->controlDialog(), nullptr);
+    EXPECT_EQ(page->rgbDialog(), nullptr);
+    // The cinematic edit stays, above the full-screen window.
+    EXPECT_TRUE(cinema->isVisible());
+    EXPECT_TRUE(cinema->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Back from full screen: the balloon closes, the panels shown take the normal level.
+    page->onBtnEffect();
+    page->btn_unfold->click();
+    ASSERT_TRUE(page->balloon()->isVisible());
     page->setFullscreen(false);
+    EXPECT_FALSE(page->balloon()->isVisible());
+    EXPECT_TRUE(cinema->isVisible());
+    EXPECT_FALSE(cinema->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_NE(page->effectDialog(), nullptr);
+    EXPECT_TRUE(page->effectDialog()->panel()->isVisible());
+}
+
+TEST_F(ViewerWindowToolbarTest, TabChangeClosesEveryDialog) {
+    window.show();
+    open("dual.mp4");
+    page->onBtnEffect();
+    page->onBtnLens();
+    page->onBtnControl();
+    ASSERT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorCustom));
+    page->onBtnCinemaEdit();
+    page->btn_view->click();
+    ASSERT_TRUE(page->balloon()->isVisible());
+    platform::Dictionary info;
+    info.set(kit::kKeyTAB, platform::Value(int64_t{0}));
+    platform::NotificationCenter::defaultCenter().post(kit::MSG_MyChangedTAB, nullptr, info);
+    drainMainQueue();
+    EXPECT_FALSE(page->balloon()->isVisible());
+    EXPECT_EQ(page->effectDialog(), nullptr);
+    EXPECT_EQ(page->lensCalibDialog(), nullptr);
+    EXPECT_EQ(page->controlDialog(), nullptr);
+    EXPECT_EQ(page->rgbDialog(), nullptr);
+    EXPECT_TRUE(page->cinemaEditDialog()->panel()->isHidden());
+    EXPECT_TRUE(page->overlay()->img_target->isHidden());
+}
+
+// Each step button of the control panel moves the view as the view's own step for its bit does;
+// the centre button and the page's reset both bring back the projection's default view.
+TEST_F(ViewerWindowToolbarTest, ControlPanelStepsTheViewByTheButtonsBits) {
+    open("dual.mp4");
+    page->onBtnControl();
+    kit::ControlDialog* panel = page->controlDialog();
+    ASSERT_NE(panel, nullptr);
+    viewer::StitchView* view = page->view_output;
+    // The renderer's view record: pan, tilt, zoom, roll and position.
+    using Angles = std::array<float, 6>;
+    const auto angles = [&] {
+        ocvr_parameter_all_t r{};
+        EXPECT_NE(ocvr_get_param_all(view->renderer(), &r), 0);
+        return Angles{r.pan, r.tilt, r.zoom, r.roll, r.posx, r.posy};
+    };
+    panel->onBtnCenter();
+    const Angles home = angles();
+    const struct {
+        void (kit::ControlDialog::*press)();
+        int bit;
+    } kButtons[] = {{&kit::ControlDialog::onBtnUp, viewer::StitchView::kBitUp},
+                    {&kit::ControlDialog::onBtnLeft, viewer::StitchView::kBitLeft},
+                    {&kit::ControlDialog::onBtnRight, viewer::StitchView::kBitRight},
+                    {&kit::ControlDialog::onBtnDown, viewer::StitchView::kBitDown},
+                    {&kit::ControlDialog::onBtnPlus, viewer::StitchView::kBitZoomIn},
+                    {&kit::ControlDialog::onBtnMinus, viewer::StitchView::kBitZoomOut}};
+    for (const auto& b : kButtons) {
+        SCOPED_TRACE(b.bit);
+        (panel->*b.press)();
+        const Angles pressed = angles();
+        EXPECT_NE(pressed, home);
+        panel->onBtnCenter();
+        EXPECT_EQ(angles(), home);
+        view->setPTR(b.bit);
+        EXPECT_EQ(pressed, angles());
+        page->ViewerWindowOSDOnBtn(page->overlay(), viewer::kOSDCodeReset);
+        EXPECT_EQ(angles(), home);
+    }
+    // The slider turns the view by itself.
+    page->ControlDialogOnSlider(panel, 50);
+    EXPECT_TRUE(viewertest::pumpUntil([&] { return angles() != home; }));
+    page->ControlDialogOnSlider(panel, 0);
+    panel->dialogClose();
+    EXPECT_EQ(page->controlDialog(), nullptr);
 }
 
 // The page's answers with its view drawing through the logging renderer table: what the
@@ -840,6 +934,100 @@ TEST_F(ViewerWindowAnswersTest, LevelCorrectionOnTheDualLensPanoramaThroughTheCh
         EXPECT_EQ(page->dirMode, step.dir);
         EXPECT_EQ(page->view_output->currentMode().dir, step.dir);
         EXPECT_EQ(page->view_output->currentMode().unfold, 13);
+    }
+}
+
+// The overlay's button codes reach the page's own actions; the slider's code restarts colour
+// matching, the playback buttons' only refresh the fade.
+TEST_F(ViewerWindowAnswersTest, OverlayCodesReachThePagesActions) {
+    window.show();
+    open("dual.mp4");
+    std::vector<std::string> posts;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::vector<platform::NotificationCenter::Token> tokens;
+    for (std::string_view name : {kit::MSG_MyBackFromSingle, kit::MSG_MyViewerDeleteCurrent}) {
+        tokens.push_back(center.addObserver(
+            name, page, [&](const platform::Notification& n) { posts.emplace_back(n.name); }));
+    }
+    const auto menu = [&] {
+        return page->balloon()->isVisible() ? page->balloon()->getBalloonMode() : -1;
+    };
+    struct Seen {
+        int menu = -1;
+        bool control = false;
+        bool effect = false;
+        bool lens = false;
+        std::vector<std::string> posts{};
+        bool colourMatchingRestarted = false;
+    };
+    // The view applies a restart with its next frame; one frame first takes up any pending one.
+    const platform::PixelBufferRef frame = viewertest::quadrantFrame(64, 64);
+    // Stopped playback puts the view's colour matching in its movie mode (a still's restarts on
+    // every frame).
+    page->ViewerWindowOSDSetPlaying(page->overlay(), false);
+    const auto restarted = [&] {
+        page->view_output->SetPixelFrameTimeNo(frame, {}, 0);
+        const std::vector<std::string> calls = renderer().callsOf({"reset_color_matching"});
+        return std::find(calls.begin(), calls.end(), "reset_color_matching 1") != calls.end();
+    };
+    const auto seen = [&] {
+        return Seen{menu(),
+                    page->controlDialog() != nullptr,
+                    page->effectDialog() != nullptr,
+                    page->lensCalibDialog() != nullptr,
+                    posts,
+                    restarted()};
+    };
+    using Lists = viewer::ViewerBalloonLists;
+    const struct {
+        int code;
+        Seen expected;
+    } kCodes[] = {
+        {viewer::kOSDCodeUnfold, {.menu = Lists::kModeProjection}},
+        {viewer::kOSDCodeView, {.menu = Lists::kModeDirection}},
+        {viewer::kOSDCodeControl, {.control = true}},
+        {viewer::kOSDCodeWB, {.menu = Lists::kModeColour}},
+        {viewer::kOSDCodeEffect, {.effect = true}},
+        {viewer::kOSDCodeLens, {.lens = true}},
+        {viewer::kOSDCodeDelete, {.posts = {"MyViewerDeleteCurrent"}}},
+        {viewer::kOSDCodeSlider, {.colourMatchingRestarted = true}},
+        {viewer::kOSDCodePlayerButton, {}},
+        {viewer::kOSDCodeBackToBrowser, {.posts = {"MyBackFromSingle"}}},
+    };
+
+    for (const auto& c : kCodes) {
+        SCOPED_TRACE(c.code);
+        page->msgChangedTAB();
+        drainMainQueue();
+        page->view_output->SetPixelFrameTimeNo(frame, {}, 0);
+        posts.clear();
+        renderer().clear();
+        page->ViewerWindowOSDOnBtn(page->overlay(), c.code);
+        const Seen got = seen();
+        EXPECT_EQ(got.menu, c.expected.menu);
+        EXPECT_EQ(got.control, c.expected.control);
+        EXPECT_EQ(got.effect, c.expected.effect);
+        EXPECT_EQ(got.lens, c.expected.lens);
+        EXPECT_EQ(got.posts, c.expected.posts);
+        EXPECT_EQ(got.colourMatchingRestarted, c.expected.colourMatchingRestarted);
+    }
+}
+
+// A lens change from the dialog rebuilds the view's record only for the camera type whose record
+// carries the lens preset.
+TEST_F(ViewerWindowAnswersTest, LensChangeRebuildsTheRecordOnlyForCameraType3) {
+    for (const auto& [name, rebuilt] : {std::pair{"dual-type3.mp4", true}, {"dual.mp4", false}}) {
+        SCOPED_TRACE(name);
+        open(name);
+        ASSERT_EQ(page->view_output->currentMode().unfold, 13);
+        page->unfoldMode = 15;  // the page's state moves on; only a rebuild shows it
+        player->setLensType(2);
+        page->LensCalibDialogChangePresetRadiusARadiusBStitchPos(nullptr, 2, 1.0, 1.0, 0.0);
+        EXPECT_EQ(page->view_output->currentMode().unfold, rebuilt ? 15 : 13);
+        if (rebuilt) {
+            EXPECT_EQ(page->view_output->currentMode().lensType, 3 + 2);
+        }
+        player->setLensType(0);
     }
 }
 
