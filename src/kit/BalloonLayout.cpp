@@ -70,7 +70,8 @@ BalloonChoice chooseBalloonLayout(int n, int mode) {
     if (n <= 9) {
         return {6, n};
     }
-    return {7, BalloonLayout::kMaxSlots};
+    // Ten or eleven items fill only that many of the twelve slots.
+    return {7, std::min(n, BalloonLayout::kMaxSlots)};
 }
 
 }  // namespace kit

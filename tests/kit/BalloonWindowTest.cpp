@@ -78,7 +78,7 @@ TEST_F(BalloonWindowTest, ChoosesTheLayoutByCountAndMode) {
         {5, 4, 4, QSize(170, 184), 5},   {6, 4, 4, QSize(170, 184), 6},
         {5, 2, 5, QSize(226, 132), 5},   {6, 0, 5, QSize(226, 132), 6},
         {7, 0, 6, QSize(170, 184), 7},   {9, 4, 6, QSize(170, 184), 9},
-        {13, 0, 7, QSize(221, 184), 12},
+        {10, 0, 7, QSize(221, 184), 10}, {13, 0, 7, QSize(221, 184), 12},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.count << " items, mode " << c.mode);
