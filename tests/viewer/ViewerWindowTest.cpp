@@ -23,6 +23,7 @@
 #include "ViewerTestSupport.h"
 #include "fixtures/CameraClips.h"
 #include "kit/AppDelegateSeam.h"
+#include "kit/BalloonLayout.h"
 #include "kit/KitStrings.h"
 #include "kit/ShellNotifications.h"
 #include "kit/ViewerNotifications.h"
@@ -632,6 +633,50 @@ TEST_F(ViewerWindowToolbarTest, MenusOpenCloseAndReplaceEachOther) {
     EXPECT_FALSE(balloon->isVisible());
 }
 
+// The unfold button twice closes its menu; path recording offers the reduced projection lists;
+// the front views' kinds only close.
+TEST_F(ViewerWindowToolbarTest, ProjectionMenuByKindAndPathRecording) {
+    window.show();
+    kit::BalloonWindow* balloon = page->balloon();
+    const auto shownItems = [&] {
+        int n = 0;
+        for (int i = 0; i < kit::BalloonLayout::kMaxSlots; ++i) {
+            n += balloon->button(i)->isHidden() ? 0 : 1;
+        }
+        return n;
+    };
+    const struct {
+        const char* file;
+        int whileRecording;
+    } kFiles[] = {{"square.jpg", 10}, {"dual.mp4", 3}};
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.file);
+        open(f.file);
+        page->btn_unfold->click();
+        ASSERT_TRUE(balloon->isVisible());
+        const int normal = shownItems();
+        page->btn_unfold->click();
+        EXPECT_FALSE(balloon->isVisible());
+        page->ViewerWindowOSDSetProc(page->overlay(), true);
+        page->btn_unfold->click();
+        ASSERT_TRUE(balloon->isVisible());
+        EXPECT_EQ(shownItems(), f.whileRecording);
+        EXPECT_LT(f.whileRecording, normal);
+        page->ViewerWindowOSDSetProc(page->overlay(), false);  // closes it
+        EXPECT_FALSE(balloon->isVisible());
+    }
+    for (const char* front : {"wide.jpg", "narrow.jpg"}) {
+        SCOPED_TRACE(front);
+        open(front);
+        page->btn_wb->click();
+        ASSERT_TRUE(balloon->isVisible());
+        page->btn_unfold->click();
+        EXPECT_FALSE(balloon->isVisible());
+        page->btn_view->click();
+        EXPECT_FALSE(balloon->isVisible());
+    }
+}
+
 TEST_F(ViewerWindowToolbarTest, ChoicesChangeTheViewRecord) {
     open("dual.mp4");
     EXPECT_TRUE(page->clickedButtonInBalloon(15));  // same group: the direction stays
@@ -704,13 +749,16 @@ TEST_F(ViewerWindowToolbarTest, NextFileClosesOnlyTheLensAndCinematicDialogs) {
     page->onBtnEffect();
     page->onBtnControl();
     page->onBtnLens();
+    page->onBtnCinemaEdit();
     ASSERT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorCustom));
     ASSERT_NE(page->lensCalibDialog(), nullptr);
     ASSERT_NE(page->rgbDialog(), nullptr);
+    ASSERT_FALSE(page->cinemaEditDialog()->panel()->isHidden());
     page->ViewerWindowOSDSelectNextFile(page->overlay(), nullptr);
     drainMainQueue();
     EXPECT_EQ(nexts, 1);
     EXPECT_EQ(page->lensCalibDialog(), nullptr);
+    EXPECT_TRUE(page->cinemaEditDialog()->panel()->isHidden());
     EXPECT_NE(page->effectDialog(), nullptr) << "next leaves the effect dialog open";
     EXPECT_NE(page->controlDialog(), nullptr);
     EXPECT_NE(page->rgbDialog(), nullptr);
