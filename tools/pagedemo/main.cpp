@@ -1,16 +1,25 @@
 // The main window's frame for looking at the shell: title bar, tab bar and content area in an
-// 800x600 frameless window, with five placeholder pages that the tabs switch.
-//   pagedemo [--page NAME] [--grab FILE.png]
-// "--page" brings that page forward first; "--grab" saves the frame as a PNG and exits.
+// 800x600 frameless window, with four placeholder pages and the real Stitch page (over a player
+// of its own) that the tabs switch.
+//   pagedemo [--page NAME] [--state empty|workspace|sync] [--grab FILE.png]
+// "--page" brings that page forward first (MultiWindow, ViewerWindow, WiFiWindow,
+// WiFiViewerWindow, StitchWindow); "--state" brings the Stitch page forward in that state:
+// empty as the tab opens it, workspace with two generated lens clips dropped on it, sync with
+// the sync pane unlocked and frame 5 of the second clip picked. "--grab" saves the frame as a
+// PNG and exits.
 
 #include <QApplication>
 #include <QPointF>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "StitchPageDemo.h"
 
 #include "kit/AppDelegateSeam.h"
 #include "kit/MainQueueQtExecutor.h"
@@ -21,6 +30,7 @@
 #include "kit/ShellNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "shell/MyMainScreen.h"
+#include "shell/MyTabBtn.h"
 #include "shell/MyTabView.h"
 #include "shell/MyTitleBar.h"
 
@@ -30,6 +40,8 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTitleHeight = 32;
 constexpr int kTabHeight = 28;
+constexpr const char* kStitchPage = "StitchWindow";
+constexpr size_t kStitchTabPosition = 2;  // Playback, Wi-Fi, Stitch
 
 // A page that shows its name on a colour of its own; its view is built on first access.
 class PlaceholderPage : public kit::MyViewController, public kit::ShellPane {
@@ -64,6 +76,21 @@ private:
     bool loaded_ = false;
 };
 
+// Clicks the tab at that place among the shown tabs, counted from the left.
+void clickTab(const shell::MyTabView& tabView, size_t position) {
+    std::vector<shell::MyTabBtn*> shown;
+    for (shell::MyTabBtn* tab : tabView.findChildren<shell::MyTabBtn*>()) {
+        if (tab->isVisible()) {
+            shown.push_back(tab);
+        }
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    if (position < shown.size()) {
+        shown[position]->click();
+    }
+}
+
 // Collects the pages' readiness reports, as the application delegate does.
 class DemoDelegate : public QObject, public kit::AppDelegateSeam {
 public:
@@ -73,6 +100,7 @@ public:
 
 struct Options {
     QString page;
+    QString state;
     QString grab;
 };
 
@@ -81,11 +109,21 @@ std::optional<Options> parseOptions(const QStringList& args) {
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--page" && i + 1 < args.size()) {
             options.page = args[++i];
+        } else if (args[i] == "--state" && i + 1 < args.size()) {
+            options.state = args[++i];
         } else if (args[i] == "--grab" && i + 1 < args.size()) {
             options.grab = args[++i];
         } else {
             return std::nullopt;
         }
+    }
+    if (!options.state.isEmpty()) {
+        // A state is the Stitch page's.
+        if (!StitchPageDemo::isState(options.state) ||
+            (!options.page.isEmpty() && options.page != kStitchPage)) {
+            return std::nullopt;
+        }
+        options.page = kStitchPage;
     }
     return options;
 }
@@ -97,7 +135,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("ZELMAR Sphere Studio");
     const auto options = parseOptions(QApplication::arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: pagedemo [--page NAME] [--grab FILE.png]\n");
+        std::fprintf(stderr,
+                     "usage: pagedemo [--page NAME] [--state empty|workspace|sync] "
+                     "[--grab FILE.png]\n");
         return 2;
     }
     kit::MainQueueQtExecutor::bind();
@@ -105,6 +145,8 @@ int main(int argc, char** argv) {
     DemoDelegate delegate;
     const kit::AppDelegateSeam::Installation installed(&delegate);
 
+    // Declared before the window, so it goes after it: the window owns the page it shows.
+    std::unique_ptr<StitchPageDemo> stitch;
     QWidget window(nullptr, Qt::FramelessWindowHint);
     window.setObjectName("MainWindow");
     window.resize(kWidth, kHeight);
@@ -124,7 +166,6 @@ int main(int argc, char** argv) {
         {"ViewerWindow", kit::kSubviewLoadedViewer, QColor(60, 42, 70)},
         {"WiFiWindow", kit::kSubviewLoadedCamera, QColor(30, 66, 52)},
         {"WiFiViewerWindow", kit::kSubviewLoadedCamera, QColor(70, 60, 30)},
-        {"StitchWindow", kit::kSubviewLoadedBrowser, QColor(74, 38, 38)},
     };
     for (const auto& page : kPages) {
         // Registration puts the page's view (the page itself) into the content area's care.
@@ -132,6 +173,8 @@ int main(int argc, char** argv) {
             page.id, new PlaceholderPage(page.id, page.bit, page.colour, mainScreen->size()),
             &delegate);
     }
+    stitch = std::make_unique<StitchPageDemo>(mainScreen->size());
+    mainScreen->setViewItemViewOwner(kStitchPage, stitch.get(), &delegate);
     mainScreen->setViewFocus("MultiWindow");
     if (!options->page.isEmpty() && !mainScreen->setViewFocus(options->page)) {
         std::fprintf(stderr, "pagedemo: no page named %s\n", qPrintable(options->page));
@@ -177,7 +220,13 @@ int main(int argc, char** argv) {
 
     window.show();
     int code = 0;
-    if (!options->grab.isEmpty()) {
+    if (!options->state.isEmpty()) {
+        // The Stitch tab pressed, as a person opens the page; then the page's own steps.
+        clickTab(*tabView, kStitchTabPosition);
+    }
+    if (!options->state.isEmpty() && !stitch->enter(options->state)) {
+        code = 1;
+    } else if (!options->grab.isEmpty()) {
         QApplication::processEvents();
         if (!window.grab().save(options->grab, "PNG")) {
             std::fprintf(stderr, "pagedemo: cannot write %s\n", qPrintable(options->grab));
