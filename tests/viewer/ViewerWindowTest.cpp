@@ -913,7 +913,81 @@ protected:
     }
     // The view's stabiliser switch, as its export replay reads it with no recorded path.
     bool viewStabilises() const { return page->view_output->execRecParam({0, 30}); }
+    // The view applies a colour-matching restart with its next frame: one frame takes up any
+    // pending one, the next shows whether a new one was asked for since.
+    void takeUpPendingColourMatching() {
+        page->view_output->SetPixelFrameTimeNo(frame_, {}, 0);
+        renderer().clear();
+    }
+    bool colourMatchingRestartsWithTheNextFrame() {
+        page->view_output->SetPixelFrameTimeNo(frame_, {}, 0);
+        const std::vector<std::string> calls = renderer().callsOf({"reset_color_matching"});
+        return std::find(calls.begin(), calls.end(), "reset_color_matching 1") != calls.end();
+    }
+    std::array<float, 2> rendererZoomAndPan() const {
+        ocvr_parameter_all_t r{};
+        EXPECT_NE(ocvr_get_param_all(page->view_output->renderer(), &r), 0);
+        return {r.zoom, r.pan};
+    }
+
+    const platform::PixelBufferRef frame_ = viewertest::quadrantFrame(64, 64);
 };
+
+// Resetting the recorded path drops it, brings the panorama's zoom back and closes the control,
+// effect and lens dialogs; playback's start and stop lock and free back, delete and export. Both
+// restart the colour matching.
+TEST_F(ViewerWindowAnswersTest, PathResetAndPlaybackAnswers) {
+    open("dual.mp4");
+    viewer::ViewerWindowOSD* osd = page->overlay();
+    viewer::StitchView* view = page->view_output;
+    ASSERT_TRUE(page->clickedButtonInBalloon(12));
+    page->ViewerWindowOSDSetProc(osd, true);
+    for (int i = 0; i < 4; ++i) {
+        view->SetPixelFrameTimeNo(frame_, platform::media::MediaTime{i, 30}, 0);
+    }
+    page->ViewerWindowOSDSetProc(osd, false);
+    ASSERT_GT(view->recordedPathLength(), 0u);
+    view->resetZoom();
+    const float defaultZoom = rendererZoomAndPan()[0];
+    view->setZoomAngle(defaultZoom + 7.0f);
+    page->onBtnEffect();
+    page->onBtnControl();
+    page->onBtnLens();
+    takeUpPendingColourMatching();
+    page->ViewerWindowOSDResetProc(osd, false);
+    EXPECT_EQ(view->recordedPathLength(), 0u);
+    EXPECT_FLOAT_EQ(rendererZoomAndPan()[0], defaultZoom);
+    EXPECT_EQ(page->effectDialog(), nullptr);
+    EXPECT_EQ(page->controlDialog(), nullptr);
+    EXPECT_EQ(page->lensCalibDialog(), nullptr);
+    EXPECT_TRUE(colourMatchingRestartsWithTheNextFrame());
+
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing);
+        takeUpPendingColourMatching();
+        page->ViewerWindowOSDSetPlaying(osd, playing);
+        EXPECT_EQ(page->btn_back->isEnabled(), !playing);
+        EXPECT_EQ(page->btn_del->isEnabled(), !playing);
+        EXPECT_EQ(page->btn_export->isEnabled(), !playing);
+        EXPECT_TRUE(colourMatchingRestartsWithTheNextFrame());
+    }
+}
+
+// Custom colour opens its dialog (which sets the view's gains itself); Sepia then closes it and
+// the view takes Sepia's preset, whatever gains the dialog held.
+TEST_F(ViewerWindowAnswersTest, SepiaAfterCustomClosesTheDialogAndAppliesThePreset) {
+    open("dual.mp4");
+    ASSERT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorCustom));
+    ASSERT_NE(page->rgbDialog(), nullptr);
+    renderer().clear();
+    ASSERT_TRUE(page->clickedButtonInBalloon(viewer::StitchView::kColorSepia));
+    EXPECT_EQ(page->rgbDialog(), nullptr);
+    const std::vector<std::string> applied = renderer().callsOf({"set_color", "set_saturation"});
+    renderer().clear();
+    page->view_output->setColorRGB(viewer::StitchView::kColorSepia, 1.3f, 0.7f, 1.1f);
+    EXPECT_EQ(applied, renderer().callsOf({"set_color", "set_saturation"}));
+    EXPECT_FALSE(applied.empty());
+}
 
 TEST_F(ViewerWindowAnswersTest, LevelCorrectionOnSingleLensProjectionsGivesTheIdentity) {
     const float identityQuat[4] = {1, 0, 0, 0};
@@ -1008,23 +1082,16 @@ TEST_F(ViewerWindowAnswersTest, OverlayCodesReachThePagesActions) {
         std::vector<std::string> posts{};
         bool colourMatchingRestarted = false;
     };
-    // The view applies a restart with its next frame; one frame first takes up any pending one.
-    const platform::PixelBufferRef frame = viewertest::quadrantFrame(64, 64);
     // Stopped playback puts the view's colour matching in its movie mode (a still's restarts on
     // every frame).
     page->ViewerWindowOSDSetPlaying(page->overlay(), false);
-    const auto restarted = [&] {
-        page->view_output->SetPixelFrameTimeNo(frame, {}, 0);
-        const std::vector<std::string> calls = renderer().callsOf({"reset_color_matching"});
-        return std::find(calls.begin(), calls.end(), "reset_color_matching 1") != calls.end();
-    };
     const auto seen = [&] {
         return Seen{menu(),
                     page->controlDialog() != nullptr,
                     page->effectDialog() != nullptr,
                     page->lensCalibDialog() != nullptr,
                     posts,
-                    restarted()};
+                    colourMatchingRestartsWithTheNextFrame()};
     };
     using Lists = viewer::ViewerBalloonLists;
     const struct {
@@ -1047,9 +1114,8 @@ TEST_F(ViewerWindowAnswersTest, OverlayCodesReachThePagesActions) {
         SCOPED_TRACE(c.code);
         page->msgChangedTAB();
         drainMainQueue();
-        page->view_output->SetPixelFrameTimeNo(frame, {}, 0);
+        takeUpPendingColourMatching();
         posts.clear();
-        renderer().clear();
         page->ViewerWindowOSDOnBtn(page->overlay(), c.code);
         const Seen got = seen();
         EXPECT_EQ(got.menu, c.expected.menu);
