@@ -1,5 +1,6 @@
 #include "media/MovieExportSession.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,20 @@ constexpr size_t kQueueFrames = 3;
 constexpr size_t kAudioBlocks = kQueueFrames + 3;
 // Sample frames a block is made for: a frame's worth at low frame rates plus a decoded packet.
 constexpr size_t kAudioBlockFrames = 8192;
+
+// The encoder's threads when the plan leaves them to the encoder. Its own default (one and a
+// half per core) is made for a machine it has to itself; during an export the page's renderer
+// runs on the same cores, so the extra threads only add frames in flight, each with its own
+// memory to fill (about 70 MB per thread at 3840 x 1920), and no speed.
+int exportEncoderThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        cores = CPU_COUNT(&set);
+    }
+    return std::max(2, cores * 3 / 4);
+}
 
 // Hidden, beside the target, with its extension so the writer picks the same container.
 std::string temporaryBeside(const std::string& target) {
@@ -95,6 +110,9 @@ Status MovieExportSession::prepare(MovieExportPlan plan) {
         }
     }
     plan_.writer.audio = plan_.audioSlot >= 0;
+    if (plan_.writer.encoderThreads <= 0) {
+        plan_.writer.encoderThreads = exportEncoderThreads();
+    }
     Log::format("url=%s", plan_.target.c_str());
     auto writer = std::make_unique<platform::media::MovieWriter>();
     const Status st = writer->start(temp_, plan_.writer);
