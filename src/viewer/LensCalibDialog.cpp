@@ -1,6 +1,8 @@
 #include "viewer/LensCalibDialog.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -39,8 +41,45 @@ namespace {
 
 // Rows placed inside their title bars, in the bar's coordinates.
 constexpr int kCaptionRows[] = {3, 6, 12};
-// The colour of the panel outside the background picture (the picture's own dark tone).
+// The colour of the panel outside the background picture when the picture cannot be read.
 const QColor kPanelColour(0x1A, 0x1D, 0x21);
+
+// The picture's own tones, so the panel around it continues the picture whatever the skin
+// draws: the body along its bottom edge, and the title strip (its tone and height) at its right
+// end, where no title text lies.
+struct PictureTones {
+    QColor body = kPanelColour;
+    QColor strip = kPanelColour;
+    int stripHeight = 0;
+};
+
+PictureTones pictureTones(const QPixmap& picture) {
+    PictureTones tones;
+    if (picture.width() < 32 || picture.height() < 32) {
+        return tones;
+    }
+    const QImage image = picture.toImage();
+    const auto opaque = [](QColor c) { return QColor(c.red(), c.green(), c.blue()); };
+    const QColor bottom = image.pixelColor(image.width() / 2, image.height() - 4);
+    if (bottom.alpha() == 0) {
+        return tones;
+    }
+    tones.body = opaque(bottom);
+    const int x = image.width() - 12;
+    const QColor top = image.pixelColor(x, 4);
+    if (top.alpha() == 0 || opaque(top) == tones.body) {
+        tones.strip = tones.body;
+        return tones;
+    }
+    tones.strip = opaque(top);
+    int y = 4;
+    while (y < image.height() / 2 && image.pixelColor(x, y) == top) {
+        ++y;
+    }
+    tones.stripHeight = y;
+    return tones;
+}
+
 const QColor kLightGrey = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
 
 constexpr int kRadiusStepsPerUnit = 1000;
@@ -76,6 +115,8 @@ LensCalibDialog::LensCalibDialog(std::shared_ptr<media::MyAVPlayer> p, const QRe
     view_panel = new kit::MyCustomView(panel());
     view_panel->setObjectName("view_panel");
     view_panel->lower();
+    view_strip = new kit::MyCustomView(view_panel);
+    view_strip->setObjectName("view_strip");
     QWidget* bg = view_bg;
     text_Effect = new kit::MyTextView(bg);
     bg_Preset = new kit::MyCustomView(bg);
@@ -127,7 +168,11 @@ QRect LensCalibDialog::panelRect() {
 
 void LensCalibDialog::awakeFromNib() {
     setupBackground();
-    view_panel->setBGColor(kPanelColour);
+    const PictureTones tones = pictureTones(view_bg->readImag());
+    view_panel->setBGColor(tones.body);
+    view_strip->setBGColor(tones.strip);
+    view_strip->setGeometry(0, 0, 0, tones.stripHeight);
+    view_strip->show();
     view_panel->show();
     for (kit::MyCustomView* bar : {bg_Preset.data(), bg_Radius.data(), bg_StitchPos.data()}) {
         bar->show();
@@ -176,6 +221,7 @@ void LensCalibDialog::awakeFromNib() {
                              QSizeF(whole.size())));
     view_panel->setGeometry(whole);
     view_panel->lower();
+    view_strip->resize(whole.width(), view_strip->height());
     for (QWidget* outside :
          {static_cast<QWidget*>(btn_OpticalFlow), static_cast<QWidget*>(text_OpticalFlow),
           static_cast<QWidget*>(btn_cancel)}) {

@@ -64,6 +64,7 @@ public:
     void setWindowPosition(const QPoint& origin);
 
     QPointer<kit::MyCustomView> view_panel;  // the whole panel in the background colour
+    QPointer<kit::MyCustomView> view_strip;  // the title strip continued to the panel's edge
     QPointer<kit::MyTextView> text_Effect;
     QPointer<kit::MyCustomView> bg_Preset;
     QPointer<kit::MyTextView> text_Preset;
