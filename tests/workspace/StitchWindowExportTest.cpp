@@ -2,11 +2,7 @@
 // preview's 360 view: a whole movie export, a cancel in the progress panel, the rule that only
 // this page's own confirmed export counts, and a still pair.
 
-#include <QComboBox>
-
-#include "../platform/media/MediaTestSupport.h"
 #include "StitchWindowSupport.h"
-#include "kit/FileChooser.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
 #include "media/MyAVPlayerNotifications.h"
@@ -16,17 +12,8 @@ namespace {
 using platform::media::testing::haveTool;
 using platform::media::testing::toolOutput;
 
-class StitchWindowExportTest : public stitchtest::StitchWindowFixture {
+class StitchWindowExportTest : public stitchtest::StitchExportFixture {
 protected:
-    void SetUp() override {
-        StitchWindowFixture::SetUp();
-        kit::FileChooser::setScriptForTesting(
-            [this](const kit::FileChooser::Request&) { return QStringList{out}; });
-    }
-    void TearDown() override {
-        kit::FileChooser::setScriptForTesting({});
-        StitchWindowFixture::TearDown();
-    }
     void openLargeClips(double seconds) {
         const QString a = QString::fromStdString(
             playertest::cameraMovie(dir, "la.mp4", 1440, 1440, seconds, true));
@@ -34,29 +21,6 @@ protected:
             playertest::cameraMovie(dir, "lb.mp4", 1440, 1440, seconds, true));
         openClips(a, b);
     }
-    // The movie dialog answered with 1920 x 960 into `out`; `after` runs once OK was pressed.
-    void answerMovieDialog(std::function<void()> after = {}) {
-        answers.outputDialogs.push_back([this, after](kit::MyCustomPanel* p) {
-            auto* sizes = p->findChild<QComboBox*>("cmb_OutputSize");
-            ASSERT_NE(sizes, nullptr);
-            const int row = sizes->findText("1920 x  960");
-            ASSERT_GE(row, 0);
-            sizes->setCurrentIndex(row);
-            emit sizes->activated(row);
-            p->findChild<kit::MyButton*>("btn_Path")->click();
-            p->findChild<kit::MyButton*>("btn_OK")->click();
-            if (after) {
-                after();
-            }
-        });
-    }
-    // Presses the progress panel's main button.
-    void pressPanel() {
-        ASSERT_NE(page->progressPanel(), nullptr);
-        page->progressPanel()->btn_cancel->click();
-    }
-
-    QString out = file("out.mp4");
 };
 
 TEST_F(StitchWindowExportTest, AnExportWithNoInputWarns) {
@@ -74,23 +38,11 @@ TEST_F(StitchWindowExportTest, AWholeExportWritesEveryFrameOfTheTrimRangeOnce) {
     ASSERT_EQ(answers.outputDialogsSeen, std::vector<QString>{"StitchOutputDialog"});
     ASSERT_NE(page->progressPanel(), nullptr);
     EXPECT_EQ(page->progressPanel()->type(), workspace::StitchWindow::kPanelExport);
-    ASSERT_TRUE(kittest::waitUntil(
-        [&] {
-            return page->exportOutcome().state() == workspace::StitchExportOutcome::State::Stopped;
-        },
-        240000));
-    player->waitForRec();
-    kittest::pump();
-    pressPanel();
-    ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+    finishExport();
     EXPECT_FALSE(page->syncHolder()->isHidden());
     EXPECT_TRUE(answers.warnings.empty());
 
-    if (haveTool("ffprobe")) {
-        const std::string probe = toolOutput(
-            "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-            "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
-            out.toStdString() + "'");
+    if (const std::string probe = probeVideo(); !probe.empty()) {
         EXPECT_EQ(probe.rfind("h264,1920,960,10", 0), 0u) << probe;
     }
     EXPECT_NE(stitchtest::readBytes(out).find("GSpherical"), std::string::npos);

@@ -4,16 +4,12 @@
 // clips show their frame index in the middle of each lens, where the stitch keeps it, so the
 // output tells which frame of each clip went into each of its frames.
 
-#include <QComboBox>
-
 #include <cmath>
 #include <optional>
 #include <vector>
 
-#include "../platform/media/MediaTestSupport.h"
 #include "FrameStripInput.h"
 #include "StitchWindowSupport.h"
-#include "kit/FileChooser.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/media/VideoFrameReader.h"
 #include "renderer/ocvr.h"
@@ -25,9 +21,6 @@
 #include "workspace/StitchSyncWindow.h"
 
 namespace {
-
-using platform::media::testing::haveTool;
-using platform::media::testing::toolOutput;
 
 constexpr int kOutWidth = 1920;
 constexpr int kOutHeight = 960;
@@ -71,18 +64,8 @@ std::optional<int> stitchedIndex(const platform::PixelBufferRef& frame, int lens
     return index;
 }
 
-class StitchWindowJobTest : public stitchtest::StitchWindowFixture {
+class StitchWindowJobTest : public stitchtest::StitchExportFixture {
 protected:
-    void SetUp() override {
-        StitchWindowFixture::SetUp();
-        kit::FileChooser::setScriptForTesting(
-            [this](const kit::FileChooser::Request&) { return QStringList{out}; });
-    }
-    void TearDown() override {
-        kit::FileChooser::setScriptForTesting({});
-        StitchWindowFixture::TearDown();
-    }
-
     // A 3 s lens clip of 960 x 960 whose sound has a loud burst at `burstAt`.
     QString burstClip(const std::string& name, double burstAt) {
         fixtures::ClipRecipe recipe;
@@ -101,8 +84,6 @@ protected:
         ASSERT_TRUE(button->isVisible() && button->isEnabled());
         kittest::click(button, QPointF(button->rect().center()));
     }
-
-    QString out = file("job.mp4");
 };
 
 TEST_F(StitchWindowJobTest, AlignPickCalibrateExportSaveAndReopen) {
@@ -155,35 +136,12 @@ TEST_F(StitchWindowJobTest, AlignPickCalibrateExportSaveAndReopen) {
     // The export of 0.2 s to 0.5 s at 1920 x 960 through the output dialog.
     player->setTrimingStart(0.2);
     player->setTrimingEnd(0.5);
-    answers.outputDialogs.push_back([](kit::MyCustomPanel* p) {
-        auto* sizes = p->findChild<QComboBox*>("cmb_OutputSize");
-        ASSERT_NE(sizes, nullptr);
-        const int row = sizes->findText("1920 x  960");
-        ASSERT_GE(row, 0);
-        sizes->setCurrentIndex(row);
-        emit sizes->activated(row);
-        p->findChild<kit::MyButton*>("btn_Path")->click();
-        p->findChild<kit::MyButton*>("btn_OK")->click();
-    });
+    answerMovieDialog();
     clickButton(page->previewPane()->controls.btn_output);
     ASSERT_EQ(answers.outputDialogsSeen, std::vector<QString>{"StitchOutputDialog"});
-    ASSERT_TRUE(kittest::waitUntil(
-        [&] {
-            return page->exportOutcome().state() == workspace::StitchExportOutcome::State::Stopped;
-        },
-        240000));
-    player->waitForRec();
-    kittest::pump();
-    ASSERT_NE(page->progressPanel(), nullptr);
-    page->progressPanel()->btn_cancel->click();
-    ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+    finishExport();
     EXPECT_TRUE(answers.warnings.empty());
-
-    if (haveTool("ffprobe")) {
-        const std::string probe = toolOutput(
-            "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-            "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
-            out.toStdString() + "'");
+    if (const std::string probe = probeVideo(); !probe.empty()) {
         EXPECT_EQ(probe.rfind("h264,1920,960,10", 0), 0u) << probe;
     }
     EXPECT_NE(stitchtest::readBytes(out).find("GSpherical"), std::string::npos);
@@ -213,10 +171,7 @@ TEST_F(StitchWindowJobTest, AlignPickCalibrateExportSaveAndReopen) {
     const QString project = file("job.QXVR");
     ASSERT_TRUE(saveAs(project));
     ASSERT_TRUE(page->onBtnExit(nullptr));
-    page->openProject(project);
-    ASSERT_TRUE(
-        kittest::waitUntil([&] { return page->isWorkspaceShown() && !page->isOpening(); }, 10000));
-    settle();
+    reopen(project);
     EXPECT_EQ(player->getStartFrame(1) - player->getStartFrame(0), offset);
     EXPECT_NEAR(player->getRoll(0), roll, 1e-3);
     EXPECT_DOUBLE_EQ(player->getTrimingStart(), 0.2);

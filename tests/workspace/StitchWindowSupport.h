@@ -1,9 +1,11 @@
 #pragma once
 // Fixtures of the Stitch page's tests: the real page over a shared player, two generated
 // dual-lens clips, and an answerer for the page's modal runs (the source-file dialog, the file
-// panels, the save question and the warnings), which keeps what each run showed.
+// panels, the save question and the warnings), which keeps what each run showed; and the same
+// with an export's output file.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,6 +25,9 @@
 
 #include "../kit/KitTestSupport.h"
 #include "../media/PlayerClips.h"
+#include "../platform/media/MediaTestSupport.h"
+#include "kit/FileChooser.h"
+#include "kit/MaskController.h"
 #include "kit/MyButton.h"
 #include "kit/MyCustomPanel.h"
 #include "kit/ShellNotifications.h"
@@ -224,6 +229,13 @@ protected:
         settle();
     }
     void openClips() { openClips(clipA, clipB); }
+    // Opens a saved project through the page; waits for the open sequence's end.
+    void reopen(const QString& project) {
+        page->openProject(project);
+        ASSERT_TRUE(kittest::waitUntil(
+            [&] { return page->isWorkspaceShown() && !page->isOpening(); }, 10000));
+        settle();
+    }
     // Lets queued open reports and layouts run.
     void settle() {
         ASSERT_TRUE(kittest::waitUntil(
@@ -249,6 +261,68 @@ protected:
     ModalAnswers answers{page};
     QString clipA;
     QString clipB;
+};
+
+// The page's exports: the output file's panel answers `out`.
+class StitchExportFixture : public StitchWindowFixture {
+protected:
+    void SetUp() override {
+        StitchWindowFixture::SetUp();
+        kit::FileChooser::setScriptForTesting(
+            [this](const kit::FileChooser::Request&) { return QStringList{out}; });
+    }
+    void TearDown() override {
+        kit::FileChooser::setScriptForTesting({});
+        StitchWindowFixture::TearDown();
+    }
+    // The movie dialog answered with 1920 x 960 into `out`; `after` runs once OK was pressed.
+    void answerMovieDialog(std::function<void()> after = {}) {
+        answers.outputDialogs.push_back([this, after](kit::MyCustomPanel* p) {
+            auto* sizes = p->findChild<QComboBox*>("cmb_OutputSize");
+            ASSERT_NE(sizes, nullptr);
+            const int row = sizes->findText("1920 x  960");
+            ASSERT_GE(row, 0);
+            sizes->setCurrentIndex(row);
+            emit sizes->activated(row);
+            p->findChild<kit::MyButton*>("btn_Path")->click();
+            p->findChild<kit::MyButton*>("btn_OK")->click();
+            if (after) {
+                after();
+            }
+        });
+    }
+    // Presses the progress panel's main button.
+    void pressPanel() {
+        ASSERT_NE(page->progressPanel(), nullptr);
+        page->progressPanel()->btn_cancel->click();
+    }
+    // Waits for the export's end and confirms the finished panel.
+    void finishExport() {
+        ASSERT_TRUE(kittest::waitUntil(
+            [&] {
+                return page->exportOutcome().state() ==
+                       workspace::StitchExportOutcome::State::Stopped;
+            },
+            240000));
+        player->waitForRec();
+        kittest::pump();
+        pressPanel();
+        ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+    }
+    // ffprobe's "codec,width,height,frames" of the output's video; "" without the tool.
+    std::string probeVideo() const {
+        using platform::media::testing::haveTool;
+        using platform::media::testing::toolOutput;
+        if (!haveTool("ffprobe")) {
+            return {};
+        }
+        return toolOutput(
+            "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+            "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
+            out.toStdString() + "'");
+    }
+
+    QString out = file("out.mp4");
 };
 
 }  // namespace stitchtest

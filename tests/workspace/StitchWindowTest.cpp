@@ -193,10 +193,7 @@ TEST_F(StitchWindowTest, SavedOffsetsTrimCalibrationAndOutputSurviveTheRoundTrip
     ASSERT_TRUE(saveAs(project));
     ASSERT_TRUE(page->onBtnExit(nullptr));
 
-    page->openProject(project);
-    ASSERT_TRUE(
-        kittest::waitUntil([&] { return page->isWorkspaceShown() && !page->isOpening(); }, 10000));
-    settle();
+    reopen(project);
     EXPECT_NEAR(player->getStart(1), start1, 1e-3);
     EXPECT_DOUBLE_EQ(player->getTrimingStart(), 0.5);
     EXPECT_DOUBLE_EQ(player->getTrimingEnd(), 1.5);
