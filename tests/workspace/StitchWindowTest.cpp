@@ -146,6 +146,26 @@ TEST_F(StitchWindowTest, SaveRefusesAProjectWithoutInputAndKeepsTheFile) {
     player->setFileCount(2);
 }
 
+TEST_F(StitchWindowTest, AWriteThatCannotLandWarnsAndKeepsTheTitle) {
+    openClips();
+    ASSERT_TRUE(QDir(QString::fromStdString(dir.path())).mkdir("p"));
+    ASSERT_TRUE(saveAs(file("p/job.QXVR")));
+    const std::string saved = readBytes(file("p/job.QXVR"));
+    // The project's folder moves away and a file takes its name: the next write cannot land.
+    ASSERT_TRUE(QDir().rename(file("p"), file("moved")));
+    {
+        std::ofstream blocker(file("p").toStdString());
+        blocker << "not a folder";
+    }
+    ProjectNames names(page);
+    ASSERT_TRUE(player->setStartFrame(1, 3));
+    EXPECT_FALSE(page->onBtnSave(nullptr));
+    EXPECT_TRUE(answers.warned(kit::KitStrings::localized("STR_Save_Failed")));
+    EXPECT_EQ(names.posts, 0) << "the title keeps the saved project's name";
+    EXPECT_EQ(readBytes(file("moved/job.QXVR")), saved);
+    EXPECT_EQ(readBytes(file("p")), "not a folder");
+}
+
 TEST_F(StitchWindowTest, SaveAsAppendsTheSuffixAndProposesTheProjectsName) {
     openClips();
     ProjectNames names(page);
