@@ -4,7 +4,9 @@
 // run. Prints one line: frames, frames per second of each, the ratio, and the peak memory of
 // each (ours: this process's high-water mark over the export; ffmpeg's: its child's maximum),
 // then where our time goes and the CPU time of each side (user + system, all threads), which
-// holds better than the wall time on a machine shared with other work.
+// holds better than the wall time on a machine shared with other work. A last line runs ffmpeg
+// again at the mean bit rate of our movie: the export's bit rate is fixed by the output size,
+// ffmpeg's default (constant quality) spends fewer bits, and the encoder's work grows with them.
 //   player-export-bench [--clip FILE] [--frames N] [--size WxH] [--mode M] [--camera-type T]
 //                       [--effect E] [--work DIR]
 // Without --clip a 3840 x 1920 dual-fisheye clip of N frames (default 90) is made with ffmpeg.
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +253,7 @@ int main(int argc, char** argv) {
     double oursSeconds = 0, oursPeak = 0, oursCpu = 0;
     int rendered = 0, failures = 0;
     double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
+    double durationSeconds = 0;
     {
         media::MyAVPlayer player;
         if (!player.openFileIndex(clip, 0)) {
@@ -261,7 +265,8 @@ int main(int argc, char** argv) {
         player.setOutputSize(sizeIndex);
         player.setOutputAudio(0);
         player.setTrimingStart(0);
-        player.setTrimingEnd(player.getDuration(0));
+        durationSeconds = player.getDuration(0);
+        player.setTrimingEnd(durationSeconds);
         auto delegate = std::make_shared<RenderingDelegate>(handle, o.width, o.height);
         player.setDelegate(delegate);
         resetHighWater();
@@ -296,6 +301,15 @@ int main(int argc, char** argv) {
                              " -c:v libx264 -preset veryfast -an " + theirs;
     const int ffmpegStatus = run(v360, &theirsPeak, &theirsSeconds, &theirsCpu);
     std::error_code ec;
+    const auto oursBytes = std::filesystem::file_size(ours, ec);
+    const double oursBitRate =
+        !ec && durationSeconds > 0 ? 8.0 * static_cast<double>(oursBytes) / durationSeconds : 0.0;
+    double sameRateSeconds = 0, sameRateCpu = 0;
+    int sameRateStatus = -1;
+    if (oursBitRate > 0) {
+        sameRateStatus = run(v360 + " -b:v " + std::to_string(std::llround(oursBitRate)), nullptr,
+                             &sameRateSeconds, &sameRateCpu);
+    }
     std::filesystem::remove(ours, ec);
     std::filesystem::remove(theirs, ec);
     if (o.clip.empty()) {
@@ -314,8 +328,8 @@ int main(int argc, char** argv) {
         o.width, o.height, rendered, oursFps, oursPeak, theirsFps, theirsPeak, oursFps / theirsFps,
         failures ? " (renders failed)" : "");
     // Where our time goes: the export's preparation, the wait for the first frame (decoding), the
-    // first render (programs built) and the steady render (upload, passes, read-back) of the later
-    // frames.
+    // first render (targets and programs made, their memory touched the first time) and the
+    // steady render (upload, passes, read-back) of the later frames.
     std::printf(
         "    prepared in %.2f s, first frame after %.2f s, first render %.2f s, render %.1f ms per "
         "frame\n",
@@ -326,5 +340,12 @@ int main(int argc, char** argv) {
         "%.2f\n",
         oursCpu, 1000.0 * oursCpu / rendered, theirsCpu, 1000.0 * theirsCpu / rendered,
         oursCpu > 0 ? theirsCpu / oursCpu : 0.0);
+    if (sameRateStatus == 0 && sameRateSeconds > 0) {
+        std::printf(
+            "    ffmpeg at our mean bit rate (%.1f Mbit/s): %.2f fps, CPU %.1f s; ratio %.2f, CPU "
+            "ratio %.2f\n",
+            oursBitRate / 1e6, rendered / sameRateSeconds, sameRateCpu,
+            oursFps / (rendered / sameRateSeconds), oursCpu > 0 ? sameRateCpu / oursCpu : 0.0);
+    }
     return 0;
 }
