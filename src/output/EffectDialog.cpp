@@ -141,8 +141,9 @@ void EffectDialog::awakeFromNib() {
     setupLabel(text_Blending, 12, localizedText("STR_Blending"), false, 12, grey, 0);
     setupLabel(text_Smooth, 14, localizedText("STR_Smooth"), false, 12, black, 0);
     setupLabel(text_Sharp, 16, localizedText("STR_Sharp"), false, 12, black, 0);
-    setupTitledButton(btn_default, 22, "STR_Reset", true);
-    setupTitledButton(btn_OK, 23, "STR_OK", false);
+    // Black titles on these light buttons, white under the mouse.
+    setupTitledButton(btn_default, 22, "STR_Reset", true, QColor(Qt::black));
+    setupTitledButton(btn_OK, 23, "STR_OK", false, QColor(Qt::black));
     setupCornerCross(btn_cancel, 24);
     btn_cancel->move(kClosePosition);
 

@@ -82,11 +82,11 @@ void FloatingDialogBase::setupLabel(kit::MyTextView* label, int row, const QStri
 }
 
 void FloatingDialogBase::setupTitledButton(kit::MyButton* button, int row, const QString& key,
-                                           bool fitTitle) const {
+                                           bool fitTitle, const QColor& titleColour) const {
     const QString title = kit::KitStrings::localized(key);
     button->setMyCtrlButtonStrFontFontsizeColor(
         layout->getImageNeme(row), title, kit::MyFont::sharedMyFont().getFontRegular(),
-        fitTitle ? titleFontSize(title) : 14.0, QColor(Qt::white));
+        fitTitle ? titleFontSize(title) : 14.0, titleColour);
     button->setColorMouseOver(QColor(Qt::white));
     button->setEnabled(true);
     placeControl(button, row);

@@ -5,6 +5,7 @@
 // The controls are made with the dialog; the load routine runs when the dialog is first shown.
 // The dialog never closes itself: its delegate closes it. Main thread only.
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -81,9 +82,10 @@ protected:
     void setupBackground();
     void setupLabel(kit::MyTextView* label, int row, const QString& text, bool bold,
                     double fontSize, const QColor& colour, int alignment) const;
-    // A skinned button with a localised title in white, hover title white, enabled; `fitTitle`
-    // lets a long title shrink.
-    void setupTitledButton(kit::MyButton* button, int row, const QString& key, bool fitTitle) const;
+    // A skinned button with a localised title (white unless given), hover title white, enabled;
+    // `fitTitle` lets a long title shrink.
+    void setupTitledButton(kit::MyButton* button, int row, const QString& key, bool fitTitle,
+                           const QColor& titleColour = QColor(Qt::white)) const;
     void setupCornerCross(kit::MyButton* button, int row) const;
     void placeControl(QWidget* control, int row) const;
     // The panel's frame from row 0, left of the owner and kept on the owner's screen.

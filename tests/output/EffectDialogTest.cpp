@@ -5,6 +5,7 @@
 
 #include "output/EffectDialog.h"
 
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -325,6 +326,22 @@ TEST_F(EffectDialogTest, StandsLeftOfTheOwnerAndNeverOffTheScreensLeft) {
     EXPECT_EQ(atEdge->panel()->x(), 0);
     atEdge->setWindowPosition(QPoint(40, 50));
     EXPECT_EQ(atEdge->panel()->pos(), QPoint(40, 50));
+}
+
+TEST_F(EffectDialogTest, ResetAndOkTitlesAreDarkOnTheirLightButtons) {
+    auto d = open(player);
+    for (QWidget* button : std::initializer_list<QWidget*>{d->btn_default, d->btn_OK}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QImage picture = button->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                dark += qGray(picture.pixel(x, y)) < 80 ? 1 : 0;
+            }
+        }
+        // The title's strokes; the skin itself has no dark pixels inside its border.
+        EXPECT_GT(dark, 20);
+    }
 }
 
 }  // namespace
