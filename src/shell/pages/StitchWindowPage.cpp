@@ -38,10 +38,11 @@ void StitchWindowPage::moveWindow() {
 }
 
 void StitchWindowPage::setPlayer(media::MyAVPlayer* player) {
-    if (!page_ || player == nullptr || player == player_) {
+    if (!page_ || player == nullptr) {
         return;
     }
-    player_ = player;
+    // Every call, also with the same player: the other pages take the shared player's export
+    // delegate and frame view when they are given it, and the Stitch tab takes them back here.
     // The shell owns the player for the life of the pages: the page only borrows it.
     page_->setPlayer(std::shared_ptr<media::MyAVPlayer>(player, [](media::MyAVPlayer*) {}));
 }

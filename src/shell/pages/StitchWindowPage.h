@@ -24,7 +24,6 @@ public:
 
 private:
     QPointer<workspace::StitchWindow> page_;
-    media::MyAVPlayer* player_ = nullptr;
 };
 
 }  // namespace shell
