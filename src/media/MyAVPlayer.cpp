@@ -193,6 +193,27 @@ void MyAVPlayer::deallocPlayerModule(int slot) {
     s.currentPos = 0;
 }
 
+void MyAVPlayer::storeFileInfo(int slot, const dv_file_info& info) {
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    slots_[slot].fileInfo = info;
+    // The caller frees the gyro buffers it read.
+    slots_[slot].fileInfo.GyroBuffer = nullptr;
+    slots_[slot].fileInfo.PoseOffsetBuffer = nullptr;
+}
+
+void MyAVPlayer::clearFileInfo(int slot) {
+    std::lock_guard<std::mutex> lock(slotMutex_);
+    dv_file_info& info = slots_[slot].fileInfo;
+    info.Width = 0;
+    info.Height = 0;
+    info.UnfoldMode = 0;
+    info.Direction = 0;
+    info.IsQX212 = 0;
+    info.UseEIS = 0;
+    info.TimeScale = 0;
+    info.TimeDuration = 0;
+}
+
 bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
     if (!validSlot(slot)) {
         return false;
@@ -224,10 +245,11 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
         if (panorama) {
             releaseProjectFile();
         }
-        s.fileInfo = info;
+        dv_file_info stored = info;
         if (panorama) {
-            s.fileInfo.UnfoldMode = kStitchedPanoramaUnfold;
+            stored.UnfoldMode = kStitchedPanoramaUnfold;
         }
+        storeFileInfo(slot, stored);
         const float fps = info.TimeDuration != 0
                               ? static_cast<float>(static_cast<double>(info.TimeScale) /
                                                    static_cast<double>(info.TimeDuration))
@@ -241,18 +263,9 @@ bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
         s.url = url;
         setBlending(!panorama);
     } else {
-        s.fileInfo.Width = 0;
-        s.fileInfo.Height = 0;
-        s.fileInfo.UnfoldMode = 0;
-        s.fileInfo.Direction = 0;
-        s.fileInfo.IsQX212 = 0;
-        s.fileInfo.UseEIS = 0;
-        s.fileInfo.TimeScale = 0;
-        s.fileInfo.TimeDuration = 0;
+        clearFileInfo(slot);
     }
     DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-    s.fileInfo.GyroBuffer = nullptr;
-    s.fileInfo.PoseOffsetBuffer = nullptr;
     if (PlayerEnvironment::current()->needsPauseWhileOpening()) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
@@ -327,14 +340,7 @@ bool MyAVPlayer::openImageIndex(const std::string& path, int slot) {
         return false;
     }
     if (info.IsQX212 == 0) {
-        s.fileInfo.Width = 0;
-        s.fileInfo.Height = 0;
-        s.fileInfo.UnfoldMode = 0;
-        s.fileInfo.Direction = 0;
-        s.fileInfo.IsQX212 = 0;
-        s.fileInfo.UseEIS = 0;
-        s.fileInfo.TimeScale = 0;
-        s.fileInfo.TimeDuration = 0;
+        clearFileInfo(slot);
         DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
         return false;
     }
@@ -342,12 +348,10 @@ bool MyAVPlayer::openImageIndex(const std::string& path, int slot) {
         releaseProjectFile();
     }
     setBlending(info.Width == info.Height);
-    s.fileInfo = info;
+    storeFileInfo(slot, info);
     s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
         info.GyroBuffer, static_cast<size_t>(info.GyroBufferSize), info.IsQX212, 1.0f, nullptr, 0);
     DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-    s.fileInfo.GyroBuffer = nullptr;
-    s.fileInfo.PoseOffsetBuffer = nullptr;
 
     platform::media::JpegDecoder decoder;
     PixelBufferRef image;
@@ -647,7 +651,11 @@ void MyAVPlayer::postNotificationBufTime(int slot, const PixelBufferRef& buffer,
 
 void MyAVPlayer::deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer,
                          MediaTime time) {
-    const bool preview = slots_[0].fileInfo.UnfoldMode != kStitchedPanoramaUnfold;
+    bool preview = false;
+    {
+        std::lock_guard<std::mutex> lock(slotMutex_);
+        preview = slots_[0].fileInfo.UnfoldMode != kStitchedPanoramaUnfold;
+    }
     delivery.deliver(this, slot, buffer, time, preview);
 }
 

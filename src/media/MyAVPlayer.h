@@ -232,6 +232,10 @@ private:
 
     static bool validSlot(int slot) { return slot == 0 || slot == 1; }
     void observeEnd(int slot);
+    // Writes of a slot's file information take the slot lock: the display link's thread reads
+    // slot 0's unfold mode for every frame it delivers, also while slot 0 is opened anew.
+    void storeFileInfo(int slot, const dv_file_info& info);
+    void clearFileInfo(int slot);
     // The display link's thread has its own delivery records; other callers use the others.
     void deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer, MediaTime time);
     void playerItemDidPlayToEndTime(int slot, MediaTime endTime);
@@ -244,7 +248,8 @@ private:
 
     Slot slots_[2];
     std::atomic<uint64_t> openSerial_[2] = {0, 0};
-    // Guards the slots' playback items and still buffers against the display-link thread.
+    // Guards the slots' playback items, still buffers and file information against the
+    // display-link thread.
     mutable std::mutex slotMutex_;
     bool stillFailed_ = false;
     std::string defaultURL_;

@@ -307,5 +307,38 @@ TEST_F(MyAVPlayerTest, CommonDurationAndSeekStepsOfTwoLongSlots) {
     EXPECT_TRUE(player.seekToTimeTimeToleranceBeforeToleranceAfter(0, 2200.0, 2200.0, 2200.0));
 }
 
+// The display link delivers slot 1's frames while the main thread opens slot 0 anew; whether
+// frames get previews depends on slot 0's file, which the reopen rewrites (checked by TSan).
+TEST_F(MyAVPlayerTest, ReopeningSlotZeroWhileSlotOneIsDeliveredKeepsItsPreviewsComing) {
+    const std::string playing = playertest::cameraMovie(dir, "playing.mp4", 256, 256, 12.0);
+    const std::string first = playertest::cameraMovie(dir, "first.mp4", 256, 256, 1.0);
+    const std::string second = playertest::cameraMovie(dir, "second.mp4", 320, 320, 1.0);
+    MyAVPlayer player;
+    std::atomic<int> previews{0};
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        MSG_MyAVPlayerImage, &player, [&](const platform::Notification& n) {
+            if (n.userInfo.get(key::kNo).toInt() == 1) {
+                previews.fetch_add(1);
+            }
+        });
+    Recorder rec(&player);
+    ASSERT_TRUE(player.openFileIndex(playing, 1));
+    ASSERT_TRUE(player.openFileIndex(first, 0));
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerOpen) == 2; }));
+    player.setRateRate(1, 1.0f);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const bool odd = round % 2 == 1;
+        ASSERT_TRUE(player.openFileIndex(odd ? first : second, 0));
+        EXPECT_EQ(player.getWidth(0), odd ? 256 : 320);
+        EXPECT_NE(player.getUnfoldMode(0), MyAVPlayer::kStitchedPanoramaUnfold);
+        const int before = previews.load();
+        // A seek gives slot 1 a new frame however far its playback fell behind.
+        ASSERT_TRUE(player.seekToStart(1));
+        ASSERT_TRUE(pumpUntil([&] { return previews.load() > before; }));
+    }
+    player.setRateRate(1, 0.0f);
+}
+
 }  // namespace
 }  // namespace media
