@@ -154,27 +154,24 @@ QString StitchSourceWindow::fileNameOf(int slot) const {
     return QFileInfo(QString::fromStdString(p->getFileURL(slot))).fileName();
 }
 
+// The player's slots are the main thread's, and it posts from its queue and its display link's
+// thread: the player is read only after the hop.
 void StitchSourceWindow::updateOpen() {
-    const auto p = playerNow();
-    const bool both = p && p->isAudio(0) && p->isAudio(1);
-    kit::runOnMainThread(this, [both](StitchSourceWindow* self) {
+    kit::runOnMainThread(this, [](StitchSourceWindow* self) {
+        const auto p = self->playerNow();
+        const bool both = p && p->isAudio(0) && p->isAudio(1);
         self->btn_Audio->setEnabled(both);
         self->btn_Audio->setVisible(both);
     });
 }
 
 void StitchSourceWindow::updateInfo(int slot) {
-    const QString name = fileNameOf(slot);
-    kit::runOnMainThread(this, [slot, name](StitchSourceWindow* self) {
-        self->fileName(slot)->setMyTextViewText(name);
+    kit::runOnMainThread(this, [slot](StitchSourceWindow* self) {
+        self->fileName(slot)->setMyTextViewText(self->fileNameOf(slot));
     });
 }
 
 void StitchSourceWindow::updateImage(int slot, platform::PixelBufferRef image) {
-    const auto p = playerNow();
-    if (p && p->getUnfoldMode(0) == media::MyAVPlayer::kStitchedPanoramaUnfold) {
-        return;
-    }
     if (!mailbox_.offer(slot, std::move(image))) {
         return;  // an update already waits; it will show this newer frame
     }
@@ -187,6 +184,10 @@ void StitchSourceWindow::updateImage(int slot, platform::PixelBufferRef image) {
 
 void StitchSourceWindow::showThumbnail(int slot) {
     const platform::PixelBufferRef image = mailbox_.take(slot);
+    const auto p = playerNow();
+    if (p && p->getUnfoldMode(0) == media::MyAVPlayer::kStitchedPanoramaUnfold) {
+        return;
+    }
     ++thumbnailUpdates_;
     fileName(slot)->setMyTextViewText(fileNameOf(slot));
     kit::MyCustomView* view = thumbnail(slot);
