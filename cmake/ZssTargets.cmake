@@ -11,7 +11,8 @@ endfunction()
 
 # The thread-heavy suites (core threads and queues, the camera link, the playback item's teardown,
 # the player, live view, the view's lock between the main and export threads, the cinematic
-# path's export-thread hook): the ThreadSanitizer tree builds only these
+# path's export-thread hook, the Stitch panes over the real player: the frame strip's worker
+# and the preview's export): the ThreadSanitizer tree builds only these
 # (target thread_suites) and runs what it built.
 set(ZSS_THREAD_SUITES
     platform_core_tests platform_display_link_tests platform_media_shutdown_tests
@@ -19,7 +20,8 @@ set(ZSS_THREAD_SUITES
     camera_files_net_tests
     media_player_tests media_player_export_tests
     camera_liveview_tests camera_liveview_net_tests
-    viewer_thread_tests viewer_cinema_tests)
+    viewer_thread_tests viewer_cinema_tests
+    workspace_tests workspace_preview_tests)
 
 # zss_test(name LABEL unit|gl|gui|gui-gl|net|keyring SOURCES ... LIBS ... [TIMEOUT s])
 # One GoogleTest executable; its cases are listed when ctest runs (inside the test namespace).
