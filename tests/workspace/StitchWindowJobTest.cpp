@@ -5,13 +5,13 @@
 // output tells which frame of each clip went into each of its frames.
 
 #include <cmath>
-#include <optional>
+#include <utility>
 #include <vector>
 
 #include "FrameStripInput.h"
 #include "StitchWindowSupport.h"
+#include "StitchedIndex.h"
 #include "media/MyAVPlayerNotifications.h"
-#include "platform/media/VideoFrameReader.h"
 #include "renderer/ocvr.h"
 #include "viewer/StitchView.h"
 #include "workspace/CalibDialog.h"
@@ -22,63 +22,12 @@
 
 namespace {
 
-constexpr int kOutWidth = 1920;
-constexpr int kOutHeight = 960;
 // Calibration dialog rows: lens A's clockwise roll (0.1 degree a click) and OK.
 constexpr int kRowRollCw1 = 6;
 constexpr int kRowOK = 34;
-// Where the centred index blocks of a 960-pixel lens land in a 1920 x 960 stitch: lens A's
-// around the picture's middle, lens B's around its left and right edge; about 50 x 48 pixels
-// a block (measured on the export).
-constexpr double kBlockPitchX = 50.5;
-constexpr double kBlockPitchY = 48.0;
-constexpr int kLensCentreX[2] = {kOutWidth / 2, 0};
-
-uint8_t grey(const platform::PixelBuffer::ScopedLock& lock, int x, int y) {
-    const int wrapped = ((x % kOutWidth) + kOutWidth) % kOutWidth;
-    return lock.row(y)[4 * wrapped + 1];
-}
-
-// The 16-bit index of a lens in a stitched frame; nothing when a block is neither clearly
-// black nor clearly white.
-std::optional<int> stitchedIndex(const platform::PixelBufferRef& frame, int lens) {
-    platform::PixelBuffer::ScopedLock lock(frame);
-    int index = 0;
-    for (int bit = 0; bit < 16; ++bit) {
-        const int cx = kLensCentreX[lens] + static_cast<int>((bit % 8 - 3.5) * kBlockPitchX);
-        const int cy = kOutHeight / 2 + static_cast<int>((bit / 8 - 0.5) * kBlockPitchY);
-        int sum = 0;
-        int n = 0;
-        for (int y = cy - 5; y <= cy + 5; ++y) {
-            for (int x = cx - 5; x <= cx + 5; ++x) {
-                sum += grey(lock, x, y);
-                ++n;
-            }
-        }
-        const int mean = sum / n;
-        if (mean > 80 && mean < 176) {
-            return std::nullopt;
-        }
-        index |= mean >= 176 ? 1 << bit : 0;
-    }
-    return index;
-}
 
 class StitchWindowJobTest : public stitchtest::StitchExportFixture {
 protected:
-    // A 3 s lens clip of 960 x 960 whose sound has a loud burst at `burstAt`.
-    QString burstClip(const std::string& name, double burstAt) {
-        fixtures::ClipRecipe recipe;
-        recipe.width = 960;
-        recipe.height = 960;
-        recipe.frames = 90;
-        recipe.audio = true;
-        recipe.burstAt = burstAt;
-        recipe.picture = fixtures::Picture::CentredIndex;
-        EXPECT_TRUE(fixtures::writeCameraMovie(dir.file(name), recipe).ok());
-        return file(name);
-    }
-
     static void clickButton(QWidget* button) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible() && button->isEnabled());
@@ -87,7 +36,7 @@ protected:
 };
 
 TEST_F(StitchWindowJobTest, AlignPickCalibrateExportSaveAndReopen) {
-    openClips(burstClip("front.mp4", 1.0), burstClip("back.mp4", 1.5));
+    openClips(indexLensClip("front.mp4", 1.0), indexLensClip("back.mp4", 1.5));
 
     // Audio alignment: the busy panel stays until the search answers.
     std::atomic<int> searches{0};
@@ -147,25 +96,13 @@ TEST_F(StitchWindowJobTest, AlignPickCalibrateExportSaveAndReopen) {
     EXPECT_NE(stitchtest::readBytes(out).find("GSpherical"), std::string::npos);
 
     // Every frame of the trim range once, in order, each lens at its own offset.
-    platform::media::VideoFrameReader reader;
-    ASSERT_TRUE(reader.open(out.toStdString()).ok());
-    const int64_t first = player->getStartFrame(0) + 6;  // 0.2 s at 30 fps
-    std::vector<int> front;
-    std::vector<int> back;
-    while (auto frame = reader.nextFrame()) {
-        ASSERT_EQ(frame->buffer->width(), kOutWidth);
-        front.push_back(stitchedIndex(frame->buffer, 0).value_or(-1));
-        back.push_back(stitchedIndex(frame->buffer, 1).value_or(-1));
-    }
-    ASSERT_EQ(front.size(), 10u);
-    std::vector<int> expectFront;
-    std::vector<int> expectBack;
+    const int first = static_cast<int>(player->getStartFrame(0)) + 6;  // 0.2 s at 30 fps
+    std::vector<std::pair<int, int>> expected;
     for (int k = 0; k < 10; ++k) {
-        expectFront.push_back(static_cast<int>(first) + k);
-        expectBack.push_back(static_cast<int>(first + offset) + k);
+        expected.emplace_back(first + k, first + static_cast<int>(offset) + k);
     }
-    EXPECT_EQ(front, expectFront);
-    EXPECT_EQ(back, expectBack) << "lens B runs " << offset << " frames ahead";
+    EXPECT_EQ(stitchtest::stitchedIndices(out.toStdString()), expected)
+        << "lens B runs " << offset << " frames ahead";
 
     // Saved and reopened, the project holds the pick and the roll.
     const QString project = file("job.QXVR");

@@ -309,6 +309,19 @@ protected:
         pressPanel();
         ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
     }
+    // A 3 s 960 x 960 lens clip showing the centred index picture; its sound has a loud burst
+    // at `burstAt`.
+    QString indexLensClip(const std::string& name, double burstAt) {
+        fixtures::ClipRecipe recipe;
+        recipe.width = 960;
+        recipe.height = 960;
+        recipe.frames = 90;
+        recipe.audio = true;
+        recipe.burstAt = burstAt;
+        recipe.picture = fixtures::Picture::CentredIndex;
+        EXPECT_TRUE(fixtures::writeCameraMovie(dir.file(name), recipe).ok());
+        return file(name);
+    }
     // ffprobe's "codec,width,height,frames" of the output's video; "" without the tool.
     std::string probeVideo() const {
         using platform::media::testing::haveTool;
