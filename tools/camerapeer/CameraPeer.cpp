@@ -25,8 +25,9 @@ std::string fileList(const std::vector<std::string>& names, const std::vector<si
     std::string records;
     for (size_t i = 0; i < names.size(); ++i) {
         records += "<File><NAME>DCIM\\" + names[i] + "</NAME><FPATH>/DCIM/" + names[i] +
-                   "</FPATH><SIZE>" + std::to_string(sizes[i]) + "</SIZE><TIMECODE>" +
-                   std::to_string(1380677834 + i) + "</TIMECODE></File>";
+                   "</FPATH><DCFINDEX>" + std::to_string(i) + "</DCFINDEX><SIZE>" +
+                   std::to_string(sizes[i]) + "</SIZE><TIMECODE>" + std::to_string(1380677834 + i) +
+                   "</TIMECODE></File>";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LIST>\n<ALLFile>\n" + records +
            "</ALLFile>\n</LIST>\n";
