@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "../output/OutputDialogTestSupport.h"
+#include "OutputDialogScript.h"
 #include "ViewerOSDTestSupport.h"
 #include "fixtures/CameraClips.h"
 #include "kit/FileChooser.h"
@@ -38,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using viewer::ViewerRecController;
 using viewer::ViewerWindowOSD;
+using viewertest::DialogScript;
 using viewertest::OSDBench;
 using viewertest::pumpUntil;
 
@@ -111,60 +113,6 @@ private:
     double lastTime_ = -1;
     int frames_ = 0;
     std::vector<uint8_t> pixels_;  // export thread only
-};
-
-// Answers each output or share dialog as it shows, in order, and keeps their names.
-class DialogScript {
-public:
-    using Answer = std::function<void(QWidget* panel)>;
-    // OK with the last (smallest) output size, so exports stay quick.
-    static Answer ok() {
-        return [](QWidget* p) {
-            if (auto* sizes = p->findChild<QComboBox*>("cmb_OutputSize");
-                sizes != nullptr && sizes->count() > 0) {
-                sizes->setCurrentIndex(sizes->count() - 1);
-            }
-            p->findChild<kit::MyButton*>("btn_OK")->click();
-        };
-    }
-    static Answer cancel() {
-        return [](QWidget* p) { p->findChild<kit::MyButton*>("btn_cancel")->click(); };
-    }
-    explicit DialogScript(std::deque<Answer> answers) : answers_(std::move(answers)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                const QString name = w->objectName();
-                if (!w->isVisible() || (name != "SimpleOutputDialog" &&
-                                        name != "ExportOutputDialog" && name != "ShareDialog")) {
-                    continue;
-                }
-                const bool seen = std::any_of(answered_.begin(), answered_.end(),
-                                              [w](const QPointer<QWidget>& a) { return a == w; });
-                if (seen) {
-                    continue;  // answered; it goes when its modal run ends
-                }
-                answered_.emplace_back(w);
-                if (answers_.empty()) {
-                    ADD_FAILURE() << "unexpected dialog " << name.toStdString();
-                    cancel()(w);
-                    return;
-                }
-                shown.push_back(name.toStdString());
-                Answer next = std::move(answers_.front());
-                answers_.pop_front();
-                next(w);
-                return;
-            }
-        });
-        timer_.start();
-    }
-    std::vector<std::string> shown;
-
-private:
-    std::deque<Answer> answers_;
-    std::vector<QPointer<QWidget>> answered_;
-    QTimer timer_;
 };
 
 // Everything the page and the shell hear, in one order.

@@ -18,6 +18,7 @@
 #include "../output/OutputDialogTestSupport.h"
 #include "../platform/media/MediaTestSupport.h"
 #include "ManualViewTimers.h"
+#include "OutputDialogScript.h"
 #include "RecordingRenderer.h"
 #include "SkinSizes.h"
 #include "ViewerTestSupport.h"
@@ -970,6 +971,31 @@ TEST_F(ViewerWindowAnswersTest, PathResetAndPlaybackAnswers) {
         EXPECT_EQ(page->btn_del->isEnabled(), !playing);
         EXPECT_EQ(page->btn_export->isEnabled(), !playing);
         EXPECT_TRUE(colourMatchingRestartsWithTheNextFrame());
+    }
+}
+
+// Export asks for the panorama sample dialog only for a movie on a dual-lens projection (tag
+// above 11); otherwise the simple one. Cancel leaves the page as it was.
+TEST_F(ViewerWindowAnswersTest, ExportAsksForTheSampleDialogOnlyForMoviesOnDualLensProjections) {
+    const struct {
+        const char* file;
+        int unfold;  // -1: the file's own
+        const char* dialog;
+    } kCases[] = {{"dual.mp4", -1, "ExportOutputDialog"},
+                  {"dual.mp4", 11, "SimpleOutputDialog"},
+                  {"square.jpg", -1, "SimpleOutputDialog"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.unfold));
+        open(c.file);
+        if (c.unfold >= 0) {
+            ASSERT_TRUE(page->clickedButtonInBalloon(c.unfold));
+        }
+        const int unfold = page->unfoldMode;
+        viewertest::DialogScript dialogs({viewertest::DialogScript::cancel()});
+        page->btn_export->click();
+        EXPECT_EQ(dialogs.shown, std::vector<std::string>{c.dialog});
+        EXPECT_FALSE(page->bRec);
+        EXPECT_EQ(page->unfoldMode, unfold);
     }
 }
 
