@@ -1,100 +1,530 @@
-// The whole program in-process on the X display (Xvfb): the same ShellApplication main() runs,
-// with the pages this build has, driven by real clicks on its tabs; quitting ends cleanly.
+// The whole program in-process on an X server of its own: the same ShellApplication main() runs,
+// with its real pages, driven by real clicks and keys, over files the test makes and the camera
+// peer as its own process: tabs, the browser's open panel, the viewer's projection and exports,
+// the Stitch tab's export, the camera's files; quitting ends cleanly.
 
+#include <GL/gl.h>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "CameraPeer.h"
+#include "ChildProcess.h"
+#include "ProgramDriver.h"
+#include "browser/MultiWindow.h"
+#include "browser/MyImageGrid.h"
+#include "browser/MyImageItem.h"
+#include "camera/files/MyFileInfo.h"
+#include "camera/files/QFFileDownloader.h"
+#include "camera/files/QFURL.h"
+#include "camerapages/WiFiViewerWindow.h"
+#include "fixtures/CameraClips.h"
+#include "kit/BalloonWindow.h"
+#include "kit/MaskController.h"
 #include "kit/ShellNotifications.h"
+#include "output/ExportOutputDialog.h"
+#include "platform/GlContext.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "shell/ShellApplication.h"
 #include "shell/pages/WiFiWindowPage.h"
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "viewer/StitchView.h"
+#include "viewer/ViewerRecController.h"
+#include "viewer/ViewerWindow.h"
+#include "viewer/ViewerWindowOSD.h"
+#include "workspace/InputDialog.h"
+#include "workspace/StitchPreviewWindow.h"
+#include "workspace/StitchWindow.h"
 
 namespace shell {
 namespace {
 
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+using program::click;
+using program::commandOutput;
+using program::doubleClick;
+using program::ModalScript;
+using program::pumpUntil;
+
+// The tab bar's tabs, by the x of their middle on the 800-wide window.
+constexpr int kTabPlaybackX = 100;
+constexpr int kTabWiFiX = 308;
+constexpr int kTabStitchX = 516;
+
+std::string home() {
+    return std::getenv("HOME");
 }
 
-TEST(ShellProgram, StartsConnectsSwitchesTabsByClicksAndQuits) {
-    ShellServices services = ShellServices::standard();
-    // The camera peer runs from the start: no connection-failed box should come; if one did, it
-    // would wait for a person.
-    int warnings = 0;
-    services.displayWarning = [&](const QRectF&) { ++warnings; };
-    services.splashHold = std::chrono::milliseconds(0);
-    auto program = std::make_unique<ShellApplication>(std::move(services));
-    program->start();
-    AppDelegate& d = program->delegate();
-    ASSERT_TRUE(pumpUntil([&] { return d.window()->isVisible(); }))
-        << "the pages did not all load: " << d.loadView();
-    EXPECT_EQ(d.loadView(), kit::kSubviewLoadedAll);
-    EXPECT_EQ(d.window()->windowTitle(), "ZELMAR Sphere Studio");
-    EXPECT_EQ(d.window()->size(), QSize(800, 600));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window()));
-    EXPECT_EQ(d.wnd_main()->currentView(), d.browserPage()->view());
-    ASSERT_TRUE(pumpUntil([&] { return d.livePage()->getWifiCameraName() == 410; }, 30000))
-        << "the camera peer did not connect";
+std::string makeFolder(const std::string& name) {
+    const std::string path = home() + "/" + name;
+    std::filesystem::create_directories(path);
+    return path;
+}
 
-    const auto clickTab = [&](int x) {
-        QTest::mouseMove(d.window()->windowHandle(), QPoint(x, 46));
-        QTest::mouseClick(d.window()->windowHandle(), Qt::LeftButton, {}, QPoint(x, 46));
+// What ffprobe reads of a movie's video: codec, width, height, frames read, duration.
+std::string probeMovie(const std::string& path) {
+    return commandOutput(
+        "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+        "stream=codec_name,width,height,nb_read_frames:format=duration -of "
+        "default=noprint_wrappers=1 '" +
+        path + "' 2>&1");
+}
+
+std::string field(const std::string& report, const std::string& key) {
+    const std::string line = "\n" + report;
+    const size_t at = line.find("\n" + key + "=");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t from = at + key.size() + 2;
+    return line.substr(from, line.find('\n', from) - from);
+}
+
+// The program started in-process with the standard pages and services; the connection box is
+// counted instead of shown (nothing would answer it). Quitting checks that the program leaves
+// no thread running.
+class ShellProgram : public ::testing::Test {
+protected:
+    // Process-wide workers made once and kept for the life of the process are made here first,
+    // so they count among the threads from before the start: the GL driver's (with the first
+    // context) and the camera file downloader's queues.
+    void SetUp() override {
+        (void)QFFileDownloader::sharedDownloader();
+        std::unique_ptr<platform::GlContext> gl = platform::GlContext::create();
+        ASSERT_NE(gl, nullptr);
+        {
+            platform::GlContext::Scope current(*gl);
+            ASSERT_TRUE(current.ok());
+            ASSERT_TRUE(gl->setDrawableSize(64, 64).ok());
+            glClear(GL_COLOR_BUFFER_BIT);
+            glFinish();
+        }
+        threadsBefore_ = program::threads();
+    }
+
+    void startProgram() {
+        ShellServices services = ShellServices::standard();
+        services.displayWarning = [this](const QRectF&) { ++connectionBoxes; };
+        services.splashHold = std::chrono::milliseconds(0);
+        program_ = std::make_unique<ShellApplication>(std::move(services));
+        program_->start();
+        ASSERT_TRUE(pumpUntil([&] { return d().window()->isVisible(); }))
+            << "the pages did not all load: " << d().loadView();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d().window()));
+    }
+    AppDelegate& d() { return program_->delegate(); }
+
+    void waitForCamera(int64_t code = 410) {
+        ASSERT_TRUE(pumpUntil([&] { return d().livePage()->getWifiCameraName() == code; }, 30000))
+            << "the camera peer did not connect";
+    }
+
+    void clickTab(int x) {
+        QTest::mouseMove(d().window()->windowHandle(), QPoint(x, 46));
+        QTest::mouseClick(d().window()->windowHandle(), Qt::LeftButton, {}, QPoint(x, 46));
         QApplication::processEvents();
-    };
-    clickTab(516);
-    EXPECT_EQ(d.currentTab(), kit::kTabStitch);
-    EXPECT_EQ(d.wnd_main()->currentView(), d.stitchPage()->view());
-    clickTab(308);
-    EXPECT_EQ(d.currentTab(), kit::kTabWiFi);
-    EXPECT_EQ(d.wnd_main()->currentView(), d.livePage()->view());
-    EXPECT_EQ(warnings, 0);
-    EXPECT_EQ(d.mask(), nullptr);
-    auto* live = dynamic_cast<WiFiWindowPage*>(d.livePage());
+    }
+
+    bool inFront(ModePage* page) { return d().wnd_main()->currentView() == page->view(); }
+
+    // The title bar's close button's notification ends the event loop with 0; every thread the
+    // program started has ended once it is gone.
+    void quitProgram() {
+        QTimer::singleShot(
+            0, [] { platform::NotificationCenter::defaultCenter().post(kit::MSG_WindowClose); });
+        EXPECT_EQ(program_->run(), 0);
+        EXPECT_TRUE(d().quitRequested());
+        EXPECT_EQ(d().wifi(), nullptr) << "the camera link is released at termination";
+        program_.reset();
+        EXPECT_TRUE(
+            pumpUntil([&] { return program::threadsStartedSince(threadsBefore_).empty(); }, 20000))
+            << "still running: " << program::threadsStartedSince(threadsBefore_);
+    }
+
+    int connectionBoxes = 0;
+
+private:
+    std::vector<program::ThreadInfo> threadsBefore_;
+    std::unique_ptr<ShellApplication> program_;
+};
+
+TEST_F(ShellProgram, StartsConnectsSwitchesTabsByClicksAndQuits) {
+    startProgram();
+    EXPECT_EQ(d().loadView(), kit::kSubviewLoadedAll);
+    EXPECT_EQ(d().window()->windowTitle(), "ZELMAR Sphere Studio");
+    EXPECT_EQ(d().window()->size(), QSize(800, 600));
+    EXPECT_TRUE(inFront(d().browserPage()));
+    waitForCamera();
+
+    clickTab(kTabStitchX);
+    EXPECT_EQ(d().currentTab(), kit::kTabStitch);
+    EXPECT_TRUE(inFront(d().stitchPage()));
+    clickTab(kTabWiFiX);
+    EXPECT_EQ(d().currentTab(), kit::kTabWiFi);
+    EXPECT_TRUE(inFront(d().livePage()));
+    EXPECT_EQ(connectionBoxes, 0);
+    EXPECT_EQ(d().mask(), nullptr);
+    auto* live = dynamic_cast<WiFiWindowPage*>(d().livePage());
     ASSERT_NE(live, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return live->page()->shownFrames() >= 3; }, 30000))
         << "live view showed " << live->page()->shownFrames() << " frames";
-    clickTab(100);
-    EXPECT_EQ(d.currentTab(), kit::kTabPlayback);
-    EXPECT_EQ(d.mask(), nullptr);
-    EXPECT_EQ(d.wnd_main()->currentView(), d.browserPage()->view());
+    clickTab(kTabPlaybackX);
+    EXPECT_EQ(d().currentTab(), kit::kTabPlayback);
+    EXPECT_EQ(d().mask(), nullptr);
+    EXPECT_TRUE(inFront(d().browserPage()));
+    quitProgram();
+}
 
-    // The title bar's close button's notification ends the event loop with 0.
-    QTimer::singleShot(
-        0, [] { platform::NotificationCenter::defaultCenter().post(kit::MSG_WindowClose); });
-    EXPECT_EQ(program->run(), 0);
-    EXPECT_TRUE(d.quitRequested());
-    EXPECT_EQ(d.wifi(), nullptr) << "the camera link is released at termination";
-    program.reset();
+// ---- the browser and the viewer over camera files on disk ----
+
+// Opens a cell as a person does: a click selects it, a double click opens it.
+void openCell(MyImageItem* cell) {
+    ASSERT_NE(cell, nullptr);
+    doubleClick(cell, [cell] { return cell->isFocus(); });
+}
+
+MyImageItem* cellNamed(MultiWindow& browser, const std::string& name) {
+    for (MyImageItem* cell : browser.view_multi->view_grid()->extractCells()) {
+        if (cell->info() != nullptr && cell->info()->fileName() == name) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+kit::MyButton* balloonButton(kit::BalloonWindow& balloon, int tag) {
+    for (int i = 0; i < kit::BalloonLayout::kMaxSlots; ++i) {
+        kit::MyButton* b = balloon.button(i);
+        if (b != nullptr && b->isVisible() && b->property("tag").toLongLong() == tag) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+// The view's picture once it has shown `frames` more frames than it had.
+QImage grabAfterFrames(viewer::StitchView& view, uint64_t frames) {
+    const uint64_t start = view.shownFrameCount();
+    EXPECT_TRUE(pumpUntil([&] { return view.shownFrameCount() >= start + frames; }))
+        << "the view showed " << view.shownFrameCount() - start << " frames";
+    return view.grab().toImage();
+}
+
+// Share of the pixels that differ clearly between two pictures (all of them when the view
+// changed its size).
+double changedShare(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull()) {
+        return 0.0;
+    }
+    if (a.size() != b.size()) {
+        return 1.0;
+    }
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int64_t changed = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int diff = std::abs(qRed(p[col]) - qRed(q[col])) +
+                             std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                             std::abs(qBlue(p[col]) - qBlue(q[col]));
+            changed += diff > 48 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(changed) / (static_cast<double>(x.width()) * x.height());
+}
+
+// The output dialog answered by its controls: the smallest size (End on the size list), the
+// file typed into the program's save dialog, OK.
+void answerOutputDialog(ModalScript& script, const QString& dialogName, const QString& path) {
+    script.onWindow(dialogName, [](QWidget* dialog) {
+        auto* sizes = dialog->findChild<QComboBox*>("cmb_OutputSize");
+        ASSERT_NE(sizes, nullptr);
+        sizes->setFocus();
+        QTest::keyClick(sizes, Qt::Key_End);
+        click(dialog->findChild<QWidget*>("btn_Path"));  // answered by the next step
+        click(dialog->findChild<QWidget*>("btn_OK"));
+    });
+    script.onFileDialog(path);
+}
+
+// The progress panel of the viewer's export, pressed once it shows its finished form.
+void finishViewerExport(viewer::ViewerWindow& viewer) {
+    viewer::ViewerRecController& rec = viewer.overlay()->recController();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return rec.maskdlg() != nullptr && !rec.maskdlg()->isCancellable(); }, 90000))
+        << "the export did not finish";
+    click(rec.maskdlg()->btn_cancel);
+    ASSERT_TRUE(pumpUntil([&] { return rec.statusRec() == 0 && rec.maskdlg() == nullptr; }));
+}
+
+void chooseProjection(viewer::ViewerWindow& viewer, int tag) {
+    click(viewer.btn_unfold);
+    ASSERT_TRUE(viewer.balloon()->isVisible());
+    click(balloonButton(*viewer.balloon(), tag));
+    EXPECT_EQ(viewer.unfoldMode, tag);
+}
+
+TEST_F(ShellProgram, BrowserOpensAFolderTheViewerChangesItsProjectionAndExportsAMovieAndAStill) {
+    const std::string folder = makeFolder("camera-files");
+    const std::string exports = makeFolder("exports");
+    fixtures::ClipRecipe dual;
+    dual.width = 1920;
+    dual.height = 960;
+    dual.frames = 15;
+    dual.cameraType = 3;
+    dual.vrMode = 2;
+    dual.picture = fixtures::Picture::Position;
+    ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010001.MP4", dual).ok());
+    ASSERT_TRUE(fixtures::writeCameraStill(folder + "/R0010002.JPG", dual).ok());
+    const std::set<std::string> folderBefore = program::namesIn(folder);
+    startProgram();
+
+    // The folder through the browser's open panel.
+    auto* browser = dynamic_cast<MultiWindow*>(d().browserPage()->view());
+    ASSERT_NE(browser, nullptr);
+    ModalScript script;
+    script.onFileDialog(QString::fromStdString(folder));
+    click(browser->btn_disk);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    ASSERT_TRUE(pumpUntil([&] {
+        return cellNamed(*browser, "R0010001.MP4") != nullptr &&
+               cellNamed(*browser, "R0010002.JPG") != nullptr;
+    })) << browser->view_multi->view_grid()->numberOfFiles()
+        << " files listed";
+
+    // The movie in the viewer.
+    openCell(cellNamed(*browser, "R0010001.MP4"));
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().viewerPage()); }))
+        << script.pending() << (script.warnings.empty() ? "" : script.warnings[0].toStdString());
+    auto* viewer = dynamic_cast<viewer::ViewerWindow*>(d().viewerPage()->view());
+    ASSERT_NE(viewer, nullptr);
+    const QImage planet = grabAfterFrames(*viewer->view_output, 2);
+    EXPECT_EQ(viewer->unfoldMode, 13);
+
+    // The projection through the toolbar's menu: the shown picture turns into the panorama.
+    chooseProjection(*viewer, output::ExportOutputDialog::kEquirectangular);
+    const QImage panorama = grabAfterFrames(*viewer->view_output, 1);
+    EXPECT_GT(changedShare(planet, panorama), 0.2)
+        << planet.width() << "x" << planet.height() << " then " << panorama.width() << "x"
+        << panorama.height();
+
+    // A stitched movie from the toolbar's Export.
+    const std::string movie = exports + "/stitched.mp4";
+    answerOutputDialog(script, "ExportOutputDialog", QString::fromStdString(movie));
+    click(viewer->btn_export);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    finishViewerExport(*viewer);
+    const std::string probe = probeMovie(movie);
+    EXPECT_EQ(field(probe, "codec_name"), "h264") << probe;
+    const int width = std::atoi(field(probe, "width").c_str());
+    EXPECT_GT(width, 0) << probe;
+    EXPECT_EQ(width, 2 * std::atoi(field(probe, "height").c_str())) << probe;
+    EXPECT_EQ(field(probe, "nb_read_frames"), "15") << probe;
+    EXPECT_NEAR(std::atof(field(probe, "duration").c_str()), 0.5, 0.05) << probe;
+
+    // Back to the browser, the still in the viewer, and a still from the overlay's capture.
+    click(viewer->btn_back);
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().browserPage()); }));
+    openCell(cellNamed(*browser, "R0010002.JPG"));
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().viewerPage()); }));
+    grabAfterFrames(*viewer->view_output, 1);
+    chooseProjection(*viewer, output::ExportOutputDialog::kEquirectangular);
+    const std::string still = exports + "/stitched.jpg";
+    answerOutputDialog(script, "SimpleOutputDialog", QString::fromStdString(still));
+    QTest::mouseMove(viewer->view_output, viewer->view_output->rect().center());
+    click(viewer->overlay()->btn_stillsnap);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    finishViewerExport(*viewer);
+    const QImage written(QString::fromStdString(still));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.width(), 2 * written.height());
+    // exiftool's argument form: one "-Tag=value" a line.
+    const std::string tags = commandOutput(
+        "exiftool -args -EXIF:ExifVersion -EXIF:ColorSpace -XMP-GPano:all '" + still + "' 2>&1");
+    EXPECT_FALSE(field(tags, "-ExifVersion").empty()) << tags;
+    EXPECT_EQ(field(tags, "-ColorSpace"), "sRGB") << tags;
+    EXPECT_EQ(field(tags, "-UsePanoramaViewer"), "True") << tags;
+    EXPECT_EQ(field(tags, "-ProjectionType"), "equirectangular") << tags;
+    EXPECT_EQ(field(tags, "-FullPanoWidthPixels"), std::to_string(written.width())) << tags;
+    EXPECT_EQ(field(tags, "-FullPanoHeightPixels"), std::to_string(written.height())) << tags;
+    EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
+
+    quitProgram();
+    EXPECT_EQ(program::namesIn(folder), folderBefore);
+    EXPECT_EQ(program::namesIn(exports), (std::set<std::string>{"stitched.jpg", "stitched.mp4"}));
+}
+
+// ---- the Stitch tab ----
+
+TEST_F(ShellProgram, StitchTabOpensTwoFilesAndExportsAStitchedMovie) {
+    const std::string folder = makeFolder("pair");
+    fixtures::ClipRecipe lens;
+    lens.width = 960;
+    lens.height = 960;
+    lens.frames = 15;
+    lens.audio = true;
+    lens.picture = fixtures::Picture::Position;
+    const std::string a = folder + "/A.MP4";
+    const std::string b = folder + "/B.MP4";
+    ASSERT_TRUE(fixtures::writeCameraMovie(a, lens).ok());
+    ASSERT_TRUE(fixtures::writeCameraMovie(b, lens).ok());
+    const std::string out = folder + "/stitched.mp4";
+    startProgram();
+    clickTab(kTabStitchX);
+    ASSERT_TRUE(inFront(d().stitchPage()));
+    auto* stitch = dynamic_cast<workspace::StitchWindow*>(d().stitchPage()->view());
+    ASSERT_NE(stitch, nullptr);
+
+    // Open Files: both browse buttons through the program's open dialog, then OK.
+    ModalScript script;
+    script.then(
+        "the source-file dialog",
+        [stitch]() -> QWidget* {
+            workspace::InputDialog* dialog = stitch->inputDialog();
+            return dialog != nullptr && dialog->panel()->isRunningModal() ? dialog->panel()
+                                                                          : nullptr;
+        },
+        [stitch](QWidget*) {
+            workspace::InputDialog& dialog = *stitch->inputDialog();
+            click(dialog.browseButton(0));
+            click(dialog.browseButton(1));
+            ASSERT_TRUE(dialog.isOkEnabled()) << dialog.stateMessage().toStdString();
+            // OK comes right after the two browse buttons among the dialog's buttons.
+            const auto buttons =
+                dialog.browseButton(1)->parentWidget()->findChildren<kit::MyButton*>(
+                    QString(), Qt::FindDirectChildrenOnly);
+            const auto at = std::find(buttons.begin(), buttons.end(), dialog.browseButton(1));
+            ASSERT_NE(at, buttons.end());
+            ASSERT_NE(at + 1, buttons.end());
+            click(*(at + 1));
+        });
+    script.onFileDialog(QString::fromStdString(a));
+    script.onFileDialog(QString::fromStdString(b));
+    click(stitch->openFileButton());
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    ASSERT_TRUE(pumpUntil([&] { return stitch->isWorkspaceShown() && !stitch->isOpening(); }));
+
+    answerOutputDialog(script, "StitchOutputDialog", QString::fromStdString(out));
+    click(stitch->previewPane()->controls.btn_output);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return stitch->exportOutcome().state() ==
+                   workspace::StitchExportOutcome::State::Stopped;
+        },
+        90000))
+        << "the export did not finish";
+    ASSERT_TRUE(pumpUntil([&] {
+        return stitch->progressPanel() != nullptr && !stitch->progressPanel()->isCancellable();
+    }));
+    click(stitch->progressPanel()->btn_cancel);
+    ASSERT_TRUE(pumpUntil([&] { return stitch->progressPanel() == nullptr; }));
+    EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
+
+    const std::string probe = probeMovie(out);
+    EXPECT_EQ(field(probe, "codec_name"), "h264") << probe;
+    const int width = std::atoi(field(probe, "width").c_str());
+    EXPECT_GT(width, 0) << probe;
+    EXPECT_EQ(width, 2 * std::atoi(field(probe, "height").c_str())) << probe;
+    EXPECT_EQ(field(probe, "nb_read_frames"), "15") << probe;
+    EXPECT_NEAR(std::atof(field(probe, "duration").c_str()), 0.5, 0.05) << probe;
+
+    // Quitting on the Stitch tab asks first whether to save the work: not now.
+    script.onWindow("SaveQuestion",
+                    [](QWidget* box) { click(box->findChild<QPushButton*>("STR_No")); });
+    quitProgram();
+    EXPECT_TRUE(script.done()) << "left: " << script.pending();
+    EXPECT_EQ(program::namesIn(folder), (std::set<std::string>{"A.MP4", "B.MP4", "stitched.mp4"}));
+}
+
+// ---- the camera's files ----
+
+TEST_F(ShellProgram, CameraFilesAreListedShownAndDownloadedIntoTheWorkingFolder) {
+    // The dual-lens camera serves its card's list in the form the peer knows; its settings
+    // take the place of the first peer's.
+    const program::ChildProcess dualLens(
+        program::cameraPeerCommand(ZSS_CAMERAPEER, 430, std::getenv("XDG_CONFIG_HOME")));
+    ASSERT_TRUE(dualLens.started());
+    startProgram();
+    waitForCamera(430);
+    // The working folder start-up made (a file URL or a plain path).
+    std::string folder = platform::UserDefaults::standard().get("CURRENT_DIR").toString();
+    if (const std::optional<QFURL> url = QFURL::parse(folder); url && url->isFile()) {
+        folder = url->path();
+    }
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    const std::set<std::string> folderBefore = program::namesIn(folder);
+
+    auto* browser = dynamic_cast<MultiWindow*>(d().browserPage()->view());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return browser->btn_dv->isEnabled(); }));
+    click(browser->btn_dv);
+    ASSERT_TRUE(pumpUntil([&] {
+        return browser->targetView() == MultiWindow::kTargetCamera &&
+               cellNamed(*browser, "R0000001.JPG") != nullptr &&
+               browser->view_multi->view_grid()->numberOfFiles() == 3;
+    })) << browser->view_multi->view_grid()->numberOfFiles()
+        << " camera files listed of " << browser->view_multi->view_grid()->cells().size()
+        << ", target " << browser->targetView() << ", loading " << browser->loadingFileList();
+
+    openCell(cellNamed(*browser, "R0000001.JPG"));
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().cameraFilePage()); }));
+    auto* shown = dynamic_cast<camerapages::WiFiViewerWindow*>(d().cameraFilePage()->view());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return shown->view_viewer->shownFrameCount() >= 1; }))
+        << "the screennail was not shown";
+    EXPECT_NE(shown->txt_filename->text().toStdString().find("R0000001.JPG"), std::string::npos)
+        << shown->txt_filename->text().toStdString();
+
+    // The viewer's download: one file, byte for byte the camera's, in the working folder.
+    ModalScript script;
+    click(shown->tool(camerapages::WiFiViewerWindow::kDownload));
+    const std::string target = folder + "/R0000001.JPG";
+    ASSERT_TRUE(
+        pumpUntil([&] { return d().mask() != nullptr && !d().mask()->isCancellable(); }, 30000))
+        << "the download did not complete";
+    click(d().mask()->btn_cancel);
+    EXPECT_TRUE(pumpUntil([&] { return !d().mask()->panel()->isVisible(); }));
+    const std::vector<uint8_t> expected = camerapeer::CameraPeer::makePicture(1920, 960);
+    EXPECT_EQ(program::readBytes(target), std::string(expected.begin(), expected.end()));
+    EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
+
+    quitProgram();
+    std::set<std::string> after = folderBefore;
+    after.insert("R0000001.JPG");
+    EXPECT_EQ(program::namesIn(folder), after);
 }
 
 }  // namespace
 }  // namespace shell
 
 int main(int argc, char** argv) {
+    // An X server of its own: the clicks move the pointer, which other tests on a shared
+    // display would move too.
+    std::unique_ptr<shell::program::ChildProcess> display;
     if (std::getenv("DISPLAY") != nullptr) {
+        display = std::make_unique<shell::program::ChildProcess>(std::vector<std::string>{
+            "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"});
+        if (!display->started()) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return 1;
+        }
+        setenv("DISPLAY", (":" + display->firstLine()).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     } else if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -107,24 +537,11 @@ int main(int argc, char** argv) {
     }
     platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
     ::testing::InitGoogleTest(&argc, argv);
-    // The camera peer writes its defaults into our settings before anything reads them; its
-    // first printed line says they are all written.
-    int out[2];
-    if (pipe(out) != 0) {
-        return 1;
-    }
-    const std::string config = std::getenv("XDG_CONFIG_HOME");
-    const pid_t peer = fork();
-    if (peer == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        execl(ZSS_CAMERAPEER, "camerapeer", "--camera", "410", "--config", config.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char first = 0;
-    if (peer < 0 || read(out[0], &first, 1) != 1) {
+    // The single-lens camera runs from the start; its settings are written before anything
+    // reads them.
+    const shell::program::ChildProcess peer(
+        shell::program::cameraPeerCommand(ZSS_CAMERAPEER, 410, std::getenv("XDG_CONFIG_HOME")));
+    if (!peer.started()) {
         std::fprintf(stderr, "camerapeer did not start\n");
         return 1;
     }
@@ -133,8 +550,5 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    kill(peer, SIGTERM);
-    waitpid(peer, nullptr, 0);
-    close(out[0]);
     return result;
 }

@@ -1,0 +1,294 @@
+#pragma once
+// Drives the whole program as a person would: waits on conditions with deadlines, answers the
+// modal runs the clicks open (output dialogs, the program's file dialogs, warnings) by their own
+// widgets, with real clicks and keys, and reads what external tools say about written files.
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace shell::program {
+
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The pointer moved onto the widget; the program's buttons take presses only once the
+// pointer has entered them, which the X server reports in its own time.
+inline void pointAt(QWidget* w, const QPoint& at) {
+    QTest::mouseMove(w, at);
+    ASSERT_TRUE(pumpUntil([w] { return w->underMouse(); }, 5000))
+        << "the pointer did not reach " << w->metaObject()->className() << " "
+        << w->objectName().toStdString();
+}
+
+// A real click in the middle of a widget, after moving the pointer there.
+inline void click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->metaObject()->className();
+    const QPoint centre = w->rect().center();
+    // Clicks reach whatever the window shows there, as a person's would.
+    QWidget* window = w->window();
+    QWidget* there = window->childAt(w->mapTo(window, centre));
+    ASSERT_TRUE(there == w || w->isAncestorOf(there))
+        << w->metaObject()->className() << " " << w->objectName().toStdString() << " is covered by "
+        << (there != nullptr ? std::string(there->metaObject()->className()) + " " +
+                                   there->objectName().toStdString()
+                             : std::string("nothing"));
+    pointAt(w, centre);
+    // The window system delivers press and release as two events with the program's own
+    // events between them (a press's posts run before the release).
+    QTest::mousePress(w, Qt::LeftButton, {}, centre);
+    QApplication::processEvents();
+    QTest::mouseRelease(w, Qt::LeftButton, {}, centre);
+}
+
+// A first click, then, once the widget has taken it (`taken`), a double click.
+inline void doubleClick(QWidget* w, const std::function<bool()>& taken) {
+    click(w);
+    ASSERT_TRUE(pumpUntil(taken, 5000)) << "the first click was not taken";
+    // Qt Test's double click ends with the second press; the window system sends its release.
+    QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The visible windows (for a failure message).
+inline std::string visibleWindows() {
+    std::string names;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            names += std::string(w->metaObject()->className()) + "/" +
+                     w->objectName().toStdString() + " ";
+        }
+    }
+    return names;
+}
+
+inline QWidget* visibleTopLevel(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->objectName() == objectName) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+inline QFileDialog* visibleFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog != nullptr && w->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// Types the path into the file dialog's name line and presses Return, once the dialog's accept
+// button takes it.
+inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
+    auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* accept =
+        buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                       : QDialogButtonBox::Open);
+    ASSERT_NE(accept, nullptr);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, path);
+    ASSERT_TRUE(pumpUntil([&] { return accept->isEnabled(); }, 5000))
+        << "the dialog does not take " << path.toStdString();
+    // Return reaches the line even while the name completer shows its list (which it closes).
+    QPointer<QFileDialog> open(&dialog);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return open.isNull() || !open->isVisible(); }, 5000))
+        << "the dialog stayed open with " << path.toStdString();
+}
+
+// Steps answered in order, each once its widget shows. Every action runs as its own event, so
+// an action that opens a nested modal run leaves the poll free to answer inside it. Warning
+// boxes are answered with OK whenever they show, and their texts kept.
+class ModalScript {
+public:
+    struct Step {
+        std::string what;
+        std::function<QWidget*()> find;
+        std::function<void(QWidget*)> act;
+    };
+
+    ModalScript() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+
+    // The top-level window of that object name.
+    void onWindow(const QString& objectName, std::function<void(QWidget*)> act) {
+        steps_.push_back({objectName.toStdString(),
+                          [objectName] { return visibleTopLevel(objectName); }, std::move(act)});
+    }
+    // The next file dialog: the path typed and accepted.
+    void onFileDialog(const QString& path) {
+        steps_.push_back(
+            {"file dialog for " + path.toStdString(),
+             [] { return static_cast<QWidget*>(visibleFileDialog()); },
+             [path](QWidget* w) { typeIntoFileDialog(*qobject_cast<QFileDialog*>(w), path); }});
+    }
+    void then(std::string what, std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
+        steps_.push_back({std::move(what), std::move(find), std::move(act)});
+    }
+
+    bool done() const { return steps_.empty() && !running_; }
+    std::string pending() const {
+        return (steps_.empty() ? std::string() : steps_.front().what) +
+               "; windows shown: " + visibleWindows();
+    }
+    bool waitDone(int timeoutMs = 60000) {
+        return pumpUntil([this] { return done(); }, timeoutMs);
+    }
+    std::vector<QString> warnings;
+
+private:
+    void poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == "WarningDialog" && !answered_.count(w)) {
+                answered_.insert(w);
+                auto* message = w->findChild<QLabel*>("text_message");
+                warnings.push_back(message != nullptr ? message->text() : QString());
+                QPointer<QWidget> box(w);
+                QTimer::singleShot(0, [box] {
+                    if (box) {
+                        box->findChild<QAbstractButton*>("btn_OK")->click();
+                    }
+                });
+            }
+        }
+        if (steps_.empty() || running_) {
+            return;
+        }
+        QWidget* target = steps_.front().find();
+        if (target == nullptr) {
+            return;
+        }
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        running_ = true;
+        QPointer<QWidget> guard(target);
+        QTimer::singleShot(0, [this, guard, act = std::move(step.act)] {
+            running_ = false;  // the action may open a nested run that needs the next step
+            if (guard) {
+                act(guard);
+            }
+        });
+    }
+
+    std::deque<Step> steps_;
+    bool running_ = false;
+    std::set<QWidget*> answered_;
+    QTimer timer_;
+};
+
+inline std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+            out.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every name in the folder, hidden ones too, so a left temporary shows.
+inline std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct ThreadInfo {
+    std::string id;
+    std::string name;
+};
+
+inline std::vector<ThreadInfo> threads() {
+    std::vector<ThreadInfo> list;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        ThreadInfo t{task.path().filename().string(), ""};
+        std::getline(comm, t.name);
+        list.push_back(std::move(t));
+    }
+    return list;
+}
+
+// Threads of process-wide pools that outlive any one user by design: Qt's global pool (idle
+// threads retire after 30 s), Qt's and GLib's D-Bus workers (GLib's start with the first mount
+// watch), and the software GL driver's workers and shader cache. Everything else the program
+// starts must be gone after it.
+inline bool isSharedPoolThread(const std::string& name) {
+    return name == "Thread (pooled)" || name == "QDBusConnection" || name == "gmain" ||
+           name == "gdbus" || name.rfind("llvmpipe-", 0) == 0 ||
+           name.find("disk$") != std::string::npos;
+}
+
+// The threads running now that did not run at `before` and belong to no shared pool.
+inline std::string threadsStartedSince(const std::vector<ThreadInfo>& before) {
+    std::set<std::string> known;
+    for (const ThreadInfo& t : before) {
+        known.insert(t.id);
+    }
+    std::string left;
+    for (const ThreadInfo& t : threads()) {
+        if (!known.count(t.id) && !isSharedPoolThread(t.name)) {
+            left += t.id + ":" + t.name + " ";
+        }
+    }
+    return left;
+}
+
+}  // namespace shell::program
