@@ -175,7 +175,7 @@ liveviewserver::Reply CameraPeer::liveReply(const std::string& request) const {
 void CameraPeer::serveFiles() {
     std::vector<size_t> sizes;
     for (int i = 0; i < options_.files; ++i) {
-        char name[16];
+        char name[24];  // room for any int
         std::snprintf(name, sizeof(name), "R%07d.JPG", i + 1);
         fileNames_.emplace_back(name);
         const int width = options_.camera == 430 ? 1920 : 1440;
