@@ -125,17 +125,39 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
         buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                        : QDialogButtonBox::Open);
     ASSERT_NE(accept, nullptr);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, path);
-    ASSERT_TRUE(pumpUntil([&] { return accept->isEnabled(); }, 5000))
-        << "the dialog does not take " << path.toStdString();
-    // Return reaches the line even while the name completer shows its list (which it closes).
+    // While a typed folder loads the dialog may move into it and take the line's text with it;
+    // the path is typed again until the dialog holds it.
+    const auto holdsPath = [&] {
+        const QStringList chosen = dialog.selectedFiles();
+        return chosen.size() == 1 && QDir::cleanPath(chosen.first()) == QDir::cleanPath(path) &&
+               accept->isEnabled();
+    };
+    const auto typePath = [&] {
+        for (int attempt = 0; attempt < 3 && !holdsPath(); ++attempt) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, path);
+            pumpUntil(holdsPath, 3000);
+        }
+    };
+    // The name completer's list, which may show at any time while the folder loads, takes a
+    // Return for itself (and closes); Escape closes only the list. So Return is pressed again
+    // while the dialog stays open.
     QPointer<QFileDialog> open(&dialog);
-    QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return open.isNull() || !open->isVisible(); }, 5000))
-        << "the dialog stayed open with " << path.toStdString();
+    const auto closed = [&] { return open.isNull() || !open->isVisible(); };
+    for (int attempt = 0; attempt < 3 && !closed(); ++attempt) {
+        typePath();
+        ASSERT_TRUE(holdsPath()) << "the dialog holds "
+                                 << dialog.selectedFiles().join(",").toStdString() << " for "
+                                 << path.toStdString();
+        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible()) {
+            QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+        pumpUntil(closed, 3000);
+    }
+    ASSERT_TRUE(closed()) << "the dialog stayed open with " << path.toStdString();
 }
 
 // Steps answered in order, each once its widget shows. Every action runs as its own event, so
