@@ -135,7 +135,9 @@ TEST_F(MyAVPlayerTest, OldSystemRulesOfCanOpenMovie) {
 }
 
 TEST_F(MyAVPlayerTest, NotificationOrderForAMovieAndPixbuffReferencesBalance) {
-    const std::string a = playertest::cameraMovie(dir, "a.mp4", 320, 160 + 80, 1.0);
+    // Long enough that ten frames are shown before its end also when decoding lags far behind
+    // the playback clock (the sanitizer tree on a loaded machine).
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 320, 160 + 80, 4.0);
     MyAVPlayer player;
     std::mutex mutex;
     std::vector<std::weak_ptr<platform::PixelBuffer>> seen;
