@@ -531,10 +531,14 @@ int main(int argc, char** argv) {
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     char pattern[] = "/tmp/zss-shell-program.XXXXXX";
-    if (const char* home = mkdtemp(pattern)) {
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        std::fprintf(stderr, "no scratch home\n");
+        return 1;
     }
+    const std::string scratch = made;
+    setenv("HOME", scratch.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
     platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
     ::testing::InitGoogleTest(&argc, argv);
     // The single-lens camera runs from the start; its settings are written before anything
@@ -550,5 +554,8 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
+    // The scratch home goes with the run.
+    std::error_code error;
+    std::filesystem::remove_all(scratch, error);
     return result;
 }
