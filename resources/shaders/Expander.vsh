@@ -152,6 +152,25 @@ vec3 dualLensCoord() {
     return vec3(uv, degrees(theta));
 }
 
+// A lens mesh's calibration (iCalibEnable 1 off the dual-lens path): the lookup turns by fRoll
+// and its radius scales by 1 / fZoom about the circle's centre vCalibCentre.xy (mesh
+// coordinates, whose v grows up the lens picture), so a positive roll turns the lens's picture
+// clockwise as seen. The pan and tilt offset then moves the lookup in texture units, as on the
+// dual-lens path.
+uniform float fRoll;
+uniform vec4 vCalibCentre;
+
+vec2 calibratedLens(vec2 lens) {
+    vec2 d = lens - vCalibCentre.xy;
+    float c = cos(fRoll);
+    float s = sin(fRoll);
+    d = vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+    if (fZoom > 0.0) {
+        d /= fZoom;
+    }
+    return vCalibCentre.xy + d;
+}
+
 vec4 stabilised(vec4 position) {
     position = mEqRotateMat * position;
     return position;
@@ -182,6 +201,13 @@ void main() {
         return;
     }
 #endif
-    vec4 st = uSTMatrix * vec4(aTextureCoord.xy, 0.0, 1.0);
+    vec2 lens = aTextureCoord.xy;
+    if (iCalibEnable == 1) {
+        lens = calibratedLens(lens);
+    }
+    vec4 st = uSTMatrix * vec4(lens, 0.0, 1.0);
+    if (iCalibEnable == 1) {
+        st.xy += vec2(fPan, fTilt);
+    }
     vTextureCoord = vec3(st.xy, aTextureCoord.z);
 }

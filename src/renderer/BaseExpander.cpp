@@ -90,7 +90,8 @@ const char* const BaseExpander::kLocationNames[kLocationCount] = {"aPosition",
                                                                   "fShadinglut",
                                                                   "fShadinglut2",
                                                                   "iType",
-                                                                  "iCropSide"};
+                                                                  "iCropSide",
+                                                                  "vCalibCentre"};
 
 const char* const BaseExpander::kFeatureNames[kFeatureCount] = {
     "ZSS_LINE",  "ZSS_FILTER",        "ZSS_SHARPEN",   "ZSS_GAINS",           "ZSS_DUAL_LENS",
@@ -349,11 +350,12 @@ void BaseExpander::setFilter2GLSL() {
     }
 }
 
-void BaseExpander::setCalib2GLSL(int lens) {
+void BaseExpander::setCalib2GLSL(int lens, float centreU, float centreV) {
     if (param_ == nullptr) {
         return;
     }
     const LensCalibration& calib = param_->lensCalibration(lens);
+    program_.setVec4(vCalibCentre, centreU, centreV, 0.0f, 0.0f);
     setFloat(fPan, calib.pan);
     setFloat(fTilt, calib.tilt);
     setFloat(fZoom, calib.zoom);

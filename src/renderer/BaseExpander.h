@@ -94,6 +94,7 @@ public:
         fShadinglut2,
         iType,
         iCropSide,
+        vCalibCentre,
         kLocationCount
     };
     static const char* const kLocationNames[kLocationCount];
@@ -162,7 +163,8 @@ public:
     // Uniform setters (each skips a uniform the program lacks).
     void setFilter2GLSL();
     void setFilterEnable2GLSL(int value) { setInt(iFilterEnable, value); }
-    void setCalib2GLSL(int lens);
+    // One lens's calibration, turned and scaled about its circle's centre in mesh coordinates.
+    void setCalib2GLSL(int lens, float centreU = 0.5f, float centreV = 0.5f);
     void setCalibEnable2GLSL(int value) { setInt(iCalibEnable, value); }
     void setFactoryCalib2GLSL(int flag);
     void setAngleEnable2GLSL(int value) { setInt(iAngleEnable, value); }

@@ -107,7 +107,10 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     setWbCoefEnable2GLSL(1);
     renderer::CColorMatching::RGB_f gains[2] = {};
     colorMatching_->GetCMValue(true, &gains[0], &gains[1], 0);
-    setCalib2GLSL(1);
+    // Both lenses share the mesh, whose circle sits where the frame's calibration puts it.
+    const float centreU = mesh_->CalcUVWithCalibX(0.5f);
+    const float centreV = mesh_->CalcUVWithCalibY(0.5f);
+    setCalib2GLSL(1, centreU, centreV);
     setCalibEnable2GLSL(1);
     setWbCoef2GLSL(gains[1]);
     transferArray(0);
@@ -122,7 +125,7 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, right, 0, 0, 0, left, h);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, 0, right, h);
     setAngleEnable2GLSL(1);
-    setCalib2GLSL(0);
+    setCalib2GLSL(0, centreU, centreV);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, panorama_.get(), 0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
