@@ -519,7 +519,7 @@ TEST_F(DvFileInfoTest, StillEdgeCases) {
     const Bytes fitted = jpegtest::makerNote(
         {{0x030C, 3, 1, 5}, {0x030F, 3, 1, 1}, {0x0310, 3, 1, 0}, {0x030D, 10, 3, 0, level}});
     Bytes cut = fitted;
-    cut.resize(cut.size() - 4);
+    cut.erase(cut.end() - 4, cut.end());
     const struct {
         const char* what;
         Bytes bytes;

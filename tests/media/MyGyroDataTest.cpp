@@ -243,7 +243,8 @@ TEST(MyGyroDataTest, RejectsMalformedBlocks) {
     Bytes huge = movieBlock(20, 1, 4);
     huge[16] = 0x7f;
     Bytes laterCut = movieBlock(20, 1, 40);
-    laterCut.resize(laterCut.size() - 30);  // the accelerometer block loses its last samples
+    // The accelerometer block loses its last samples.
+    laterCut.erase(laterCut.end() - 30, laterCut.end());
     const struct {
         const char* what;
         Bytes bytes;
