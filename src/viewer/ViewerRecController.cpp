@@ -218,6 +218,12 @@ void ViewerRecController::finishSteps() {
 
 bool ViewerRecController::recStart() {
     media::MyAVPlayer* player = osd_.player().get();
+    if (!player->isMovie(0)) {
+        // A still has no movie to encode: the player's movie export would prepare nothing and
+        // leave the panel waiting for ever. Its export is the still's own render.
+        startStill();
+        return true;
+    }
     if (!player->startRec()) {
         // Nothing was prepared, so no export runs: say so and go back to idle.
         warn(kit::KitStrings::localized("STR_Save_Failed"), fileNameOf(player->getOutputFile()));

@@ -344,6 +344,22 @@ TEST_F(ViewerRecControllerTest, ARefusedStartWarnsAndGoesBackToIdle) {
     EXPECT_EQ(exporter->frames() - framesBefore, 60);  // only the other export's frames
 }
 
+TEST_F(ViewerRecControllerTest, ExportOfAStillWritesTheStillAndFinishes) {
+    ASSERT_TRUE(bench->openStill(still_));
+    DialogScript dialogs({DialogScript::ok()});
+    osd().startExportSample(0, false);
+    ASSERT_EQ(dialogs.shown, (std::vector<std::string>{"SimpleOutputDialog"}));
+    EXPECT_EQ(rec().statusRec(), 2);
+    ASSERT_TRUE(waitForStop());
+    const std::string written = player().getOutputFile();
+    EXPECT_TRUE(fs::exists(written)) << written;
+    EXPECT_GT(fs::file_size(written), 0u);
+    EXPECT_TRUE(warnings.messages.empty());
+    pressFinish();
+    EXPECT_EQ(rec().statusRec(), 0);
+    EXPECT_EQ(shell.reports(), (std::vector<bool>{true, false}));
+}
+
 TEST_F(ViewerRecControllerTest, CancelledDialogChangesNothing) {
     ASSERT_TRUE(bench->openMovie(movie_));
     DialogScript dialogs({DialogScript::cancel()});
