@@ -49,7 +49,9 @@ TEST_F(PlayerFrameFeedTest, PlayingDualFisheyeMovieReachesTheScreen) {
     fixtures::ClipRecipe recipe;
     recipe.width = 512;
     recipe.height = 256;
-    recipe.frames = 45;
+    // Ten seconds: on a loaded machine the view may show only a few of the frames delivered,
+    // and the movie must not end before five were shown.
+    recipe.frames = 300;
     recipe.cameraType = 3;
     recipe.vrMode = 2;
     recipe.pose = true;
