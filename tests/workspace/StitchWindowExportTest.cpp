@@ -40,7 +40,7 @@ TEST_F(StitchWindowExportTest, AWholeExportWritesEveryFrameOfTheTrimRangeOnce) {
     EXPECT_EQ(page->progressPanel()->type(), workspace::StitchWindow::kPanelExport);
     finishExport();
     EXPECT_FALSE(page->syncHolder()->isHidden());
-    EXPECT_TRUE(answers.warnings.empty());
+    EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
 
     if (const std::string probe = probeVideo(); !probe.empty()) {
         EXPECT_EQ(probe.rfind("h264,1920,960,10", 0), 0u) << probe;

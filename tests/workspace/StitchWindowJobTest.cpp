@@ -89,7 +89,7 @@ TEST_F(StitchWindowJobTest, AlignPickCalibrateExportSaveAndReopen) {
     clickButton(page->previewPane()->controls.btn_output);
     ASSERT_EQ(answers.outputDialogsSeen, std::vector<QString>{"StitchOutputDialog"});
     finishExport();
-    EXPECT_TRUE(answers.warnings.empty());
+    EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
     if (const std::string probe = probeVideo(); !probe.empty()) {
         EXPECT_EQ(probe.rfind("h264,1920,960,10", 0), 0u) << probe;
     }

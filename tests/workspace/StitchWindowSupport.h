@@ -65,6 +65,15 @@ public:
     int inputDialogRuns = 0;
     int saveQuestionsAsked = 0;
 
+    // Every warning shown, for a failure message.
+    std::string warningText() const {
+        QString all;
+        for (const QString& w : warnings) {
+            all += w + QStringLiteral(" | ");
+        }
+        return all.toStdString();
+    }
+
     bool warned(const QString& text) const {
         for (const QString& w : warnings) {
             if (w.contains(text)) {

@@ -131,7 +131,7 @@ TEST_F(StitchWindowTest, CancelledOpenFilesKeepsTheCountSoALaterSaveKeepsTheProj
     answers.filePanels.push_back("");
     page->onBtnProject(nullptr);
     EXPECT_EQ(player->getFileCount(), 2);
-    EXPECT_TRUE(answers.warnings.empty());
+    EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
 }
 
 TEST_F(StitchWindowTest, SaveRefusesAProjectWithoutInputAndKeepsTheFile) {

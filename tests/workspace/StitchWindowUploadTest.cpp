@@ -104,7 +104,7 @@ TEST_F(StitchWindowUploadTest, APanoramaUploadsAtOnceToTheChosenService) {
         EXPECT_FALSE(page->isUploading());
         const std::string received = c.target == 1 ? fake.videoBytes() : fake.photoMovieBytes();
         EXPECT_EQ(received.size(), kUploadBytes);
-        EXPECT_TRUE(answers.warnings.empty());
+        EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
         page->progressPanel()->btn_cancel->click();
         ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
         ASSERT_TRUE(page->onBtnExit(nullptr));
@@ -118,7 +118,7 @@ TEST_F(StitchWindowUploadTest, AServerErrorInTheMiddleResumes) {
     exportPanorama(1);
     ASSERT_TRUE(kittest::waitUntil([&] { return panelShowsDone(); }, 60000));
     EXPECT_EQ(fake.videoBytes().size(), kUploadBytes);
-    EXPECT_TRUE(answers.warnings.empty());
+    EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
 }
 
 TEST_F(StitchWindowUploadTest, ARefusedChunkShowsTheServicesErrorAndClosesThePanel) {
@@ -164,7 +164,7 @@ TEST_F(StitchWindowUploadTest, ClosingThePanelStopsTheUpload) {
     ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
     EXPECT_FALSE(page->isUploading());
     EXPECT_LT(fake.videoByteCount(), kUploadBytes);
-    EXPECT_TRUE(answers.warnings.empty());
+    EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
 }
 
 }  // namespace
