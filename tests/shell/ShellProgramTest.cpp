@@ -93,6 +93,18 @@ std::string field(const std::string& report, const std::string& key) {
     return line.substr(from, line.find('\n', from) - from);
 }
 
+// An export of the test's 15-frame, half-second clips: H.264, twice as wide as high, every
+// frame there.
+void expectStitchedClip(const std::string& path) {
+    const std::string probe = probeMovie(path);
+    EXPECT_EQ(field(probe, "codec_name"), "h264") << probe;
+    const int width = std::atoi(field(probe, "width").c_str());
+    EXPECT_GT(width, 0) << probe;
+    EXPECT_EQ(width, 2 * std::atoi(field(probe, "height").c_str())) << probe;
+    EXPECT_EQ(field(probe, "nb_read_frames"), "15") << probe;
+    EXPECT_NEAR(std::atof(field(probe, "duration").c_str()), 0.5, 0.05) << probe;
+}
+
 // The program started in-process with the standard pages and services; the connection box is
 // counted instead of shown (nothing would answer it). Quitting checks that the program leaves
 // no thread running.
@@ -329,13 +341,7 @@ TEST_F(ShellProgram, BrowserOpensAFolderTheViewerChangesItsProjectionAndExportsA
     click(viewer->btn_export);
     ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
     finishViewerExport(*viewer);
-    const std::string probe = probeMovie(movie);
-    EXPECT_EQ(field(probe, "codec_name"), "h264") << probe;
-    const int width = std::atoi(field(probe, "width").c_str());
-    EXPECT_GT(width, 0) << probe;
-    EXPECT_EQ(width, 2 * std::atoi(field(probe, "height").c_str())) << probe;
-    EXPECT_EQ(field(probe, "nb_read_frames"), "15") << probe;
-    EXPECT_NEAR(std::atof(field(probe, "duration").c_str()), 0.5, 0.05) << probe;
+    expectStitchedClip(movie);
 
     // Back to the browser, the still in the viewer, and a still from the overlay's capture.
     click(viewer->btn_back);
@@ -436,13 +442,7 @@ TEST_F(ShellProgram, StitchTabOpensTwoFilesAndExportsAStitchedMovie) {
     ASSERT_TRUE(pumpUntil([&] { return stitch->progressPanel() == nullptr; }));
     EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
 
-    const std::string probe = probeMovie(out);
-    EXPECT_EQ(field(probe, "codec_name"), "h264") << probe;
-    const int width = std::atoi(field(probe, "width").c_str());
-    EXPECT_GT(width, 0) << probe;
-    EXPECT_EQ(width, 2 * std::atoi(field(probe, "height").c_str())) << probe;
-    EXPECT_EQ(field(probe, "nb_read_frames"), "15") << probe;
-    EXPECT_NEAR(std::atof(field(probe, "duration").c_str()), 0.5, 0.05) << probe;
+    expectStitchedClip(out);
 
     // Quitting on the Stitch tab asks first whether to save the work: not now.
     script.onWindow("SaveQuestion",
