@@ -42,7 +42,9 @@ public:
     Status open(const std::string& path, const VideoReaderOptions& options = {});
 
     // Frames from start (the frame showing at start comes first) to start + duration
-    // (exclusive); an invalid duration reads to the end.
+    // (exclusive); an invalid duration reads to the end. Start is rounded to the nearest track
+    // tick, so a frame's time given in microseconds still lands on that frame, and a start
+    // under half a tick before a frame counts as that frame's.
     Status setTimeRange(MediaTime start, MediaTime duration = MediaTime::invalid());
     // The same as setTimeRange(index * frameDuration()) to the end.
     Status seekToFrame(int64_t index);

@@ -141,6 +141,19 @@ TEST_F(PlayerItemBackward, ShowsFallingFramesAndStopsAtTheStart) {
     EXPECT_EQ(ends.load(), 1);
 }
 
+TEST_F(PlayerItemBackward, AClockJustBeforeAFrameShowsTheFrameOfItsStep) {
+    PlayerItem item;
+    ASSERT_TRUE(item.open(clip(), silent()).ok());
+    // Frame 10 begins at 333333.3 us: a clock at 333333 us is still in frame 9's step, and very
+    // slow backward play keeps it there while the frame is decoded.
+    item.seekToTime(MediaTime{333333, 1000000});
+    item.setRate(-0.001);
+    int first = -1;
+    drive(
+        item, [&] { return first >= 0; }, [&](int index, MediaTime, MediaTime) { first = index; });
+    EXPECT_EQ(first, 9);
+}
+
 TEST_F(PlayerItemBackward, PausingAfterBackwardShowsTheFrameAtTheClock) {
     PlayerItem item;
     ASSERT_TRUE(item.open(clip(), silent()).ok());
