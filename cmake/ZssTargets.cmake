@@ -44,6 +44,9 @@ function(zss_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE ZSS_RESOURCE_DIR="${ZSS_RESOURCE_DIR}"
         ZSS_BINARY_DIR="${PROJECT_BINARY_DIR}" ZSS_WAIT_SCALE=${ZSS_WAIT_SCALE})
+    # Each process gets settings of its own (see tests/run_case.sh).
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/run_case.sh)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

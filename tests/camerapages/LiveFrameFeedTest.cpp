@@ -248,8 +248,9 @@ TEST_F(LiveFrameFeedTest, NothingReachesAContextThatHasGone) {
         }
         ASSERT_EQ(other.stats().decoded, 1u);
         gone.reset();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(other.stats().delivered, 1u);
+        // The decoder posts the delivery just after counting the frame decoded, so run the main
+        // queue until the delivery has come through.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.stats().delivered == 1u; }, 10000));
     }
     EXPECT_EQ(delivered, 0);
 }
