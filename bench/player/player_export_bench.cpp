@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/AtomYoutube.h"
@@ -259,6 +260,12 @@ int main(int argc, char** argv) {
         if (!player.openFileIndex(clip, 0)) {
             std::fprintf(stderr, "player-export-bench: the player cannot open the clip\n");
             return 1;
+        }
+        // As a user would: the movie is open and ready before the export starts.
+        const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (player.getStatus(0) != 1 && std::chrono::steady_clock::now() < readyBy) {
+            platform::MainQueue::drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ocvr_set_input(handle, 1, player.getWidth(0), player.getHeight(0));
         player.setOutputFile(ours);
