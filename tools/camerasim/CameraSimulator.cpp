@@ -597,7 +597,10 @@ void CameraSimulator::WriterLoop() {
                     continue;
                 }
                 if (first->due > std::chrono::steady_clock::now()) {
-                    changed_.wait_until(lock, first->due);
+                    // A copy: the wait reads the deadline again after unlocking, and an Enqueue
+                    // meanwhile can move the queue's elements.
+                    const auto due = first->due;
+                    changed_.wait_until(lock, due);
                     continue;
                 }
                 next = std::move(*first);
