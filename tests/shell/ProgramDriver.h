@@ -137,7 +137,13 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
             edit->setFocus();
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(edit, Qt::Key_Backspace);
-            QTest::keyClicks(edit, path);
+            if (attempt == 0) {
+                QTest::keyClicks(edit, path);
+            } else {
+                // On a loaded machine each typed key can start a folder load and a completion
+                // that garble the line; the line is then given the whole path at once.
+                edit->setText(path);
+            }
             pumpUntil(holdsPath, 3000);
         }
     };
