@@ -116,7 +116,8 @@ TEST_F(StitchWindowUploadTest, AServerErrorInTheMiddleResumes) {
     faults.serverErrorOnChunk = 2;
     fake.setFaults(faults);
     exportPanorama(1);
-    ASSERT_TRUE(kittest::waitUntil([&] { return panelShowsDone(); }, 60000));
+    ASSERT_TRUE(kittest::waitUntil([&] { return panelShowsDone(); }, 60000))
+        << answers.warningText() << " | received " << fake.videoBytes().size();
     EXPECT_EQ(fake.videoBytes().size(), kUploadBytes);
     EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
 }
