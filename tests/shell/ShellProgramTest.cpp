@@ -40,6 +40,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/media/MediaTestSupport.h"
 #include "shell/ShellApplication.h"
 #include "shell/pages/WiFiWindowPage.h"
 #include "viewer/StitchView.h"
@@ -54,7 +55,6 @@ namespace shell {
 namespace {
 
 using program::click;
-using program::commandOutput;
 using program::doubleClick;
 using program::ModalScript;
 using program::pumpUntil;
@@ -76,11 +76,12 @@ std::string makeFolder(const std::string& name) {
 
 // What ffprobe reads of a movie's video: codec, width, height, frames read, duration.
 std::string probeMovie(const std::string& path) {
-    return commandOutput(
+    return platform::media::testing::toolOutput(
         "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
         "stream=codec_name,width,height,nb_read_frames:format=duration -of "
         "default=noprint_wrappers=1 '" +
-        path + "' 2>&1");
+        path + "'",
+        true);
 }
 
 std::string field(const std::string& report, const std::string& key) {
@@ -360,8 +361,8 @@ TEST_F(ShellProgram, BrowserOpensAFolderTheViewerChangesItsProjectionAndExportsA
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.width(), 2 * written.height());
     // exiftool's argument form: one "-Tag=value" a line.
-    const std::string tags = commandOutput(
-        "exiftool -args -EXIF:ExifVersion -EXIF:ColorSpace -XMP-GPano:all '" + still + "' 2>&1");
+    const std::string tags = platform::media::testing::toolOutput(
+        "exiftool -args -EXIF:ExifVersion -EXIF:ColorSpace -XMP-GPano:all '" + still + "'", true);
     EXPECT_FALSE(field(tags, "-ExifVersion").empty()) << tags;
     EXPECT_EQ(field(tags, "-ColorSpace"), "sRGB") << tags;
     EXPECT_EQ(field(tags, "-UsePanoramaViewer"), "True") << tags;
@@ -501,7 +502,7 @@ TEST_F(ShellProgram, CameraFilesAreListedShownAndDownloadedIntoTheWorkingFolder)
     click(d().mask()->btn_cancel);
     EXPECT_TRUE(pumpUntil([&] { return !d().mask()->panel()->isVisible(); }));
     const std::vector<uint8_t> expected = camerapeer::CameraPeer::makePicture(1920, 960);
-    EXPECT_EQ(program::readBytes(target), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(platform::media::testing::readBytes(target), expected);
     EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
 
     quitProgram();

@@ -167,15 +167,12 @@ void PlayerItem::Impl::decodeBackward(std::unique_lock<std::mutex>& lock) {
     const uint64_t generation = videoGeneration;
     reverseIndex = step;
     lock.unlock();
-    // Seek to the step's own start in the track's ticks: the clock's time rounded to ticks can
-    // land on the next frame's start just before a boundary, and that frame is not older than
-    // the one already shown.
-    const MediaTime length = video.frameDuration();
-    const MediaTime at = length.isValid() && length.value > 0
-                             ? MediaTime{length.value * step, length.timescale}
-                             : MediaTime::fromSeconds(target, 1000000);
+    // Seek to the step's own frame: the clock's time rounded to ticks can land on the next
+    // frame's start just before a boundary, and that frame is not older than the one shown.
+    const bool stepped = video.frameDuration().value > 0;
     std::optional<VideoFrame> frame;
-    if (video.setTimeRange(at)) {
+    if (stepped ? video.seekToFrame(step)
+                : video.setTimeRange(MediaTime::fromSeconds(target, 1000000))) {
         frame = video.nextFrame();
     }
     lock.lock();
