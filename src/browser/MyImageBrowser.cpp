@@ -9,6 +9,7 @@
 #include "camera/files/MyFileInfo.h"
 #include "camera/files/QFURL.h"
 #include "kit/FileChooser.h"
+#include "platform/FileURL.h"
 #include "platform/MainQueue.h"
 
 namespace {
@@ -69,7 +70,8 @@ void MyImageBrowser::setDelegate(MyImageBrowserDelegate* delegate) {
 void MyImageBrowser::createItemSerial(const std::optional<std::string>& folderURL, int64_t serial) {
     currentURL_.reset();
     if (folderURL) {
-        currentURL_ = *folderURL;
+        // An older setting may hold a plain path; the grid loads a file URL.
+        currentURL_ = platform::FileURL::normalized(*folderURL).value_or(*folderURL);
     } else if (const std::optional<QString> folder =
                    kit::FileChooser::chooseFolder(this, QString(), QString())) {
         currentURL_ = QFURL::fileURL(folder->toStdString()).toString();

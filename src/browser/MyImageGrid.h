@@ -115,7 +115,8 @@ public:
     void loadContentsOfURL(const std::string& folderURL, int64_t serial,
                            Completion fileInfoCompletion = {}, Completion thumbnailCompletion = {});
     void clearCells();
-    void addThumbnail(const std::string& fileURL);
+    // A new file, given as a file URL or an absolute local path.
+    void addThumbnail(const std::string& urlOrPath);
     void removeCell(const std::string& fileURL);
     void addMovieIcon(MyImageItem* cell, platform::PixelBufferRef thumbnail);
     // Camera load: sets the camera mode (420: 4 for photos, else 5; other cameras 2), then asks

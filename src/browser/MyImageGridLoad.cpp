@@ -13,6 +13,7 @@
 #include "camera/files/QFFileManager.h"
 #include "camera/files/QFURL.h"
 #include "camera/interface/WiFiInterface.h"
+#include "platform/FileURL.h"
 #include "platform/MainQueue.h"
 
 namespace {
@@ -155,19 +156,22 @@ void MyImageGrid::removeCell(const std::string& fileURL) {
     }
 }
 
-void MyImageGrid::addThumbnail(const std::string& fileURL) {
+void MyImageGrid::addThumbnail(const std::string& urlOrPath) {
+    // Senders announce a file URL or a plain path; cells hold the file URL the listing makes.
+    const std::optional<std::string> url = platform::FileURL::normalized(urlOrPath);
+    const std::string fileURL = url.value_or(urlOrPath);
     removeCell(fileURL);
-    const std::optional<QFURL> url = QFURL::parse(fileURL);
-    if (!url || !url->isFile()) {
+    if (!url) {
         return;
     }
-    const std::filesystem::path path(url->path());
+    const std::string local = platform::FileURL::toPath(fileURL).value_or(std::string());
+    const std::filesystem::path path(local);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error || std::filesystem::is_directory(status)) {
         return;
     }
-    const std::string extension = QFURL::lowercased(QFURL::pathExtension(url->path()));
+    const std::string extension = QFURL::lowercased(QFURL::pathExtension(local));
     if (extension != "jpeg" && extension != "jpg" && extension != "mp4" && extension != "png") {
         return;
     }

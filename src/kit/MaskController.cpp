@@ -9,6 +9,7 @@
 #include "kit/KitStrings.h"
 #include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
+#include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 
@@ -395,8 +396,10 @@ platform::Dictionary MaskController::outputInfo(bool withShare, bool share) cons
     if (outputFile.isEmpty()) {
         return info;
     }
-    info.set(kKeyOutputURL, outputFile.isLocalFile() ? outputFile.toLocalFile().toStdString()
-                                                     : outputFile.toString().toStdString());
+    info.set(kKeyOutputURL,
+             outputFile.isLocalFile()
+                 ? platform::FileURL::fromPath(outputFile.toLocalFile().toStdString())
+                 : outputFile.toString(QUrl::FullyEncoded).toStdString());
     if (withShare) {
         info.set(kKeyShare, share);
     }

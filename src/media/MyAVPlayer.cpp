@@ -11,6 +11,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
 #include "media/PlayerEnvironment.h"
+#include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -520,10 +521,16 @@ int64_t MyAVPlayer::getNeighborFile(int slot) const {
 }
 
 void MyAVPlayer::setDefaultURL(const std::string& folder) {
-    if (!platform::UserDefaults::standard().set("CURRENT_DIR", Value(folder)).ok()) {
+    // Text that names no local folder is kept as given: nothing here can mend it.
+    const std::string url = platform::FileURL::normalized(folder).value_or(folder);
+    if (!platform::UserDefaults::standard().set("CURRENT_DIR", Value(url)).ok()) {
         Log::line("cannot store the default folder");
     }
-    defaultURL_ = folder;
+    defaultURL_ = url;
+}
+
+std::string MyAVPlayer::getDefaultFolderPath() const {
+    return platform::FileURL::toPath(defaultURL_).value_or(std::string());
 }
 
 void MyAVPlayer::postNo(const char* name, int slot) {

@@ -116,8 +116,11 @@ public:
     int64_t getTimeStamp(int slot) const;
     void setNeighborFileIndex(int64_t bits, int slot);
     int64_t getNeighborFile(int slot) const;
+    // Takes the folder as a file URL or a plain path; keeps and stores it as a file URL.
     void setDefaultURL(const std::string& folder);
     std::string getDefaultURL() const { return defaultURL_; }
+    // The default folder as a local path ("" when none).
+    std::string getDefaultFolderPath() const;
     std::shared_ptr<MyAVPlayerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<MyAVPlayerDelegate>& d) { delegate_ = d; }
 

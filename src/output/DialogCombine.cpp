@@ -15,6 +15,7 @@
 #include "kit/MySystemUtil.h"
 #include "media/AtomYoutube.h"
 #include "media/OutputFileName.h"
+#include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -203,12 +204,17 @@ void DialogCombine::setCombineMode(int newMode) {
 
 void DialogCombine::createOutputURL() {
     const std::string folder = platform::UserDefaults::standard().stringForKey("CURRENT_DIR");
-    const QString local = QUrl(QString::fromStdString(folder)).isLocalFile()
-                              ? QUrl(QString::fromStdString(folder)).toLocalFile()
-                              : QString::fromStdString(folder);
     const auto path = media::OutputFileName::uniquePath(
-        local.toStdString(), mode == 0 ? "JoinVideo" : "CreateVideo", "mp4");
+        platform::FileURL::toPath(folder).value_or(std::string()),
+        mode == 0 ? "JoinVideo" : "CreateVideo", "mp4");
     outputURL = path.string();
+}
+
+std::optional<std::string> DialogCombine::getOutputURL() const {
+    if (!outputURL) {
+        return std::nullopt;
+    }
+    return platform::FileURL::fromPath(*outputURL);
 }
 
 void DialogCombine::showOutputName() {

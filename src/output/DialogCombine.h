@@ -54,8 +54,8 @@ public:
 
     int runModal();
     kit::MyCustomPanel* panel() const { return panel_; }
-    // The output movie; none after a Stop.
-    std::optional<std::string> getOutputURL() const { return outputURL; }
+    // The output movie's file URL; none after a Stop.
+    std::optional<std::string> getOutputURL() const;
     int getResult() const { return result; }
     int getState() const { return state; }
     int getMode() const { return mode; }

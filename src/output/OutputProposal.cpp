@@ -28,7 +28,7 @@ std::string OutputProposal::near(const std::string& file, const media::MyAVPlaye
         folder = path.parent_path();
         base = path.stem().string();
     } else {
-        folder = player != nullptr ? player->getDefaultURL() : std::string();
+        folder = player != nullptr ? player->getDefaultFolderPath() : std::string();
         base = still ? "NewImage" : "NewVideo";
     }
     return media::OutputFileName::uniquePath(folder, base, extension).string();

@@ -11,6 +11,7 @@
 #include "output/OutputSavePanel.h"
 #include "output/OutputSizeList.h"
 #include "output/OutputWarning.h"
+#include "platform/FileURL.h"
 
 namespace output {
 
@@ -389,7 +390,7 @@ void StitchOutputDialog::onBtnPath() {
         _outputURL = *path;
         const std::filesystem::path chosen(*path);
         text_Filename->setMyTextViewText(QString::fromStdString(chosen.filename().string()));
-        _player->setDefaultURL(chosen.parent_path().string());
+        _player->setDefaultURL(platform::FileURL::fromPath(chosen.parent_path().string()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "kit/ViewerNotifications.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
+#include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "shell/AppDelegate.h"
@@ -170,8 +171,9 @@ void AppDelegate::msgMerge() {
     }
     const auto [result, output] = services_.merge(windowFrame());
     if (result == -1) {
-        const QString name =
-            output ? QFileInfo(QString::fromStdString(*output)).fileName() : QString();
+        const std::string path =
+            output ? platform::FileURL::toPath(*output).value_or(*output) : std::string();
+        const QString name = QFileInfo(QString::fromStdString(path)).fileName();
         services_.warn(windowFrame(), kit::KitStrings::localized("STR_Save_Failed"), name);
         return;
     }
@@ -179,12 +181,12 @@ void AppDelegate::msgMerge() {
         return;
     }
     platform::MainQueue::after(
-        kMergeAddWait, [this, path = *output, life = std::weak_ptr<int>(life_)] {
+        kMergeAddWait, [this, url = *output, life = std::weak_ptr<int>(life_)] {
             if (life.expired()) {
                 return;
             }
             platform::Dictionary info;
-            info.set(media::key::kOutputURL, platform::Value(path));
+            info.set(media::key::kOutputURL, platform::Value(url));
             platform::NotificationCenter::defaultCenter().post(kMsgAddThumbnail, this, info);
         });
 }

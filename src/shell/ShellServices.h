@@ -26,7 +26,7 @@ struct ShellServices {
     std::function<void(const QRectF& frame, const QString& message,
                        const std::optional<QString>& file)>
         warn;
-    // The about box, the merge tool (answers its result and output path) and the upload
+    // The about box, the merge tool (answers its result and the output's file URL) and the upload
     // accounts, each modal over the frame.
     std::function<void(const QRectF& frame)> about;
     std::function<std::pair<int, std::optional<std::string>>(const QRectF& frame)> merge;

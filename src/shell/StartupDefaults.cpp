@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "media/MyAVPlayer.h"
+#include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
@@ -28,9 +29,10 @@ std::string StartupDefaults::getDefaultDirectory() {
 
 void StartupDefaults::checkCurrentURL(media::MyAVPlayer& player) {
     auto& defaults = platform::UserDefaults::standard();
+    // A stored folder may still be a plain path from an older settings file.
     std::string folder = defaults.stringForKey(kCurrentDirKey);
     if (folder.empty()) {
-        folder = getDefaultDirectory();
+        folder = platform::FileURL::fromPath(getDefaultDirectory());
         if (!defaults.set(kCurrentDirKey, platform::Value(folder)).ok()) {
             platform::Log::line("cannot store the working folder");
         }

@@ -1,7 +1,8 @@
 #pragma once
-// The two defaults the shell settles at start-up: the working folder ("CURRENT_DIR", made in
-// the user's documents folder when none is stored; a stored one is used unchecked) and the lens
-// preset ("LENS_TYPE", the player's default dictionary when none or no dictionary is stored).
+// The two defaults the shell settles at start-up: the working folder ("CURRENT_DIR", a file
+// URL, made in the user's documents folder when none is stored; a stored one is used unchecked)
+// and the lens preset ("LENS_TYPE", the player's default dictionary when none or no dictionary
+// is stored).
 // Main thread only.
 
 #include <string>

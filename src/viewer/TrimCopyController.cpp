@@ -11,6 +11,7 @@
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputFileName.h"
+#include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -86,7 +87,7 @@ std::string TrimCopyController::createOutputURL(const media::MyAVPlayer& player,
                                                 const std::string& ext) {
     const std::string open = player.getFileURL(0);
     if (open.empty()) {
-        return media::OutputFileName::uniquePath(player.getDefaultURL(), "NewVideo", ext).string();
+        return media::OutputFileName::uniquePath(player.getDefaultFolderPath(), "NewVideo", ext).string();
     }
     const fs::path file(open);
     return media::OutputFileName::uniquePath(file.parent_path(), file.stem().string(), ext)
@@ -304,7 +305,7 @@ void TrimCopyController::postSaveFailed(const std::string& path) {
 
 void TrimCopyController::postThumbnail(const std::string& path) {
     platform::Dictionary info;
-    info.set(media::key::kOutputURL, platform::Value(path));
+    info.set(media::key::kOutputURL, platform::Value(platform::FileURL::fromPath(path)));
     platform::NotificationCenter::defaultCenter().post(MSG_MyMultiAddThumbnail, sender_, info);
 }
 

@@ -19,6 +19,7 @@
 #include "output/OutputSavePanel.h"
 #include "output/ShareDialog.h"
 #include "output/SimpleOutputDialog.h"
+#include "platform/FileURL.h"
 #include "platform/MainQueue.h"
 #include "viewer/TrimCopyController.h"
 #include "viewer/ViewerWindowOSD.h"
@@ -418,7 +419,8 @@ void ViewerRecController::msgShare(const platform::Dictionary& info) {
     if (url == nullptr || url->string() == nullptr) {
         return;
     }
-    const std::string output = *url->string();
+    // The panel posts a file URL; the dialog and the upload panel work on the path.
+    const std::string output = platform::FileURL::toPath(*url->string()).value_or(*url->string());
     output::ShareDialog dialog(nullptr, windowFrame(), !isMoviePath(output), &osd_);
     if (dialog.runModal() == 0) {
         return;

@@ -5,6 +5,7 @@
 
 #include "media/MyAVPlayer.h"
 #include "output/EffectDialog.h"
+#include "platform/FileURL.h"
 #include "viewer/StitchView.h"
 #include "workspace/InputDialog.h"
 #include "workspace/StitchPreviewWindow.h"
@@ -101,7 +102,7 @@ void StitchWindow::fileOpen(int slot, bool panorama) {
         bOpenFile = true;
         const QString& next = _openURL[iFileCount];
         if (openSource(next, iFileCount, StitchProjectPanels::isMovie(next))) {
-            player->setDefaultURL(folderOf(next).toStdString());
+            player->setDefaultURL(platform::FileURL::fromPath(folderOf(next).toStdString()));
             return;
         }
         hiddenMaskLoading();
@@ -120,7 +121,7 @@ void StitchWindow::onBtnProject(QObject*) {
     iFileCount = 0;
     player->setFileCount(0);
     const auto panel = StitchProjectPanels::openProjectPanel(
-        this, QString::fromStdString(player->getDefaultURL()));
+        this, QString::fromStdString(player->getDefaultFolderPath()));
     panel->setObjectName("OpenProjectPanel");
     const bool chosen = panel->exec() == QDialog::Accepted && panel->selectedFiles().size() == 1;
     const QString file = chosen ? panel->selectedFiles().first() : QString();
@@ -168,7 +169,7 @@ void StitchWindow::openProject(const QString& path) {
         }
     }
     view_stitch->initExpander();
-    player->setDefaultURL(folderOf(path).toStdString());
+    player->setDefaultURL(platform::FileURL::fromPath(folderOf(path).toStdString()));
 }
 
 void StitchWindow::reopenPreviousProject(const QString& previous) {

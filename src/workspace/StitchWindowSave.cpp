@@ -6,6 +6,7 @@
 
 #include "kit/KitStrings.h"
 #include "media/MyAVPlayer.h"
+#include "platform/FileURL.h"
 #include "workspace/StitchProjectPanels.h"
 #include "workspace/StitchWindow.h"
 
@@ -39,14 +40,14 @@ bool StitchWindow::onBtnSaveAs(QObject*) {
     }
     const QString current = QString::fromStdString(player->getProjectFileName());
     const auto panel = StitchProjectPanels::saveProjectPanel(
-        this, QString::fromStdString(player->getDefaultURL()),
+        this, QString::fromStdString(player->getDefaultFolderPath()),
         current.isEmpty() ? QString() : QFileInfo(current).fileName());
     panel->setObjectName("SaveProjectPanel");
     if (panel->exec() != QDialog::Accepted || panel->selectedFiles().isEmpty()) {
         return false;
     }
     const QString file = panel->selectedFiles().first();
-    player->setDefaultURL(QFileInfo(file).absolutePath().toStdString());
+    player->setDefaultURL(platform::FileURL::fromPath(QFileInfo(file).absolutePath().toStdString()));
     return saveTo(file);
 }
 

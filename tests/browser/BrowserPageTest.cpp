@@ -546,6 +546,7 @@ TEST(MultiWindow, OutputsIntoTheShownFolderAddAThumbnail) {
         {folder.url() + "/", "B.JPG", true},
         {QFURL::fileURL(elsewhere.path() + "/link").toString(), "C.JPG", true},
         {elsewhere.url(), "D.JPG", false},
+        {folder.path(), "E.JPG", true},  // an older setting's plain path
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.output);

@@ -171,6 +171,27 @@ TEST(MyImageGridLoad, AddThumbnailReplacesTheCellAtTheEnd) {
     EXPECT_EQ(host.grid->cells().size(), 4u);
 }
 
+TEST(MyImageGridLoad, AddThumbnailTakesAPathOrAFileURLOfTheSameCell) {
+    ScratchFolder folder;
+    folder.add("A.JPG", 64, 32, false, 2);
+    Host host;
+    ASSERT_TRUE(host.load(folder));
+    const std::string name = "New Still (1)%.JPG";
+    folder.add(name, 64, 32, false, 0);
+    host.grid->addThumbnail(folder.path() + "/" + name);
+    ASSERT_TRUE(waitFor([&] { return host.grid->cells().size() == 2; }));
+    // The same file as a file URL replaces the cell made from its path; other forms add nothing.
+    host.grid->addThumbnail(folder.fileURL(name));
+    host.grid->addThumbnail(name);
+    host.grid->addThumbnail("http://127.0.0.1/" + name);
+    host.grid->addThumbnail("file:///" + name + "%");
+    ASSERT_TRUE(waitFor([&] { return host.grid->cells().size() == 2; }));
+    host.settle();
+    ASSERT_EQ(host.names(), (std::vector<std::string>{"A.JPG", name}));
+    EXPECT_EQ(host.grid->cells().back()->getURL(), folder.fileURL(name));
+    EXPECT_NE(host.grid->cells().back()->info()->image(), nullptr);
+}
+
 TEST(MyImageGridLoad, CropTakesTheMiddle) {
     const platform::PixelBufferRef cut = MyImageGrid::cropImage(quarters(160, 120));
     ASSERT_EQ(cut->width(), 160);

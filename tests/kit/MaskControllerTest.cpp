@@ -263,14 +263,14 @@ TEST_F(MaskControllerTest, MainButtonPostsByTypeAndState) {
 }
 
 TEST_F(MaskControllerTest, FinishedAndShareCarryTheOutputFile) {
-    const QString path = "/tmp/clip.mp4";
+    const QString path = "/tmp/a clip(1).mp4";
     setUpPanel(2, QUrl::fromLocalFile(path));
     mask.setComplete();
     posted.clear();
     mask.onBtnShare();
     ASSERT_EQ(names(), (std::vector<std::string>{"MyAVPlayerRecFinished", "MyViewerOSDShare"}));
     for (const auto& p : posted) {
-        EXPECT_EQ(p.info.get(kKeyOutputURL).toString(), path.toStdString());
+        EXPECT_EQ(p.info.get(kKeyOutputURL).toString(), "file:///tmp/a%20clip%281%29.mp4");
         EXPECT_TRUE(p.info.get(kKeyShare).toBool());
     }
     posted.clear();

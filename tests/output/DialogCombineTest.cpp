@@ -14,6 +14,7 @@
 #include "kit/KitStrings.h"
 #include "kit/KitTestSupport.h"
 #include "media/AtomYoutube.h"
+#include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
 #include "platform/media/Mp4UserData.h"
 #include "platform/media/VideoFrameReader.h"
@@ -26,9 +27,9 @@ using platform::media::UserDataBox;
 class DialogCombineTest : public ::testing::Test {
 protected:
     DialogCombineTest() {
-        EXPECT_TRUE(platform::UserDefaults::standard()
-                        .set("CURRENT_DIR", folder.path().toStdString())
-                        .ok());
+        // Stored as the folder chooser and start-up store it.
+        const std::string url = platform::FileURL::fromPath(folder.path().toStdString());
+        EXPECT_TRUE(platform::UserDefaults::standard().set("CURRENT_DIR", url).ok());
     }
     ~DialogCombineTest() override { kit::FileChooser::setScriptForTesting(nullptr); }
 
@@ -116,9 +117,17 @@ TEST_F(DialogCombineTest, ProposesTheNextFreeNameAndATabSwitchClearsTheList) {
     std::ofstream(file("JoinVideo.mp4")) << "x";
     std::ofstream(file("JoinVideo(1).mp4")) << "x";
     DialogCombine dialog(owner, nullptr);
-    EXPECT_EQ(dialog.getOutputURL(), file("JoinVideo(2).mp4"));
+    EXPECT_EQ(dialog.getOutputURL(), platform::FileURL::fromPath(file("JoinVideo(2).mp4")));
     EXPECT_EQ(dialog.txt_outputfile->text(), "JoinVideo(2).mp4");
     EXPECT_FALSE(dialog.btn_OK->isEnabled());
+    {
+        // An older setting's plain path names the same folder.
+        ASSERT_TRUE(platform::UserDefaults::standard()
+                        .set("CURRENT_DIR", folder.path().toStdString())
+                        .ok());
+        const DialogCombine older(owner, nullptr);
+        EXPECT_EQ(older.getOutputURL(), platform::FileURL::fromPath(file("JoinVideo(2).mp4")));
+    }
 
     add(dialog, {clip("a.mp4"), clip("b.mp4")});
     EXPECT_EQ(dialog.tbl_data->rowCount(), 2);
@@ -127,7 +136,7 @@ TEST_F(DialogCombineTest, ProposesTheNextFreeNameAndATabSwitchClearsTheList) {
     dialog.btn_tab_tl->click();
     EXPECT_EQ(dialog.getMode(), 1);
     EXPECT_EQ(dialog.tbl_data->rowCount(), 0);
-    EXPECT_EQ(dialog.getOutputURL(), file("CreateVideo.mp4"));
+    EXPECT_EQ(dialog.getOutputURL(), platform::FileURL::fromPath(file("CreateVideo.mp4")));
     EXPECT_EQ(dialog.btn_tab_tl->getBgState(), 1);
     EXPECT_EQ(dialog.btn_tab_jv->getBgState(), 0);
     EXPECT_FALSE(dialog.btn_OK->isEnabled());
@@ -165,7 +174,7 @@ TEST_F(DialogCombineTest, ListButtonsAndBrowseRunTheCheckAgain) {
     kit::FileChooser::setScriptForTesting(
         [](const kit::FileChooser::Request&) { return QStringList{}; });
     dialog.btn_path->click();
-    EXPECT_EQ(dialog.getOutputURL(), b);
+    EXPECT_EQ(dialog.getOutputURL(), platform::FileURL::fromPath(b));
     dialog.btn_clear->click();
     EXPECT_EQ(dialog.tbl_data->rowCount(), 0);
     EXPECT_FALSE(dialog.btn_OK->isEnabled());
@@ -196,7 +205,7 @@ TEST_F(DialogCombineTest, JoinsClipsWithTheirMotionSamplesAndVersionInAModalRun)
     EXPECT_EQ(dialog.txt_export->text(), "100%");
     EXPECT_EQ(dialog.btn_OK->_btnstr, kit::KitStrings::localized("STR_Finish"));
     const std::string movie = file("JoinVideo.mp4");
-    ASSERT_EQ(dialog.getOutputURL(), movie);
+    ASSERT_EQ(dialog.getOutputURL(), platform::FileURL::fromPath(movie));
     EXPECT_EQ(filesInFolder(), before + 1);
     media::dv_file_info info;
     ASSERT_EQ(media::GetDvFileInfoFromFile(movie.c_str(), &info), media::kDvFileMovie);

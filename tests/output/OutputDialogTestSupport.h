@@ -23,6 +23,7 @@
 #include "media/MyAVPlayer.h"
 #include "output/sns/SNSAccountData.h"
 #include "output/sns/SNSCredentialStore.h"
+#include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
 #include "sns/SnsTestSupport.h"
 
@@ -122,7 +123,7 @@ public:
     PlayerWithClip(int width, int height, const std::string& name = "clip.mp4") {
         path = playertest::cameraMovie(dir, name, width, height, 0.1);
         EXPECT_TRUE(player.openFileIndex(path, 0));
-        player.setDefaultURL(dir.path());
+        player.setDefaultURL(platform::FileURL::fromPath(dir.path()));
     }
     playertest::ScratchDir dir;
     media::MyAVPlayer player;

@@ -171,7 +171,8 @@ TEST_F(SimpleOutputDialogTest, TheSavePanelRefusesTheSourceButNotAnotherCase) {
         EXPECT_TRUE(warnings.messages.empty());
         EXPECT_EQ(d.outputURL(), lower);
     }
-    EXPECT_EQ(source.player.getDefaultURL(), source.dir.path()) << "this panel never sets it";
+    EXPECT_EQ(source.player.getDefaultURL(), platform::FileURL::fromPath(source.dir.path()))
+        << "this panel never sets it";
 }
 
 TEST_F(SimpleOutputDialogTest, FoldersWithoutRoomAreRefused) {

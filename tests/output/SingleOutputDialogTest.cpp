@@ -161,7 +161,7 @@ TEST_F(SingleOutputDialogTest, WithoutRoomBrowseAsksAgainAndOkStaysOpen) {
 TEST_F(SingleOutputDialogTest, WithoutASourceNewVideoTakesTheFirstFreeName) {
     playertest::ScratchDir dir;
     media::MyAVPlayer player;
-    player.setDefaultURL(dir.path());
+    player.setDefaultURL(platform::FileURL::fromPath(dir.path()));
     player.setOutputAspect(169);
     {
         SingleOutputDialog d(&player, kOwner);

@@ -257,7 +257,7 @@ TEST_F(StitchOutputDialogTest, TheSavePanelRefusesTheSourceHoweverItIsNamed) {
     EXPECT_EQ(warnings.messages, std::vector<std::string>(3, overwrite));
     EXPECT_EQ(d->outputURL(), chosen);
     EXPECT_EQ(d->text_Filename->text(), "result.mp4");
-    EXPECT_EQ(source.player.getDefaultURL(), other.string());
+    EXPECT_EQ(source.player.getDefaultURL(), platform::FileURL::fromPath(other.string()));
 }
 
 TEST_F(StitchOutputDialogTest, ASourceTooSmallForAnySizeKeepsOkOff) {

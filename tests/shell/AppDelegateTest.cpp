@@ -16,6 +16,7 @@
 #include "kit/ShellNotifications.h"
 #include "kit/ViewerNotifications.h"
 #include "media/MyAVPlayer.h"
+#include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
 #include "shell/StartupDefaults.h"
 
@@ -79,15 +80,25 @@ TEST(AppDelegateStartup, DefaultsTable) {
     fs::remove_all(documentsFolder);
     StartupDefaults::checkCurrentURL(player);
     EXPECT_TRUE(fs::is_directory(documentsFolder));
-    EXPECT_EQ(defaults.stringForKey(StartupDefaults::kCurrentDirKey), documentsFolder.string());
-    EXPECT_EQ(player.getDefaultURL(), documentsFolder.string());
+    // Stored as a percent-encoded file URL (the folder's name has spaces).
+    const std::string documentsURL = platform::FileURL::fromPath(documentsFolder.string());
+    EXPECT_NE(documentsURL.find("ZELMAR%20Sphere%20Studio"), std::string::npos);
+    EXPECT_EQ(defaults.stringForKey(StartupDefaults::kCurrentDirKey), documentsURL);
+    EXPECT_EQ(player.getDefaultURL(), documentsURL);
+    EXPECT_EQ(player.getDefaultFolderPath(), documentsFolder.string());
 
-    // A stored folder that is gone is used as it stands.
-    const std::string gone = scratchHome() + "/gone/folder";
-    ASSERT_TRUE(defaults.set(StartupDefaults::kCurrentDirKey, gone).ok());
-    StartupDefaults::checkCurrentURL(player);
-    EXPECT_EQ(player.getDefaultURL(), gone);
-    EXPECT_FALSE(fs::exists(gone));
+    // A stored folder that is gone is used as it stands, a file URL or an older plain path.
+    const std::string gone = scratchHome() + "/gone/a folder";
+    for (const std::string& stored : {gone, platform::FileURL::fromPath(gone)}) {
+        SCOPED_TRACE(stored);
+        ASSERT_TRUE(defaults.set(StartupDefaults::kCurrentDirKey, stored).ok());
+        StartupDefaults::checkCurrentURL(player);
+        EXPECT_EQ(player.getDefaultURL(), platform::FileURL::fromPath(gone));
+        EXPECT_EQ(defaults.stringForKey(StartupDefaults::kCurrentDirKey),
+                  platform::FileURL::fromPath(gone));
+        EXPECT_EQ(player.getDefaultFolderPath(), gone);
+        EXPECT_FALSE(fs::exists(gone));
+    }
 
     const struct {
         const char* name;
@@ -426,7 +437,9 @@ TEST(AppDelegateRouting, MergeAddsItsFileThreeSecondsLaterWhileEventsFlow) {
         "MyMultiAddThumbnail", nullptr, [&](const platform::Notification& note) {
             added.push_back(note.userInfo.get("OutputURL").toString());
         });
-    h.mergeAnswer = {1, scratchHome() + "/joined.MP4"};
+    // The merge dialog answers a file URL, posted as it stands.
+    const std::string joined = platform::FileURL::fromPath(scratchHome() + "/joined 1.MP4");
+    h.mergeAnswer = {1, joined};
     h.queue->clearDelays();
     post(kit::MSG_OpenMarge);
     EXPECT_TRUE(added.empty());
@@ -436,12 +449,12 @@ TEST(AppDelegateRouting, MergeAddsItsFileThreeSecondsLaterWhileEventsFlow) {
     h.queue->advance(Ms(2999));
     EXPECT_TRUE(added.empty());
     h.queue->advance(Ms(1));
-    EXPECT_EQ(added, (std::vector<std::string>{scratchHome() + "/joined.MP4"}));
+    EXPECT_EQ(added, (std::vector<std::string>{joined}));
 
-    h.mergeAnswer = {-1, scratchHome() + "/failed.MP4"};
+    h.mergeAnswer = {-1, platform::FileURL::fromPath(scratchHome() + "/failed 1.MP4")};
     post(kit::MSG_OpenMarge);
     ASSERT_EQ(h.warnings.size(), 1u);
-    EXPECT_EQ(h.warnings[0].file.value_or(""), "failed.MP4");
+    EXPECT_EQ(h.warnings[0].file.value_or(""), "failed 1.MP4");
     h.mergeAnswer = {0, std::nullopt};
     post(kit::MSG_OpenMarge);
     h.queue->advance(Ms(5000));

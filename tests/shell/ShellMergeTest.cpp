@@ -16,6 +16,7 @@
 #include "kit/KitStrings.h"
 #include "kit/MyButton.h"
 #include "media/DvFileInfo.h"
+#include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellServices.h"
 
@@ -47,7 +48,9 @@ kit::MyButton* button(QWidget* dialog, const char* key) {
 TEST(ShellMerge, TheStandardServiceRunsTheMergeDialogOverTheMainWindow) {
     const fs::path folder = fs::path(scratchHome()) / "merge";
     fs::create_directories(folder);
-    ASSERT_TRUE(platform::UserDefaults::standard().set("CURRENT_DIR", folder.string()).ok());
+    ASSERT_TRUE(platform::UserDefaults::standard()
+                    .set("CURRENT_DIR", platform::FileURL::fromPath(folder.string()))
+                    .ok());
     QStringList clips;
     for (const char* name : {"a.mp4", "b.mp4"}) {
         fixtures::ClipRecipe recipe;
@@ -99,9 +102,10 @@ TEST(ShellMerge, TheStandardServiceRunsTheMergeDialogOverTheMainWindow) {
     EXPECT_NEAR(centre.y(), mainFrame.center().y(), 1.0);
     EXPECT_EQ(code, 1);
     ASSERT_TRUE(output.has_value());
-    EXPECT_EQ(*output, (folder / "JoinVideo.mp4").string());
+    EXPECT_EQ(*output, platform::FileURL::fromPath((folder / "JoinVideo.mp4").string()));
     media::dv_file_info info;
-    ASSERT_EQ(media::GetDvFileInfoFromFile(output->c_str(), &info), media::kDvFileMovie);
+    ASSERT_EQ(media::GetDvFileInfoFromFile((folder / "JoinVideo.mp4").c_str(), &info),
+              media::kDvFileMovie);
     EXPECT_EQ(info.IsQX212, 3);
     media::DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
 }

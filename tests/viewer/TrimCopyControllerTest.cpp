@@ -16,6 +16,7 @@
 #include "media/DvFileInfo.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
+#include "platform/FileURL.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/media/Mp4UserData.h"
@@ -75,8 +76,10 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+    // The browser is told of a new file by its file URL.
     int thumbnailNotices(const std::string& output) const {
-        return static_cast<int>(std::count(notices.begin(), notices.end(), output));
+        return static_cast<int>(
+            std::count(notices.begin(), notices.end(), platform::FileURL::fromPath(output)));
     }
 
     std::string folder;
@@ -179,6 +182,14 @@ TEST_F(TrimCopyControllerTest, TrimStaysACameraMovieOfTheRange) {
         progress.clear();
         notices.clear();
     }
+}
+
+TEST_F(TrimCopyControllerTest, WithoutAnOpenFileTheNameIsMadeInTheWorkingFolder) {
+    const std::string working = file("ZELMAR Sphere Studio");
+    fs::create_directory(working);
+    std::ofstream(working + "/NewVideo.mp4") << "x";
+    player.setDefaultURL(platform::FileURL::fromPath(working));
+    EXPECT_EQ(TrimCopyController::createOutputURL(player, "mp4"), working + "/NewVideo(1).mp4");
 }
 
 TEST_F(TrimCopyControllerTest, TheOpenFileIsNeverTheTarget) {

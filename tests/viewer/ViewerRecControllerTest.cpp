@@ -30,6 +30,7 @@
 #include "media/OutputSizeTable.h"
 #include "output/ExportOutputDialog.h"
 #include "output/OutputSavePanel.h"
+#include "platform/FileURL.h"
 #include "platform/MainQueue.h"
 #include "platform/media/VideoFrameReader.h"
 #include "viewer/TrimCopyController.h"
@@ -491,7 +492,7 @@ TEST_F(OverlayTrimTest, TheTrimRangeBecomesACameraMovieAndCanBeShared) {
     EXPECT_TRUE(rec().maskdlg()->isCancellable());
 
     ASSERT_TRUE(waitComplete());
-    EXPECT_EQ(notices, std::vector<std::string>{output});
+    EXPECT_EQ(notices, std::vector<std::string>{platform::FileURL::fromPath(output)});
     EXPECT_FALSE(rec().maskdlg()->btn_share->isHidden());
     EXPECT_EQ(rec().statusRec(), 0);
     EXPECT_EQ(readAll(source), sourceBytes);
@@ -593,7 +594,8 @@ TEST_F(OverlayTrimTest, AStillIsCopiedWithThePanelAtOneHundredPercent) {
     ASSERT_TRUE(pumpUntil([&] { return panel.text_progress->text() == "100%"; }));
     EXPECT_TRUE(panel.btn_share->isHidden());  // no share for a picture
     EXPECT_EQ(readAll(file("still(1).jpg")), readAll(still));
-    EXPECT_EQ(notices, std::vector<std::string>{file("still(1).jpg")});
+    EXPECT_EQ(notices,
+              std::vector<std::string>{platform::FileURL::fromPath(file("still(1).jpg"))});
 
     // Finish closes the panel.
     panel.onBtnCancel();

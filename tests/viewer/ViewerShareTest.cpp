@@ -13,6 +13,7 @@
 #include "ViewerOSDTestSupport.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
+#include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
 #include "snsfake/SNSFake.h"
 #include "viewer/ViewerRecController.h"
@@ -65,10 +66,10 @@ protected:
         change(f);
         return f;
     }
-    // The panel's Share (or the trim panel's): "MyViewerOSDShare" {"OutputURL"}.
+    // The panel's Share (or the trim panel's): "MyViewerOSDShare" {"OutputURL": file URL}.
     void share(const std::string& file) {
         platform::Dictionary info;
-        info.set(kit::kKeyOutputURL, file);
+        info.set(kit::kKeyOutputURL, platform::FileURL::fromPath(file));
         platform::NotificationCenter::defaultCenter().post(kit::MSG_MyViewerShare, this, info);
     }
     ViewerRecController& rec() { return bench->osd->recController(); }

@@ -2,24 +2,9 @@
 
 #include <cctype>
 
+#include "platform/FileURL.h"
+
 namespace {
-
-bool isUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Where the credentials begin: the first query parameter named usr or pwd.
 size_t credentialStart(std::string_view query) {
@@ -191,41 +176,11 @@ std::string QFURL::toString() const { return build(false); }
 std::string QFURL::requestString() const { return build(true); }
 
 std::string QFURL::encodePath(std::string_view path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (unsigned char c : path) {
-        if (isUnreserved(c) || c == '/') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return platform::FileURL::encodePath(path);
 }
 
 std::optional<std::string> QFURL::decodePercent(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
+    return platform::FileURL::decodePercent(text);
 }
 
 std::string QFURL::lastPathComponent(std::string_view path) {
