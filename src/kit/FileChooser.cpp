@@ -37,10 +37,15 @@ QStringList FileChooser::run(QWidget* parent, const Request& request) {
             dialog.setFileMode(QFileDialog::AnyFile);
             break;
     }
+    // What the dialog accepted: asked again after it closed, the selection may already follow
+    // a folder listing that was still loading.
+    QStringList accepted;
+    QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog,
+                     [&accepted](const QStringList& files) { accepted = files; });
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog.selectedFiles();
+    return accepted.isEmpty() ? dialog.selectedFiles() : accepted;
 }
 
 std::optional<QString> FileChooser::chooseFolder(QWidget* parent, const QString& title,

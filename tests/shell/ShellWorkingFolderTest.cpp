@@ -1,7 +1,8 @@
 // The working folder and new files across pages, through the whole program: the folder the
 // browser shows on a first and a later start (also from an older settings file), after the
 // Stitch tab has changed it, and after a camera → Disk switch; and the files the viewer, the
-// trim, the Stitch tab and the merge write appearing in the open grid without a reload.
+// movie snapshot, the trim, the Stitch tab and the merge write appearing in the open grid
+// without a reload.
 
 #include <QApplication>
 #include <QTableView>
@@ -116,6 +117,7 @@ protected:
 
     void openInViewer(const std::string& name) {
         ASSERT_TRUE(showsPicture(browser(), name));
+        ASSERT_TRUE(pumpUntil([&] { return cellNamed(browser(), name)->isVisible(); }));
         program::openCell(cellNamed(browser(), name));
         ASSERT_TRUE(pumpUntil([&] { return inFront(d().viewerPage()); }));
         viewer::StitchView& view = *viewerWindow().view_output;
@@ -123,16 +125,19 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return view.shownFrameCount() > start; }));
     }
 
-    // The viewer's trim (for a still, its copy) into `path`, through the program's save dialog.
-    void trimInto(ModalScript& script, const std::string& path) {
+    // The pointer over the picture brings the viewer's panels; waits until they offer `button`.
+    void offered(QWidget* button) {
         viewer::ViewerWindow& viewer = viewerWindow();
-        script.onFileDialog(QString::fromStdString(path));
         QTest::mouseMove(viewer.view_output, viewer.view_output->rect().center());
-        ASSERT_TRUE(pumpUntil([&] {
-            return viewer.overlay()->btn_trim->isVisible() &&
-                   viewer.overlay()->btn_trim->isEnabled();
-        })) << "the trim button is not offered";
-        click(viewer.overlay()->btn_trim);
+        ASSERT_TRUE(pumpUntil([&] { return button->isVisible() && button->isEnabled(); }))
+            << button->objectName().toStdString() << " is not offered";
+    }
+
+    // The viewer's trim of the open movie into `path`, through the program's save dialog.
+    void trimInto(ModalScript& script, const std::string& path) {
+        script.onFileDialog(QString::fromStdString(path));
+        offered(viewerWindow().overlay()->btn_trim);
+        click(viewerWindow().overlay()->btn_trim);
         ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
     }
 };
@@ -170,9 +175,9 @@ TEST_F(ShellWorkingFolder, FirstAndLaterStartsShowTheDefaultFolderAlsoFromAnOlde
 TEST_F(ShellWorkingFolder, AfterAStitchExportARestartAndACameraToDiskSwitchShowTheFolder) {
     const std::string folder = makeFolder("stitch work");
     fixtures::ClipRecipe lens;
-    lens.width = 960;
-    lens.height = 960;
-    lens.frames = 15;
+    lens.width = 480;
+    lens.height = 480;
+    lens.frames = 8;
     lens.picture = fixtures::Picture::Position;
     const std::string a = folder + "/A.MP4";
     const std::string b = folder + "/B.MP4";
@@ -260,7 +265,7 @@ TEST_F(ShellWorkingFolder, AfterAStitchExportARestartAndACameraToDiskSwitchShowT
 
 TEST_F(ShellWorkingFolder, AMovieExportAndATrimOfTheViewerAppearInTheOpenGrid) {
     const std::string folder = makeFolder("viewer movies");
-    ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010001.MP4", dualLens(1280, 15)).ok());
+    ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010001.MP4", dualLens(960, 10)).ok());
     setWorkingFolder(platform::FileURL::fromPath(folder));
     startProgram();
     openInViewer("R0010001.MP4");
@@ -284,28 +289,34 @@ TEST_F(ShellWorkingFolder, AMovieExportAndATrimOfTheViewerAppearInTheOpenGrid) {
     quitProgram();
 }
 
-TEST_F(ShellWorkingFolder, AStillExportAndAStillCopyOfTheViewerAppearInTheOpenGrid) {
+TEST_F(ShellWorkingFolder, AStillExportAndAMovieSnapshotOfTheViewerAppearInTheOpenGrid) {
     const std::string folder = makeFolder("viewer stills");
-    ASSERT_TRUE(fixtures::writeCameraStill(folder + "/R0010002.JPG", dualLens(1280, 1)).ok());
+    ASSERT_TRUE(fixtures::writeCameraStill(folder + "/R0010002.JPG", dualLens(960, 1)).ok());
+    ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010003.MP4", dualLens(960, 4)).ok());
     setWorkingFolder(platform::FileURL::fromPath(folder));
     startProgram();
     openInViewer("R0010002.JPG");
     const std::map<std::string, MyImageItem*> before = cellsByName(browser());
 
+    // The still's export through its output dialog.
     ModalScript script;
     program::answerOutputDialog(script, "SimpleOutputDialog",
                                 QString::fromStdString(folder + "/exported still.jpg"));
-    QTest::mouseMove(viewerWindow().view_output, viewerWindow().view_output->rect().center());
+    offered(viewerWindow().overlay()->btn_stillsnap);
     click(viewerWindow().overlay()->btn_stillsnap);
     ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
     program::finishViewerPanel(viewerWindow());
 
-    trimInto(script, folder + "/copied still.jpg");
-    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(folder + "/copied still.jpg"); }));
+    // A snapshot of the movie: a still beside it.
+    backToBrowser();
+    openInViewer("R0010003.MP4");
+    offered(viewerWindow().overlay()->btn_snap);
+    click(viewerWindow().overlay()->btn_snap);
+    program::finishViewerPanel(viewerWindow());
 
     backToBrowser();
     EXPECT_TRUE(showsPicture(browser(), "exported still.jpg"));
-    EXPECT_TRUE(showsPicture(browser(), "copied still.jpg"));
+    EXPECT_TRUE(showsPicture(browser(), "R0010003.jpg"));
     expectNoReload(browser(), before);
     EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
     quitProgram();
