@@ -26,10 +26,13 @@ std::string thumbnailPath(const std::string& path) {
     return path.substr(0, path.rfind('.')) + ".THM";
 }
 
-std::string fileList(const std::vector<std::string>& names, const std::vector<size_t>& sizes) {
+// The card's list; the 410 names each file relative to the list's folder.
+std::string fileList(const std::vector<std::string>& names, const std::vector<size_t>& sizes,
+                     int64_t camera) {
+    const std::string folder = camera == 410 ? "DCIM/" : "/DCIM/";
     std::string records;
     for (size_t i = 0; i < names.size(); ++i) {
-        records += "<File><NAME>DCIM\\" + names[i] + "</NAME><FPATH>/DCIM/" + names[i] +
+        records += "<File><NAME>DCIM\\" + names[i] + "</NAME><FPATH>" + folder + names[i] +
                    "</FPATH><THMPATH>" + thumbnailPath("/DCIM/" + names[i]) +
                    "</THMPATH><DCFINDEX>" + std::to_string(i) + "</DCFINDEX><SIZE>" +
                    std::to_string(sizes[i]) + "</SIZE><TIMECODE>" + std::to_string(1380677834 + i) +
@@ -207,12 +210,18 @@ void CameraPeer::serveFiles() {
             files_.setBody(thumbnailPath(path), thumbnail, "image/jpeg");
         }
     }
-    const std::string list = fileList(fileNames_, sizes);
-    files_.setBody("/?cmd=filelist", list, "text/xml");
-    files_.setBody("/?cmd=filelist&last=1&type=basic",
-                   fileList({fileNames_.empty() ? std::string() : fileNames_.back()},
-                            {sizes.empty() ? 0 : sizes.back()}),
-                   "text/xml");
+    const std::string list = fileList(fileNames_, sizes, options_.camera);
+    if (options_.camera == 430) {
+        files_.setBody("/?cmd=filelist", list, "text/xml");
+        files_.setBody("/?cmd=filelist&last=1&type=basic",
+                       fileList({fileNames_.empty() ? std::string() : fileNames_.back()},
+                                {sizes.empty() ? 0 : sizes.back()}, options_.camera),
+                       "text/xml");
+    } else {
+        // The single-lens cameras answer the list at their root, whatever the query carries
+        // (the list switch, and the 410's credentials).
+        files_.setBody("/", list, "text/xml");
+    }
 }
 
 platform::Dictionary CameraPeer::userDefaults() const {
