@@ -453,7 +453,8 @@ void MultiWindow::reroadFileListFromWifi() {
 
 void MultiWindow::initPopupFileTypeCamName(bool camera, int64_t camName) {
     pop_filetype->clear();
-    if (!(camera && camName == 420)) {
+    typeListHasAll_ = !(camera && camName == 420);
+    if (typeListHasAll_) {
         pop_filetype->addItem(kit::KitStrings::localized("STR_MoviePhoto"));
     }
     pop_filetype->addItem(kit::KitStrings::localized("STR_Movie"));
@@ -462,8 +463,8 @@ void MultiWindow::initPopupFileTypeCamName(bool camera, int64_t camName) {
 }
 
 int64_t MultiWindow::typeValue() const {
-    const bool noAll = _targetView == kTargetCamera && _camName == 420;
-    return pop_filetype->currentIndex() + (noAll ? 1 : 0);
+    // Read from the list itself: a source change asks before it sets the new source.
+    return pop_filetype->currentIndex() + (typeListHasAll_ ? 0 : 1);
 }
 
 void MultiWindow::setExtraction(QComboBox* sender) {

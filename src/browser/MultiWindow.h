@@ -138,6 +138,7 @@ private:
     void setNotificationFuncion();
     void showDisk();
     void createLocal(const std::optional<std::string>& folderURL);
+    // The type pop-up's index as a filter value: index + 1 when the list has no "all" entry.
     int64_t typeValue() const;
     void msgMouseDragged(const platform::Dictionary& info);
     void openFile(const std::shared_ptr<MyFileInfo>& info, bool camera);
@@ -148,6 +149,7 @@ private:
     int64_t _targetView = kTargetDisk;
     bool _loadingFileList = false;
     bool loaded_ = false;
+    bool typeListHasAll_ = true;  // as the type pop-up was last built
     std::unique_ptr<UploadQueue> upload_;
     std::vector<platform::NotificationCenter::Token> tokens_;  // last
 };

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "browser/DeleteDialog.h"
 #include "browser/MyImageGrid.h"
@@ -31,6 +33,33 @@ int32_t cameraIndex(const MyImageItem* cell) {
 
 bool isCameraCell(const MyImageItem* cell) {
     return cell->info() && cell->info()->filePathInfo().has_value();
+}
+
+// What names a cell's file across a reload of the grid: its path on the camera, or its file
+// URL. The modal confirmation runs the event loop, in which a load may free every cell.
+struct FileIdentity {
+    bool camera = false;
+    std::string name;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const MyImageItem* cell) {
+    if (isCameraCell(cell)) {
+        const platform::Value* path = cell->info()->filePathInfo()->find(QFFileInfoPathKey);
+        return {true, path != nullptr ? path->toString() : std::string()};
+    }
+    return {false, cell->getURL()};
+}
+
+// The cell of that file among the grid's cells now; none when the file has left the grid.
+MyImageItem* cellOf(const std::vector<MyImageItem*>& cells, const FileIdentity& file) {
+    if (file.name.empty()) {
+        return nullptr;
+    }
+    const auto it = std::find_if(cells.begin(), cells.end(), [&file](const MyImageItem* cell) {
+        return identityOf(cell) == file;
+    });
+    return it != cells.end() ? *it : nullptr;
 }
 
 std::optional<QString> localPath(const MyImageItem* cell) {
@@ -122,7 +151,13 @@ void MyImageGrid::deleteCurrentFile(QWidget* view) {
         return;
     }
     const QRectF rect = placementRect(view);
+    const FileIdentity file = identityOf(cell);
     if (!confirmDelete(rect, QString::fromStdString(cell->info()->fileName()))) {
+        return;
+    }
+    cell = cellOf(cells_, file);
+    if (cell == nullptr || deleteBusy_) {
+        platform::Log::line("MyImageGrid: the file to delete left the grid while it was asked");
         return;
     }
     showProgressDlgRect(cell->getURL(), rect);
@@ -186,20 +221,43 @@ void MyImageGrid::deleteSelectedFiles(QWidget* view, int64_t device) {
     const QRectF rect = placementRect(view);
     MyImageItem* current = selectedCell_ != nullptr ? selectedCell_ : selectedCells_.front();
     const bool single = selectedCells_.size() == 1;
+    const FileIdentity currentFile = identityOf(current);
+    std::vector<FileIdentity> files;
+    for (const MyImageItem* cell : selectedCells_) {
+        files.push_back(identityOf(cell));
+    }
     if (!confirmDelete(rect, single ? std::optional<QString>(
                                           QString::fromStdString(current->info()->fileName()))
                                     : std::nullopt)) {
         return;
     }
+    // Only the confirmed files that the grid still shows; the rest went while it was asked.
+    std::vector<MyImageItem*> confirmed;
+    for (const FileIdentity& file : files) {
+        if (MyImageItem* cell = cellOf(cells_, file)) {
+            confirmed.push_back(cell);
+        }
+    }
+    if (confirmed.size() < files.size()) {
+        platform::Log::format("MyImageGrid: %zu of the files to delete left the grid meanwhile",
+                              files.size() - confirmed.size());
+    }
+    if (confirmed.empty() || deleteBusy_) {
+        return;
+    }
+    current = cellOf(confirmed, currentFile);
+    if (current == nullptr) {
+        current = confirmed.front();
+    }
     showProgressDlgRect(single ? current->getURL() : std::string(), rect);
     if (!isCameraCell(current)) {
-        trashCells(selectedCells_);
+        trashCells(confirmed);
         endSelectionDelete();
         return;
     }
     // Highest index first: a delete then never moves an index still to be sent.
     std::vector<std::pair<int32_t, MyImageItem*>> targets;
-    for (MyImageItem* cell : selectedCells_) {
+    for (MyImageItem* cell : confirmed) {
         const int32_t index = cameraIndex(cell);
         if (isCameraCell(cell) && index >= 0) {
             targets.emplace_back(index, cell);

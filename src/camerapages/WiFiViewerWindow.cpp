@@ -632,7 +632,8 @@ void WiFiViewerWindow::postSelf(std::string_view name) {
     platform::NotificationCenter::defaultCenter().post(name, this);
 }
 
-std::optional<std::filesystem::path> WiFiViewerWindow::downloadTarget() {
+std::optional<std::filesystem::path> WiFiViewerWindow::downloadTarget(bool& inPanel) {
+    inPanel = false;
     const std::string name = fileName_.toStdString();
     if (!WiFiDownloadName::split(name)) {
         kit::WarningDialog::displayWaringWideMessageFile(QRectF(window()->frameGeometry()), true,
@@ -664,19 +665,24 @@ std::optional<std::filesystem::path> WiFiViewerWindow::downloadTarget() {
              .ok()) {
         platform::Log::line("WiFiViewerWindow: the working folder could not be stored");
     }
+    inPanel = true;
     return path;
 }
 
 void WiFiViewerWindow::onBtnDownload() {
     closeMenu();
     updateOSD();
-    const std::optional<std::filesystem::path> target = downloadTarget();
+    bool inPanel = false;
+    const std::optional<std::filesystem::path> target = downloadTarget(inPanel);
     if (!target) {
         return;
     }
     platform::Dictionary record;
     record.set(kKeyFilePathInfo, platform::Value(filePathInfo_));
     record.set(kKeySaveURL, platform::Value(QFURL::fileURL(target->string()).toString()));
+    if (!inPanel) {
+        record.set(kKeyKeepExisting, true);  // a free name: never over a file that appears there
+    }
     platform::Dictionary info;
     info.set(kKeyDownloadData, platform::Value(platform::Value::Array{platform::Value(record)}));
     platform::NotificationCenter::defaultCenter().post(MSG_MyWiFiDownload, this, info);

@@ -142,7 +142,9 @@ private:
     void closeLensCalibDialog();
     void setToolEnabled(Tool t, bool on);
     void postSelf(std::string_view name);
-    std::optional<std::filesystem::path> downloadTarget();
+    // The file to download into; `inPanel` tells whether the user picked it in a save panel
+    // (and so may replace a file there).
+    std::optional<std::filesystem::path> downloadTarget(bool& inPanel);
 
     std::unique_ptr<kit::MyLayout> layout;
     WiFiViewerState state_;

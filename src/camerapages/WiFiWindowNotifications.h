@@ -20,11 +20,13 @@ inline constexpr int kRecCommandPhoto = 2;
 namespace camerapages {
 
 // The camera-file viewer's download request for the shell: object the page,
-// {"DownloadData": [{"FilePathInfo": the camera's file dictionary, "SaveURL": file URL}]}
-// (the same request the browser posts).
+// {"DownloadData": [{"FilePathInfo": the camera's file dictionary, "SaveURL": file URL,
+// "KeepExisting": true unless the user chose the target in a save panel}]} (the same request
+// the browser posts).
 inline constexpr std::string_view MSG_MyWiFiDownload = "MyWiFiDownload";
 inline constexpr std::string_view kKeyDownloadData = "DownloadData";
 inline constexpr std::string_view kKeyFilePathInfo = "FilePathInfo";
 inline constexpr std::string_view kKeySaveURL = "SaveURL";
+inline constexpr std::string_view kKeyKeepExisting = "KeepExisting";
 
 }  // namespace camerapages

@@ -285,15 +285,20 @@ void MaskController::setProgress(double progress) {
         bTimerMode = false;
         runOnMainThread(this, [](MaskController* self) { self->stopCreepTimer(); });
     }
+    const uint64_t ended = completions_.load();
     if (progress >= kCreepThreshold) {
         bTimerMode = true;
-        runOnMainThread(this, [](MaskController* self) { self->startCreepTimer(); });
+        runOnMainThread(this, [ended](MaskController* self) {
+            if (self->completions_.load() == ended) {
+                self->startCreepTimer();
+            }
+        });
     }
     if (bTimerMode) {
         return;
     }
-    platform::MainQueue::async([guard = QPointer<MaskController>(this), progress] {
-        if (guard) {
+    platform::MainQueue::async([guard = QPointer<MaskController>(this), progress, ended] {
+        if (guard && guard->completions_.load() == ended) {
             guard->showProgress(progress);
         }
     });
@@ -316,11 +321,12 @@ void MaskController::startCreepTimer() {
     _timer = new QTimer(this);
     _timer->setInterval(kCreepIntervalMs);
     connect(_timer, &QTimer::timeout, this, [this] {
-        platform::MainQueue::async([guard = QPointer<MaskController>(this)] {
-            if (guard) {
-                guard->creepStep();
-            }
-        });
+        platform::MainQueue::async(
+            [guard = QPointer<MaskController>(this), ended = completions_.load()] {
+                if (guard && guard->completions_.load() == ended) {
+                    guard->creepStep();
+                }
+            });
     });
     _timer->start();
 }
@@ -345,6 +351,7 @@ void MaskController::creepStep() {
 }
 
 void MaskController::setComplete() {
+    completions_.fetch_add(1);
     bool picture = false;
     {
         std::lock_guard<std::mutex> lock(outputMutex_);

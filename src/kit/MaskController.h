@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -114,6 +115,9 @@ private:
     std::atomic<bool> bCancel{false};
     std::atomic<bool> bTimerMode{false};
     std::atomic<const void*> reportSender_{nullptr};
+    // Raised by every setComplete (any thread): a progress step or creep tick queued before the
+    // end sees it and is not drawn over the finished state.
+    std::atomic<uint64_t> completions_{0};
     mutable std::mutex outputMutex_;  // guards outputFile (read by setComplete on any thread)
     QUrl outputFile;
     QTimer* _timer = nullptr;  // main thread only

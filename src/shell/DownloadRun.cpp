@@ -2,6 +2,13 @@
 
 #include <QUrl>
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "browser/FreeFileName.h"
+#include "camera/files/QFFileInfoKeys.h"
+#include "camera/files/QFURL.h"
 #include "camera/interface/WiFiInterface.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -13,6 +20,22 @@ namespace {
 constexpr const char* kKeyFilePathInfo = "FilePathInfo";
 constexpr const char* kKeySaveURL = "SaveURL";
 constexpr const char* kKeyKeepExisting = "KeepExisting";
+
+// The local path a record targets, made canonical so that two spellings of one file match;
+// none for a target that is not a local file.
+std::optional<std::filesystem::path> targetPath(const platform::Dictionary& record) {
+    const QUrl url(QString::fromStdString(record.get(kKeySaveURL).toString()));
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    std::filesystem::path path =
+        std::filesystem::weakly_canonical(url.toLocalFile().toStdString(), error);
+    if (error) {
+        return std::nullopt;
+    }
+    return path;
+}
 
 }  // namespace
 
@@ -27,9 +50,13 @@ void DownloadRun::request(const platform::Value& downloadData) {
     if (!wasBusy) {
         queue_.clear();
     }
+    std::set<std::string> reserved = reservedTargets();
     for (const platform::Value& record : *records) {
         if (const platform::Dictionary* d = record.dictionary()) {
-            queue_.push_back(*d);
+            platform::Dictionary placed = *d;
+            if (placeTarget(placed, reserved)) {
+                queue_.push_back(std::move(placed));
+            }
         }
     }
     if (wasBusy || queue_.empty()) {
@@ -39,6 +66,56 @@ void DownloadRun::request(const platform::Value& downloadData) {
         host_->makePanel();
     }
     execWifiDownload();
+}
+
+std::set<std::string> DownloadRun::reservedTargets() const {
+    std::set<std::string> reserved;
+    for (const platform::Dictionary& record : queue_) {
+        if (const std::optional<std::filesystem::path> path = targetPath(record)) {
+            reserved.insert(path->string());
+        }
+    }
+    if (current_ != 0 && !_pathDownloading.empty()) {
+        std::error_code error;
+        reserved.insert(std::filesystem::weakly_canonical(_pathDownloading, error).string());
+    }
+    return reserved;
+}
+
+bool DownloadRun::placeTarget(platform::Dictionary& record, std::set<std::string>& reserved) {
+    const std::optional<std::filesystem::path> path = targetPath(record);
+    if (!path) {
+        return true;  // refused when its turn comes
+    }
+    if (!record.get(kKeyKeepExisting).toBool()) {
+        reserved.insert(path->string());  // the user's own choice stands
+        return true;
+    }
+    const std::filesystem::path folder = path->parent_path();
+    const std::string name = path->filename().string();
+    std::optional<std::filesystem::path> free = FreeFileName::inFolder(folder, name, reserved);
+    if (free && *free != *path) {
+        // Numbered again from the camera's own name, not from a name already numbered.
+        const platform::Dictionary* info = record.get(kKeyFilePathInfo).dictionary();
+        const std::string cameraName =
+            info != nullptr ? QFURL::lastPathComponent(info->get(QFFileInfoPathKey).toString())
+                            : std::string();
+        if (!cameraName.empty()) {
+            if (std::optional<std::filesystem::path> numbered =
+                    FreeFileName::inFolder(folder, cameraName, reserved)) {
+                free = numbered;
+            }
+        }
+    }
+    if (!free) {
+        platform::Log::line("download: no free name left for a camera file");
+        return false;
+    }
+    if (*free != *path) {
+        record.set(kKeySaveURL, QFURL::fileURL(free->string()).toString());
+    }
+    reserved.insert(free->string());
+    return true;
 }
 
 void DownloadRun::execWifiDownload() {

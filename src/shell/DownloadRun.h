@@ -5,14 +5,18 @@
 // success, a progress with a total of 0 is ignored. A request while a run is busy appends its
 // records. The link writes to a temporary file renamed over the target only when complete,
 // so nothing here deletes a file: what stands at a target is the user's own or a whole
-// download. A record with "KeepExisting" true (a name chosen as free) never replaces a file
-// that stands at its target by then: that download fails. Targets must be local file URLs.
-// Main thread only.
+// download. A record with "KeepExisting" true (a name chosen as free) never replaces a file:
+// its target is reserved against every queued and running download, and when that name is
+// taken (on disk or by another download) it moves to the next free "name(k)" of the camera
+// file's name; a file that appears there after all makes that download fail. Only a target
+// chosen in a save panel (no "KeepExisting") may replace a file. Targets must be local file
+// URLs. Main thread only.
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "camera/interface/WiFiFileOutcome.h"
@@ -43,6 +47,10 @@ public:
 
 private:
     void execWifiDownload();
+    // The canonical target paths of the queued records and of the running download.
+    std::set<std::string> reservedTargets() const;
+    // Moves a free-name record off a taken target; false when no free name is left for it.
+    static bool placeTarget(platform::Dictionary& record, std::set<std::string>& reserved);
     void fail();
     void scheduleNext();
 

@@ -4,6 +4,7 @@
 // camera refuses), after which the grid's indexes are the camera's.
 
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -367,6 +369,52 @@ TEST_F(BrowserCameraTest, DeleteFromTheViewerRenumbersAndRefreshes) {
     EXPECT_EQ(deleteIndexes(sim.packets(camerasim::kDelFile)[0]), std::vector<int32_t>{2});
     EXPECT_EQ(opened, std::vector<std::string>{"F3.JPG"}) << "the following file opens";
     EXPECT_EQ(gridMap(), (std::map<int64_t, std::string>{{1, "F1.JPG"}, {2, "F3.JPG"}}));
+}
+
+TEST_F(BrowserCameraTest, AConfirmationAnsweredAfterAReloadDeletesOnlyTheFilesStillThere) {
+    gridtest::ScratchFolder folder;
+    folder.add("L1.JPG", 64, 32, false, 2);
+    folder.add("L2.JPG", 64, 32, false, 1);
+    connect(430);
+    // While the confirmation is open the grid loads the folder: every camera cell is freed in
+    // the dialog's own event loop, and the folder's first file becomes the current one.
+    QTimer answer;
+    answer.setInterval(5);
+    int dialogs = 0;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == "DeleteDialog") {
+                ++dialogs;
+                answer.stop();
+                ASSERT_TRUE(host.load(folder));
+                ASSERT_EQ(host.names(), (std::vector<std::string>{"L1.JPG", "L2.JPG"}));
+                w->findChild<kit::MyButton*>("btn_OK")->click();
+            }
+        }
+    });
+    const struct {
+        const char* name;
+        bool current;  // the viewer's delete of the current file, else the selection's
+    } kCases[] = {{"selection", false}, {"current file", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        load(numbered(3), 430);
+        selectIndexes({2, 3});
+        sim.clearPackets();
+        answer.start();
+        if (c.current) {
+            host.grid->deleteCurrentFile(nullptr);
+        } else {
+            host.grid->deleteSelectedFiles(nullptr, 430);
+        }
+        host.settle();
+        EXPECT_FALSE(host.grid->isDeleteBusy());
+        EXPECT_EQ(host.names(), (std::vector<std::string>{"L1.JPG", "L2.JPG"}));
+        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/L1.JPG"));
+        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/L2.JPG"));
+        EXPECT_TRUE(sim.packets(camerasim::kDelFile).empty());
+    }
+    EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(BrowserCameraTest, ThumbnailsAreAskedForAWindowAtATime) {

@@ -145,6 +145,19 @@ TEST_F(MaskControllerTest, CompletionOfAStillCancellableTaskShowsAFullBar) {
     EXPECT_FALSE(mask.isCancellable());
 }
 
+TEST_F(MaskControllerTest, AReportQueuedBeforeTheEndIsNotDrawnOverIt) {
+    // The last reports and the end arrive together: the reports' drawing is still queued when
+    // the end is shown at once, and a creep tick may be queued as well.
+    setUpPanel(3);
+    mask.setProgress(0.95);
+    mask.setProgress(1.0);
+    mask.setComplete();
+    kittest::pump();
+    EXPECT_EQ(percent(), "100%");
+    EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), 1.0);
+    EXPECT_FALSE(mask.isCreepTimerRunning());
+}
+
 TEST_F(MaskControllerTest, AfterStopTheBarStaysWhereItWas) {
     setUpPanel(2, QUrl::fromLocalFile("/tmp/out.mp4"));
     mask.setProgress(0.4);

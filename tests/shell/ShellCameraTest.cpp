@@ -394,6 +394,44 @@ TEST_F(ShellCameraTest, AFileThatAppearsAtAFreeTargetDuringTheRunIsKept) {
         << "no temporary file left";
 }
 
+TEST_F(ShellCameraTest, OverlappingRequestsNeverShareATargetNorReplaceAFreeName) {
+    files.setBody("/DCIM/P0.JPG", pattern(800, 'p'));
+    files.setBody("/DCIM/P1.JPG", pattern(1200, 'q'));
+    writeFile(folder / "P1.JPG", "the user's own");
+    writeFile(folder / "U.JPG", "the user's older file");
+    connect("ZELMAR QX848RT", 430, false);
+    files.clearRequests();
+    const auto keep = [](platform::Value r) {
+        platform::Dictionary d = *r.dictionary();
+        d.set("KeepExisting", true);
+        return platform::Value(d);
+    };
+    // Both senders picked free names against the disk only; the second request comes while the
+    // first runs, and a name taken by the first is numbered again from the camera's name. The
+    // target chosen in a save panel replaces the user's file, as the user confirmed.
+    requestDownload({keep(record("/DCIM/P0.JPG", folder / "P0.JPG", 800)),
+                     keep(record("/DCIM/P1.JPG", folder / "P1(1).JPG", 1200))});
+    requestDownload({keep(record("/DCIM/P0.JPG", folder / "P0.JPG", 800)),
+                     keep(record("/DCIM/P1.JPG", folder / "P1(1).JPG", 1200)),
+                     record("/DCIM/P0.JPG", folder / "U.JPG", 800)});
+    for (size_t i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(h->queue->runUntil([&] {
+            return files.requests().size() == i && !h->delegate->downloads().currentTransfer();
+        }));
+        h->queue->advance(Ms(500));
+    }
+    EXPECT_TRUE(h->warnings.empty());
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"P0(1).JPG", "P0.JPG", "P1(1).JPG",
+                                                       "P1(2).JPG", "P1.JPG", "U.JPG"}));
+    EXPECT_EQ(readFile(folder / "P0.JPG"), pattern(800, 'p'));
+    EXPECT_EQ(readFile(folder / "P0(1).JPG"), pattern(800, 'p'));
+    EXPECT_EQ(readFile(folder / "U.JPG"), pattern(800, 'p'));
+    EXPECT_EQ(readFile(folder / "P1.JPG"), "the user's own");
+    EXPECT_EQ(readFile(folder / "P1(1).JPG"), pattern(1200, 'q'));
+    EXPECT_EQ(readFile(folder / "P1(2).JPG"), pattern(1200, 'q'));
+}
+
 TEST_F(ShellCameraTest, CancelThenANewRequestAndStopWhileOverwriting) {
     FileServer::Response slow;
     slow.body = pattern(6000, 's');

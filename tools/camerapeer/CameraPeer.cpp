@@ -21,11 +21,20 @@ std::string asString(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string fileList(const std::vector<std::string>& names, const std::vector<size_t>& sizes) {
+// The single-lens cameras keep a file's thumbnail beside it, named with the extension "THM".
+std::string thumbnailPath(const std::string& path) {
+    return path.substr(0, path.rfind('.')) + ".THM";
+}
+
+// The card's list; the 410 names each file relative to the list's folder.
+std::string fileList(const std::vector<std::string>& names, const std::vector<size_t>& sizes,
+                     int64_t camera) {
+    const std::string folder = camera == 410 ? "DCIM/" : "/DCIM/";
     std::string records;
     for (size_t i = 0; i < names.size(); ++i) {
-        records += "<File><NAME>DCIM\\" + names[i] + "</NAME><FPATH>/DCIM/" + names[i] +
-                   "</FPATH><DCFINDEX>" + std::to_string(i) + "</DCFINDEX><SIZE>" +
+        records += "<File><NAME>DCIM\\" + names[i] + "</NAME><FPATH>" + folder + names[i] +
+                   "</FPATH><THMPATH>" + thumbnailPath("/DCIM/" + names[i]) +
+                   "</THMPATH><DCFINDEX>" + std::to_string(i) + "</DCFINDEX><SIZE>" +
                    std::to_string(sizes[i]) + "</SIZE><TIMECODE>" + std::to_string(1380677834 + i) +
                    "</TIMECODE></File>";
     }
@@ -190,13 +199,29 @@ void CameraPeer::serveFiles() {
                                             : makePicture(width / 2, height / 2));
         files_.setBody(path + "?cmd=get&type=SCN&dcfIdx=" + std::to_string(i), screennail,
                        "image/jpeg");
+        // Thumbnails in each camera's form: the dual-lens camera's by command and index (a
+        // request the file's own path would otherwise answer with the whole picture), the
+        // single-lens cameras' as a file of their own.
+        const std::string thumbnail = asString(makePicture(width / 12, height / 12));
+        if (options_.camera == 430) {
+            files_.setBody(path + "?cmd=get&type=THM&dcfIdx=" + std::to_string(i), thumbnail,
+                           "image/jpeg");
+        } else {
+            files_.setBody(thumbnailPath(path), thumbnail, "image/jpeg");
+        }
     }
-    const std::string list = fileList(fileNames_, sizes);
-    files_.setBody("/?cmd=filelist", list, "text/xml");
-    files_.setBody("/?cmd=filelist&last=1&type=basic",
-                   fileList({fileNames_.empty() ? std::string() : fileNames_.back()},
-                            {sizes.empty() ? 0 : sizes.back()}),
-                   "text/xml");
+    const std::string list = fileList(fileNames_, sizes, options_.camera);
+    if (options_.camera == 430) {
+        files_.setBody("/?cmd=filelist", list, "text/xml");
+        files_.setBody("/?cmd=filelist&last=1&type=basic",
+                       fileList({fileNames_.empty() ? std::string() : fileNames_.back()},
+                                {sizes.empty() ? 0 : sizes.back()}, options_.camera),
+                       "text/xml");
+    } else {
+        // The single-lens cameras answer the list at their root, whatever the query carries
+        // (the list switch, and the 410's credentials).
+        files_.setBody("/", list, "text/xml");
+    }
 }
 
 platform::Dictionary CameraPeer::userDefaults() const {

@@ -1,0 +1,397 @@
+// The whole program over the camera's files, in-process on an X server of its own: the real
+// ShellApplication with its pages, driven by real clicks and keys, against a simulated camera of
+// tools/camerapeer started by each test: the card's thumbnails, downloads that overlap, the
+// type filter across a source change, and a delete confirmed after the camera went away.
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CameraPeer.h"
+#include "ChildProcess.h"
+#include "ProgramDriver.h"
+#include "browser/MultiWindow.h"
+#include "browser/MyImageBrowser.h"
+#include "browser/MyImageGrid.h"
+#include "browser/MyImageItem.h"
+#include "camera/files/MyFileInfo.h"
+#include "camera/files/QFURL.h"
+#include "fixtures/CameraClips.h"
+#include "kit/KitStrings.h"
+#include "kit/MaskController.h"
+#include "kit/ShellNotifications.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/media/MediaTestSupport.h"
+#include "shell/ShellApplication.h"
+
+namespace shell {
+namespace {
+
+using program::click;
+using program::ModalScript;
+using program::pumpUntil;
+
+std::string home() {
+    return std::getenv("HOME");
+}
+
+std::string makeFolder(const std::string& name) {
+    const std::string path = home() + "/" + name;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+// The working folder as the Disk button's chooser stores it: a file URL.
+void setWorkingFolder(const std::string& folder) {
+    ASSERT_TRUE(platform::UserDefaults::standard()
+                    .set("CURRENT_DIR", QFURL::fileURL(folder).toString())
+                    .ok());
+}
+
+// A movie and a still of the dual-lens camera in the folder.
+void writeMovieAndStill(const std::string& folder) {
+    fixtures::ClipRecipe clip;
+    clip.width = 512;
+    clip.height = 256;
+    clip.frames = 5;
+    clip.cameraType = 3;
+    clip.vrMode = 2;
+    ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010001.MP4", clip).ok());
+    ASSERT_TRUE(fixtures::writeCameraStill(folder + "/R0010002.JPG", clip).ok());
+}
+
+// A click with a modifier held, as a shift-click extends a selection.
+void clickWith(QWidget* w, Qt::KeyboardModifiers modifiers) {
+    ASSERT_NE(w, nullptr);
+    const QPoint centre = w->rect().center();
+    program::pointAt(w, centre);
+    QTest::mousePress(w, Qt::LeftButton, modifiers, centre);
+    QApplication::processEvents();
+    QTest::mouseRelease(w, Qt::LeftButton, modifiers, centre);
+}
+
+// Share of a cell's pixels coloured as the camera's pictures are (hue, not black, white or
+// grey): a cell whose thumbnail never came shows only its background and name.
+double colouredShare(QWidget* cell) {
+    const QImage image = cell->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || image.width() == 0 || image.height() == 0) {
+        return 0.0;
+    }
+    int64_t coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int r = qRed(row[x]);
+            const int g = qGreen(row[x]);
+            const int b = qBlue(row[x]);
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(coloured) / (static_cast<double>(image.width()) * image.height());
+}
+
+// What the download panel's percentage says whenever it shows a finished download, by the
+// file its line names; read every few milliseconds, so a late redraw shows too.
+class FinishedPercentages {
+public:
+    explicit FinishedPercentages(AppDelegate& d) {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &d] {
+            kit::MaskController* mask = d.mask();
+            if (mask == nullptr || mask->type() != 3 || !mask->panel()->isVisible() ||
+                mask->isCancellable()) {
+                return;
+            }
+            seen[mask->text_filename->text().toStdString()].insert(
+                mask->text_progress->text().trimmed().toStdString());
+        });
+        timer_.start();
+    }
+    // The file line ends with the target's name.
+    bool hasFinished(const std::string& name) const {
+        for (const auto& [line, texts] : seen) {
+            if (line.size() >= name.size() && line.ends_with(name)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::map<std::string, std::set<std::string>> seen;
+
+private:
+    QTimer timer_;
+};
+
+class ShellCameraFiles : public ::testing::Test {
+protected:
+    // A camera of tools/camerapeer in this process, its settings written before the program
+    // reads them. The time scale shortens the link's limits (a silent camera counts as lost
+    // after 15 heartbeat ticks).
+    void startPeer(int64_t camera, double timeScale = 1.0) {
+        camerapeer::PeerOptions options;
+        options.camera = camera;
+        options.timeScale = timeScale;
+        peer_ = std::make_unique<camerapeer::CameraPeer>(options);
+        ASSERT_TRUE(peer_->start().ok());
+        for (const auto& [key, value] : peer_->userDefaults()) {
+            ASSERT_TRUE(platform::UserDefaults::standard().set(key, value).ok());
+        }
+    }
+    void stopPeer() { peer_.reset(); }
+
+    void startProgram() {
+        ShellServices services = ShellServices::standard();
+        services.displayWarning = [](const QRectF&) {};  // the connection box: nothing answers
+        services.splashHold = std::chrono::milliseconds(0);
+        program_ = std::make_unique<ShellApplication>(std::move(services));
+        program_->start();
+        ASSERT_TRUE(pumpUntil([&] { return d().window()->isVisible(); }))
+            << "the pages did not all load: " << d().loadView();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d().window()));
+        browser_ = dynamic_cast<MultiWindow*>(d().browserPage()->view());
+        ASSERT_NE(browser_, nullptr);
+    }
+    AppDelegate& d() { return program_->delegate(); }
+    MultiWindow& browser() { return *browser_; }
+    MyImageGrid& grid() { return *browser_->view_multi->view_grid(); }
+
+    void waitForCamera(int64_t code) {
+        ASSERT_TRUE(pumpUntil([&] { return d().livePage()->getWifiCameraName() == code; }, 30000))
+            << "the camera peer did not connect";
+        ASSERT_TRUE(pumpUntil([&] { return browser().btn_dv->isEnabled(); }));
+    }
+
+    // The shown cells' names, in order.
+    std::vector<std::string> shownNames() {
+        std::vector<std::string> names;
+        for (const MyImageItem* cell : grid().extractCells()) {
+            names.push_back(cell->info() != nullptr ? cell->info()->fileName() : "?");
+        }
+        return names;
+    }
+
+    void quitProgram() {
+        QTimer::singleShot(
+            0, [] { platform::NotificationCenter::defaultCenter().post(kit::MSG_WindowClose); });
+        EXPECT_EQ(program_->run(), 0);
+        program_.reset();
+    }
+
+    void TearDown() override {
+        if (program_) {
+            quitProgram();
+        }
+        stopPeer();
+    }
+
+private:
+    std::unique_ptr<camerapeer::CameraPeer> peer_;
+    std::unique_ptr<ShellApplication> program_;
+    MultiWindow* browser_ = nullptr;
+
+protected:
+    camerapeer::CameraPeer& peer() { return *peer_; }
+};
+
+TEST_F(ShellCameraFiles, TheDualLensCardShowsItsThumbnailsAndOverlappingDownloadsAllLand) {
+    const std::string folder = makeFolder("card-430");
+    setWorkingFolder(folder);
+    startPeer(430);
+    startProgram();
+    waitForCamera(430);
+
+    // The card in the browser: every cell gets the camera's thumbnail.
+    click(browser().btn_dv);
+    const std::vector<std::string> card = {"R0000001.JPG", "R0000002.JPG", "R0000003.JPG"};
+    ASSERT_TRUE(pumpUntil([&] { return shownNames() == card; }))
+        << grid().numberOfFiles() << " camera files listed";
+    for (MyImageItem* cell : grid().extractCells()) {
+        SCOPED_TRACE(cell->info()->fileName());
+        EXPECT_TRUE(pumpUntil([&] { return colouredShare(cell) > 0.3; }, 15000))
+            << "the cell stays dark: " << colouredShare(cell) << " coloured";
+    }
+
+    // All three selected and downloaded; while the first request still runs (its panel's OK
+    // pressed after its first file) the same three are asked for again.
+    click(grid().extractCells().front());
+    clickWith(grid().extractCells().back(), Qt::ShiftModifier);
+    ASSERT_EQ(grid().selectedCells().size(), 3u);
+    FinishedPercentages percentages(d());
+    ModalScript script;  // answers any warning and keeps its text
+    click(browser().btn_download);
+    ASSERT_TRUE(pumpUntil([&] { return percentages.hasFinished("R0000001.JPG"); }, 30000))
+        << "the first download did not finish";
+    ASSERT_TRUE(d().downloads().busy()) << "the first request ended after one file";
+    click(d().mask()->btn_cancel);
+    click(browser().btn_download);
+
+    const std::set<std::string> expected = {"R0000001.JPG",    "R0000002.JPG",
+                                            "R0000003.JPG",    "R0000001(1).JPG",
+                                            "R0000002(1).JPG", "R0000003(1).JPG"};
+    EXPECT_TRUE(pumpUntil(
+        [&] { return program::namesIn(folder) == expected && !d().downloads().busy(); }, 40000))
+        << "the folder holds " << program::namesIn(folder).size() << " files";
+    // Each finished state is drawn (the first one's OK was pressed at once); every file but
+    // the last stays finished until the next one starts half a second later.
+    const auto allShownFinished = [&] {
+        for (const std::string& name : expected) {
+            if (name != "R0000001.JPG" && !percentages.hasFinished(name)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(pumpUntil(allShownFinished, 5000));
+    const std::vector<uint8_t> body = camerapeer::CameraPeer::makePicture(1920, 960);
+    for (const std::string& name : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::media::testing::readBytes(folder + "/" + name), body);
+    }
+    for (const auto& [line, texts] : percentages.seen) {
+        EXPECT_EQ(texts, (std::set<std::string>{"100%"})) << line;
+    }
+    EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
+}
+
+TEST_F(ShellCameraFiles, TheTypeFilterFollowsTheSourceBetweenThe420AndTheDisk) {
+    const std::string folder = makeFolder("disk-420");
+    writeMovieAndStill(folder);
+    setWorkingFolder(folder);
+    startPeer(420);
+    startProgram();
+    ASSERT_TRUE(pumpUntil([&] {
+        return shownNames() == std::vector<std::string>{"R0010001.MP4", "R0010002.JPG"};
+    })) << grid().numberOfFiles()
+        << " files listed";
+    waitForCamera(420);
+
+    // The camera's list has no "all" entry: its first entry, movies, is the filter. The card
+    // holds stills only, so none shows until photos are chosen.
+    click(browser().btn_dv);
+    ASSERT_EQ(browser().pop_filetype->count(), 2);
+    EXPECT_EQ(browser().pop_filetype->currentText(), kit::KitStrings::localized("STR_Movie"));
+    EXPECT_EQ(grid().extractFileType(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return grid().cells().size() == 3; }))
+        << grid().cells().size() << " camera files listed";
+    EXPECT_EQ(grid().numberOfFiles(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return browser().pop_filetype->isEnabled(); }));
+    browser().pop_filetype->setFocus();
+    QTest::keyClick(browser().pop_filetype, Qt::Key_Down);
+    EXPECT_EQ(browser().pop_filetype->currentText(), kit::KitStrings::localized("STR_Photo"));
+    EXPECT_EQ(grid().extractFileType(), 2);
+    EXPECT_TRUE(pumpUntil([&] { return grid().numberOfFiles() == 3; }))
+        << grid().numberOfFiles() << " photos shown";
+
+    // Back on the disk the list has "all" again, and all is what shows.
+    click(browser().btn_disk);
+    ASSERT_EQ(browser().pop_filetype->count(), 3);
+    EXPECT_EQ(browser().pop_filetype->currentText(),
+              kit::KitStrings::localized("STR_MoviePhoto"));
+    EXPECT_EQ(grid().extractFileType(), 0);
+    EXPECT_TRUE(pumpUntil([&] {
+        return shownNames() == std::vector<std::string>{"R0010001.MP4", "R0010002.JPG"};
+    })) << grid().numberOfFiles()
+        << " files shown";
+}
+
+TEST_F(ShellCameraFiles, ADeleteConfirmedAfterTheCameraWentDeletesNothing) {
+    const std::string folder = makeFolder("disk-delete");
+    writeMovieAndStill(folder);
+    setWorkingFolder(folder);
+    const std::set<std::string> folderBefore = program::namesIn(folder);
+    startPeer(430, 0.2);
+    startProgram();
+    waitForCamera(430);
+    click(browser().btn_dv);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& cells = grid().extractCells();
+        return cells.size() == 3 && std::all_of(cells.begin(), cells.end(), [](QWidget* cell) {
+                   return cell->isVisible() && cell->isEnabled();
+               });
+    })) << grid().numberOfFiles()
+        << " camera files shown";
+
+    // Two camera files selected; while the confirmation is open the camera goes, the browser
+    // returns to the disk, and then the user presses OK.
+    click(grid().extractCells()[1]);
+    clickWith(grid().extractCells()[2], Qt::ShiftModifier);
+    ASSERT_EQ(grid().selectedCells().size(), 2u);
+    ModalScript script;
+    bool shownDiskWhileAsked = false;
+    script.onWindow("DeleteDialog", [&](QWidget* dialog) {
+        stopPeer();
+        shownDiskWhileAsked = pumpUntil(
+            [&] {
+                return browser().targetView() == MultiWindow::kTargetDisk &&
+                       grid().numberOfFiles() == 2;
+            },
+            30000);
+        click(dialog->findChild<QWidget*>("btn_OK"));
+    });
+    click(browser().btn_delete);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    EXPECT_TRUE(shownDiskWhileAsked) << "the camera's loss did not bring back the disk";
+
+    // The confirmed files are gone with the camera; the disk's files were neither shown in the
+    // dialog nor confirmed, so they stay.
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"R0010001.MP4", "R0010002.JPG"}));
+    EXPECT_FALSE(grid().isDeleteBusy());
+    EXPECT_EQ(program::namesIn(folder), folderBefore);
+    EXPECT_TRUE(program::namesIn(home() + "/.local/share/Trash/files").empty());
+}
+
+}  // namespace
+}  // namespace shell
+
+int main(int argc, char** argv) {
+    // An X server of its own: the clicks move the pointer, which other tests on a shared
+    // display would move too.
+    std::unique_ptr<shell::program::ChildProcess> display;
+    if (std::getenv("DISPLAY") != nullptr) {
+        display = std::make_unique<shell::program::ChildProcess>(std::vector<std::string>{
+            "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"});
+        if (!display->started()) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return 1;
+        }
+        setenv("DISPLAY", (":" + display->firstLine()).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char pattern[] = "/tmp/zss-shell-camera-files.XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        std::fprintf(stderr, "no scratch home\n");
+        return 1;
+    }
+    const std::string scratch = made;
+    setenv("HOME", scratch.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    std::error_code error;
+    std::filesystem::remove_all(scratch, error);
+    return result;
+}
