@@ -19,6 +19,7 @@
 #include "ProgramSession.h"
 #include "camera/files/QFURL.h"
 #include "fixtures/CameraClips.h"
+#include "media/MyAVPlayer.h"
 #include "platform/UserDefaults.h"
 #include "viewer/StitchView.h"
 #include "viewer/ViewerWindow.h"

@@ -17,6 +17,7 @@
 #include "ProgramSession.h"
 #include "camera/files/QFURL.h"
 #include "fixtures/CameraClips.h"
+#include "media/MyAVPlayer.h"
 #include "platform/UserDefaults.h"
 #include "viewer/CinemaEditDialog.h"
 #include "viewer/StitchView.h"
