@@ -14,19 +14,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "ProgramSession.h"
-#include "camera/files/QFURL.h"
-#include "fixtures/CameraClips.h"
 #include "media/MyAVPlayer.h"
-#include "platform/UserDefaults.h"
 #include "viewer/StitchView.h"
 #include "viewer/ViewerWindow.h"
 #include "viewer/ViewerWindowOSD.h"
 
 namespace {
 
+using shell::program::ProgramPlace;
 using shell::program::ProgramSession;
 
 ProgramSession* session = nullptr;
@@ -104,100 +103,80 @@ bool backToBrowser() {
     return waitFor([] { return session->inFront(session->d().browserPage()); });
 }
 
-void report(benchmark::State& state, double longestMs) {
-    state.counters["gap_max_ms"] = benchmark::Counter(longestMs, benchmark::Counter::kAvgThreads);
-}
-
-void BM_TabChange(benchmark::State& state) {
-    LoopGapMeter meter;
-    double longest = 0;
-    for (auto _ : state) {
-        meter.start();
-        session->clickTab(shell::program::kTabStitchX);
-        const bool stitch = waitFor([] { return session->inFront(session->d().stitchPage()); });
-        settleAfter();
-        session->clickTab(shell::program::kTabPlaybackX);
-        const bool browser = waitFor([] { return session->inFront(session->d().browserPage()); });
-        settleAfter();
-        longest = std::max(longest, meter.stop());
-        if (!stitch || !browser) {
-            state.SkipWithError("the tab did not change");
-            return;
-        }
-    }
-    report(state, longest);
-}
-
-void BM_Back(benchmark::State& state) {
+// Each iteration: the set-up, the journey with the meter running, the tidy-up; only the journey
+// is measured (the loop left to run a moment after each step, so late work counts too).
+void measureJourney(benchmark::State& state, const std::function<bool()>& before,
+                    const std::function<bool()>& journey, const std::function<bool()>& after) {
     LoopGapMeter meter;
     double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const bool opened = openFromBrowser("R0010001.MP4");
+        bool ok = before();
         settleAfter();
         state.ResumeTiming();
         meter.start();
-        const bool back = opened && backToBrowser();
-        settleAfter();
-        longest = std::max(longest, meter.stop());
-        if (!back) {
-            state.SkipWithError("the viewer did not go back");
-            return;
-        }
-    }
-    report(state, longest);
-}
-
-void BM_FileOpen(benchmark::State& state) {
-    LoopGapMeter meter;
-    double longest = 0;
-    for (auto _ : state) {
-        meter.start();
-        const bool opened = openFromBrowser("R0010001.MP4");
+        ok = ok && journey();
         settleAfter();
         longest = std::max(longest, meter.stop());
         state.PauseTiming();
-        const bool back = opened && backToBrowser();
-        settleAfter();
-        state.ResumeTiming();
-        if (!back) {
-            state.SkipWithError("the file did not open");
-            return;
-        }
-    }
-    report(state, longest);
-}
-
-void BM_NextFile(benchmark::State& state) {
-    LoopGapMeter meter;
-    double longest = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bool ok = openFromBrowser("R0010001.MP4");
-        viewer::ViewerWindowOSD* osd = viewerWindow()->overlay();
-        ok = ok && waitFor([osd] { return osd->btn_next->isEnabled(); }, 5000);
-        settleAfter();
-        const auto player = viewerWindow()->getPlayer();
-        const uint64_t opening = player->getOpenSerial(0);
-        state.ResumeTiming();
-        meter.start();
-        if (ok) {
-            osd->btn_next->click();
-            ok = waitFor([&] { return player->getOpenSerial(0) != opening; }) &&
-                 viewerShowsAPicture();
-        }
-        settleAfter();
-        longest = std::max(longest, meter.stop());
-        state.PauseTiming();
-        ok = ok && backToBrowser();
+        ok = ok && after();
         settleAfter();
         state.ResumeTiming();
         if (!ok) {
-            state.SkipWithError("the next file did not open");
+            state.SkipWithError("the journey did not reach its end");
             return;
         }
     }
-    report(state, longest);
+    state.counters["gap_max_ms"] = longest;
+}
+
+bool nothing() {
+    return true;
+}
+
+bool openFirst() {
+    return openFromBrowser(ProgramPlace::kFirstMovie);
+}
+
+void BM_TabChange(benchmark::State& state) {
+    measureJourney(
+        state, nothing,
+        [] {
+            session->clickTab(shell::program::kTabStitchX);
+            const bool stitch = waitFor([] { return session->inFront(session->d().stitchPage()); });
+            settleAfter();
+            session->clickTab(shell::program::kTabPlaybackX);
+            return stitch && waitFor([] { return session->inFront(session->d().browserPage()); });
+        },
+        nothing);
+}
+
+void BM_Back(benchmark::State& state) {
+    measureJourney(state, openFirst, backToBrowser, nothing);
+}
+
+void BM_FileOpen(benchmark::State& state) {
+    measureJourney(state, nothing, openFirst, backToBrowser);
+}
+
+void BM_NextFile(benchmark::State& state) {
+    uint64_t opening = 0;
+    measureJourney(
+        state,
+        [&] {
+            const bool ok = openFirst() && waitFor([] {
+                                return viewerWindow()->overlay()->btn_next->isEnabled();
+                            });
+            opening = viewerWindow()->getPlayer()->getOpenSerial(0);
+            return ok;
+        },
+        [&] {
+            viewerWindow()->overlay()->btn_next->click();
+            return waitFor(
+                       [&] { return viewerWindow()->getPlayer()->getOpenSerial(0) != opening; }) &&
+                   viewerShowsAPicture();
+        },
+        backToBrowser);
 }
 
 BENCHMARK(BM_TabChange)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -213,34 +192,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", place.error.c_str());
         return 1;
     }
+    if (!shell::program::ProgramPlace::keepCamerasOnLoopback()) {
+        std::fprintf(stderr, "cannot write the camera settings\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
-    const std::string folder = place.folder("movies");
-    fixtures::ClipRecipe dual;
-    dual.width = 1920;
-    dual.height = 960;
-    dual.frames = 30;
-    dual.cameraType = 3;
-    dual.vrMode = 2;
-    dual.picture = fixtures::Picture::Position;
-    for (const char* name : {"R0010001.MP4", "R0010002.MP4"}) {
-        if (!fixtures::writeCameraMovie(folder + "/" + name, dual).ok()) {
-            std::fprintf(stderr, "cannot write %s\n", name);
-            return 1;
-        }
+    if (place.workingFolderOfTwoMovies("movies", 30).empty()) {
+        std::fprintf(stderr, "cannot write the movies\n");
+        return 1;
     }
-    (void)platform::UserDefaults::standard().set(
-        "CURRENT_DIR", platform::Value(QFURL::fileURL(folder).toString()));
     ProgramSession program;
     if (!program.start()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
     session = &program;
-    if (!waitFor([&] {
-            return program.cellNamed("R0010001.MP4") != nullptr &&
-                   program.cellNamed("R0010002.MP4") != nullptr;
-        })) {
+    if (!program.listsTwoMovies()) {
         std::fprintf(stderr, "the browser did not list the movies\n");
         return 1;
     }

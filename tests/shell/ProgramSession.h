@@ -21,10 +21,15 @@
 #include "browser/MyImageGrid.h"
 #include "browser/MyImageItem.h"
 #include "camera/files/MyFileInfo.h"
+#include "camera/files/QFURL.h"
+#include "camera/liveview/LiveViewSettings.h"
+#include "camera/protocol/ProtocolSettings.h"
+#include "fixtures/CameraClips.h"
 #include "kit/KitTestSupport.h"
 #include "kit/ShellNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "shell/ShellApplication.h"
 
 namespace shell::program {
@@ -74,12 +79,52 @@ public:
     ProgramPlace& operator=(const ProgramPlace&) = delete;
 
     bool ok() const { return error.empty(); }
+    // Every camera address a setting on loopback, where nothing answers unless a test peer
+    // listens: the program searches for cameras, but only on this machine.
+    static bool keepCamerasOnLoopback() {
+        auto& defaults = platform::UserDefaults::standard();
+        return defaults.set(ProtocolSettings::kDualLensAddressKey, platform::Value("127.0.0.1"))
+                   .ok() &&
+               defaults.set(ProtocolSettings::kSingleLensBroadcastKey, platform::Value("127.0.0.2"))
+                   .ok() &&
+               defaults
+                   .set(camera::LiveViewSettings::kSingleLensAddressKey,
+                        platform::Value("127.0.0.1"))
+                   .ok() &&
+               defaults
+                   .set(camera::LiveViewSettings::kDualLensAddressKey, platform::Value("127.0.0.1"))
+                   .ok();
+    }
     // A folder in the scratch home, made now.
     std::string folder(const std::string& name) const {
         const std::string path = scratch_ + "/" + name;
         std::filesystem::create_directories(path);
         return path;
     }
+    // A new folder of two short dual-lens movies, R0010001.MP4 and R0010002.MP4, made the
+    // program's working folder (which the browser lists at start); empty on failure.
+    std::string workingFolderOfTwoMovies(const std::string& name, int frames = 15) const {
+        const std::string path = folder(name);
+        fixtures::ClipRecipe dual;
+        dual.width = 1920;
+        dual.height = 960;
+        dual.frames = frames;
+        dual.cameraType = 3;
+        dual.vrMode = 2;
+        dual.picture = fixtures::Picture::Position;
+        for (const char* movie : {kFirstMovie, kSecondMovie}) {
+            if (!fixtures::writeCameraMovie(path + "/" + movie, dual).ok()) {
+                return {};
+            }
+        }
+        const bool stored =
+            platform::UserDefaults::standard()
+                .set("CURRENT_DIR", platform::Value(QFURL::fileURL(path).toString()))
+                .ok();
+        return stored ? path : std::string();
+    }
+    static constexpr const char* kFirstMovie = "R0010001.MP4";
+    static constexpr const char* kSecondMovie = "R0010002.MP4";
 
     std::string error;
 
@@ -119,6 +164,16 @@ public:
         QTest::mouseMove(d().window()->windowHandle(), QPoint(x, kTabY));
         QTest::mouseClick(d().window()->windowHandle(), Qt::LeftButton, {}, QPoint(x, kTabY));
         QApplication::processEvents();
+    }
+
+    // Both movies of workingFolderOfTwoMovies listed by the browser.
+    bool listsTwoMovies(int timeoutMs = 20000) {
+        return kittest::waitUntil(
+            [&] {
+                return cellNamed(ProgramPlace::kFirstMovie) != nullptr &&
+                       cellNamed(ProgramPlace::kSecondMovie) != nullptr;
+            },
+            timeoutMs);
     }
 
     // The browser's cell of that file, or null.

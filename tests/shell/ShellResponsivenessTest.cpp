@@ -15,10 +15,7 @@
 
 #include "ProgramDriver.h"
 #include "ProgramSession.h"
-#include "camera/files/QFURL.h"
-#include "fixtures/CameraClips.h"
 #include "media/MyAVPlayer.h"
-#include "platform/UserDefaults.h"
 #include "viewer/CinemaEditDialog.h"
 #include "viewer/StitchView.h"
 #include "viewer/ViewerSteps.h"
@@ -69,25 +66,10 @@ class ShellResponsiveness : public ::testing::Test {
 protected:
     // Two dual-lens movies in the working folder, which the browser shows at start.
     void SetUp() override {
-        folder_ = place->folder("responsive-" + std::to_string(++runs_));
-        fixtures::ClipRecipe dual;
-        dual.width = 1920;
-        dual.height = 960;
-        dual.frames = 15;
-        dual.cameraType = 3;
-        dual.vrMode = 2;
-        dual.picture = fixtures::Picture::Position;
-        for (const char* name : {"R0010001.MP4", "R0010002.MP4"}) {
-            ASSERT_TRUE(fixtures::writeCameraMovie(folder_ + "/" + name, dual).ok());
-        }
-        ASSERT_TRUE(platform::UserDefaults::standard()
-                        .set("CURRENT_DIR", platform::Value(QFURL::fileURL(folder_).toString()))
-                        .ok());
+        ASSERT_FALSE(
+            place->workingFolderOfTwoMovies("responsive-" + std::to_string(++runs_)).empty());
         ASSERT_TRUE(session.start()) << "the pages did not all load: " << session.d().loadView();
-        ASSERT_TRUE(pumpUntil([&] {
-            return session.cellNamed("R0010001.MP4") != nullptr &&
-                   session.cellNamed("R0010002.MP4") != nullptr;
-        })) << "the browser did not list the working folder";
+        ASSERT_TRUE(session.listsTwoMovies()) << "the browser did not list the working folder";
     }
     void TearDown() override {
         EXPECT_EQ(session.quit(), 0);
@@ -143,13 +125,12 @@ protected:
     program::ProgramSession session;
 
 private:
-    std::string folder_;
     static int runs_;
 };
 int ShellResponsiveness::runs_ = 0;
 
 TEST_F(ShellResponsiveness, TheViewTurnsWithTheKeysAsSoonAsItShowsAndAfterADialogCloses) {
-    openMovie("R0010001.MP4");
+    openMovie(program::ProgramPlace::kFirstMovie);
     EXPECT_TRUE(leftTurnsTheView()) << "focus on "
                                     << (QApplication::focusWidget() != nullptr
                                             ? QApplication::focusWidget()->metaObject()->className()
@@ -169,7 +150,7 @@ TEST_F(ShellResponsiveness, TheViewTurnsWithTheKeysAsSoonAsItShowsAndAfterADialo
 
 TEST_F(ShellResponsiveness, TabChangeBackAndNextWaitOnlyWhereAWaitIsLeftAndTheLoopTurnsMeanwhile) {
     LoopProbe probe;
-    openMovie("R0010001.MP4");
+    openMovie(program::ProgramPlace::kFirstMovie);
 
     // A tab change and back: the cinematic edit never opened, so nothing waits.
     probe.reset();
@@ -180,7 +161,7 @@ TEST_F(ShellResponsiveness, TabChangeBackAndNextWaitOnlyWhereAWaitIsLeftAndTheLo
     session.clickTab(program::kTabPlaybackX);
     ASSERT_TRUE(pumpUntil([&] { return session.inFront(session.d().browserPage()); }));
 
-    openMovie("R0010001.MP4");
+    openMovie(program::ProgramPlace::kFirstMovie);
     probe.reset();
     click(viewer().btn_back);
     ASSERT_TRUE(pumpUntil([&] { return session.inFront(session.d().browserPage()); }));
@@ -188,7 +169,7 @@ TEST_F(ShellResponsiveness, TabChangeBackAndNextWaitOnlyWhereAWaitIsLeftAndTheLo
     EXPECT_EQ(probe.waits, 0) << "the viewer's back";
 
     // Next file: the one wait left is the cleared view's, and the loop turns through it.
-    openMovie("R0010001.MP4");
+    openMovie(program::ProgramPlace::kFirstMovie);
     const uint64_t opening = viewer().getPlayer()->getOpenSerial(0);
     pointAtTheView();
     ASSERT_TRUE(pumpUntil([&] { return viewer().overlay()->btn_next->isEnabled(); }));
@@ -196,7 +177,8 @@ TEST_F(ShellResponsiveness, TabChangeBackAndNextWaitOnlyWhereAWaitIsLeftAndTheLo
     click(viewer().overlay()->btn_next);
     ASSERT_TRUE(pumpUntil([&] {
         return viewer().getPlayer()->getOpenSerial(0) != opening &&
-               viewer().getPlayer()->getFileURL(0).find("R0010002.MP4") != std::string::npos;
+               viewer().getPlayer()->getFileURL(0).find(program::ProgramPlace::kSecondMovie) !=
+                   std::string::npos;
     })) << viewer().getPlayer()->getFileURL(0);
     showsFrames();
     EXPECT_EQ(probe.waits, 1) << "next file";
@@ -205,7 +187,7 @@ TEST_F(ShellResponsiveness, TabChangeBackAndNextWaitOnlyWhereAWaitIsLeftAndTheLo
 
 TEST_F(ShellResponsiveness, AnOpenCinematicEditClosesOnATabChangeWhileTheWindowTurns) {
     LoopProbe probe;
-    openMovie("R0010001.MP4");
+    openMovie(program::ProgramPlace::kFirstMovie);
     click(viewer().btn_cinemaedit);
     viewer::CinemaEditDialog* dialog = viewer().cinemaEditDialog();
     ASSERT_NE(dialog, nullptr);
@@ -229,6 +211,10 @@ int main(int argc, char** argv) {
     shell::program::ProgramPlace programPlace;
     if (!programPlace.ok()) {
         std::fprintf(stderr, "%s\n", programPlace.error.c_str());
+        return 1;
+    }
+    if (!shell::program::ProgramPlace::keepCamerasOnLoopback()) {
+        std::fprintf(stderr, "cannot write the camera settings\n");
         return 1;
     }
     shell::place = &programPlace;

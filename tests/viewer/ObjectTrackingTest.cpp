@@ -44,6 +44,17 @@ protected:
         hook.setPlayerView(player, &view);
     }
 
+    // Paused on the first frame, the view at the panorama's middle with the tracking zoom, and
+    // the hook tracking.
+    void startTrackingAtTheStart() {
+        ASSERT_TRUE(player->seekToTime(0.0));
+        ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() >= 1; }));
+        view.setViewAngleYZoom(0.0f, 0.0f, kTrackingZoom);
+        hook.setEnableCinemaEdit(true);
+        hook.startTracking(1);
+        ASSERT_EQ(tracking.statusObjectTrack(), ObjectTrackingController::kStatusTracking);
+    }
+
     cinematest::TempFolder folder;
     std::string clip;
     std::shared_ptr<media::MyAVPlayer> player = std::make_shared<media::MyAVPlayer>();
@@ -59,12 +70,7 @@ double patchAngleY(int frame) {
 }
 
 TEST_F(ObjectTrackingTest, TheViewFollowsThePatchFrameByFrame) {
-    ASSERT_TRUE(player->seekToTime(0.0));
-    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() >= 1; }));
-    view.setViewAngleYZoom(0.0f, 0.0f, kTrackingZoom);
-    hook.setEnableCinemaEdit(true);
-    hook.startTracking(1);
-    ASSERT_EQ(tracking.statusObjectTrack(), ObjectTrackingController::kStatusTracking);
+    ASSERT_NO_FATAL_FAILURE(startTrackingAtTheStart());
     // Started while paused: a start while playing is refused.
     ASSERT_TRUE(
         pumpUntil([&] { return tracking.samples() != nullptr && tracking.samples()->size() >= 31; },
@@ -105,12 +111,7 @@ uint64_t shownDigest(const StitchView& view) {
 }
 
 TEST_F(ObjectTrackingTest, TheViewShowsEachTrackedFrameAsItTurns) {
-    ASSERT_TRUE(player->seekToTime(0.0));
-    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() >= 1; }));
-    view.setViewAngleYZoom(0.0f, 0.0f, kTrackingZoom);
-    hook.setEnableCinemaEdit(true);
-    hook.startTracking(1);
-    ASSERT_EQ(tracking.statusObjectTrack(), ObjectTrackingController::kStatusTracking);
+    ASSERT_NO_FATAL_FAILURE(startTrackingAtTheStart());
     // The picture read back after each measured frame: the run goes on drawing what it turns to.
     std::set<uint64_t> pictures;
     uint64_t measured = tracking.framesMeasured();
