@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include <thread>
-
 #include "kit/KitStrings.h"
 #include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
@@ -16,6 +14,7 @@
 #include "platform/MainQueue.h"
 #include "viewer/CinemaEditController.h"
 #include "viewer/StitchView.h"
+#include "viewer/ViewerSteps.h"
 
 namespace viewer {
 
@@ -87,8 +86,7 @@ CinemaEditDialog::CinemaEditDialog(CinemaEditController& hook, QWidget* owner)
     };
     for (const auto& a : actions) {
         a.button->setObjectName(a.name);
-        connect(a.button, &QAbstractButton::clicked, this,
-                [this, action = a.action] { (this->*action)(); });
+        ViewerSteps::connectClicks(a.button, this, a.action);
     }
     tbl_filelist->setObjectName("tbl_filelist");
     panel_->installEventFilter(this);
@@ -133,10 +131,20 @@ void CinemaEditDialog::fileOpen() {
 }
 
 void CinemaEditDialog::showWindow() {
+    // After a close still settling, never before it.
+    ViewerSteps::shared().then([guard = QPointer<CinemaEditDialog>(this)] {
+        if (guard) {
+            guard->showNow();
+        }
+    });
+}
+
+void CinemaEditDialog::showNow() {
     if (!loaded_) {
         loaded_ = true;
         awakeFromNib();
     }
+    open_ = true;
     panel_->show();
     ctrCinemaEdit.setEnableCinemaEdit(true);
     tbl_data->hiddenSliderItem(false);
@@ -221,14 +229,32 @@ double CinemaEditDialog::clearTitleSize(const QString& title) {
 }
 
 void CinemaEditDialog::close() {
+    ViewerSteps::shared().then([guard = QPointer<CinemaEditDialog>(this)] {
+        if (guard) {
+            guard->closeNow();
+        }
+    });
+}
+
+void CinemaEditDialog::closeNow() {
+    // A dialog never shown, or closed already, has nothing to stop or to settle.
+    if (!open_) {
+        return;
+    }
+    open_ = false;
     if (btn_am_add->isHidden()) {
         onBtnTtStop();
     }
     ctrCinemaEdit.setEnableCinemaEdit(false);
     tellTracking(false);
-    // Lets the view settle before the panel goes (frames meanwhile wait in the hook, one at most).
-    std::this_thread::sleep_for(kCloseWait);
-    panel_->hide();
+    // The view settles before the panel goes (frames meanwhile wait in the hook, one at most).
+    platform::MainQueueSteps& steps = ViewerSteps::shared();
+    steps.wait(kCloseWait);
+    steps.then([guard = QPointer<CinemaEditDialog>(this)] {
+        if (guard && guard->panel_) {
+            guard->panel_->hide();
+        }
+    });
 }
 
 void CinemaEditDialog::dialogClose() {
@@ -301,11 +327,17 @@ void CinemaEditDialog::onBtnTtAdd() {
         v->update();
     }
     tellTracking(true);
-    ctrCinemaEdit.startTracking(kTrackingPreset);
-    btn_am_add->hide();
-    btn_tt_add->hide();
-    btn_tt_pause->show();
-    btn_tt_stop->show();
+    // Tracking starts once the play panel's pause has settled.
+    ViewerSteps::shared().then([guard = QPointer<CinemaEditDialog>(this)] {
+        if (!guard) {
+            return;
+        }
+        guard->ctrCinemaEdit.startTracking(kTrackingPreset);
+        guard->btn_am_add->hide();
+        guard->btn_tt_add->hide();
+        guard->btn_tt_pause->show();
+        guard->btn_tt_stop->show();
+    });
 }
 
 void CinemaEditDialog::onBtnTtPause() {

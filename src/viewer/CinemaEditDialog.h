@@ -67,8 +67,11 @@ public:
                            const QRect& rectMain);
     void setDelegate(CinemaEditDialogDelegate* delegate) { delegate_.set(delegate); }
 
+    // Both run as steps of the viewer's shared sequence: at once when nothing settles, else after
+    // it. Closing a dialog that is not open does nothing and waits for nothing.
     void showWindow();
     void close();
+    bool isOpen() const { return open_; }
     void dialogClose();
     void setUnfoldMode(int tag);
     // Any thread: the export's frames take the path's view.
@@ -119,6 +122,8 @@ protected:
 
 private:
     void awakeFromNib();
+    void showNow();
+    void closeNow();
     void showEditingControls();
     void applyTargetRule();
     void tellCode(int code);
@@ -136,6 +141,7 @@ private:
     bool hasOpening_ = false;
     int unfoldMode_ = 0;
     bool loaded_ = false;
+    bool open_ = false;  // shown and not closed since
     QPointer<kit::MyCustomPanelWithTitle> panel_;
     QPointer<kit::TitleStripDrag> drag_;
     std::shared_ptr<CinemaEditTableController> tbl_data;

@@ -119,13 +119,14 @@ void ObjectTrackingController::addSample(double seconds, float x, float y, bool 
     endTime_ = seconds;
 }
 
-bool ObjectTrackingController::renderInto(int which, const platform::PixelBufferRef& buffer) {
+bool ObjectTrackingController::renderInto(int which, const platform::PixelBufferRef& buffer,
+                                          bool onScreen) {
     StitchView* view = view_.data();
     if (view == nullptr) {
         return false;
     }
-    const uint8_t* recpix =
-        view->SetPixelBuff2WidthHeightPrev(buffer, nullptr, samplingWidth_, samplingHeight_, false);
+    const uint8_t* recpix = view->SetPixelBuff2WidthHeightPrev(buffer, nullptr, samplingWidth_,
+                                                               samplingHeight_, onScreen);
     if (recpix == nullptr) {
         return false;
     }
@@ -147,7 +148,7 @@ void ObjectTrackingController::executeMakeTrackingTime(platform::PixelBufferRef 
     } else {
         float dx = 0.0f;
         float dy = 0.0f;
-        const bool measured = renderInto(1, buffer) &&
+        const bool measured = renderInto(1, buffer, false) &&
                               mTracking_->setTargetRect((samplingWidth_ - targetWidth_) / 2,
                                                         (samplingHeight_ - targetHeight_) / 2,
                                                         targetWidth_, targetHeight_) &&
@@ -168,7 +169,8 @@ void ObjectTrackingController::executeMakeTrackingTime(platform::PixelBufferRef 
         addSample(time.seconds(), base_x_, base_y_, restartFrame_);
         restartFrame_ = false;
     }
-    (void)renderInto(0, buffer);
+    // The turned frame also goes on screen, so the user watches the target being followed.
+    (void)renderInto(0, buffer, true);
     buffer.reset();
     postTrackingTimeNotification();
     if (statusObjectTrack_ != kStatusTracking) {

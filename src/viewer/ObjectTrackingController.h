@@ -2,7 +2,8 @@
 // Object tracking: keeps whatever the user put at the centre of the 360 view at the centre while
 // the movie advances one frame at a time. Each frame is rendered off screen at the preset's
 // sampling size, the centre square's move since the previous frame is measured, the view turns
-// by it and the view of the frame is kept as a sample; then the player steps one frame.
+// by it, the turned frame is shown and its view kept as a sample; then the player steps one
+// frame.
 // Thread rule: main thread only. The player is held weakly and the view through QPointer; both
 // are checked at each use.
 
@@ -78,8 +79,9 @@ private:
     void postLostNotification();
     void postFinishNotification();
     void postTrackingTimeNotification();
-    // Renders the frame off screen at the sampling size and hands its pixels to the tracker.
-    bool renderInto(int which, const platform::PixelBufferRef& buffer);
+    // Renders the frame off screen at the sampling size and hands its pixels to the tracker;
+    // on screen too when asked.
+    bool renderInto(int which, const platform::PixelBufferRef& buffer, bool onScreen);
 
     int statusObjectTrack_ = kStatusNever;
     std::unique_ptr<NEBIQ_Tracking> mTracking_;

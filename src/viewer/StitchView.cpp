@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
@@ -981,6 +982,13 @@ void StitchView::releaseHeldKeys() {
 void StitchView::focusOutEvent(QFocusEvent* event) {
     releaseHeldKeys();
     QWidget::focusOutEvent(event);
+}
+
+void StitchView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void StitchView::changeEvent(QEvent* event) {

@@ -1,9 +1,10 @@
 #include "viewer/ViewerWindow.h"
 
+#include <QApplication>
 #include <QColor>
 
 #include <chrono>
-#include <thread>
+#include <string>
 
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
@@ -19,6 +20,7 @@
 #include "viewer/StitchViewNotifications.h"
 #include "viewer/StitchView_PlayerWrapper.h"
 #include "viewer/ViewerPageExporter.h"
+#include "viewer/ViewerSteps.h"
 #include "viewer/ViewerWindowNotifications.h"
 #include "viewer/ViewerWindowPlayerDelegate.h"
 
@@ -128,7 +130,7 @@ kit::MyButton* ViewerWindow::makeButton(int row, const char* toolTip,
     b->setToolTip(QString::fromLatin1(toolTip).startsWith("STR_") ? localized(toolTip)
                                                                   : QString::fromLatin1(toolTip));
     b->setEnabled(true);
-    connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
+    ViewerSteps::connectClicks(b, this, action);
     return b;
 }
 
@@ -349,11 +351,13 @@ namespace {
 
 // A dialog may be closed from inside its own report: it goes on the next main-queue step.
 template <class Dialog>
-void dropDialog(std::unique_ptr<Dialog>& dialog) {
-    if (dialog) {
-        std::shared_ptr<Dialog> closing(dialog.release());
-        platform::MainQueue::async([closing] {});
+bool dropDialog(std::unique_ptr<Dialog>& dialog) {
+    if (!dialog) {
+        return false;
     }
+    std::shared_ptr<Dialog> closing(dialog.release());
+    platform::MainQueue::async([closing] {});
+    return true;
 }
 
 }  // namespace
@@ -365,28 +369,61 @@ void ViewerWindow::closeBalloon() {
 }
 
 void ViewerWindow::closeControlDialog() {
-    dropDialog(controlDlg);
+    if (dropDialog(controlDlg)) {
+        takeKeys();
+    }
 }
 
 void ViewerWindow::closeEffectDialog() {
-    dropDialog(effectDlg);
+    if (dropDialog(effectDlg)) {
+        takeKeys();
+    }
 }
 
 void ViewerWindow::closeLensCalibDialog() {
-    dropDialog(lensCalibDlg);
+    if (dropDialog(lensCalibDlg)) {
+        takeKeys();
+    }
 }
 
 void ViewerWindow::closeRGBDialog() {
-    dropDialog(rgbDlg);
+    if (dropDialog(rgbDlg)) {
+        takeKeys();
+    }
 }
 
 void ViewerWindow::closeCinemaEdit() {
     if (cinemaEditDlg != nullptr) {
         cinemaEditDlg->close();
     }
-    osd->setTargetHidden(true);
-    view_output->setZoomLock(false);
-    osd->setSliderTrackingStartEnd(true, 0, 0);
+    // After the dialog's close has settled (at once when it was not open).
+    afterSettling([](ViewerWindow& page) {
+        page.osd->setTargetHidden(true);
+        page.view_output->setZoomLock(false);
+        page.osd->setSliderTrackingStartEnd(true, 0, 0);
+        page.takeKeys();
+    });
+}
+
+void ViewerWindow::afterSettling(std::function<void(ViewerWindow&)> step) {
+    ViewerSteps::shared().then([guard = QPointer<ViewerWindow>(this), step = std::move(step)] {
+        if (guard) {
+            step(*guard);
+        }
+    });
+}
+
+void ViewerWindow::takeKeys() {
+    if (!view_output || !isVisible()) {
+        return;
+    }
+    // A closing panel may have held the keys; the window takes them back unless another window
+    // that is still open has them.
+    const QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || !active->isVisible() || active->window() == window()) {
+        view_output->activateWindow();
+    }
+    view_output->setFocus(Qt::OtherFocusReason);
 }
 
 void ViewerWindow::msgChangedTAB() {
@@ -418,8 +455,10 @@ void ViewerWindow::onBtnBack() {
     }
     btn_back->setBgState(0);
     msgChangedTAB();  // the same panels close
-    postSelf(kit::MSG_MyBackFromSingle);
-    view_output->viewClear();
+    afterSettling([](ViewerWindow& page) {
+        page.postSelf(kit::MSG_MyBackFromSingle);
+        page.view_output->viewClear();
+    });
 }
 
 void ViewerWindow::onBtnReset() {
@@ -460,15 +499,13 @@ void ViewerWindow::selectNeighbour(std::string_view request) {
     closeBalloon();
     closeLensCalibDialog();
     closeCinemaEdit();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kNeighbourWaitMs));
-    postSelf(request);
+    // The cleared view shows while the page waits; the request goes after the wait.
+    ViewerSteps::shared().wait(std::chrono::milliseconds(kNeighbourWaitMs));
+    afterSettling([request = std::string(request)](ViewerWindow& page) { page.postSelf(request); });
 }
 
 void ViewerWindow::ViewerWindowOSDSetProc(ViewerWindowOSD*, bool on) {
     updateOSD();
-    if (on && unfoldMode == kUnfoldPanorama) {
-        view_output->resetZoom();
-    }
     view_output->setProc(on);
     for (kit::MyButton* b :
          {btn_back.data(), btn_del.data(), btn_export.data(), btn_wb.data(), btn_effect.data(),
@@ -480,6 +517,10 @@ void ViewerWindow::ViewerWindowOSDSetProc(ViewerWindowOSD*, bool on) {
     closeLensCalibDialog();
     if (!on) {
         closeBalloon();
+    }
+    // The panorama's zoom goes back to its default whether recording starts or ends.
+    if (unfoldMode == kUnfoldPanorama) {
+        view_output->resetZoom();
     }
     if (unfoldMode == 1 || unfoldMode == 11 || unfoldMode == kUnfoldPanorama) {
         btn_unfold->setEnabled(!on);

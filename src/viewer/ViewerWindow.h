@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,8 @@ public:
     void closeEffectDialog();
     void closeLensCalibDialog();
     void closeRGBDialog();
+    // The dialog closes through the viewer's shared steps; what the page does after it (the
+    // target mark, the zoom lock, the keys) runs once its close has settled.
     void closeCinemaEdit();
     // Closes the balloon, the four dialogs and the cinematic edit.
     void msgChangedTAB();
@@ -260,6 +263,10 @@ private:
     void layOutOverlay();
     QRectF windowFrame() const;
     void postSelf(std::string_view name);
+    // A step of the viewer's shared sequence, dropped if the page has gone by then.
+    void afterSettling(std::function<void(ViewerWindow&)> step);
+    // The view takes the keyboard focus (after a dialog that may have held it closes).
+    void takeKeys();
     // The view cleared and the page's panels closed, then the request for the browser.
     void selectNeighbour(std::string_view request);
     bool holdsMovie() const;

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "kit/AppDelegateSeam.h"
 #include "kit/KitNotifications.h"
@@ -18,6 +17,7 @@
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
 #include "viewer/ViewerRecController.h"
+#include "viewer/ViewerSteps.h"
 
 namespace viewer {
 
@@ -42,10 +42,6 @@ void setEnabledIf(kit::SkinnedButtonBase* b, bool on) {
     if (b != nullptr) {
         b->setEnabled(on);
     }
-}
-
-void waitAfterSeek() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ViewerWindowOSD::kSeekWaitMs));
 }
 
 }  // namespace
@@ -90,7 +86,7 @@ kit::MyButton* ViewerWindowOSD::makeButton(QWidget* parent, int item,
     b->setFrame(ViewerOSDLayout::item(item));
     b->loadImage(QString::fromUtf8(tableDataViewerOSD[item].imageName));
     if (action != nullptr) {
-        connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
+        ViewerSteps::connectClicks(b, this, action);
     }
     return b;
 }
@@ -192,9 +188,10 @@ void ViewerWindowOSD::setupControls() {
         kit::MyButton* b = makeButton(this, t.item, nullptr);
         const int code = t.code;
         if (code < 0) {
-            connect(b, &QAbstractButton::clicked, this, [this] { onBtnBackToMulti(); });
+            ViewerSteps::connectClicks(b, this, &ViewerWindowOSD::onBtnBackToMulti);
         } else {
-            connect(b, &QAbstractButton::clicked, this, [this, code] { onBtnCode(code); });
+            ViewerSteps::connectClicks(b, this,
+                                       [code](ViewerWindowOSD& osd) { osd.onBtnCode(code); });
         }
         b->setToolTip(localized(t.tip));
         if (t.titled) {
@@ -231,7 +228,7 @@ void ViewerWindowOSD::setupControls() {
     btn_level->loadImage(tableDataViewerOSD[kOSDLevelCheck].imageName);
     btn_level->setEnabled(true);
     btn_level->setBgState(0);
-    connect(btn_level, &QAbstractButton::clicked, this, [this] { onBtnLevelCorrection(); });
+    ViewerSteps::connectClicks(btn_level.data(), this, &ViewerWindowOSD::onBtnLevelCorrection);
 
     panel_smallplayer = makeView(this, kOSDSmallPanel);
     btn_stillsnap = makeButton(panel_smallplayer, kOSDStillSnap, &ViewerWindowOSD::onBtnSnap);
@@ -622,8 +619,7 @@ void ViewerWindowOSD::onBtnTop() {
         player_->setRateRate(0, 1.0f);
     } else {
         player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, 0, 0, 0);
-        waitAfterSeek();
-        updateSlider();
+        updateSliderAfterSeek();
     }
 }
 
@@ -636,8 +632,18 @@ void ViewerWindowOSD::onBtnEnd() {
         onBtnPlay();
     }
     player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, player_->getTotalDuration(), 0, 0);
-    waitAfterSeek();
-    updateSlider();
+    updateSliderAfterSeek();
+}
+
+// The seek settles while the event loop turns; the slider reads the time afterwards.
+void ViewerWindowOSD::updateSliderAfterSeek() {
+    platform::MainQueueSteps& steps = ViewerSteps::shared();
+    steps.wait(std::chrono::milliseconds(kSeekWaitMs));
+    steps.then([guard = QPointer<ViewerWindowOSD>(this)] {
+        if (guard) {
+            guard->updateSlider();
+        }
+    });
 }
 
 void ViewerWindowOSD::updateSlider() {
@@ -800,8 +806,9 @@ void ViewerWindowOSD::setPlayerHidden(bool hidden) {
             onBtnPlay();
         }
         panel_player->setVisible(!hidden);
+        // The pause settles before the caller's next step, which the shared steps hold back.
+        ViewerSteps::shared().wait(std::chrono::milliseconds(kSeekWaitMs));
     });
-    waitAfterSeek();
 }
 
 void ViewerWindowOSD::setSliderTrackingStartEnd(bool redraw, double start, double end) {

@@ -41,7 +41,8 @@ class ViewerWindowOSD : public kit::MyViewController, public kit::MySliderDelega
 
 public:
     static constexpr const char* kID = "ViewerWindowOSD";
-    // The waits after a seek of to-start, to-end and hiding the play panel.
+    // The waits after a seek of to-start, to-end and hiding the play panel: steps of the
+    // viewer's shared sequence (ViewerSteps), never sleeps.
     static constexpr int kSeekWaitMs = 500;
 
     // Builds the controls and the observers, lays out for the parent's size and reports the
@@ -92,6 +93,8 @@ public:
     void onBtnEnd();
     void onBtnFwd();
     void updateSlider();
+    // updateSlider once the seek has settled.
+    void updateSliderAfterSeek();
     void updateButtonEnable(bool enabled);
     void onBtnSlider();
     void notifyTrimKnobMoved();

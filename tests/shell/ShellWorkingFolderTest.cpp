@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramSession.h"
+#include "RestartableProgram.h"
 #include "fixtures/CameraClips.h"
 #include "kit/KitStrings.h"
 #include "kit/MyButton.h"
@@ -100,7 +100,7 @@ kit::MyButton* titled(QWidget* dialog, const char* key) {
     return nullptr;
 }
 
-class ShellWorkingFolder : public program::ProgramSession {
+class ShellWorkingFolder : public program::RestartableProgram {
 protected:
     // Waits for the browser to have listed every named file with its picture.
     void expectShown(const std::vector<std::string>& names) {

@@ -16,6 +16,7 @@
 #include "viewer/CinemaEditController.h"
 #include "viewer/ObjectTrackingController.h"
 #include "viewer/StitchView.h"
+#include "viewer/ViewerSteps.h"
 
 namespace viewer {
 namespace {
@@ -61,6 +62,7 @@ protected:
         hook.setPlayerView(player, &view);
         dialog.setPlayerViewRect(player, &view, QRect(600, 100, 400, 500));
         dialog.setDelegate(&page);
+        ASSERT_TRUE(viewertest::settle()) << "an earlier test's steps still wait";
         dialog.showWindow();
         // After the dialog's own observer, so a counted report has reached the dialog too.
         openWatch = platform::NotificationCenter::defaultCenter().addObserver(
@@ -69,7 +71,10 @@ protected:
                 platform::MainQueue::async([reports] { ++*reports; });
             });
     }
-    void TearDown() override { openWatch.reset(); }
+    void TearDown() override {
+        openWatch.reset();
+        EXPECT_TRUE(viewertest::settle());
+    }
     void openClip(int frames = 30) {
         clip = cinematest::movie(folder, "clip.mp4", frames);
         ASSERT_FALSE(clip.empty());
@@ -214,6 +219,8 @@ TEST_F(CinemaEditDialogTest, ClosingWhileTrackingStoresTheSpan) {
     ASSERT_TRUE(tracking.samples() != nullptr);
     dialog.close();
     EXPECT_EQ(hook.statusCinemaEdit(), CinemaEditController::kStatusOff);
+    EXPECT_FALSE(dialog.isOpen());
+    ASSERT_TRUE(viewertest::settle());
     const auto list = dialog.table()->entries();
     ASSERT_EQ(list->size(), 1u);
     EXPECT_FALSE((*list)[0].isPoint());
@@ -221,6 +228,29 @@ TEST_F(CinemaEditDialogTest, ClosingWhileTrackingStoresTheSpan) {
     EXPECT_DOUBLE_EQ(page.spans[0].first, (*list)[0].Time);
     EXPECT_FALSE(page.tracking.back());
     EXPECT_TRUE(dialog.panel()->isHidden());
+}
+
+// Only an open dialog has something to settle: closing one never shown, or closed already,
+// schedules nothing and tells the page nothing.
+TEST_F(CinemaEditDialogTest, ClosingADialogThatIsNotOpenSchedulesNothing) {
+    platform::MainQueueSteps& steps = ViewerSteps::shared();
+    CinemaEditDialog never{hook};
+    PageSide otherPage;
+    never.setDelegate(&otherPage);
+    never.close();
+    EXPECT_TRUE(steps.idle());
+    EXPECT_TRUE(otherPage.tracking.empty());
+
+    ASSERT_TRUE(dialog.isOpen());
+    dialog.close();
+    EXPECT_FALSE(steps.idle()) << "the open panel goes after its wait";
+    EXPECT_FALSE(dialog.panel()->isHidden());
+    ASSERT_TRUE(viewertest::settle());
+    EXPECT_TRUE(dialog.panel()->isHidden());
+    const std::vector<bool> told = page.tracking;
+    dialog.close();
+    EXPECT_TRUE(steps.idle());
+    EXPECT_EQ(page.tracking, told);
 }
 
 TEST_F(CinemaEditDialogTest, AnotherOpeningClearsThePathAndItsMarkers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "CinemaTestSupport.h"
@@ -43,6 +44,17 @@ protected:
         hook.setPlayerView(player, &view);
     }
 
+    // Paused on the first frame, the view at the panorama's middle with the tracking zoom, and
+    // the hook tracking.
+    void startTrackingAtTheStart() {
+        ASSERT_TRUE(player->seekToTime(0.0));
+        ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() >= 1; }));
+        view.setViewAngleYZoom(0.0f, 0.0f, kTrackingZoom);
+        hook.setEnableCinemaEdit(true);
+        hook.startTracking(1);
+        ASSERT_EQ(tracking.statusObjectTrack(), ObjectTrackingController::kStatusTracking);
+    }
+
     cinematest::TempFolder folder;
     std::string clip;
     std::shared_ptr<media::MyAVPlayer> player = std::make_shared<media::MyAVPlayer>();
@@ -58,12 +70,7 @@ double patchAngleY(int frame) {
 }
 
 TEST_F(ObjectTrackingTest, TheViewFollowsThePatchFrameByFrame) {
-    ASSERT_TRUE(player->seekToTime(0.0));
-    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() >= 1; }));
-    view.setViewAngleYZoom(0.0f, 0.0f, kTrackingZoom);
-    hook.setEnableCinemaEdit(true);
-    hook.startTracking(1);
-    ASSERT_EQ(tracking.statusObjectTrack(), ObjectTrackingController::kStatusTracking);
+    ASSERT_NO_FATAL_FAILURE(startTrackingAtTheStart());
     // Started while paused: a start while playing is refused.
     ASSERT_TRUE(
         pumpUntil([&] { return tracking.samples() != nullptr && tracking.samples()->size() >= 31; },
@@ -84,6 +91,45 @@ TEST_F(ObjectTrackingTest, TheViewFollowsThePatchFrameByFrame) {
         EXPECT_NEAR(s[i].angleX, 0.0, 1.0) << i;
         EXPECT_GT(s[i].frameTime, s[i - 1].frameTime);
     }
+}
+
+// A digest of the picture the view shows now (its last read-back); 0 when there is none.
+uint64_t shownDigest(const StitchView& view) {
+    const platform::PixelBufferRef frame = view.shownFrame();
+    if (!frame) {
+        return 0;
+    }
+    platform::PixelBuffer::ScopedLock lock(frame);
+    uint64_t digest = 1469598103934665603ull;
+    for (int y = 0; y < frame->height(); ++y) {
+        const uint8_t* row = lock.row(y);
+        for (int i = 0; i < frame->width() * 4; ++i) {
+            digest = (digest ^ row[i]) * 1099511628211ull;
+        }
+    }
+    return digest;
+}
+
+TEST_F(ObjectTrackingTest, TheViewShowsEachTrackedFrameAsItTurns) {
+    ASSERT_NO_FATAL_FAILURE(startTrackingAtTheStart());
+    // The picture read back after each measured frame: the run goes on drawing what it turns to.
+    std::set<uint64_t> pictures;
+    uint64_t measured = tracking.framesMeasured();
+    const bool changing = pumpUntil(
+        [&] {
+            if (tracking.framesMeasured() != measured) {
+                measured = tracking.framesMeasured();
+                pictures.insert(shownDigest(view));
+            }
+            return pictures.size() >= 6 ||
+                   tracking.statusObjectTrack() != ObjectTrackingController::kStatusTracking;
+        },
+        std::chrono::milliseconds(60000));
+    const int status = tracking.statusObjectTrack();
+    hook.pauseTracking();
+    ASSERT_TRUE(changing);
+    EXPECT_EQ(status, ObjectTrackingController::kStatusTracking) << "the run ended first";
+    EXPECT_GE(pictures.size(), 6u) << "after " << measured << " measured frames";
 }
 
 TEST_F(ObjectTrackingTest, ACutToBlackIsLostAndAddsNoSample) {

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the viewer tests: mode records, an event pump with a deadline, and frames with a
-// red top-left quadrant.
+// Helpers of the viewer tests: mode records, an event pump with a deadline (and one until the
+// viewer's settling steps have run), and frames with a red top-left quadrant.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,6 +11,7 @@
 #include "platform/PixelBuffer.h"
 #include "platform/WaitScale.h"
 #include "viewer/UnfoldData.h"
+#include "viewer/ViewerSteps.h"
 
 namespace viewertest {
 
@@ -37,6 +38,11 @@ inline bool pumpUntil(const std::function<bool()>& done,
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Runs Qt's events until every step of the viewer's shared sequence has run (each wait over).
+inline bool settle() {
+    return pumpUntil([] { return viewer::ViewerSteps::shared().idle(); });
 }
 
 // Grey with a red top-left quadrant, BGRA.

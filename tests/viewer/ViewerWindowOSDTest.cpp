@@ -332,9 +332,14 @@ TEST_F(ViewerWindowOSDTest, TransportOverTheRealPlayer) {
     ViewerWindowOSD& osd = *bench.osd;
     media::MyAVPlayer& player = *bench.player;
 
-    // Play at the end starts from 0.
+    // Play at the end starts from 0. The slider reads the time once the seek has settled,
+    // while the event loop goes on.
     osd.onBtnEnd();
     EXPECT_TRUE(player.isEnd(0));
+    EXPECT_FALSE(viewer::ViewerSteps::shared().idle());
+    ASSERT_TRUE(viewertest::settle());
+    EXPECT_NEAR(osd.slider_player->doubleValue(), bench.slotTime(), 0.05);
+    EXPECT_GT(osd.slider_player->doubleValue(), 0.0);
     osd.onBtnPlay();
     EXPECT_TRUE(osd.isPlaying());
     EXPECT_EQ(player.rate(0), 1.0f);

@@ -154,6 +154,7 @@ protected:
     }
 
     void SetUp() override {
+        ASSERT_TRUE(viewertest::settle()) << "an earlier test's steps still wait";
         player = std::make_shared<media::MyAVPlayer>();
         window.resize(800, 600);
         page = makePage();
@@ -543,9 +544,12 @@ TEST_F(ViewerWindowTest, PostsWithThePageAsObject) {
     open("dual.mp4");
     page->overlay()->onBtnNextFile();
     page->overlay()->onBtnPrevFile();
+    // Each request goes once the cleared view has had its moment.
+    ASSERT_TRUE(viewertest::settle());
     page->btn_del->click();
     page->ViewerWindowOSDSetPlayerFull(page->overlay(), true);
     page->btn_back->click();
+    ASSERT_TRUE(viewertest::settle());
     const std::vector<std::string> expected = {"MyViewerSelectNext", "MyViewerSelectPrev",
                                                "MyViewerDeleteCurrent", "MSG_PlayerFull",
                                                "MyBackFromSingle"};
@@ -756,7 +760,8 @@ TEST_F(ViewerWindowToolbarTest, NextFileClosesOnlyTheLensAndCinematicDialogs) {
     ASSERT_NE(page->rgbDialog(), nullptr);
     ASSERT_FALSE(page->cinemaEditDialog()->panel()->isHidden());
     page->ViewerWindowOSDSelectNextFile(page->overlay(), nullptr);
-    drainMainQueue();
+    EXPECT_EQ(nexts, 0) << "the request waits for the dialog's close and the cleared view";
+    ASSERT_TRUE(viewertest::settle());
     EXPECT_EQ(nexts, 1);
     EXPECT_EQ(page->lensCalibDialog(), nullptr);
     EXPECT_TRUE(page->cinemaEditDialog()->panel()->isHidden());
@@ -781,6 +786,36 @@ TEST_F(ViewerWindowToolbarTest, PathRecordingLocksTheProjectionOnlyForItsOwnProj
         page->ViewerWindowOSDSetProc(page->overlay(), false);
         EXPECT_TRUE(page->btn_unfold->isEnabled());
         EXPECT_TRUE(page->btn_back->isEnabled());
+    }
+}
+
+TEST_F(ViewerWindowToolbarTest, PathRecordingOnThePanoramaResetsItsZoomAsRecordingStartsAndEnds) {
+    const struct {
+        int unfold;
+        bool resets;
+    } kCases[] = {{12, true}, {11, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.unfold);
+        open("dual.mp4");
+        ASSERT_TRUE(page->clickedButtonInBalloon(c.unfold));
+        float x = 0;
+        float y = 0;
+        float defaultZoom = 0;
+        page->view_output->resetZoom();
+        page->view_output->getViewAngleYZoom(&x, &y, &defaultZoom);
+        const float zoomed = defaultZoom + 20.0f;
+        const auto zoom = [&] {
+            float z = 0;
+            page->view_output->getViewAngleYZoom(&x, &y, &z);
+            return z;
+        };
+
+        page->view_output->setZoomAngle(zoomed);
+        page->ViewerWindowOSDSetProc(page->overlay(), true);
+        EXPECT_FLOAT_EQ(zoom(), c.resets ? defaultZoom : zoomed) << "as recording starts";
+        page->view_output->setZoomAngle(zoomed);
+        page->ViewerWindowOSDSetProc(page->overlay(), false);
+        EXPECT_FLOAT_EQ(zoom(), c.resets ? defaultZoom : zoomed) << "as recording ends";
     }
 }
 
@@ -833,6 +868,7 @@ TEST_F(ViewerWindowToolbarTest, TabChangeClosesEveryDialog) {
     info.set(kit::kKeyTAB, platform::Value(int64_t{0}));
     platform::NotificationCenter::defaultCenter().post(kit::MSG_MyChangedTAB, nullptr, info);
     drainMainQueue();
+    ASSERT_TRUE(viewertest::settle());
     EXPECT_FALSE(page->balloon()->isVisible());
     EXPECT_EQ(page->effectDialog(), nullptr);
     EXPECT_EQ(page->lensCalibDialog(), nullptr);
@@ -1195,10 +1231,14 @@ TEST_F(ViewerWindowAnswersTest, CinematicEditReportsReachTheOverlayAndTheView) {
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->parentWidget(), osd->slider_player.data());
 
-    // Tracking: the zoom is locked and the play panel makes way.
+    // Tracking: the zoom is locked and the play panel makes way; tracking starts once the
+    // pause has settled.
     dialog->onBtnTtAdd();
     EXPECT_TRUE(page->view_output->zoomLock());
     EXPECT_TRUE(osd->panel_player->isHidden());
+    EXPECT_FALSE(dialog->btn_am_add->isHidden());
+    ASSERT_TRUE(viewertest::settle());
+    EXPECT_TRUE(dialog->btn_am_add->isHidden());
     // The run's range so far shows on the slider.
     dialog->CinemaEditControllerStartEnd(nullptr, 0.02, 0.06);
     EXPECT_DOUBLE_EQ(osd->slider_player->trackingStart(), 0.02);
@@ -1218,11 +1258,13 @@ TEST_F(ViewerWindowAnswersTest, CinematicEditReportsReachTheOverlayAndTheView) {
     EXPECT_TRUE(osd->slider_player->getTrackingItem()->isHidden());
     EXPECT_FALSE(page->view_output->zoomLock());
     EXPECT_FALSE(osd->panel_player->isHidden());
+    ASSERT_TRUE(viewertest::settle());
 
     // Tracking again, then the dialog's close button: the page closes the edit.
     dialog->onBtnTtAdd();
     ASSERT_TRUE(page->view_output->zoomLock());
     dialog->btn_close->click();
+    ASSERT_TRUE(viewertest::settle());
     EXPECT_TRUE(dialog->panel()->isHidden());
     EXPECT_TRUE(osd->img_target->isHidden());
     EXPECT_FALSE(page->view_output->zoomLock());
