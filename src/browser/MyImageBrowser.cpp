@@ -9,6 +9,7 @@
 #include "camera/files/MyFileInfo.h"
 #include "camera/files/QFURL.h"
 #include "kit/FileChooser.h"
+#include "kit/WorkingFolder.h"
 #include "platform/MainQueue.h"
 
 namespace {
@@ -71,7 +72,7 @@ void MyImageBrowser::createItemSerial(const std::optional<std::string>& folderUR
     if (folderURL) {
         currentURL_ = *folderURL;
     } else if (const std::optional<QString> folder =
-                   kit::FileChooser::chooseFolder(this, QString(), QString())) {
+                   kit::FileChooser::chooseFolder(this, QString(), kit::WorkingFolder::path())) {
         currentURL_ = QFURL::fileURL(folder->toStdString()).toString();
     }
     if (!currentURL_) {

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "kit/WorkingFolder.h"
 #include "media/MyAVPlayer.h"
 #include "output/EffectDialog.h"
 #include "viewer/StitchView.h"
@@ -120,7 +121,7 @@ void StitchWindow::onBtnProject(QObject*) {
     iFileCount = 0;
     player->setFileCount(0);
     const auto panel = StitchProjectPanels::openProjectPanel(
-        this, QString::fromStdString(player->getDefaultURL()));
+        this, kit::WorkingFolder::pathFrom(player->getDefaultURL()));
     panel->setObjectName("OpenProjectPanel");
     const bool chosen = panel->exec() == QDialog::Accepted && panel->selectedFiles().size() == 1;
     const QString file = chosen ? panel->selectedFiles().first() : QString();
