@@ -11,6 +11,8 @@ void WindowShape::fitToDrawing(QWidget* window) {
         return;
     }
     window->setAttribute(Qt::WA_TranslucentBackground);
+    // Drawing is clipped to the shape in place: the new outline is read from the whole window.
+    window->clearMask();
     QImage drawing(window->size(), QImage::Format_ARGB32_Premultiplied);
     drawing.fill(Qt::transparent);
     window->render(&drawing, QPoint(), QRegion(), QWidget::DrawChildren);

@@ -105,6 +105,8 @@ TEST_F(BalloonWindowTest, TheWindowHasTheBubblesOutline) {
         const QRegion shape = balloon_.panel()->mask();
         const QSize size = balloon_.panel()->size();
         ASSERT_FALSE(shape.isEmpty());
+        // A smaller bubble shown before leaves no trace in a larger one's outline.
+        EXPECT_EQ(shape.boundingRect().size(), size);
         EXPECT_TRUE(shape.contains(QPoint(size.width() / 2, size.height() / 2)));
         EXPECT_FALSE(shape.contains(QPoint(0, 0)));
         EXPECT_FALSE(shape.contains(QPoint(size.width() - 1, 0)));

@@ -80,7 +80,8 @@ TEST_F(DialogAboutTest, LicenseOpensTheShippedNoticesOfTheLinkedLibraries) {
         SCOPED_TRACE(library);
         // The library's line: its name, a version number, then its licence on the next line.
         const QRegularExpression line(QRegularExpression::escape(library) +
-                                      "[^\\n]* [0-9]+\\.[0-9]+[^\\n]*\\n +[^ \\n][^\\n]*[Ll]icen[cs]e");
+                                      "[^\\n]* [0-9]+\\.[0-9]+[^\\n]*\\n"
+                                      " +[^ \\n][^\\n]*[Ll]icen[cs]e");
         EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
     }
 }

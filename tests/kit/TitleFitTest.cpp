@@ -24,7 +24,7 @@ TEST(TitleFit, WideTitlesTakeASmallerSizeOfTheSameFont) {
         int width;
         bool shrinks;
     } kCases[] = {
-        {"Equirectangular", fonts.getFontMedium(), 9, 48, true},
+        {"Equirectangular", fonts.getFontMedium(), 9, 60, true},
         {"Remove selected", fonts.getFontRegular(), 12, 80, true},
         {"Global", fonts.getFontMedium(), 9, 48, false},
         {"OK", fonts.getFontBlack(), 12, 101, false},
@@ -32,10 +32,11 @@ TEST(TitleFit, WideTitlesTakeASmallerSizeOfTheSameFont) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.title);
         const QFont own = MyFont::fontForName(c.font, c.size);
-        MyTextView label;
+        QWidget host;
+        MyTextView label(&host);
         label.setMyTextViewFontFontsizeColor(c.title, c.font, c.size, Qt::white);
         label.setFrame(QRectF(0, 0, c.width, 14));
-        MyButton button;
+        MyButton button(&host);
         button.setMyCtrlButtonStrFontFontsizeColor("", c.title, c.font, c.size, Qt::white);
         button.setFrame(QRectF(0, 0, c.width, 29));
         for (const QFont& shown : {label.shownFont(), button.titleFont()}) {

@@ -2,15 +2,17 @@
 // from the view's pixels, and the pages and dialogs the program shows after what a person does.
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -37,8 +39,8 @@
 #include "shell/MyTabBtn.h"
 #include "shell/MyTabView.h"
 #include "shell/pages/WiFiWindowPage.h"
-#include "viewer/ViewerBalloonLists.h"
 #include "viewer/StitchView.h"
+#include "viewer/ViewerBalloonLists.h"
 #include "workspace/InputDialog.h"
 #include "workspace/StitchWindow.h"
 
@@ -71,41 +73,43 @@ double colouredShare(const QImage& picture) {
     return static_cast<double>(coloured) / (static_cast<double>(rgb.width()) * rgb.height());
 }
 
+class ShellLookLiveView : public ShellLook, public ::testing::WithParamInterface<int> {};
+
 // The peer's live picture is coloured by position (red grows to the right, green downwards)
-// inside its lenses' circles; the view in its opening projection shows it over most of its
-// area, in more than one colour.
-TEST_F(ShellLook, EachCamerasLiveViewShowsItsPicture) {
-    for (int camera : {410, 430}) {
-        SCOPED_TRACE(camera);
-        const program::ChildProcess peer(
-            program::cameraPeerCommand(ZSS_CAMERAPEER, camera, std::getenv("XDG_CONFIG_HOME")));
-        ASSERT_TRUE(peer.started());
-        startProgram();
-        waitForCamera(camera);
-        clickTab(kTabWiFiX);
-        auto* live = dynamic_cast<WiFiWindowPage*>(d().livePage());
-        ASSERT_NE(live, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return live->page()->shownFrames() >= 3; }, 30000))
-            << "live view showed " << live->page()->shownFrames() << " frames";
-        viewer::StitchView* view = live->page()->stitchView();
-        const uint64_t start = view->shownFrameCount();
-        ASSERT_TRUE(pumpUntil([&] { return view->shownFrameCount() > start; }));
-        const QImage picture = view->grab().toImage();
-        EXPECT_GT(colouredShare(picture), 0.15);
-        // Both ends of the red ramp are there: the picture is shown, not one flat colour.
-        const QImage small = picture.scaled(16, 16).convertToFormat(QImage::Format_RGB32);
-        int reddest = 0;
-        int palest = 255;
-        for (int y = 0; y < small.height(); ++y) {
-            for (int x = 0; x < small.width(); ++x) {
-                reddest = std::max(reddest, qRed(small.pixel(x, y)));
-                palest = std::min(palest, qRed(small.pixel(x, y)));
-            }
+// inside its lenses' circles; the view in its opening projection shows it over much of its
+// area, in more than one colour. (One camera per process: the settings are read once.)
+TEST_P(ShellLookLiveView, TheCamerasLiveViewShowsItsPicture) {
+    const int camera = GetParam();
+    const program::ChildProcess peer(
+        program::cameraPeerCommand(ZSS_CAMERAPEER, camera, std::getenv("XDG_CONFIG_HOME")));
+    ASSERT_TRUE(peer.started());
+    startProgram();
+    waitForCamera(camera);
+    clickTab(kTabWiFiX);
+    auto* live = dynamic_cast<WiFiWindowPage*>(d().livePage());
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return live->page()->shownFrames() >= 3; }, 30000))
+        << "live view showed " << live->page()->shownFrames() << " frames";
+    viewer::StitchView* view = live->page()->stitchView();
+    const uint64_t start = view->shownFrameCount();
+    ASSERT_TRUE(pumpUntil([&] { return view->shownFrameCount() > start; }));
+    const QImage picture = view->grab().toImage();
+    EXPECT_GT(colouredShare(picture), 0.15);
+    // Both ends of the red ramp are there: the picture is shown, not one flat colour.
+    const QImage small = picture.scaled(16, 16).convertToFormat(QImage::Format_RGB32);
+    int reddest = 0;
+    int palest = 255;
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) {
+            reddest = std::max(reddest, qRed(small.pixel(x, y)));
+            palest = std::min(palest, qRed(small.pixel(x, y)));
         }
-        EXPECT_GT(reddest - palest, 100) << "red from " << palest << " to " << reddest;
-        quitProgram();
     }
+    EXPECT_GT(reddest - palest, 100) << "red from " << palest << " to " << reddest;
+    quitProgram();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cameras, ShellLookLiveView, ::testing::Values(410, 430));
 
 // The browser's folder chooser and the Stitch page's source and project panels open in the
 // working folder the pages share, stored as they store it: a percent-encoded file URL.
@@ -199,7 +203,7 @@ void expectTitlesFit(QWidget* root, const std::string& where, std::set<std::stri
         }
         SCOPED_TRACE(where + ": tab \"" + tab->btnstr.toStdString() + "\"");
         const QFont font = kit::MyFont::fontForName(tab->font, tab->fsize);
-        const double icon = tab->imgICON.isNull() ? 0.0 : tab->sizeICON.width() + 5;
+        const double icon = tab->sizeICON.isEmpty() ? 0.0 : tab->sizeICON.width() + 5;
         EXPECT_LE(QFontMetricsF(font).horizontalAdvance(tab->btnstr) + icon, tab->width());
     }
 }
@@ -249,7 +253,7 @@ TEST_F(ShellLook, EveryTitleFitsItsFrame) {
 
     const QRect frame = d().window()->frameGeometry();
     {
-        DialogCombine merge(frame, d().window());
+        output::DialogCombine merge(frame, d().window());
         expectTitlesFit(merge.panel(), "merge dialog", smaller);
     }
     {
