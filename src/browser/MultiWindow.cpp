@@ -17,6 +17,7 @@
 #include "kit/MyFont.h"
 #include "kit/ShellNotifications.h"
 #include "kit/ViewerNotifications.h"
+#include "kit/WorkingFolder.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 
@@ -392,7 +393,7 @@ void MultiWindow::createLocal(const std::optional<std::string>& folderURL) {
 void MultiWindow::onBtnDisk() {
     if (_targetView == kTargetDisk) {
         const std::optional<QString> folder =
-            kit::FileChooser::chooseFolder(this, QString(), QString());
+            kit::FileChooser::chooseFolder(this, QString(), kit::WorkingFolder::path());
         if (!folder) {
             return;
         }

@@ -9,6 +9,7 @@
 #include "camera/files/MyFileInfo.h"
 #include "camera/files/QFURL.h"
 #include "kit/FileChooser.h"
+#include "kit/WorkingFolder.h"
 #include "platform/FileURL.h"
 #include "platform/MainQueue.h"
 
@@ -73,7 +74,7 @@ void MyImageBrowser::createItemSerial(const std::optional<std::string>& folderUR
         // An older setting may hold a plain path; the grid loads a file URL.
         currentURL_ = platform::FileURL::normalized(*folderURL).value_or(*folderURL);
     } else if (const std::optional<QString> folder =
-                   kit::FileChooser::chooseFolder(this, QString(), QString())) {
+                   kit::FileChooser::chooseFolder(this, QString(), kit::WorkingFolder::path())) {
         currentURL_ = QFURL::fileURL(folder->toStdString()).toString();
     }
     if (!currentURL_) {

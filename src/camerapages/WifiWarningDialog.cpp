@@ -3,6 +3,7 @@
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
 #include "kit/ShellNotifications.h"
+#include "kit/WindowShape.h"
 #include "platform/NotificationCenter.h"
 
 namespace camerapages {
@@ -108,6 +109,8 @@ void WifiWarningDialog::awakeFromNib() {
 
     const QSize size = view_bg->size();
     setFixedSize(size);
+    // The rounded picture's corners show what lies behind the box.
+    kit::WindowShape::fitToDrawing(this);
     move(rect_.x() + (rect_.width() - size.width()) / 2,
          rect_.y() + (rect_.height() - size.height()) / 2);
 }

@@ -4,6 +4,7 @@
 #include "kit/MenuPlacement.h"
 #include "kit/MyFont.h"
 #include "kit/ScreenGeometry.h"
+#include "kit/WindowShape.h"
 #include "platform/Log.h"
 
 namespace kit {
@@ -82,6 +83,8 @@ void BalloonWindow::setListPosScreenList(int mode, const QPointF& anchor, const 
         t->show();
     }
     view_bg->update();
+    // The bubble's outline, arrow and rounded corners included, is the window's.
+    WindowShape::fitToDrawing(panel_);
 }
 
 void BalloonWindow::close() {

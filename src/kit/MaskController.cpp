@@ -37,7 +37,8 @@ void post(std::string_view name, const MaskController* sender,
 
 MaskController::MaskController(QWidget* owner)
     : layout(MyLayout::createCount(tableDataMask, kTableRows)) {
-    _panel = new MyCustomPanel(owner);
+    // Inside the owner's window: a translucent window of its own would need a compositor.
+    _panel = new WindowOverlay(owner);
     _panel->setObjectName("Maskdlg");
     view_bg = new MyCustomView(_panel);
     view_load = new MyProcessView(view_bg);

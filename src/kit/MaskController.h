@@ -1,5 +1,5 @@
 #pragma once
-// The progress panel that covers a window while a long task runs: a half-transparent cover with
+// The progress panel that covers a window while a long task runs, drawn inside that window: a half-transparent cover with
 // a busy spinner (type 0) or a progress box with title, file line, bar, percentage, a main button
 // (Stop, OK, Finish or Close) and a Share button (types 1 to 7). Owners feed it progress and the
 // end of the task from any thread and learn of button presses through notifications.
@@ -23,12 +23,12 @@
 #include <mutex>
 
 #include "kit/MyButton.h"
-#include "kit/MyCustomPanel.h"
 #include "kit/MyCustomView.h"
 #include "kit/MyCustomViewP.h"
 #include "kit/MyLayout.h"
 #include "kit/MyProcessView.h"
 #include "kit/MyTextView.h"
+#include "kit/WindowOverlay.h"
 #include "platform/NotificationCenter.h"
 
 namespace kit {
@@ -86,7 +86,7 @@ public:
     bool isCreeping() const { return bTimerMode; }
     bool isCreepTimerRunning() const { return _timer != nullptr; }
     const QUrl& outputFileURL() const { return outputFile; }
-    MyCustomPanel* panel() const { return _panel; }
+    WindowOverlay* panel() const { return _panel; }
 
     std::unique_ptr<MyLayout> layout;
     QPointer<MyCustomView> view_bg;
@@ -121,7 +121,7 @@ private:
     mutable std::mutex outputMutex_;  // guards outputFile (read by setComplete on any thread)
     QUrl outputFile;
     QTimer* _timer = nullptr;  // main thread only
-    QPointer<MyCustomPanel> _panel;
+    QPointer<WindowOverlay> _panel;
 
     platform::NotificationCenter::Token progressToken_;
     platform::NotificationCenter::Token stopToken_;

@@ -6,6 +6,7 @@
 
 #include "kit/MyFont.h"
 #include "kit/MyLayout.h"
+#include "kit/TitleFit.h"
 
 namespace kit {
 
@@ -71,15 +72,23 @@ double MyTextView::textBottomFromBottom() const {
     return (height() - textSize().height() + 4) / 2;
 }
 
+QFont MyTextView::shownFont() const {
+    // The outlined text starts 3 points in.
+    return TitleFit::fitted(resolvedFont_, _textstr, width() - (_hasFringe ? 6 : 0));
+}
+
 QRectF MyTextView::textRect() const {
-    const QSizeF size = textSize();
+    const QFontMetricsF metrics(shownFont());
+    const QSizeF size = _textstr.isEmpty()
+                            ? QSizeF(0, 0)
+                            : QSizeF(metrics.horizontalAdvance(_textstr), metrics.height());
     double x = 0;
     if (_alim == 1) {
         x = (width() - size.width()) / 2;
     } else if (_alim == 2) {
         x = width() - size.width();
     }
-    const double top = height() - textBottomFromBottom() - size.height();
+    const double top = height() - (height() - size.height() + 4) / 2 - size.height();
     return QRectF(QPointF(x, top), size);
 }
 
@@ -100,6 +109,7 @@ void MyTextView::paintEvent(QPaintEvent*) {
         return;
     }
     const QRectF box = textRect();
+    const QFont font = shownFont();
     const QColor colour = _color.value_or(QColor(Qt::black));
     // Counter-clockwise on screen for positive degrees.
     const QPointF centre(static_cast<float>(box.center().x()),
@@ -108,17 +118,17 @@ void MyTextView::paintEvent(QPaintEvent*) {
     painter.rotate(-_rotate);
     painter.translate(-centre);
     if (_hasFringe && _colorFringe) {
-        const QFontMetricsF metrics(resolvedFont_);
+        const QFontMetricsF metrics(font);
         const double shift = _alim == 2 ? 4.0 : 0.0;
         const QPointF baseline(box.x() + 3 - shift, height() - (3 + metrics.descent()));
         QPainterPath path;
-        path.addText(baseline, resolvedFont_, _textstr);
+        path.addText(baseline, font, _textstr);
         QPen pen(*_colorFringe, 3.0);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, pen);
         painter.fillPath(path, colour);
     } else {
-        painter.setFont(resolvedFont_);
+        painter.setFont(font);
         painter.setPen(colour);
         painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, _textstr);
     }

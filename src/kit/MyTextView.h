@@ -39,6 +39,9 @@ public:
 
     const QString& text() const { return _textstr; }
     const QFont& font() const { return resolvedFont_; }
+    // The font the text is drawn in: a smaller size of the same font when the text would not
+    // fit the label's width otherwise.
+    QFont shownFont() const;
     // The text box in Qt's coordinates (top-left origin).
     QRectF textRect() const;
     // The text box's bottom edge above the label's bottom edge.

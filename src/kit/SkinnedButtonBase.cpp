@@ -9,6 +9,7 @@
 #include "kit/KitImages.h"
 #include "kit/MyFont.h"
 #include "kit/MyLayout.h"
+#include "kit/TitleFit.h"
 
 namespace kit {
 
@@ -116,7 +117,8 @@ void SkinnedButtonBase::frameChanged() {
 }
 
 QFont SkinnedButtonBase::titleFont() const {
-    return MyFont::fontForName(_font, _fsize);
+    const double room = width() - ((alignment_ & Qt::AlignLeft) ? _offsetX : 0);
+    return TitleFit::fitted(MyFont::fontForName(_font, _fsize), _btnstr, room);
 }
 
 QSizeF SkinnedButtonBase::titleSize() const {

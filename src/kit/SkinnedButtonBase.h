@@ -23,6 +23,10 @@ public:
 
     explicit SkinnedButtonBase(QWidget* parent);
 
+    // The font the title is drawn in: a smaller size of the title's font when the title would
+    // not fit the button's width otherwise.
+    QFont titleFont() const;
+
     // The frame in points in the parent's coordinates, rounded once.
     virtual void setFrame(const QRectF& frame);
 
@@ -43,6 +47,7 @@ public:
     void setColorMouseOver(const std::optional<QColor>& colour);
     // Left or centred titles (anything but left centres).
     void setTitleAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+    Qt::Alignment titleAlignment() const { return alignment_; }
     bool isFlipped() const { return true; }
     bool acceptsFirstMouse() const { return true; }
 
@@ -78,7 +83,6 @@ protected:
     // Called on every resize; the default makes the hover rectangle the bounds.
     virtual void frameChanged();
 
-    QFont titleFont() const;
     QSizeF titleSize() const;
     void drawStrip(QPainter& painter, int stripState) const;
     // Draws the title plain (placed by offsets, alignment and the extra vertical space) or,

@@ -152,8 +152,9 @@ private:
     QRectF contentFrame() const;
     std::vector<ModePage*> pagesInOrder() const;
     void showConnectionWarningThenMask();
-    // Posts "MyChangedTAB" 0 that completes a waiting Playback switch.
-    void postPlaybackSwitch();
+    // Posts "MyChangedTAB" 0 that completes a waiting Playback switch; with `selectTab` it goes
+    // through the tab bar's own selection ("MyTABPlayback"), so the bar shows Playback too.
+    void postPlaybackSwitch(bool selectTab = false);
 
     // Handlers.
     void msgHide();

@@ -114,9 +114,10 @@ void AppDelegate::sendWifiDisConnected() {
         _view_wifi->setWifiCameraNameOpticalAxis(0, &wifiOpticalAxis);
     }
     platform::NotificationCenter::defaultCenter().post(kit::MSG_MyWiFiDisConnected, this);
-    // No completion report can come from a lost camera: a waiting Playback switch ends now.
+    // No completion report can come from a lost camera: a waiting Playback switch ends now,
+    // through the tab bar, which may show another tab pressed while the switch waited.
     if (_bReqWaitWifiComp) {
-        postPlaybackSwitch();
+        postPlaybackSwitch(true);
     }
     if (iTab != kit::kTabWiFi || _view_wifi == nullptr) {
         return;
@@ -267,14 +268,18 @@ void AppDelegate::resendChangedTAB() {
     }
 }
 
-void AppDelegate::postPlaybackSwitch() {
+void AppDelegate::postPlaybackSwitch(bool selectTab) {
     // Cleared before the post, and the handler told not to wait again: the camera's report (or
     // its loss) is what the switch waited for.
     _bReqWaitWifiComp = false;
     completingPlayback_ = true;
-    platform::NotificationCenter::defaultCenter().post(
-        kit::MSG_MyChangedTAB, this,
-        platform::Dictionary{{std::string(kit::kKeyTAB), kit::kTabPlayback}});
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (selectTab) {
+        center.post(kit::MSG_MyTABPlayback, this);
+    } else {
+        center.post(kit::MSG_MyChangedTAB, this,
+                    platform::Dictionary{{std::string(kit::kKeyTAB), kit::kTabPlayback}});
+    }
     completingPlayback_ = false;
 }
 

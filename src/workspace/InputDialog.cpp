@@ -6,6 +6,7 @@
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
 #include "kit/MySystemUtil.h"
+#include "kit/WorkingFolder.h"
 #include "media/MyAVPlayer.h"
 #include "workspace/SourceFileRules.h"
 
@@ -340,7 +341,8 @@ QString InputDialog::getFileName(int slot) const {
 
 void InputDialog::openDialog(int slot) {
     const SourceFileRecord& r = record(slot);
-    const QString start = r.path ? QFileInfo(*r.path).absolutePath() : QString();
+    // Without a file in the slot the panel starts in the working folder.
+    const QString start = r.path ? QFileInfo(*r.path).absolutePath() : kit::WorkingFolder::path();
     const QStringList chosen =
         kit::FileChooser::chooseOpen(panel_, localized("STR_Browse"), start, kOpenFilter, false);
     if (chosen.isEmpty()) {

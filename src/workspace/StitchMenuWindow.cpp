@@ -36,6 +36,7 @@ StitchMenuWindow::StitchMenuWindow(QWidget* owner)
     view_bg->hide();
     _panel->setWindowOpacity(0.0);
     kit::hideMenuOnDeactivation(_panel);
+    kit::closeMenuOnEscape(_panel, this, [this] { close(); });
     const QString regular = kit::MyFont::sharedMyFont().getFontRegular();
     for (int i = 0; i < kButtons; ++i) {
         auto* b = new kit::MyButton(view_bg);

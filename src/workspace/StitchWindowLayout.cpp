@@ -37,10 +37,9 @@ StitchDivider stitchDivider(double proposed, bool panorama, bool fullPlayer, dou
     if (panorama || fullPlayer) {
         return {0.0, true};
     }
-    if (proposed < kMinDivider) {
-        return {kMinDivider, false};
-    }
-    return {std::min(proposed, maxSplit), false};
+    // The pane's limit wins over the least width: a pane wider than its limit shows the
+    // thumbnails cut, and a position the rule changes must stay put when proposed again.
+    return {std::min(std::max(proposed, kMinDivider), maxSplit), false};
 }
 
 StitchWorkspaceFrames stitchWorkspaceFrames(const QRectF& page, double divider, double syncHeight,

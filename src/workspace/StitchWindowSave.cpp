@@ -1,10 +1,8 @@
 // The Stitch page's project saving and leaving: Save, Save As, the save question and Exit.
 
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
-#include "kit/KitStrings.h"
+#include "kit/QuestionDialog.h"
 #include "media/MyAVPlayer.h"
 #include "platform/FileURL.h"
 #include "workspace/StitchProjectPanels.h"
@@ -52,19 +50,8 @@ bool StitchWindow::onBtnSaveAs(QObject*) {
 }
 
 bool StitchWindow::askToSave() {
-    QMessageBox box(this);
-    box.setObjectName("SaveQuestion");
-    box.setText(kit::KitStrings::localized("IDS_REQ_SAVE_TITLE"));
-    box.setInformativeText(kit::KitStrings::localized("IDS_REQ_SAVE"));
-    QPushButton* no = box.addButton(kit::KitStrings::localized("STR_No"), QMessageBox::RejectRole);
-    QPushButton* yes =
-        box.addButton(kit::KitStrings::localized("STR_Yes"), QMessageBox::AcceptRole);
-    no->setObjectName("STR_No");
-    yes->setObjectName("STR_Yes");
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return kit::QuestionDialog::askOther(mainWindowFrame(), "SaveQuestion", "IDS_REQ_SAVE_TITLE",
+                                         "IDS_REQ_SAVE", "STR_No", "STR_Yes", this);
 }
 
 bool StitchWindow::confirmLeavingWork() {

@@ -91,10 +91,8 @@ TEST_P(LiveViewEndToEndTest, LiveViewReachesThePageAndStopsWithTheLink) {
     ASSERT_EQ(link->camera.load(), cameraCode);
     page->setWifiCameraNameOpticalAxis(cameraCode, nullptr);
     if (cameraCode == kCamera430) {
-        // The generated picture is a stitched panorama: the 15 fps movie row carries those.
-        page->pop_size->setCurrentIndex(1);
-        page->onPopupSize();
-        ASSERT_EQ(page->modeState().currentFile, kFormatStitched);
+        // The dual-lens camera's first row streams its two lenses' circles, as the peer does.
+        ASSERT_EQ(page->modeState().currentFile, kFormatDualFisheye);
     }
 
     wifi->WiFiStartLiveview();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QRegion>
 #include <QTimer>
 
 #include <functional>
@@ -85,6 +87,33 @@ TEST(WifiWarningDialog, CentredOverTheMainWindowOnASecondScreenArea) {
     });
     EXPECT_EQ(frame.size(), QSize(550, 352));
     EXPECT_EQ(frame.topLeft(), QPoint(2400 + (1000 - 550) / 2, 300 + (700 - 352) / 2));
+}
+
+// The picture's rounded corners are not part of the window, so they show what lies behind it
+// with or without a compositing window manager; the body and its edges are.
+TEST(WifiWarningDialog, TheRoundedCornersShowWhatLiesBehind) {
+    QRegion shape;
+    QImage picture;
+    displayAnd(kMainWindow, [&](WifiWarningDialog* d) {
+        shape = d->mask();
+        picture = d->grab().toImage();
+        d->btn_retry->click();
+    });
+    ASSERT_FALSE(shape.isEmpty()) << "the box has no shape";
+    const struct {
+        QPoint at;
+        bool inside;
+    } kCases[] = {
+        {{0, 0}, false},   {{549, 0}, false}, {{0, 351}, false}, {{549, 351}, false},
+        {{275, 176}, true}, {{275, 1}, true},  {{1, 176}, true},  {{548, 176}, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        EXPECT_EQ(shape.contains(c.at), c.inside);
+        if (!c.inside) {
+            EXPECT_EQ(qAlpha(picture.pixel(c.at)), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "kit/BalloonWindow.h"
 
+#include <QRegion>
 #include <QTest>
 #include <QWidget>
 
@@ -92,6 +93,27 @@ TEST_F(BalloonWindowTest, ChoosesTheLayoutByCountAndMode) {
         EXPECT_EQ(visibleButtons(), c.shown);
         EXPECT_EQ(balloon_.getBalloonMode(), c.mode);
         EXPECT_TRUE(balloon_.isVisible());
+    }
+}
+
+// The window has the bubble's outline: its rounded corners are outside it, so they show what
+// lies behind without a compositing window manager.
+TEST_F(BalloonWindowTest, TheWindowHasTheBubblesOutline) {
+    for (int count : {2, 3, 4, 6, 9, 12}) {
+        SCOPED_TRACE(count);
+        show(count, 0);
+        const QRegion shape = balloon_.panel()->mask();
+        const QSize size = balloon_.panel()->size();
+        ASSERT_FALSE(shape.isEmpty());
+        // A smaller bubble shown before leaves no trace in a larger one's outline.
+        EXPECT_EQ(shape.boundingRect().size(), size);
+        EXPECT_TRUE(shape.contains(QPoint(size.width() / 2, size.height() / 2)));
+        EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+        EXPECT_FALSE(shape.contains(QPoint(size.width() - 1, 0)));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(shape.contains(balloon_.button(i)->geometry().center())) << i;
+        }
+        balloon_.close();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "kit/DialogAbout.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,29 @@ TEST_F(DialogAboutTest, LicenseOpensTheLicenceFileWhenThereIsOneAndAlwaysCloses)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].isLocalFile());
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/LICENSE.txt"));
+}
+
+// The program's own resources carry the notice file: every library the program links, each with
+// the version the build found.
+TEST_F(DialogAboutTest, LicenseOpensTheShippedNoticesOfTheLinkedLibraries) {
+    DialogAbout about(nullptr);
+    EXPECT_EQ(runPressing(about, "btn_license"), 1);
+    ASSERT_EQ(opened.size(), 1u) << "the program ships no licence file";
+    QFile licence(opened[0].toLocalFile());
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly)) << opened[0].toString().toStdString();
+    const QString text = QString::fromUtf8(licence.readAll());
+    EXPECT_FALSE(text.contains("version not found")) << text.toStdString();
+    for (const char* library : {"Qt", "libavformat", "libavcodec", "libavutil", "libswscale",
+                                "libswresample", "libjpeg-turbo", "Exiv2", "OpenCV", "libcurl",
+                                "OpenSSL", "pugixml", "nlohmann-json", "SDL2", "libsecret",
+                                "libglvnd"}) {
+        SCOPED_TRACE(library);
+        // The library's line: its name, a version number, then its licence on the next line.
+        const QRegularExpression line(QRegularExpression::escape(library) +
+                                      "[^\\n]* [0-9]+\\.[0-9]+[^\\n]*\\n"
+                                      " +[^ \\n][^\\n]*[Ll]icen[cs]e");
+        EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
+    }
 }
 
 TEST_F(DialogAboutTest, MoveBeforeShowingCentresTheBox) {

@@ -1,10 +1,14 @@
 #include "kit/KitStrings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "KitTestSupport.h"
 
@@ -62,12 +66,41 @@ TEST(KitStrings, TheProgramsTableHasEnglishTextForEveryKey) {
     QString error;
     ASSERT_TRUE(KitStrings::parse(file.readAll(), &table, &error)) << error.toStdString();
     // Words may be parted by single spaces: some keys the dialogs look up carry one.
-    const QRegularExpression keyPattern("^(STR|IDS)_[A-Za-z0-9_]+( [A-Za-z0-9_]+)*$");
+    const QRegularExpression keyPattern("^(STR|IDS)_[A-Za-z0-9_-]+( [A-Za-z0-9_]+)*$");
     for (auto it = table.begin(); it != table.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_TRUE(keyPattern.match(it.key()).hasMatch());
         EXPECT_FALSE(it.value().trimmed().isEmpty());
         EXPECT_FALSE(it.value().contains(QRegularExpression("(STR|IDS)_")));
+    }
+}
+
+// Every key written in the program's sources has its own entry, so no control shows a bare key.
+// A literal that is only the prefix ("STR_") is a test for keys, not a key.
+TEST(KitStrings, EveryKeyTheSourcesUseHasATranslation) {
+    QFile file(QString(ZSS_RESOURCE_DIR) + "/strings/Localizable.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QHash<QString, QString> table;
+    QString error;
+    ASSERT_TRUE(KitStrings::parse(file.readAll(), &table, &error)) << error.toStdString();
+    const QRegularExpression literal("\"((?:STR|IDS)_[A-Za-z0-9_-]+(?: [A-Za-z0-9_]+)*)\"");
+    std::map<std::string, std::string> missing;  // key -> first file that uses it
+    int files = 0;
+    QDirIterator it(ZSS_SOURCE_DIR, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile source(it.next());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << it.filePath().toStdString();
+        ++files;
+        const QString text = QString::fromUtf8(source.readAll());
+        for (const QRegularExpressionMatch& m : literal.globalMatch(text)) {
+            if (!table.contains(m.captured(1))) {
+                missing.emplace(m.captured(1).toStdString(), it.filePath().toStdString());
+            }
+        }
+    }
+    EXPECT_GT(files, 100) << "the sources were not found at " << ZSS_SOURCE_DIR;
+    for (const auto& [key, where] : missing) {
+        ADD_FAILURE() << key << " (used in " << where << ") has no entry";
     }
 }
 

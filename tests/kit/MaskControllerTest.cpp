@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,9 @@ struct Posted {
 class MaskControllerTest : public ::testing::Test {
 protected:
     MaskControllerTest() : mask(&owner) {
+        // The panel lies inside its owner's window, which shows it.
+        owner.setGeometry(kWindow.toRect());
+        owner.show();
         for (auto name : {MSG_MyAVPlayerRecCancel, MSG_MyAVPlayerRecFinished,
                           MSG_MyWiFiDownloadCancel, MSG_MyMultiUploaded, MSG_MyViewerExportCanceled,
                           MSG_MyViewerExported, MSG_MyViewerShare, MSG_MyMultiDeleteCanceled}) {
@@ -353,6 +358,35 @@ TEST_F(MaskControllerTest, ReportsFromAnotherThreadAreShownOnTheMainThread) {
     EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), 1.0);
 }
 
+// The cover is part of the owner's window, placed by the global frame it is given, and its
+// half-transparent black darkens what the window shows: no compositor is needed for it.
+TEST_F(MaskControllerTest, TheCoverIsDrawnInsideTheOwnersWindow) {
+    QPalette white = owner.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    owner.setPalette(white);
+    owner.setAutoFillBackground(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QPoint origin = owner.mapToGlobal(QPoint(0, 0));
+    mask.showWindow();
+    mask.setupDlgFrame(0, QRectF(origin.x() + 10, origin.y() + 40, 300, 200));
+    kittest::pump();
+    ASSERT_FALSE(mask.panel()->isWindow());
+    EXPECT_EQ(mask.panel()->parentWidget(), &owner);
+    EXPECT_EQ(mask.panel()->geometry(), QRect(10, 40, 300, 200));
+    EXPECT_TRUE(mask.panel()->isVisible());
+    const QImage shown = owner.grab().toImage();
+    const struct {
+        QPoint at;
+        int grey;
+    } kCases[] = {{{5, 5}, 255}, {{20, 50}, 128}, {{305, 235}, 128}, {{400, 300}, 255}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        EXPECT_NEAR(qGreen(shown.pixel(c.at)), c.grey, 4);
+    }
+    mask.close();
+    EXPECT_FALSE(mask.panel()->isVisible());
+}
+
 TEST_F(MaskControllerTest, ReportsQueuedForADestroyedPanelAreDropped) {
     setUpPanel(1);
     auto* doomed = new MaskController(&owner);
@@ -361,7 +395,7 @@ TEST_F(MaskControllerTest, ReportsQueuedForADestroyedPanelAreDropped) {
     doomed->setComplete();                                    // at once on this thread: a full bar
     std::thread([doomed] { doomed->setComplete(); }).join();  // queued
     mask.setProgress(0.5);  // queued behind the doomed panel's work
-    const QPointer<MyCustomPanel> panel = doomed->panel();
+    const QPointer<WindowOverlay> panel = doomed->panel();
     const QPointer<MyCustomViewP> bar = doomed->bar_progress;
     ASSERT_DOUBLE_EQ(bar->getProgress(), 1.0);
     delete doomed;

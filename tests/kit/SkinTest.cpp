@@ -75,12 +75,16 @@ TEST(Skin, ButtonSkinsHaveFiveDistinctStrips) {
         SCOPED_TRACE(entry.name.toStdString());
         const QImage image(KitImages::pathFor(entry.name));
         ASSERT_EQ(image.height(), entry.height * 5);
+        // A plain plate (no glyph, no label: a label's background) has no look to grey out.
+        const bool plain = entry.label.isEmpty() && (entry.symbol.isEmpty() || entry.symbol == "-");
         // The normal, pressed and disabled looks differ.
         auto strip = [&](int state) {
             return image.copy(0, state * entry.height, entry.width, entry.height);
         };
         EXPECT_NE(strip(0), strip(2));
-        EXPECT_NE(strip(0), strip(4));
+        if (!plain) {
+            EXPECT_NE(strip(0), strip(4));
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "media/MyAVPlayer.h"
 #include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
+#include "shell/MyTabView.h"
 #include "shell/StartupDefaults.h"
 
 namespace shell::testing {
@@ -346,6 +347,37 @@ TEST(AppDelegateRouting, RepeatedLossWhileTheDialogIsUpShowsOneDialog) {
     h.onWarning = {};
     h.delegate->linkDisconnect();
     EXPECT_EQ(h.warningsShown, 2) << "a later loss shows it again";
+}
+
+// A Playback switch that waits for the recording camera ends when the camera is lost; the tab
+// bar then shows Playback over the browser, also when Wi-Fi was pressed again meanwhile.
+TEST(AppDelegateRouting, ALossEndsAWaitingSwitchWithTheBarOnPlayback) {
+    for (bool pressWiFiAgain : {false, true}) {
+        SCOPED_TRACE(pressWiFiAgain ? "Wi-Fi pressed again" : "Playback pressed");
+        ShellHarness h;
+        h.launch();
+        MyTabController* bar = h.delegate->wnd_tab()->tabController();
+        ASSERT_NE(bar, nullptr);
+        h.delegate->linkConnect(true, 430);
+        bar->onBtnTAB(bar->btn_Tab2);
+        h.pages.live->recording = true;
+        bar->onBtnTAB(bar->btn_Tab1);
+        h.queue->runReady();
+        ASSERT_TRUE(h.delegate->waitsForCamera());
+        EXPECT_EQ(h.front(), kPageWiFi);
+        if (pressWiFiAgain) {
+            bar->onBtnTAB(bar->btn_Tab2);
+            h.queue->runReady();
+        }
+        h.delegate->linkDisconnect();
+        h.queue->runReady();
+        EXPECT_FALSE(h.delegate->waitsForCamera());
+        EXPECT_EQ(h.front(), kPageMulti);
+        EXPECT_EQ(h.delegate->currentTab(), kit::kTabPlayback);
+        EXPECT_EQ(bar->btn_Tab1->getBgState(), MyTabBtn::kStateSelected);
+        EXPECT_NE(bar->btn_Tab2->getBgState(), MyTabBtn::kStateSelected);
+        EXPECT_EQ(h.warningsShown, 0);
+    }
 }
 
 TEST(AppDelegateRouting, LocalFilesOpenByTheirExactExtension) {

@@ -24,6 +24,7 @@
 #include "CameraPeer.h"
 #include "ChildProcess.h"
 #include "ProgramDriver.h"
+#include "ProgramFixture.h"
 #include "browser/MultiWindow.h"
 #include "browser/MyImageGrid.h"
 #include "browser/MyImageItem.h"
@@ -59,10 +60,9 @@ using program::doubleClick;
 using program::ModalScript;
 using program::pumpUntil;
 
-// The tab bar's tabs, by the x of their middle on the 800-wide window.
-constexpr int kTabPlaybackX = 100;
-constexpr int kTabWiFiX = 308;
-constexpr int kTabStitchX = 516;
+using program::kTabPlaybackX;
+using program::kTabStitchX;
+using program::kTabWiFiX;
 
 std::string home() {
     return std::getenv("HOME");
@@ -106,73 +106,8 @@ void expectStitchedClip(const std::string& path) {
     EXPECT_NEAR(std::atof(field(probe, "duration").c_str()), 0.5, 0.05) << probe;
 }
 
-// The program started in-process with the standard pages and services; the connection box is
-// counted instead of shown (nothing would answer it). Quitting checks that the program leaves
-// no thread running.
-class ShellProgram : public ::testing::Test {
-protected:
-    // Process-wide workers made once and kept for the life of the process are made here first,
-    // so they count among the threads from before the start: the GL driver's (with the first
-    // context) and the camera file downloader's queues.
-    void SetUp() override {
-        (void)QFFileDownloader::sharedDownloader();
-        std::unique_ptr<platform::GlContext> gl = platform::GlContext::create();
-        ASSERT_NE(gl, nullptr);
-        {
-            platform::GlContext::Scope current(*gl);
-            ASSERT_TRUE(current.ok());
-            ASSERT_TRUE(gl->setDrawableSize(64, 64).ok());
-            glClear(GL_COLOR_BUFFER_BIT);
-            glFinish();
-        }
-        threadsBefore_ = program::threads();
-    }
-
-    void startProgram() {
-        ShellServices services = ShellServices::standard();
-        services.displayWarning = [this](const QRectF&) { ++connectionBoxes; };
-        services.splashHold = std::chrono::milliseconds(0);
-        program_ = std::make_unique<ShellApplication>(std::move(services));
-        program_->start();
-        ASSERT_TRUE(pumpUntil([&] { return d().window()->isVisible(); }))
-            << "the pages did not all load: " << d().loadView();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(d().window()));
-    }
-    AppDelegate& d() { return program_->delegate(); }
-
-    void waitForCamera(int64_t code = 410) {
-        ASSERT_TRUE(pumpUntil([&] { return d().livePage()->getWifiCameraName() == code; }, 30000))
-            << "the camera peer did not connect";
-    }
-
-    void clickTab(int x) {
-        QTest::mouseMove(d().window()->windowHandle(), QPoint(x, 46));
-        QTest::mouseClick(d().window()->windowHandle(), Qt::LeftButton, {}, QPoint(x, 46));
-        QApplication::processEvents();
-    }
-
-    bool inFront(ModePage* page) { return d().wnd_main()->currentView() == page->view(); }
-
-    // The title bar's close button's notification ends the event loop with 0; every thread the
-    // program started has ended once it is gone.
-    void quitProgram() {
-        QTimer::singleShot(
-            0, [] { platform::NotificationCenter::defaultCenter().post(kit::MSG_WindowClose); });
-        EXPECT_EQ(program_->run(), 0);
-        EXPECT_TRUE(d().quitRequested());
-        EXPECT_EQ(d().wifi(), nullptr) << "the camera link is released at termination";
-        program_.reset();
-        EXPECT_TRUE(
-            pumpUntil([&] { return program::threadsStartedSince(threadsBefore_).empty(); }, 20000))
-            << "still running: " << program::threadsStartedSince(threadsBefore_);
-    }
-
-    int connectionBoxes = 0;
-
-private:
-    std::vector<program::ThreadInfo> threadsBefore_;
-    std::unique_ptr<ShellApplication> program_;
-};
+// The program started in-process with the standard pages and services.
+class ShellProgram : public program::ProgramFixture {};
 
 TEST_F(ShellProgram, StartsConnectsSwitchesTabsByClicksAndQuits) {
     startProgram();
@@ -447,7 +382,7 @@ TEST_F(ShellProgram, StitchTabOpensTwoFilesAndExportsAStitchedMovie) {
 
     // Quitting on the Stitch tab asks first whether to save the work: not now.
     script.onWindow("SaveQuestion",
-                    [](QWidget* box) { click(box->findChild<QPushButton*>("STR_No")); });
+                    [](QWidget* box) { click(box->findChild<kit::MyButton*>("STR_No")); });
     quitProgram();
     EXPECT_TRUE(script.done()) << "left: " << script.pending();
     EXPECT_EQ(program::namesIn(folder), (std::set<std::string>{"A.MP4", "B.MP4", "stitched.mp4"}));
@@ -515,48 +450,6 @@ TEST_F(ShellProgram, CameraFilesAreListedShownAndDownloadedIntoTheWorkingFolder)
 }  // namespace shell
 
 int main(int argc, char** argv) {
-    // An X server of its own: the clicks move the pointer, which other tests on a shared
-    // display would move too.
-    std::unique_ptr<shell::program::ChildProcess> display;
-    if (std::getenv("DISPLAY") != nullptr) {
-        display = std::make_unique<shell::program::ChildProcess>(std::vector<std::string>{
-            "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"});
-        if (!display->started()) {
-            std::fprintf(stderr, "Xvfb did not start\n");
-            return 1;
-        }
-        setenv("DISPLAY", (":" + display->firstLine()).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    } else if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char pattern[] = "/tmp/zss-shell-program.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-        std::fprintf(stderr, "no scratch home\n");
-        return 1;
-    }
-    const std::string scratch = made;
-    setenv("HOME", scratch.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
-    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
-    ::testing::InitGoogleTest(&argc, argv);
-    // The single-lens camera runs from the start; its settings are written before anything
-    // reads them.
-    const shell::program::ChildProcess peer(
-        shell::program::cameraPeerCommand(ZSS_CAMERAPEER, 410, std::getenv("XDG_CONFIG_HOME")));
-    if (!peer.started()) {
-        std::fprintf(stderr, "camerapeer did not start\n");
-        return 1;
-    }
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    // The scratch home goes with the run.
-    std::error_code error;
-    std::filesystem::remove_all(scratch, error);
-    return result;
+    // The single-lens camera runs from the start.
+    return shell::program::runProgramTests(argc, argv, 410, ZSS_RESOURCE_DIR, ZSS_CAMERAPEER);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "../kit/KitTestSupport.h"
 #include "kit/KitNotifications.h"
 #include "kit/ScreenGeometry.h"
@@ -62,6 +64,23 @@ TEST(StitchMenuWindow, ButtonsSendTheirTagsAndNothingWithoutADelegate) {
         kittest::click(menu.button(i), QPointF(90, 13));
     }
     EXPECT_EQ(delegate.tags, (std::vector<long>{0, 1, 2, 3, 4}));
+}
+
+// Escape closes the menu whichever window has the keyboard: the menu's or the page's under it.
+TEST(StitchMenuWindow, EscapeClosesTheMenu) {
+    QWidget owner;
+    owner.show();
+    StitchMenuWindow menu(&owner);
+    for (QWidget* target : {static_cast<QWidget*>(&owner), static_cast<QWidget*>(menu.panel())}) {
+        SCOPED_TRACE(target == &owner ? "page" : "menu");
+        menu.setPositionScreen(QPointF(500, 900), QRectF(0, 0, 1920, 1080), kReferenceScreen);
+        ASSERT_TRUE(menu.panel()->isVisible());
+        QTest::keyClick(target, Qt::Key_A);
+        EXPECT_TRUE(menu.panel()->isVisible()) << "other keys leave it open";
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(menu.panel()->isVisible());
+        EXPECT_FALSE(menu.isVisible());
+    }
 }
 
 TEST(StitchMenuWindow, ClosingInFullScreenOnlyHides) {

@@ -21,6 +21,10 @@ TEST(StitchWindowLayout, TheDividerHoldsBetween200AndTheSourcePanesLimit) {
         {"inside", 230, false, false, 260, 230, false},
         {"beyond the limit", 400, false, false, 260, 260, false},
         {"at the limit", 260, false, false, 260, 260, false},
+        // A short pane's limit is below 200: it wins, and its own width is kept.
+        {"short pane, at 200", 200, false, false, 163, 163, false},
+        {"short pane, its width again", 163, false, false, 163, 163, false},
+        {"short pane, dragged to 150", 150, false, false, 163, 163, false},
         {"stitched panorama", 230, true, false, 260, 0, true},
         {"full player", 230, false, true, 260, 0, true},
     };

@@ -137,15 +137,17 @@ private:
                 w->findChild<kit::MyButton*>("btn_OK")->click();
                 return;
             }
+            if (w->objectName() == "SaveQuestion") {
+                ++saveQuestionsAsked;
+                const bool yes = !saveQuestions.empty() && saveQuestions.front();
+                if (!saveQuestions.empty()) {
+                    saveQuestions.pop_front();
+                }
+                w->findChild<kit::MyButton*>(yes ? "STR_Yes" : "STR_No")->click();
+                return;
+            }
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                if (box->objectName() == "SaveQuestion") {
-                    ++saveQuestionsAsked;
-                    const bool yes = !saveQuestions.empty() && saveQuestions.front();
-                    if (!saveQuestions.empty()) {
-                        saveQuestions.pop_front();
-                    }
-                    box->findChild<QPushButton*>(yes ? "STR_Yes" : "STR_No")->click();
-                } else if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                     yes->click();  // the save panel's replace question
                 } else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                     ok->click();

@@ -46,7 +46,9 @@ std::string fileList(const std::vector<std::string>& names, const std::vector<si
 
 CameraPeer::CameraPeer(PeerOptions options) : options_(std::move(options)) {
     if (options_.frame.empty()) {
-        options_.frame = options_.camera == 430 ? makePicture(1920, 960) : makePicture(1440, 1440);
+        // The dual-lens camera's first mode streams its two lenses' circles side by side
+        // (unstitched); the single-lens cameras' first mode is the dome's square frame.
+        options_.frame = options_.camera == 430 ? makeDualFisheye(1920) : makePicture(1440, 1440);
     }
 }
 

@@ -37,6 +37,7 @@
 #include "kit/MyTextField.h"
 #include "kit/MyTextView.h"
 #include "kit/PopupWindow.h"
+#include "kit/QuestionDialog.h"
 #include "kit/ScreenGeometry.h"
 #include "kit/SkinManifest.h"
 #include "kit/WarningDialog.h"
@@ -264,6 +265,9 @@ bool grabDialogs(const QString& folder) {
     save(narrow.panel(), "warning.png");
     WarningDialog wide(frame, true, KitStrings::localized("STR_Disk_Full"), std::nullopt, &owner);
     save(wide.panel(), "warning-wide.png");
+    QuestionDialog question(frame, "IDS_REQ_SAVE_TITLE", "IDS_REQ_SAVE", "STR_No", "STR_Yes",
+                            &owner);
+    save(question.panel(), "question.png");
     DialogAbout about(&owner);
     about.moveDlg(frame);
     save(about.panel(), "about.png");

@@ -883,8 +883,6 @@ void SkinPainter::paintSymbol(QPainter& p, const QString& s, QRectF b, const QCo
             const double y = 0.28 + i * (lenses > 1 ? 0.44 / (lenses - 1) : 0);
             p.drawEllipse(at(0.5, lenses == 1 ? 0.4 : y), side * 0.12, side * 0.12);
         }
-    } else if (s == "product") {
-        paintLabel(p, "ZELMAR", b, colour, true);
     } else if (s == "wifi") {
         for (int i = 0; i < 3; ++i) {
             const double r = side * (0.18 + i * 0.17);
