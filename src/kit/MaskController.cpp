@@ -291,11 +291,13 @@ void MaskController::setProgress(double progress) {
     if (bTimerMode) {
         return;
     }
-    platform::MainQueue::async([guard = QPointer<MaskController>(this), progress] {
-        if (guard) {
-            guard->showProgress(progress);
-        }
-    });
+    // A report queued before the finished state must not take the full bar back.
+    platform::MainQueue::async(
+        [guard = QPointer<MaskController>(this), progress, finished = finishedCount_.load()] {
+            if (guard && guard->finishedCount_.load() == finished) {
+                guard->showProgress(progress);
+            }
+        });
 }
 
 QString MaskController::percentText(double value) {
@@ -315,11 +317,13 @@ void MaskController::startCreepTimer() {
     _timer = new QTimer(this);
     _timer->setInterval(kCreepIntervalMs);
     connect(_timer, &QTimer::timeout, this, [this] {
-        platform::MainQueue::async([guard = QPointer<MaskController>(this)] {
-            if (guard) {
-                guard->creepStep();
-            }
-        });
+        // A tick still queued when its timer stopped is dropped.
+        platform::MainQueue::async(
+            [guard = QPointer<MaskController>(this), timer = QPointer<QTimer>(_timer)] {
+                if (guard && timer && guard->_timer == timer.data()) {
+                    guard->creepStep();
+                }
+            });
     });
     _timer->start();
 }
@@ -358,6 +362,7 @@ void MaskController::setComplete() {
         } else {
             self->setMainButton("STR_OK");
         }
+        ++self->finishedCount_;
         if (self->bCancel) {
             self->bar_progress->setProgress(1.0);
             self->text_progress->setMyTextViewText("100%");

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -113,6 +114,8 @@ private:
     std::atomic<int> _type{0};
     std::atomic<bool> bCancel{false};
     std::atomic<bool> bTimerMode{false};
+    // How often the finished state was shown: a display step queued before it is stale after it.
+    std::atomic<uint64_t> finishedCount_{0};
     std::atomic<const void*> reportSender_{nullptr};
     mutable std::mutex outputMutex_;  // guards outputFile (read by setComplete on any thread)
     QUrl outputFile;
