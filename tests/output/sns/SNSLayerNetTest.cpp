@@ -421,12 +421,16 @@ TEST_F(SNSLayerNetTest, TheSignInCodeIsExchangedOnceAndASilentServiceFailsTheSig
     fake.setFaults({});
 }
 
+// A chunk goes out at once and its answer never comes: the silence starts after bytes moved.
 TEST_F(SNSLayerNetTest, TheIdleTimeOutFiresAtItsSetting) {
     SNSFake::Faults faults;
     faults.slowAnswer = std::chrono::milliseconds(20000);
     fake.setFaults(faults);
     SNSHttpRequest request;
-    request.url = fake.baseURL() + "/graph/me";
+    request.method = "PUT";
+    request.url = fake.baseURL() + "/upload/videos?upload_id=none";
+    request.headers = {"Content-Range: bytes 0-1048575/1048576"};
+    request.file = SNSFileRange{makeFile("chunk.bin", 1 << 20), 0, 1 << 20};
     request.idleTimeout = std::chrono::milliseconds(1000);
     std::atomic<bool> never{false};
     const auto began = std::chrono::steady_clock::now();
@@ -436,7 +440,7 @@ TEST_F(SNSLayerNetTest, TheIdleTimeOutFiresAtItsSetting) {
     EXPECT_NE(r.transportError.find("no data moved for 1000 ms"), std::string::npos)
         << r.transportError;
     EXPECT_GE(took, request.idleTimeout);
-    // curl's own low-speed check fired five or more seconds late.
+    // curl's own low-speed check averaged over five seconds and fired that much late.
     EXPECT_LT(took, platform::scaledWait(request.idleTimeout + std::chrono::seconds(2)));
     fake.setFaults({});
 }
