@@ -157,6 +157,14 @@ TEST_F(SNSLayerNetTest, ResumableUploadRecoversFromEachFault) {
              return f;
          }(),
          1},
+        {"the access token expires twice",
+         [] {
+             SNSFake::Faults f;
+             f.unauthorizedOnChunk = 2;
+             f.unauthorizedAgainOnChunk = 4;  // the second try of chunk 2 is number 3
+             return f;
+         }(),
+         2},
         {"slow answers",
          [] {
              SNSFake::Faults f;
@@ -289,23 +297,6 @@ TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
         }
         fake.setFaults({});
     }
-}
-
-TEST_F(SNSLayerNetTest, AnUploadOutlivesEveryExpiredAccessToken) {
-    const std::string movie = makeFile("long-running.mp4", 1500 * 1000);
-    auto c = signedIn(1);
-    SNSFake::Faults faults;
-    faults.unauthorizedOnChunk = 2;
-    faults.unauthorizedAgainOnChunk = 4;  // the second try of chunk 2 is number 3
-    fake.setFaults(faults);
-    fake.clearRequests();
-    c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
-    ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
-    const Event* done = recorder->last("postMovie");
-    ASSERT_TRUE(done->result.result) << done->result.error.value_or("");
-    EXPECT_EQ(fake.videoBytes(), readFile(movie));
-    EXPECT_EQ(requestsTo("POST", "/token").size(), 2u) << "one new access token per expiry";
-    expectProgressTo(1500 * 1000);
 }
 
 TEST_F(SNSLayerNetTest, EveryTryOfAChunkCountsAndTheFailureNamesTheLastAnswer) {
