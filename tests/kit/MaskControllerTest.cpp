@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "KitTestSupport.h"
@@ -161,6 +162,41 @@ TEST_F(MaskControllerTest, AReportQueuedBeforeTheEndIsNotDrawnOverIt) {
     EXPECT_EQ(percent(), "100%");
     EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), 1.0);
     EXPECT_FALSE(mask.isCreepTimerRunning());
+}
+
+// An upload's last reports and its end can all be queued before the first report is shown: the
+// display step of a report (or a creep tick) queued ahead of the finished state runs after it.
+TEST_F(MaskControllerTest, AStepQueuedBeforeTheFinishedStateDoesNotUndoIt) {
+    const struct {
+        const char* name;
+        std::function<void(MaskController&)> queueStaleStep;
+    } kCases[] = {
+        {"report", [](MaskController& m) { m.setProgress(0.5); }},
+        {"creep tick",
+         [](MaskController& m) {
+             m.setProgress(0.991);
+             QTimer* timer = m.findChild<QTimer*>();
+             ASSERT_NE(timer, nullptr);
+             // As the timer fires: its tick goes to the main queue.
+             ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        setUpPanel(5);
+        c.queueStaleStep(mask);
+        mask.setComplete();
+        EXPECT_EQ(percent(), "100%");
+        kittest::pump();
+        EXPECT_EQ(percent(), "100%");
+        EXPECT_DOUBLE_EQ(mask.bar_progress->getProgress(), 1.0);
+        // A report made after the end is still shown once a report of 0 reset the panel.
+        mask.setupDlgFrame(5, kWindow);
+        mask.setProgress(0);
+        mask.setProgress(0.5);
+        kittest::pump();
+        EXPECT_EQ(percent(), "47%");
+    }
 }
 
 TEST_F(MaskControllerTest, AfterStopTheBarStaysWhereItWas) {

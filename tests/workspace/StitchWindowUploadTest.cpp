@@ -2,6 +2,9 @@
 // both services: the panel by target, progress, a resumed 5xx, a refused chunk, a refused sign-in
 // and an upload stopped by closing its panel.
 
+#include <chrono>
+#include <thread>
+
 #include "../output/sns/SnsTestSupport.h"
 #include "StitchWindowSupport.h"
 #include "kit/KitStrings.h"
@@ -120,6 +123,57 @@ TEST_F(StitchWindowUploadTest, AServerErrorInTheMiddleResumes) {
         << answers.warningText() << " | received " << fake.videoBytes().size();
     EXPECT_EQ(fake.videoBytes().size(), kUploadBytes);
     EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
+}
+
+// A busy main thread gets an upload's last reports and its end all at once: reports queued for
+// display before the end must not take the finished panel back below 100%.
+TEST_F(StitchWindowUploadTest, AnEndThatArrivesWithTheLastReportsStaysAtFull) {
+    const struct {
+        int target;
+        const char* method;
+        const char* lastRequest;  // what the service gets last
+    } kCases[] = {{1, "PUT", "-1199999/1200000"}, {2, "POST", "finish"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.target);
+        SNSFake::Faults faults;
+        faults.photoChunkBytes = 256 * 1024;
+        fake.setFaults(faults);
+        fake.clearRequests();
+        exportPanorama(c.target);
+        ASSERT_TRUE(kittest::waitUntil(
+            [&] {
+                return page->progressPanel() != nullptr &&
+                       page->progressPanel()->bar_progress->getProgress() > 0;
+            },
+            60000));
+        // Hold the main thread until the service took the last request, and a little longer
+        // for the layer to queue its answers.
+        auto lastSent = [&] {
+            for (const auto& r : fake.requests()) {
+                if (r.method == c.method &&
+                    (r.headers.count("content-range") != 0
+                         ? r.headers.at("content-range").find(c.lastRequest) != std::string::npos
+                         : r.fields.count("upload_phase") != 0 &&
+                               r.fields.at("upload_phase") == c.lastRequest)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!lastSent() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(lastSent());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(kittest::waitUntil([&] { return !page->isUploading(); }, 20000));
+        kittest::pump();
+        EXPECT_TRUE(panelShowsDone()) << page->progressPanel()->text_progress->text().toStdString();
+        EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
+        page->progressPanel()->btn_cancel->click();
+        ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
+        ASSERT_TRUE(page->onBtnExit(nullptr));
+    }
 }
 
 TEST_F(StitchWindowUploadTest, ARefusedChunkShowsTheServicesErrorAndClosesThePanel) {

@@ -63,6 +63,7 @@ std::string graphError(int code, int subcode, const std::string& message, bool t
 struct Multipart {
     std::map<std::string, std::string> fields;
     std::map<std::string, std::string> files;
+    std::map<std::string, std::string> fileTypes;
 };
 
 std::optional<Multipart> parseMultipart(const std::string& contentType, const std::string& body) {
@@ -100,6 +101,10 @@ std::optional<Multipart> parseMultipart(const std::string& contentType, const st
         const std::string name = head.substr(n + 6, head.find('"', n + 6) - n - 6);
         if (head.find("filename=") != std::string::npos) {
             out.files[name] = content;
+            const size_t type = head.find("Content-Type: ");
+            if (type != std::string::npos) {
+                out.fileTypes[name] = head.substr(type + 14, head.find("\r\n", type) - type - 14);
+            }
         } else {
             out.fields[name] = content;
         }
@@ -121,6 +126,7 @@ struct SNSFake::Head {
     bool bodyRead = false;
     std::map<std::string, std::string> fields;
     std::map<std::string, std::string> files;
+    std::map<std::string, std::string> fileTypes;
 
     std::string header(const std::string& name) const {
         auto it = headers.find(name);
@@ -277,6 +283,7 @@ void SNSFake::record(const Head& head) {
     r.body = head.body.substr(0, kRecordedBody);
     r.bodyBytes = head.contentLength;
     r.fields = head.fields;
+    r.partTypes = head.fileTypes;
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(std::move(r));
 }
@@ -353,6 +360,7 @@ void SNSFake::serve(int fd) {
                 if (auto parts = parseMultipart(head.header("content-type"), head.body)) {
                     head.fields = parts->fields;
                     head.files = parts->files;
+                    head.fileTypes = parts->fileTypes;
                 } else if (head.header("content-type")
                                .rfind("application/x-www-form-urlencoded", 0) == 0) {
                     for (const auto& [name, value] : SNSUrlCoding::parseQuery(head.body)) {
@@ -369,7 +377,8 @@ void SNSFake::serve(int fd) {
             std::chrono::milliseconds slow;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                slow = faults_.slowAnswer;
+                slow = faults_.slowAnswer +
+                       (head.path == "/token" ? faults_.slowTokenAnswer : std::chrono::milliseconds(0));
             }
             const auto until = std::chrono::steady_clock::now() + slow;
             while (!stopping_ && std::chrono::steady_clock::now() < until) {
@@ -401,6 +410,10 @@ SNSFake::Answer SNSFake::route(int fd, Head& head, bool& reset) {
     }
     if (head.method == "POST" && head.path == "/revoke") {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (faults_.revokeFails) {
+            return {500, "{\"error\":\"internal_failure\",\"error_description\":\"Backend "
+                         "Error\"}"};
+        }
         const auto form = SNSUrlCoding::parseQuery(head.body);
         if (refreshTokens_.erase(SNSUrlCoding::field(form, "token")) == 0) {
             return {400, "{\"error\":\"invalid_token\"}"};
@@ -427,6 +440,9 @@ SNSFake::Answer SNSFake::route(int fd, Head& head, bool& reset) {
     }
     if (head.method == "POST" && head.path == "/video/me/videos") {
         return photoVideos(head);
+    }
+    if (head.method == "GET" && head.path.rfind("/graph/v-", 0) == 0) {
+        return photoVideoStatus(head);
     }
     return {404, "{\"error\":{\"message\":\"not found\",\"code\":404}}"};
 }
@@ -495,7 +511,9 @@ SNSFake::Answer SNSFake::googleToken(const Head& head) {
                     "{\"error\":\"invalid_grant\",\"error_description\":\"Token has been "
                     "expired or revoked.\"}"};
         }
-        accessTokens_.insert(access);
+        if (!faults_.refreshedTokensDead) {
+            accessTokens_.insert(access);
+        }
         return {200, "{\"access_token\":\"" + access +
                          "\",\"expires_in\":3599,\"token_type\":\"Bearer\"}"};
     }
@@ -603,8 +621,10 @@ SNSFake::Answer SNSFake::resumablePut(int fd, Head& head, bool& reset) {
             sessionCount_ = first;
         }
     };
-    if (chunk && faults.unauthorizedOnChunk == number &&
-        firedFaults_.insert("unauthorized").second) {
+    if (chunk && ((faults.unauthorizedOnChunk == number &&
+                   firedFaults_.insert("unauthorized").second) ||
+                  (faults.unauthorizedAgainOnChunk == number &&
+                   firedFaults_.insert("unauthorized again").second))) {
         forget();
         accessTokens_.clear();
         return {401, "{\"error\":{\"code\":401,\"message\":\"Invalid Credentials\"}}"};
@@ -616,6 +636,12 @@ SNSFake::Answer SNSFake::resumablePut(int fd, Head& head, bool& reset) {
     if (chunk && faults.serverErrorOnChunk == number && firedFaults_.insert("5xx").second) {
         forget();
         return {503, "{\"error\":{\"code\":503,\"message\":\"Backend Error\"}}"};
+    }
+    if (chunk && faults.serverErrorAlways) {
+        forget();
+        return {503,
+                "{\"error\":{\"code\":503,\"message\":\"Backend Error. See <a "
+                "href=\\\"https://status.example/\\\">the status page</a> &amp; retry.\"}}"};
     }
     if (chunk && faults.quotaOnChunk == number) {
         forget();
@@ -632,7 +658,7 @@ SNSFake::Answer SNSFake::resumablePut(int fd, Head& head, bool& reset) {
         sessionCount_ = kept;
     }
     if (sessionCount_ >= sessionTotal_ && sessionTotal_ > 0) {
-        if (faults.truncatedFinalJSON) {
+        if (faults.truncatedFinalJSON && chunk) {
             return {200, "{\"id\":\"vid"};
         }
         return {200, "{\"id\":\"video-" + sessionID_ + "\",\"kind\":\"youtube#video\"}"};
@@ -698,6 +724,9 @@ SNSFake::Answer SNSFake::photoGraph(const Head& head) {
         return {200, "{\"id\":\"1001\",\"name\":\"Test User\"}"};
     }
     if (head.method == "DELETE" && head.path == "/graph/me/permissions") {
+        if (faults_.revokeFails) {
+            return {500, graphError(2, 0, "Service temporarily unavailable")};
+        }
         photoTokens_.erase(head.header("authorization").substr(7));
         return {200, "{\"success\":true}"};
     }
@@ -726,8 +755,10 @@ SNSFake::Answer SNSFake::photoVideos(const Head& head) {
     if (phase == "start") {
         photoMovieTotal_ = std::strtoull(head.field("file_size").c_str(), nullptr, 10);
         photoMovie_.clear();
+        photoFinished_ = false;
         chunkNumber_ = 0;
-        return {200, "{\"video_id\":\"v-" + std::to_string(++serial_) +
+        photoVideoID_ = "v-" + std::to_string(++serial_);
+        return {200, "{\"video_id\":\"" + photoVideoID_ +
                          "\",\"upload_session_id\":\"fb-session\"," + offsets(0) + "}"};
     }
     if (head.field("upload_session_id") != "fb-session") {
@@ -755,6 +786,7 @@ SNSFake::Answer SNSFake::photoVideos(const Head& head) {
         return {200, "{" + offsets(photoMovie_.size()) + "}"};
     }
     if (phase == "finish") {
+        photoFinished_ = photoMovie_.size() == photoMovieTotal_;
         if (faults_.truncatedFinalJSON) {
             return {200, "{\"succ"};
         }
@@ -762,4 +794,21 @@ SNSFake::Answer SNSFake::photoVideos(const Head& head) {
                                                             : "{\"success\":false}"};
     }
     return {400, graphError(100, 0, "Invalid upload phase")};
+}
+
+SNSFake::Answer SNSFake::photoVideoStatus(const Head& head) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!bearerOK(head, photoTokens_)) {
+        return {400, graphError(190, 463, "Error validating access token: Session has expired")};
+    }
+    if (head.path != "/graph/" + photoVideoID_ || head.field("fields") != "status") {
+        return {404, graphError(803, 0, "Unknown path")};
+    }
+    const bool arrived = photoMovie_.size() == photoMovieTotal_;
+    return {200, std::string("{\"id\":\"") + photoVideoID_ +
+                     "\",\"status\":{\"video_status\":\"" +
+                     (photoFinished_ ? "processing" : "upload_pending") +
+                     "\",\"uploading_phase\":{\"status\":\"" +
+                     (arrived ? "complete" : "in_progress") + "\",\"bytes_transferred\":" +
+                     std::to_string(photoMovie_.size()) + "}}}"};
 }

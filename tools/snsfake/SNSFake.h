@@ -28,10 +28,15 @@ public:
         int resetOnChunk = 0;         // reset the connection halfway through chunk n, once
         int quotaOnChunk = 0;         // a quota 403 for chunk n
         int unauthorizedOnChunk = 0;  // a 401 for chunk n, once; the access token dies
+        int unauthorizedAgainOnChunk = 0;  // the same a second time, for chunk n
+        bool refreshedTokensDead = false;  // refreshes grant access tokens that never work
+        bool serverErrorAlways = false;    // a 503 for every upload chunk, its message with markup
+        bool revokeFails = false;          // both services' sign-outs answer 500
         std::chrono::milliseconds slowAnswer{0};  // before every answer
+        std::chrono::milliseconds slowTokenAnswer{0};  // before answers of the token endpoint
         bool rangePastEnd = false;                // a 308 whose range runs past the file
         bool noLocation = false;                  // a resumable start without Location
-        bool truncatedFinalJSON = false;
+        bool truncatedFinalJSON = false;  // the answer to the last chunk or finish step is cut
         bool invalidGrant = false;       // every refresh answers invalid_grant
         bool photoTokenExpired = false;  // photo service: error 190 in a 400 body
         uint64_t keepLess = 0;           // keep this many bytes fewer of each chunk than were sent
@@ -46,6 +51,7 @@ public:
         std::string body;                            // the first 64 KiB
         uint64_t bodyBytes = 0;
         std::map<std::string, std::string> fields;  // form and multipart text fields
+        std::map<std::string, std::string> partTypes;  // multipart file parts' Content-Type
     };
 
     SNSFake();
@@ -91,6 +97,7 @@ private:
     Answer deviceStatus(const Head& head);
     Answer photoGraph(const Head& head);
     Answer photoVideos(const Head& head);
+    Answer photoVideoStatus(const Head& head);
     bool bearerOK(const Head& head, const std::set<std::string>& tokens) const;
     void record(const Head& head);
 
@@ -121,6 +128,8 @@ private:
     std::string lastPhotoToken_;
     std::string photoMovie_;
     uint64_t photoMovieTotal_ = 0;
+    std::string photoVideoID_;
+    bool photoFinished_ = false;
     std::string photo_;
     uint64_t serial_ = 0;
 

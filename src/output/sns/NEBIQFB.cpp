@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "output/sns/SNSBrowser.h"
+#include "output/sns/SNSMediaType.h"
 #include "output/sns/SNSReply.h"
 #include "output/sns/SNSServiceSettings.h"
 #include "output/sns/SNSUrlCoding.h"
@@ -46,8 +47,12 @@ SNSFormPart filePart(std::string name, const std::string& path, uint64_t offset,
     p.name = std::move(name);
     p.file = SNSFileRange{path, offset, length};
     p.filename = std::filesystem::path(path).filename().string();
-    p.contentType = "application/octet-stream";
+    p.contentType = SNSMediaType::forPath(path);
     return p;
+}
+
+bool transientAnswer(const SNSHttpResponse& r) {
+    return !r.cancelled && (r.transient() || (r.status >= 400 && SNSReply::error(r).transient));
 }
 
 NEBIQFBResult failureFrom(const SNSHttpResponse& r) {
@@ -58,11 +63,8 @@ NEBIQFBResult failureFrom(const SNSHttpResponse& r) {
     if (e.code == kTokenInvalid) {
         return NEBIQFBResult::failure(kSignInAgain, e.code);
     }
-    return NEBIQFBResult::failure(e.message, e.code);
-}
-
-bool transientAnswer(const SNSHttpResponse& r) {
-    return !r.cancelled && (r.transient() || (r.status >= 400 && SNSReply::error(r).transient));
+    // A transient answer that ends a request came after its last try.
+    return NEBIQFBResult::failure(transientAnswer(r) ? SNSReply::lastAnswer(r) : e.message, e.code);
 }
 
 }  // namespace
@@ -186,11 +188,14 @@ void NEBIQFB::send(Callback which, NEBIQFBResult result) {
 }
 
 std::optional<Dictionary> NEBIQFB::graph(Job& job, const SNSServiceSettings& s,
-                                         SNSHttpRequest request, NEBIQFBResult* failure) {
+                                         SNSHttpRequest request, NEBIQFBResult* failure,
+                                         SNSHttpResponse* answer) {
     request.headers.push_back(bearer());
     request.idleTimeout = s.idleTimeout;
     request.trace = s.httpTrace;
-    const SNSHttpResponse r = worker_.sendWithRetry(job, s, request, transientAnswer);
+    SNSHttpResponse local;
+    SNSHttpResponse& r = answer != nullptr ? *answer : local;
+    r = worker_.sendWithRetry(job, s, request, transientAnswer);
     if (r.status != 200) {
         *failure = failureFrom(r);
         return std::nullopt;
@@ -201,6 +206,23 @@ std::optional<Dictionary> NEBIQFB::graph(Job& job, const SNSServiceSettings& s,
         return std::nullopt;
     }
     return *body->dictionary();
+}
+
+bool NEBIQFB::uploadComplete(Job& job, const SNSServiceSettings& s, const std::string& videoID) {
+    if (videoID.empty()) {
+        return false;
+    }
+    SNSHttpRequest ask;
+    ask.url = s.fbGraphURL + "/" + SNSUrlCoding::percentEncode(videoID) + "?fields=status";
+    NEBIQFBResult ignored;
+    const auto answer = graph(job, s, ask, &ignored);
+    if (!answer) {
+        return false;
+    }
+    const Value& status = answer->get("status");
+    const std::string video = status["video_status"].toString();
+    return status["uploading_phase"]["status"].toString() == "complete" && video != "error" &&
+           video != "expired";
 }
 
 void NEBIQFB::signInWithDevice(Job& job) {
@@ -352,8 +374,12 @@ void NEBIQFB::signOut(Job& job) {
     revoke.method = "DELETE";
     revoke.url = s.fbGraphURL + "/me/permissions";
     NEBIQFBResult failure;
-    auto answer = graph(job, s, revoke, &failure);
-    if (!answer) {
+    SNSHttpResponse raw;
+    auto answer = graph(job, s, revoke, &failure, &raw);
+    // A token the service no longer takes is signed out already.
+    const bool dead = !answer && !raw.cancelled &&
+                      (SNSReply::error(raw).code == kTokenInvalid || SNSReply::deadToken(raw));
+    if (!answer && !dead) {
         send(Callback::LogOut, failure);
         return;
     }
@@ -363,7 +389,7 @@ void NEBIQFB::signOut(Job& job) {
         expiry_.reset();
         permissions_.clear();
     }
-    send(Callback::LogOut, NEBIQFBResult::success(std::move(*answer)));
+    send(Callback::LogOut, NEBIQFBResult::success(std::move(answer)));
 }
 
 void NEBIQFB::postImage(Job& job, const std::string& path, const std::string& title,
@@ -446,12 +472,19 @@ void NEBIQFB::postMovie(Job& job, const std::string& path, const std::string& ti
             send(Callback::SendData, NEBIQFBResult::progress(reported, total));
         }
     }
+    SNSHttpResponse raw;
     auto finished =
         graph(job, s,
               phase({field("upload_phase", "finish"), field("upload_session_id", sessionID),
                      field("title", title), field("description", description),
                      field("privacy", privacyValue(privacy))}),
-              &failure);
+              &failure, &raw);
+    // An answer to the finish that was cut or never came: the video's own state tells whether
+    // the service holds the movie, so the user is not sent to upload it twice.
+    if (!finished && !raw.cancelled && (raw.status == 200 || transientAnswer(raw)) &&
+        uploadComplete(job, s, started->get("video_id").toString())) {
+        finished = Dictionary{{"success", true}};
+    }
     if (!finished) {
         send(Callback::PostMovie, failure);
         return;

@@ -59,9 +59,12 @@ private:
     void postMovie(Job& job, const std::string& path, const std::string& title,
                    const std::string& description, int32_t privacy);
     // One Graph request with the token, retried while transient; nullopt with *failure set when
-    // it failed, else the answer's dictionary.
+    // it failed, else the answer's dictionary. The last answer goes to *answer when given.
     std::optional<platform::Dictionary> graph(Job& job, const SNSServiceSettings& s,
-                                              SNSHttpRequest request, NEBIQFBResult* failure);
+                                              SNSHttpRequest request, NEBIQFBResult* failure,
+                                              SNSHttpResponse* answer = nullptr);
+    // Whether the service's state of the video says the whole movie arrived.
+    bool uploadComplete(Job& job, const SNSServiceSettings& s, const std::string& videoID);
     std::string bearer();
     void send(Callback which, NEBIQFBResult result);
 

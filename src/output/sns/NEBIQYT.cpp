@@ -5,6 +5,7 @@
 
 #include "output/sns/SNSBrowser.h"
 #include "output/sns/SNSLoopbackListener.h"
+#include "output/sns/SNSMediaType.h"
 #include "output/sns/SNSPkce.h"
 #include "output/sns/SNSReply.h"
 #include "output/sns/SNSServiceSettings.h"
@@ -87,7 +88,9 @@ NEBIQYTResult failureFrom(const SNSHttpResponse& response) {
         return NEBIQYTResult::failure(SNSReply::kCancelled);
     }
     const SNSReply::ServiceError e = SNSReply::error(response);
-    return NEBIQYTResult::failure(e.message, e.code);
+    // A transient answer that ends a request came after its last try.
+    return NEBIQYTResult::failure(response.transient() ? SNSReply::lastAnswer(response) : e.message,
+                                  e.code);
 }
 
 }  // namespace
@@ -290,11 +293,16 @@ void NEBIQYT::signInInteractive(Job& job) {
         if (!s.ytClientSecret.empty()) {
             fields.emplace_back("client_secret", s.ytClientSecret);
         }
-        const SNSHttpResponse r = worker_.sendWithRetry(job, s, formPost(s.ytTokenURL, fields, s));
+        // Sent once: the code is single-use, so a repeat after a slow answer would be refused.
+        const SNSHttpResponse r =
+            SNSHttp::perform(formPost(s.ytTokenURL, fields, s), job.cancelled);
         const auto body = r.status == 200 ? SNSReply::parseJSON(r.body) : std::nullopt;
         const std::string access = body ? (*body)["access_token"].toString() : std::string();
         const std::string refreshToken = body ? (*body)["refresh_token"].toString() : std::string();
-        if (r.status != 200) {
+        if (r.status == 0 && !r.cancelled) {
+            result = NEBIQYTResult::failure("the service did not answer the sign-in (" +
+                                            r.describe() + "); sign in again");
+        } else if (r.status != 200) {
             result = failureFrom(r);
         } else if (access.empty() || refreshToken.empty()) {
             result = NEBIQYTResult::failure("the service's sign-in answer was malformed", r.status);
@@ -334,7 +342,8 @@ void NEBIQYT::signOut(Job& job) {
     }
     const SNSHttpResponse r =
         worker_.sendWithRetry(job, s, formPost(s.ytRevokeURL, {{"token", token}}, s));
-    if (r.status != 200) {
+    // A token the service no longer knows is signed out already.
+    if (r.status != 200 && !SNSReply::deadToken(r)) {
         send(Callback::LogOut, failureFrom(r));
         return;
     }
@@ -355,13 +364,15 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
         send(Callback::PostMovie, NEBIQYTResult::failure("could not read the movie file"));
         return;
     }
-    bool refreshed = false;
-    // A 401 gets one new access token; anything else ends the post.
+    const std::string mediaType = SNSMediaType::forPath(path);
+    // Access tokens live about an hour, so a long upload sees several expire: a 401 to a token
+    // that has served gets a new one; a 401 straight after a refresh ends the post.
+    bool justRefreshed = false;
     auto unauthorized = [&](const SNSHttpResponse& r) -> std::optional<NEBIQYTResult> {
-        if (refreshed) {
+        if (justRefreshed) {
             return failureFrom(r);
         }
-        refreshed = true;
+        justRefreshed = true;
         return refresh(job, s);
     };
 
@@ -378,7 +389,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
     for (;;) {
         start.headers = {bearer(), "Content-Type: application/json; charset=UTF-8",
                          "X-Upload-Content-Length: " + std::to_string(total),
-                         "X-Upload-Content-Type: video/*"};
+                         "X-Upload-Content-Type: " + mediaType};
         const SNSHttpResponse r = worker_.sendWithRetry(job, s, start);
         if (r.status == 401) {
             if (auto failure = unauthorized(r)) {
@@ -391,6 +402,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
             send(Callback::PostMovie, failureFrom(r));
             return;
         }
+        justRefreshed = false;
         session = r.header("location").value_or("");
         if (session.empty()) {
             send(Callback::PostMovie,
@@ -402,7 +414,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
 
     uint64_t offset = 0;
     uint64_t reported = 0;
-    int attempts = 0;
+    int tries = 0;     // failed tries of the chunk at offset
     bool ask = false;  // ask the service what it holds instead of sending
     for (;;) {
         if (job.cancelled) {
@@ -415,10 +427,12 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
         put.idleTimeout = s.idleTimeout;
         put.trace = s.httpTrace;
         put.headers = {bearer()};
-        if (ask || offset >= total) {
+        const bool query = ask || offset >= total;
+        if (query) {
             put.headers.push_back("Content-Range: bytes */" + std::to_string(total));
         } else {
             const uint64_t length = std::min<uint64_t>(s.ytChunkBytes, total - offset);
+            put.headers.push_back("Content-Type: " + mediaType);
             put.headers.push_back("Content-Range: bytes " + std::to_string(offset) + "-" +
                                   std::to_string(offset + length - 1) + "/" +
                                   std::to_string(total));
@@ -431,19 +445,24 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
             return;
         }
         if (r.status == 200 || r.status == 201) {
+            const auto body = SNSReply::parseJSON(r.body);
+            const bool readable = body && body->dictionary() != nullptr;
+            if (!readable && !query) {
+                // The final answer was cut: the status query says whether the service holds
+                // the whole movie, so the user is not sent to upload it twice.
+                ask = true;
+                continue;
+            }
             if (reported < total) {
                 send(Callback::SendData, NEBIQYTResult::progress(total, total));
             }
-            const auto body = SNSReply::parseJSON(r.body);
-            if (!body || body->dictionary() == nullptr) {
-                send(Callback::PostMovie,
-                     NEBIQYTResult::failure("the service's final answer was malformed", r.status));
-                return;
-            }
-            send(Callback::PostMovie, NEBIQYTResult::success(*body->dictionary()));
+            // 200 or 201 to the status query: the service holds all of it.
+            send(Callback::PostMovie,
+                 NEBIQYTResult::success(readable ? *body->dictionary() : Dictionary()));
             return;
         }
         if (r.status == 308) {
+            justRefreshed = false;
             // The service's count is the truth: it may keep less than was sent.
             uint64_t next = 0;
             if (auto range = r.header("range")) {
@@ -457,9 +476,11 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
                 }
                 next = *end;
             }
+            // A query after a failed try tells where to go on; it is no try of its own, except
+            // when there is nothing left to send.
             if (next > offset) {
-                attempts = 0;
-            } else if (++attempts > s.maxRetries) {
+                tries = 0;
+            } else if ((!query || offset >= total) && ++tries > s.maxRetries) {
                 send(Callback::PostMovie,
                      NEBIQYTResult::failure("the service kept none of the data sent", r.status));
                 return;
@@ -472,11 +493,11 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
             continue;
         }
         if (r.transient()) {
-            if (++attempts > s.maxRetries) {
+            if (++tries > s.maxRetries) {
                 send(Callback::PostMovie, failureFrom(r));
                 return;
             }
-            if (!worker_.sleepFor(job, s.retryWait(attempts))) {
+            if (!worker_.sleepFor(job, s.retryWait(tries))) {
                 continue;  // the cancel check at the top answers
             }
             ask = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -79,10 +80,20 @@ private:
     uint64_t sent_ = 0;
 };
 
+struct MultiFree {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Longest sleep between two looks at the cancel flag and the idle clock.
+constexpr std::chrono::milliseconds kLookEvery{50};
+
 struct Exchange {
     SNSHttpResponse* response = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     bool tooLong = false;
+    // When a byte last moved either way (the transfer loop's thread only).
+    curl_off_t moved = -1;
+    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* userdata) {
@@ -121,9 +132,55 @@ size_t onHeader(char* data, size_t size, size_t count, void* userdata) {
     return n;
 }
 
-int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* userdata, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto* ex = static_cast<Exchange*>(userdata);
+    if (downloaded + uploaded != ex->moved) {
+        ex->moved = downloaded + uploaded;
+        ex->lastMove = std::chrono::steady_clock::now();
+    }
     return ex->cancel->load() ? 1 : 0;
+}
+
+// Runs the exchange, giving up when no byte moved for the idle time. curl's own low-speed check
+// averages over several seconds and so fires seconds late; this one looks every kLookEvery.
+CURLcode runIdleBounded(CURL* easy, Exchange& ex, std::chrono::milliseconds idle, bool* idleOut) {
+    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode rc = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            rc = CURLE_SEND_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg* msg = curl_multi_info_read(multi.get(), &left);
+            rc = msg != nullptr && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_RECV_ERROR;
+            break;
+        }
+        if (ex.cancel->load()) {
+            rc = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - ex.lastMove);
+        if (quiet >= idle) {
+            *idleOut = true;
+            rc = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        const auto wait = std::min(kLookEvery, idle - quiet);
+        if (curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr) !=
+            CURLM_OK) {
+            rc = CURLE_RECV_ERROR;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return rc;
 }
 
 int onTrace(CURL*, curl_infotype type, char* data, size_t size, void*) {
@@ -185,12 +242,9 @@ SNSHttpResponse SNSHttp::perform(const SNSHttpRequest& request, const std::atomi
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max<int64_t>(1, request.idleTimeout.count())));
-    // No byte moving for the idle time fails the exchange.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(std::max<int64_t>(1, request.idleTimeout.count() / 1000)));
+    const std::chrono::milliseconds idle =
+        std::max(std::chrono::milliseconds(1), request.idleTimeout);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count()));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
@@ -251,7 +305,8 @@ SNSHttpResponse SNSHttp::perform(const SNSHttpRequest& request, const std::atomi
     }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode rc = curl_easy_perform(c);
+    bool idleOut = false;
+    const CURLcode rc = runIdleBounded(c, ex, idle, &idleOut);
     if (rc == CURLE_OK) {
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
         return response;
@@ -263,6 +318,9 @@ SNSHttpResponse SNSHttp::perform(const SNSHttpRequest& request, const std::atomi
         response.cancelled = true;
     } else if (ex.tooLong) {
         response.transportError = "the service's answer was too long";
+    } else if (idleOut) {
+        response.transportError = "no data moved for " + std::to_string(idle.count()) +
+                                  " ms (" + request.method + " " + safeTarget(request.url) + ")";
     } else {
         response.transportError = std::string(curl_easy_strerror(rc)) + " (" + request.method +
                                   " " + safeTarget(request.url) + ")";

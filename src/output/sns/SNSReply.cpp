@@ -1,6 +1,9 @@
 #include "output/sns/SNSReply.h"
 
+#include <cctype>
 #include <chrono>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -92,11 +95,72 @@ ServiceError error(const SNSHttpResponse& response) {
             }
         }
     }
+    e.message = plainText(e.message);
     if (e.message.empty()) {
         e.message = response.describe();
     }
     e.message = SNSUrlCoding::redact(e.message);
     return e;
+}
+
+std::string lastAnswer(const SNSHttpResponse& response) {
+    const ServiceError e = error(response);
+    if (response.status == 0 || e.message == response.describe()) {
+        return e.message;
+    }
+    return "HTTP " + std::to_string(response.status) + ": " + e.message;
+}
+
+bool deadToken(const SNSHttpResponse& response) {
+    if (response.status != 400 && response.status != 401) {
+        return false;
+    }
+    const auto body = parseJSON(response.body);
+    if (!body) {
+        return false;
+    }
+    const platform::Value& b = *body;
+    std::string said = b["error"].toString() + " " + b["error_description"].toString() + " " +
+                       b["error"]["message"].toString();
+    for (char& c : said) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* text : {"invalid_token", "invalid token", "token not found"}) {
+        if (said.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string plainText(const std::string& message) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < message.size();) {
+        if (message[i] == '<') {
+            const size_t close = message.find('>', i);
+            if (close != std::string::npos) {
+                i = close + 1;
+                continue;
+            }
+        }
+        bool decoded = false;
+        if (message[i] == '&') {
+            for (const auto& [entity, c] : kEntities) {
+                if (message.compare(i, entity.size(), entity) == 0) {
+                    out.push_back(c);
+                    i += entity.size();
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded) {
+            out.push_back(message[i++]);
+        }
+    }
+    return out;
 }
 
 std::optional<uint64_t> offset(const platform::Value& v) {

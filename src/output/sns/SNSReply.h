@@ -31,6 +31,17 @@ struct ServiceError {
 // "error_description":"..."}), or a description of the exchange.
 ServiceError error(const SNSHttpResponse& response);
 
+// For a failure after the last try: the answer's HTTP status with the service's message
+// ("HTTP 503: Backend Error"), or why no answer came.
+std::string lastAnswer(const SNSHttpResponse& response);
+
+// A revocation refused because the token is already dead (expired, revoked, unknown).
+bool deadToken(const SNSHttpResponse& response);
+
+// A service's message as plain text: markup tags (the links some messages carry) removed and
+// the common character entities decoded.
+std::string plainText(const std::string& message);
+
 // A decimal offset given as a JSON string of digits (or a whole number); nothing otherwise.
 std::optional<uint64_t> offset(const platform::Value& v);
 

@@ -174,6 +174,48 @@ TEST_F(DialogSNSTest, TypedNicknamesDoNotShiftTokensToOtherAccounts) {
     }
 }
 
+TEST_F(DialogSNSTest, ASignOutOfADeadTokenFreesTheSlotAndOtherFailuresKeepIt) {
+    ASSERT_TRUE(platform::UserDefaults::standard().set("SNS_TimeScale", 0.001).ok());
+    const struct {
+        const char* name;
+        bool revokeFails;
+        bool freed;
+    } kCases[] = {
+        {"token revoked elsewhere", false, true},
+        {"service failing", true, false},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        warnings.clear();
+        storeAccounts({"ivy"});
+        if (!k.revokeFails) {
+            // Signed out by a dialog that was never saved, as on another machine: the stored
+            // token is dead.
+            auto other = open();
+            other->btn_Logout[0]->click();
+            ASSERT_TRUE(snstest::pumpUntil([&] { return !other->isBusy(); }));
+            ASSERT_TRUE(stored().isLoginIndex(1, 0));
+        }
+        SNSFake::Faults faults;
+        faults.revokeFails = k.revokeFails;
+        fake.setFaults(faults);
+        auto d = open();
+        ASSERT_FALSE(d->btn_Logout[0]->isHidden());
+        d->btn_Logout[0]->click();
+        ASSERT_TRUE(snstest::pumpUntil([&] { return !d->isBusy(); }));
+        fake.setFaults({});
+        EXPECT_EQ(d->workingCopy().isLoginIndex(1, 0), !k.freed);
+        EXPECT_EQ(nickname(*d, 0), k.freed ? "" : "ivy");
+        EXPECT_EQ(d->btn_Login[0]->isHidden(), !k.freed) << "a freed slot offers sign-in again";
+        if (k.freed) {
+            EXPECT_TRUE(warnings.empty()) << warnings[0];
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], "HTTP 500: internal_failure: Backend Error");
+        }
+    }
+}
+
 TEST_F(DialogSNSTest, OneRequestAtATimeAndCancelAbortsIt) {
     fake.setApproval(SNSFake::Approval::Silent);
     auto d = open();

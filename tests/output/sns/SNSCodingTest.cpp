@@ -3,6 +3,7 @@
 
 #include "SnsTestSupport.h"
 #include "output/sns/SNSController.h"
+#include "output/sns/SNSMediaType.h"
 #include "output/sns/SNSPkce.h"
 #include "output/sns/SNSReply.h"
 #include "output/sns/SNSUrlCoding.h"
@@ -124,6 +125,59 @@ TEST(SNSReply, MalformedRepliesGiveNothingOrAReadableError) {
     }
     EXPECT_EQ(SNSReply::pathFromFileURL("file:///tmp/a%20b+c.mp4"), "/tmp/a b+c.mp4");
     EXPECT_EQ(SNSReply::pathFromFileURL("/tmp/x.mp4"), "/tmp/x.mp4");
+}
+
+TEST(SNSReply, FailureTextsArePlainAndNameTheLastAnswer) {
+    const struct {
+        long status;
+        const char* body;
+        const char* lastAnswer;
+        bool deadToken;
+    } kCases[] = {
+        {503,
+         "{\"error\":{\"code\":503,\"message\":\"Backend Error. See <a "
+         "href=\\\"https://x/\\\">the status page</a> &amp; retry.\"}}",
+         "HTTP 503: Backend Error. See the status page & retry.", false},
+        {403,
+         "{\"error\":{\"message\":\"exceeded your <a href=\\\"/q\\\">quota</a>\"}}",
+         "HTTP 403: exceeded your quota", false},
+        {502, "<html>bad gateway", "the service answered HTTP 502", false},
+        {0, "", "no answer from the service", false},
+        {400, "{\"error\":\"invalid_token\",\"error_description\":\"Token expired or revoked\"}",
+         "HTTP 400: invalid_token: Token expired or revoked", true},
+        {400, "{\"error\":\"invalid_request\",\"error_description\":\"Token not found\"}",
+         "HTTP 400: invalid_request: Token not found", true},
+        {401, "{\"error\":{\"code\":401,\"message\":\"Invalid token\"}}",
+         "HTTP 401: Invalid token", true},
+        {400, "{\"error\":\"invalid_grant\"}", "HTTP 400: invalid_grant", false},
+        {500, "{\"error\":\"invalid_token\"}", "HTTP 500: invalid_token", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.body);
+        SNSHttpResponse r;
+        r.status = c.status;
+        r.body = c.body;
+        EXPECT_EQ(SNSReply::lastAnswer(r), c.lastAnswer);
+        EXPECT_EQ(SNSReply::deadToken(r), c.deadToken);
+    }
+    EXPECT_EQ(SNSReply::plainText("a <b>bold</b> &lt;tag&gt; &quot;q&quot; &#39;s&#39; &unknown; <open"),
+              "a bold <tag> \"q\" 's' &unknown; <open");
+}
+
+TEST(SNSMediaType, FromTheExtensionWhateverItsCase) {
+    const struct {
+        const char* path;
+        const char* type;
+    } kCases[] = {
+        {"/m/a.mp4", "video/mp4"},    {"/m/A.MP4", "video/mp4"},  {"b.mov", "video/quicktime"},
+        {"c.JPG", "image/jpeg"},      {"d.jpeg", "image/jpeg"},   {"e.png", "image/png"},
+        {"f.bin", "application/octet-stream"}, {"noext", "application/octet-stream"},
+        {"/dir.mp4/x", "application/octet-stream"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(SNSMediaType::forPath(c.path), c.type);
+    }
 }
 
 TEST(SNSController, ProductAndPrivacyConversionsFailClosed) {

@@ -126,6 +126,44 @@ TEST_F(SNSControllerNetTest, SignOutRevokesAndAnswersOnce) {
     }
 }
 
+TEST_F(SNSControllerNetTest, ATokenThatDiedElsewhereSignsOutAndOtherFailuresSayWhy) {
+    const struct {
+        const char* name;
+        int service;
+        bool revokeFails;
+        bool ok;
+        const char* error;
+    } kCases[] = {
+        {"video service, dead token", 1, false, true, ""},
+        {"photo service, dead token", 0, false, true, ""},
+        {"video service failing", 1, true, false, "HTTP 500: internal_failure: Backend Error"},
+        {"photo service failing", 0, true, false, "HTTP 500: Service temporarily unavailable"},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        recorder->events.clear();
+        storeAccount(k.service, 0, "main", k.service == 1 ? "1//elsewhere" : "EAAB-elsewhere");
+        if (!k.revokeFails) {
+            // Signed out on another machine: the stored token is dead.
+            auto other = makeController();
+            other->logoutSns("main", k.service);
+            ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
+            ASSERT_TRUE(recorder->last("logOut")->result.result);
+            recorder->events.clear();
+        }
+        SNSFake::Faults faults;
+        faults.revokeFails = k.revokeFails;
+        fake.setFaults(faults);
+        auto c = makeController();
+        c->logoutSns("main", k.service);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
+        const SNSResult& r = recorder->last("logOut")->result;
+        EXPECT_EQ(r.result, k.ok);
+        EXPECT_EQ(r.error.value_or(""), k.error);
+        fake.setFaults({});
+    }
+}
+
 TEST_F(SNSControllerNetTest, SettingsDialogGoesThroughTheFactoryAndRereadsAfterOK) {
     auto c = makeController();
     EXPECT_EQ(c->displaySNSSettings(), 0) << "no dialog installed";

@@ -157,6 +157,14 @@ TEST_F(SNSLayerNetTest, ResumableUploadRecoversFromEachFault) {
              return f;
          }(),
          1},
+        {"the access token expires twice",
+         [] {
+             SNSFake::Faults f;
+             f.unauthorizedOnChunk = 2;
+             f.unauthorizedAgainOnChunk = 4;  // the second try of chunk 2 is number 3
+             return f;
+         }(),
+         2},
         {"slow answers",
          [] {
              SNSFake::Faults f;
@@ -219,13 +227,6 @@ TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
              return f;
          }(),
          "the service gave no upload address", 0},
-        {"truncated final JSON", 1,
-         [] {
-             SNSFake::Faults f;
-             f.truncatedFinalJSON = true;
-             return f;
-         }(),
-         "the service's final answer was malformed", 0},
         {"refresh refused", 1,
          [] {
              SNSFake::Faults f;
@@ -234,6 +235,14 @@ TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
              return f;
          }(),
          "the account must sign in again (invalid_grant)", 0},
+        {"401 straight after a refresh", 1,
+         [] {
+             SNSFake::Faults f;
+             f.unauthorizedOnChunk = 1;
+             f.refreshedTokensDead = true;
+             return f;
+         }(),
+         "Invalid Credentials", 0},
         {"photo service range past the end", 0,
          [] {
              SNSFake::Faults f;
@@ -242,13 +251,6 @@ TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
              return f;
          }(),
          "the service's upload answer was malformed", 1},
-        {"photo service truncated JSON", 0,
-         [] {
-             SNSFake::Faults f;
-             f.truncatedFinalJSON = true;
-             return f;
-         }(),
-         "the service's answer was malformed", 1},
         {"photo service expired token", 0,
          [] {
              SNSFake::Faults f;
@@ -295,6 +297,143 @@ TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
         }
         fake.setFaults({});
     }
+}
+
+TEST_F(SNSLayerNetTest, EveryTryOfAChunkCountsAndTheFailureNamesTheLastAnswer) {
+    const std::string movie = makeFile("failing.mp4", 600 * 1000);
+    set("SNS_UploadRetries", 3);
+    auto c = signedIn(1);
+    SNSFake::Faults faults;
+    faults.serverErrorAlways = true;
+    fake.setFaults(faults);
+    fake.clearRequests();
+    c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
+    ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+    set("SNS_UploadRetries", 5);
+    const Event* done = recorder->last("postMovie");
+    EXPECT_FALSE(done->result.result);
+    EXPECT_EQ(done->result.error, "HTTP 503: Backend Error. See the status page & retry.");
+    EXPECT_EQ(done->result.responce->get("code").toInt(), 503);
+    size_t sends = 0;
+    for (const auto& r : requestsTo("PUT", "/upload/videos")) {
+        sends += r.headers.at("content-range").rfind("bytes 0-", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(sends, 4u) << "the first try and three retries";
+}
+
+TEST_F(SNSLayerNetTest, ACutFinalAnswerIsCheckedWithTheService) {
+    const std::string movie = makeFile("cut.mp4", 1000 * 1000);
+    for (int service : {1, 0}) {
+        SCOPED_TRACE(service);
+        recorder->events.clear();
+        auto c = signedIn(service);
+        SNSFake::Faults faults;
+        faults.truncatedFinalJSON = true;
+        fake.setFaults(faults);
+        fake.clearRequests();
+        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, service);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        const Event* done = recorder->last("postMovie");
+        ASSERT_TRUE(done->result.result) << done->result.error.value_or("");
+        EXPECT_EQ(recorder->count("fail"), 0u);
+        expectProgressTo(1000 * 1000);
+        if (service == 1) {
+            const auto puts = requestsTo("PUT", "/upload/videos");
+            ASSERT_FALSE(puts.empty());
+            EXPECT_EQ(puts.back().headers.at("content-range"), "bytes */1000000")
+                << "the status query after the cut answer";
+            EXPECT_EQ(fake.videoBytes(), readFile(movie));
+        } else {
+            size_t asked = 0;
+            for (const auto& r : fake.requests()) {
+                asked += r.method == "GET" && r.target.find("fields=status") != std::string::npos;
+            }
+            EXPECT_EQ(asked, 1u) << "the video's state after the cut answer";
+            EXPECT_EQ(fake.photoMovieBytes(), readFile(movie));
+        }
+        fake.setFaults({});
+    }
+}
+
+TEST_F(SNSLayerNetTest, UploadsDeclareTheTypeOfWhatTheySend) {
+    const std::string movie = makeFile("typed.mp4", 600 * 1000);
+    const std::string photo = makeFile("typed.jpg", 5000);
+    auto yt = signedIn(1);
+    fake.clearRequests();
+    yt->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
+    ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+    ASSERT_TRUE(recorder->last("postMovie")->result.result);
+    const auto start = requestsTo("POST", "/upload/videos");
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].headers.at("x-upload-content-type"), "video/mp4");
+    size_t chunks = 0;
+    for (const auto& r : requestsTo("PUT", "/upload/videos")) {
+        SCOPED_TRACE(r.headers.at("content-range"));
+        ASSERT_TRUE(r.headers.count("content-type"));
+        EXPECT_EQ(r.headers.at("content-type"), "video/mp4");
+        ++chunks;
+    }
+    EXPECT_EQ(chunks, 3u);
+
+    recorder->events.clear();
+    auto fb = signedIn(0);
+    fake.clearRequests();
+    fb->postImageUrlTitleTypeSns("", photo, "caption", 0, 0);
+    fb->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, 0);
+    ASSERT_TRUE(runMainUntil(
+        [&] { return recorder->count("postImage") == 1 && recorder->count("postMovie") == 1; }));
+    const auto photos = requestsTo("POST", "/graph/me/photos");
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(photos[0].partTypes.at("source"), "image/jpeg");
+    size_t parts = 0;
+    for (const auto& r : requestsTo("POST", "/video/me/videos")) {
+        if (r.partTypes.count("video_file_chunk") != 0) {
+            EXPECT_EQ(r.partTypes.at("video_file_chunk"), "video/mp4");
+            ++parts;
+        }
+    }
+    EXPECT_EQ(parts, 1u);
+}
+
+TEST_F(SNSLayerNetTest, TheSignInCodeIsExchangedOnceAndASilentServiceFailsTheSignIn) {
+    set("SNS_IdleTimeoutMs", 500);
+    SNSFake::Faults faults;
+    faults.slowTokenAnswer = std::chrono::milliseconds(3000);
+    fake.setFaults(faults);
+    auto d = std::make_shared<YTRecorder>();
+    auto yt = NEBIQYT::LogInApp(d, 3);
+    ASSERT_TRUE(runMainUntil([&] { return !d->logIns.empty(); }));
+    set("SNS_IdleTimeoutMs", 5000);
+    EXPECT_FALSE(d->logIns[0].result);
+    EXPECT_EQ(d->logIns[0].error.value_or("").rfind("the service did not answer the sign-in (", 0),
+              0u)
+        << d->logIns[0].error.value_or("");
+    EXPECT_EQ(requestsTo("POST", "/token").size(), 1u) << "a one-time code goes once";
+    fake.setFaults({});
+}
+
+// A chunk goes out at once and its answer never comes: the silence starts after bytes moved.
+TEST_F(SNSLayerNetTest, TheIdleTimeOutFiresAtItsSetting) {
+    SNSFake::Faults faults;
+    faults.slowAnswer = std::chrono::milliseconds(20000);
+    fake.setFaults(faults);
+    SNSHttpRequest request;
+    request.method = "PUT";
+    request.url = fake.baseURL() + "/upload/videos?upload_id=none";
+    request.headers = {"Content-Range: bytes 0-1048575/1048576"};
+    request.file = SNSFileRange{makeFile("chunk.bin", 1 << 20), 0, 1 << 20};
+    request.idleTimeout = std::chrono::milliseconds(1000);
+    std::atomic<bool> never{false};
+    const auto began = std::chrono::steady_clock::now();
+    const SNSHttpResponse r = SNSHttp::perform(request, never);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.transportError.find("no data moved for 1000 ms"), std::string::npos)
+        << r.transportError;
+    EXPECT_GE(took, request.idleTimeout);
+    // curl's own low-speed check averaged over five seconds and fired that much late.
+    EXPECT_LT(took, platform::scaledWait(request.idleTimeout + std::chrono::seconds(2)));
+    fake.setFaults({});
 }
 
 TEST_F(SNSLayerNetTest, CancelInMidUploadAnswersCancelledOnce) {

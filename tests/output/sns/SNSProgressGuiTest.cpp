@@ -11,6 +11,7 @@
 #include "kit/MaskController.h"
 #include "output/sns/SNSAccountData.h"
 #include "output/sns/SNSController.h"
+#include "platform/MainQueue.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "snsfake/SNSFake.h"
@@ -19,26 +20,38 @@ namespace {
 
 class ProgressPage : public SNSDelegate {
 public:
+    struct Shown {
+        double reported;
+        double bar;
+        std::string percent;
+    };
+
     explicit ProgressPage(kit::MaskController& mask) : mask_(mask) {}
     void mySNSResultLogIn(SNSController&, const SNSResult& r) override { signedIn = r.result; }
     void mySNSDidSendData(SNSController&, const SNSResult& r) override {
         const double current = static_cast<double>(r.responce->get("current").toInt());
         const double total = static_cast<double>(r.responce->get("total").toInt());
         mask_.setProgress(current / total);
-        QCoreApplication::processEvents();
-        shown.push_back({current / total, mask_.bar_progress->getProgress(),
-                         mask_.text_progress->text().trimmed().toStdString()});
+        ++reports;
+        // The panel shows a report on the main queue; read it in the next task queued there, as
+        // a page never runs the queue from inside this callback (the next report would run
+        // nested and overtake this one).
+        platform::MainQueue::async([shown = shown, bar = mask_.bar_progress,
+                                    text = mask_.text_progress, reported = current / total] {
+            if (bar && text) {
+                shown->push_back(
+                    {reported, bar->getProgress(), text->text().trimmed().toStdString()});
+            }
+        });
     }
     void mySNSResultPostMovie(SNSController&, const SNSResult& r) override {
         finished = r.result;
         done = true;
     }
-    struct Shown {
-        double reported;
-        double bar;
-        std::string percent;
-    };
-    std::vector<Shown> shown;
+    bool allShown() const { return done && shown->size() == reports; }
+
+    std::shared_ptr<std::vector<Shown>> shown = std::make_shared<std::vector<Shown>>();
+    size_t reports = 0;
     bool signedIn = false;
     bool finished = false;
     bool done = false;
@@ -87,10 +100,10 @@ TEST(SNSProgressGuiTest, DidSendDataMovesAnUploadPanelToTheMatchingPercentage) {
         fclose(f);
     }
     c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
-    ASSERT_TRUE(snstest::pumpUntil([&] { return page->done; }));
+    ASSERT_TRUE(snstest::pumpUntil([&] { return page->allShown(); }));
     EXPECT_TRUE(page->finished);
-    ASSERT_GE(page->shown.size(), 4u);
-    for (const auto& s : page->shown) {
+    ASSERT_GE(page->shown->size(), 4u);
+    for (const auto& s : *page->shown) {
         SCOPED_TRACE(s.reported);
         if (s.reported >= kit::MaskController::kCreepThreshold) {
             continue;  // the panel creeps on by itself from there
@@ -101,7 +114,7 @@ TEST(SNSProgressGuiTest, DidSendDataMovesAnUploadPanelToTheMatchingPercentage) {
             std::to_string(static_cast<int>(s.reported * kit::MaskController::kShownScale * 100)) +
                 "%");
     }
-    EXPECT_EQ(page->shown.back().reported, 1.0);
+    EXPECT_EQ(page->shown->back().reported, 1.0);
     EXPECT_TRUE(mask.isCreeping());
     SNSCredentialStore::replaceSystemForTesting(nullptr);
 }
