@@ -1,5 +1,6 @@
 // Live-view reading: parse throughput per dialect with 1 MB parts, bytes copied per delivered
-// byte, and the time from the last byte of a part on the wire to its callback.
+// byte, the time from the last byte of a part on the wire to its callback, and how often a
+// client comes back to a camera that refuses every stream start.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera/liveview/LVC.h"
@@ -21,6 +23,7 @@
 #include "camera/liveview/MemorySource.h"
 #include "camera/liveview/MultipartReader.h"
 #include "camera/liveview/SocketBuffer.h"
+#include "liveviewserver/LiveViewServer.h"
 #include "liveviewserver/MultipartWriter.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -202,5 +205,52 @@ BENCHMARK(BM_LastByteToCallback)
     ->Args({2, 100000})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// A camera that answers every stream start with 404: connections per second over the first
+// seconds of a live view (products 0 and 1 give up on the status and connect again).
+void BM_ReconnectsToARefusingCamera(benchmark::State& state) {
+    quietLog();
+    char dir[] = "/tmp/zss-lvbench-XXXXXX";
+    if (mkdtemp(dir) != nullptr) {
+        setenv("XDG_CONFIG_HOME", dir, 1);
+    }
+    const int product = static_cast<int>(state.range(0));
+    const auto window = std::chrono::seconds(state.range(1));
+    for (auto _ : state) {
+        liveviewserver::LiveViewServer server;
+        const platform::Status started = server.start([product](int, const std::string&) {
+            liveviewserver::Reply reply;
+            reply.bytes = liveviewserver::MultipartWriter(product).response(404).bytes();
+            return reply;
+        });
+        if (!started) {
+            state.SkipWithError(started.message().c_str());
+            return;
+        }
+        platform::UserDefaults::standard().registerDefaults(platform::Dictionary{
+            {camera::LiveViewSettings::kSingleLensAddressKey, "127.0.0.1"},
+            {camera::LiveViewSettings::kSingleLensVideoPortKey, static_cast<int>(server.port())},
+        });
+        Arrival arrival;
+        const auto begin = std::chrono::steady_clock::now();
+        LiveViewContext* lvc = LVC_Start(product, &Arrival::callback, &arrival, nullptr, nullptr);
+        std::this_thread::sleep_for(window);
+        const int connections = server.connectionCount();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        LVC_Stop(lvc);
+        server.stop();
+        state.SetIterationTime(seconds);
+        state.counters["connections"] = connections;
+        state.counters["connections_per_s"] = connections / seconds;
+    }
+}
+BENCHMARK(BM_ReconnectsToARefusingCamera)
+    ->ArgNames({"product", "seconds"})
+    ->Args({1, 5})
+    ->Args({1, 20})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

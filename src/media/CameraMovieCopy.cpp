@@ -22,18 +22,15 @@ constexpr uint32_t kSver = UserDataBox::fourCC("sver");
 
 Status CameraMovieCopy::trim(const std::string& source, const std::string& destination,
                              MediaTime start, MediaTime duration) {
-    // The frames the copy shows, in seconds of the source, and its frame rate.
+    // The motion samples follow the frames the copy shows, which it knows once it has copied.
     platform::media::MediaAsset asset;
     Status s = asset.open(source);
     if (!s) {
         return s;
     }
     const platform::media::MediaTrack* video = asset.firstTrack(platform::media::TrackKind::Video);
-    const double length = video ? video->duration.seconds() : asset.duration().seconds();
     const double fps = video ? video->nominalFrameRate : 0.0;
-    const double from = start.isValid() ? std::max(0.0, start.seconds()) : 0.0;
-    const double to = duration.isValid() ? std::min(length, from + duration.seconds()) : length;
-    copy_.setUserDataFilter([fps, from, to](UserDataBox& box) {
+    copy_.setUserDataFilter([this, fps](UserDataBox& box) {
         if (box.type == kSver) {
             return false;
         }
@@ -41,6 +38,11 @@ Status CameraMovieCopy::trim(const std::string& source, const std::string& desti
             if (!(fps > 0) || !std::isfinite(fps)) {
                 return false;
             }
+            // Whole frame numbers turned into times that the slicer rounds back to them.
+            const auto& shown = copy_.presented();
+            const double first = std::round(std::max(0.0, shown.firstFrame.seconds()) * fps);
+            const double from = first / fps;
+            const double to = (first + static_cast<double>(shown.frameCount)) / fps;
             const uint64_t samples = AtomYoutube::readValueOffset(box.payload, 16);
             std::optional<std::vector<uint8_t>> sliced =
                 AtomYoutube::makeGyroDataFrameCountFpsStartEnd(box.payload, samples, fps, from, to);

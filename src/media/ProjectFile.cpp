@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/Log.h"
@@ -289,6 +290,10 @@ bool ProjectFile::decode(const std::vector<uint8_t>& bytes, ProjectFileData_t& r
         error = "shorter than its header";
         return false;
     }
+    if (bytes.size() > kMaxFileSize) {
+        error = "larger than " + std::to_string(kMaxFileSize) + " bytes";
+        return false;
+    }
     if (std::memcmp(bytes.data(), kHeaderText, std::strlen(kHeaderText) + 1) != 0) {
         error = "not a project file";
         return false;
@@ -362,6 +367,12 @@ int ProjectFile::CreateProjectFile(const char* path, const ProjectFileData_t* re
         return fail("no path or no record to write");
     }
     buffer_ = encode(*record);
+    // What the reader would refuse is never written, so a good file is not replaced by it.
+    ProjectFileData_t readBack;
+    if (std::string error; !decode(buffer_, readBack, error)) {
+        return fail(std::string("cannot save ") + path + ": the project would be " + error +
+                    " and could not be opened again (shorten its texts)");
+    }
     if (platform::Status s =
             platform::AtomicFileWriter::writeFile(path, buffer_.data(), buffer_.size());
         !s) {
@@ -380,8 +391,12 @@ int ProjectFile::ReadProjectFile(const char* path, ProjectFileData_t* record) {
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxFileSize) {
-        return fail(std::string("unreadable or oversized project ") + path);
+    if (size < 0) {
+        return fail(std::string("unreadable project ") + path);
+    }
+    if (static_cast<uint64_t>(size) > kMaxFileSize) {
+        return fail(std::string(path) + ": larger than " + std::to_string(kMaxFileSize) +
+                    " bytes");
     }
     in.seekg(0);
     buffer_.resize(static_cast<size_t>(size));

@@ -17,7 +17,8 @@ public:
     static constexpr const char* kExtension = "QXVR";
     static constexpr size_t kHeaderSize = 492;
     static constexpr size_t kEntryCount = 38;
-    // Far above any real project (five texts and eighteen rationals).
+    // Far above any real project (five texts and eighteen rationals); the writer refuses what
+    // the reader would, so the bound holds for both.
     static constexpr size_t kMaxFileSize = 1 << 20;
 
     // 0 on success; -1 for a missing argument or a failed write. The previous file at the path

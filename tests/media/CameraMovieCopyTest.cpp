@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "Mp4Builder.h"
 #include "PlayerClips.h"
 #include "media/AtomYoutube.h"
@@ -136,6 +140,86 @@ TEST(CameraMovieCopyTest, JoinKeepsTheFirstCameraAndLeavesTheMotionToItsCaller) 
         EXPECT_TRUE(atoms.addSverTagTverOpe(out, AtomYoutube::kVersionText, "JoinVideo").ok());
         EXPECT_TRUE(atoms.addUuidTag(out).ok());
     }
+}
+
+int framesCountedByTheTool(const std::string& path) {
+    return std::atoi(platform::media::testing::toolOutput(
+                         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                         "stream=nb_read_frames -of csv=p=0 '" + path + "'")
+                         .c_str());
+}
+
+// The frame each motion sample of a copy's pose block names (block 0).
+std::vector<int> poseFrames(const std::string& path) {
+    std::vector<UserDataBox> boxes;
+    EXPECT_TRUE(platform::media::Mp4UserData::read(path, boxes).ok());
+    std::vector<int> frames;
+    for (const UserDataBox& box : boxes) {
+        if (box.type == UserDataBox::fourCC("pose")) {
+            const uint32_t n = AtomYoutube::readValueOffset(box.payload, 16);
+            for (uint32_t k = 0; k < n; ++k) {
+                frames.push_back(
+                    static_cast<int>(AtomYoutube::readValueOffset(box.payload, 20 + 24 * k)));
+            }
+        }
+    }
+    return frames;
+}
+
+// A camera movie as x265 encodes it with its defaults (B-frames, open groups of pictures; 29.97
+// frames per second, a key frame every 15): the copy shows exactly the range's frames, its
+// motion samples name exactly those frames, and a join of two copies shows the frames whose
+// samples the pieces carry.
+TEST(CameraMovieCopyTest, BFrameTrimsCarryOneMotionSamplePerShownFrame) {
+    using platform::media::testing::haveTool;
+    if (!haveTool("ffmpeg") || !haveTool("ffprobe")) {
+        GTEST_SKIP() << "the ffmpeg tools are not installed";
+    }
+    ScratchDir dir;
+    const std::string src = dir.file("hevc.mp4");
+    ASSERT_EQ(platform::media::testing::runTool(
+                  "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=128x64:rate=30000/1001 "
+                  "-frames:v 60 -pix_fmt yuv420p -c:v libx265 -tag:v hvc1 -x265-params "
+                  "keyint=15:min-keyint=15:scenecut=0:log-level=error '" + src + "'"),
+              0);
+    std::vector<std::vector<mp4test::Sample>> blocks(2);
+    for (int i = 0; i < 60; ++i) {
+        blocks[0].push_back({{i, 1, 0, 1, 0, 1}});
+        blocks[1].push_back({{i, 1, -16384, 16384, 0, 1}});
+    }
+    ASSERT_TRUE(platform::media::Mp4UserData::append(
+                    src, {{UserDataBox::fourCC("pose"), mp4test::poseBlock(1, 1, blocks, {0, 1}, 1)}})
+                    .ok());
+    const struct {
+        const char* name;
+        double start, end;
+        int first, last;
+    } kCases[] = {
+        {"ends on a key frame", 0.5, 1.5, 15, 44},
+        {"ends inside a group", 0.3, 1.7, 9, 50},
+    };
+    std::vector<std::string> pieces;
+    size_t samples = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.file("trim" + std::to_string(pieces.size()) + ".mp4");
+        CameraMovieCopy copy;
+        ASSERT_TRUE(copy.trim(src, out, MediaTime::fromSeconds(c.start, 600),
+                              MediaTime::fromSeconds(c.end - c.start, 600))
+                        .ok());
+        std::vector<int> expected;
+        for (int f = c.first; f <= c.last; ++f) {
+            expected.push_back(f);
+        }
+        EXPECT_EQ(framesCountedByTheTool(out), static_cast<int>(expected.size()));
+        EXPECT_EQ(poseFrames(out), expected);
+        samples += expected.size();
+        pieces.push_back(out);
+    }
+    const std::string joined = dir.file("join.mp4");
+    CameraMovieCopy copy;
+    ASSERT_TRUE(copy.join(pieces, joined).ok());
+    EXPECT_EQ(framesCountedByTheTool(joined), static_cast<int>(samples));
 }
 
 TEST(CameraMovieCopyTest, ThePlayersTrimIsACameraMovie) {

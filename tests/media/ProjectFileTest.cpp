@@ -167,6 +167,63 @@ TEST_F(ProjectFileTest, EveryFieldSurvivesAWriteAndRead) {
     EXPECT_EQ(read.formatMarker, 1);
 }
 
+// The writer and the reader share one bound: a project the reader would refuse is never
+// written, and the project already saved at the path stays readable.
+TEST_F(ProjectFileTest, AProjectTooLargeToReadIsRefusedBeforeAnythingIsWritten) {
+    const auto path = (dir_ / "Saved.QXVR").string();
+    const ProjectFileData_t saved = sampleRecord();
+    ASSERT_EQ(ProjectFile().CreateProjectFile(path.c_str(), &saved), 0);
+
+    // The longest description that still fits the bound, found from the encoder's own sizes.
+    ProjectFileData_t longest = sampleRecord();
+    longest.uploadDescription.clear();
+    const size_t base = ProjectFile::encode(longest).size();
+    longest.uploadDescription.assign(ProjectFile::kMaxFileSize - base, 'd');
+    while (ProjectFile::encode(longest).size() > ProjectFile::kMaxFileSize) {
+        longest.uploadDescription.pop_back();
+    }
+    ProjectFileData_t tooLong = longest;
+    tooLong.uploadDescription += 'd';
+    while (ProjectFile::encode(tooLong).size() <= ProjectFile::kMaxFileSize) {
+        tooLong.uploadDescription += 'd';
+    }
+
+    const struct {
+        const char* name;
+        ProjectFileData_t record;
+        bool writes;
+    } kCases[] = {
+        {"at the bound", longest, true},
+        {"one text byte past it", tooLong, false},
+        {"a description of several megabytes", [] {
+             ProjectFileData_t r = sampleRecord();
+             r.uploadDescription.assign(3 << 20, 'x');
+             return r;
+         }(), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ProjectFile().CreateProjectFile(path.c_str(), &saved), 0);
+        const auto before = fs::last_write_time(path);
+        ProjectFile writer;
+        EXPECT_EQ(writer.CreateProjectFile(path.c_str(), &c.record), c.writes ? 0 : -1);
+        ProjectFileData_t read;
+        ProjectFile reader;
+        ASSERT_EQ(reader.ReadProjectFile(path.c_str(), &read), 0) << reader.lastError();
+        if (c.writes) {
+            expectSameFields(c.record, read);
+            continue;
+        }
+        EXPECT_NE(writer.lastError().find("could not be opened again"), std::string::npos)
+            << writer.lastError();
+        expectSameFields(saved, read);
+        EXPECT_EQ(fs::last_write_time(path), before) << "the saved project was rewritten";
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            EXPECT_EQ(entry.path().filename(), "Saved.QXVR") << "a partial file was left";
+        }
+    }
+}
+
 TEST(ProjectFileTime, LongTimesKeepTheirValueInsteadOfWrappingAround) {
     const struct {
         double seconds;

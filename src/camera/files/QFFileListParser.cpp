@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -67,31 +69,72 @@ std::string joinPath(const std::string& folder, std::string_view text) {
     return left + "/" + std::string(text);
 }
 
-// The File element cut off by a parse error is the last one, still open where parsing stopped:
-// no "</File" lies between its start and the error. lastClose is where the last "</File" before
-// the error begins (npos for none), found once for the whole document.
-size_t lastCloseBeforeError(std::string_view body, const pugi::xml_parse_result& r) {
-    if (r || r.offset < 0) {
-        return std::string_view::npos;
+// Whether a File element of a broken document was closed before the parse error. Elements the
+// parser went past (the element or an ancestor has a later sibling) were closed; of those on the
+// document's last path, a File is closed when its own end tag "</File>" (blanks allowed before
+// ">", so "</FileX>" does not count) lies between its start and the error. Only Files without
+// File children get here, so such an end tag can only be theirs.
+class CloseCheck {
+public:
+    CloseCheck(std::string_view body, const pugi::xml_document& document,
+               const pugi::xml_parse_result& parsed)
+        : body_(body), broken_(!parsed) {
+        if (!broken_) {
+            return;
+        }
+        // The parser's offset names the character where it stopped (at the end: the last one).
+        errorOffset_ = parsed.offset < 0
+                           ? 0
+                           : std::min(body.size(), static_cast<size_t>(parsed.offset) + 1);
+        for (pugi::xml_node n = document.last_child(); n; n = n.last_child()) {
+            lastPath_.insert(n.internal_object());
+        }
     }
-    const size_t end = std::min(body.size(), static_cast<size_t>(r.offset));
-    constexpr std::string_view kClose = "</File";
-    if (end < kClose.size()) {
-        return std::string_view::npos;
-    }
-    return body.substr(0, end).rfind(kClose);
-}
 
-bool cutOff(const pugi::xml_node& file, std::string_view body, const pugi::xml_parse_result& r,
-            size_t lastClose) {
-    if (r) {
+    bool closed(const pugi::xml_node& file) const {
+        if (!broken_) {
+            return true;
+        }
+        if (lastPath_.count(file.internal_object()) == 0) {
+            return true;
+        }
+        const ptrdiff_t start = file.offset_debug();
+        if (start < 0 || static_cast<size_t>(start) >= errorOffset_) {
+            return false;
+        }
+        return hasEndTag(body_.substr(static_cast<size_t>(start), errorOffset_ - start));
+    }
+
+private:
+    static bool hasEndTag(std::string_view text) {
+        constexpr std::string_view kClose = "</File";
+        for (size_t at = text.find(kClose); at != std::string_view::npos;
+             at = text.find(kClose, at + 1)) {
+            size_t i = at + kClose.size();
+            while (i < text.size() &&
+                   (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
+                ++i;
+            }
+            if (i < text.size() && text[i] == '>') {
+                return true;
+            }
+        }
         return false;
     }
-    ptrdiff_t start = file.offset_debug();
-    if (start < 0 || r.offset < start || static_cast<size_t>(r.offset) > body.size()) {
-        return true;
+
+    std::string_view body_;
+    bool broken_;
+    size_t errorOffset_ = 0;
+    std::unordered_set<pugi::xml_node_struct*> lastPath_;  // the last node and its ancestors
+};
+
+bool hasFileChild(const pugi::xml_node& node) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && std::string_view(c.name()) == "File") {
+            return true;
+        }
     }
-    return lastClose == std::string_view::npos || lastClose < static_cast<size_t>(start);
+    return false;
 }
 
 struct RecordBuilder {
@@ -274,7 +317,7 @@ QFFileListParser::Result QFFileListParser::parse(std::string_view body, const QF
         result.error =
             std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset);
     }
-    const size_t lastClose = lastCloseBeforeError(body, parsed);
+    const CloseCheck closeCheck(body, document, parsed);
     pugi::xml_node root = document.document_element();
     if (!root || std::string_view(root.name()) != "LIST") {
         if (result.error.empty()) {
@@ -293,7 +336,17 @@ QFFileListParser::Result QFFileListParser::parse(std::string_view body, const QF
         if (std::string_view(group.name()) != "ALLFile") {
             continue;
         }
-        for (pugi::xml_node file = group.first_child(); file; file = file.next_sibling()) {
+        // A File that holds File elements was never closed before the next one began: it is
+        // dropped and the Files inside it are read as the records that follow it. Walked with a
+        // stack of next siblings, so deep nesting costs no recursion.
+        std::vector<pugi::xml_node> next{group.first_child()};
+        while (!next.empty()) {
+            const pugi::xml_node file = next.back();
+            if (!file) {
+                next.pop_back();
+                continue;
+            }
+            next.back() = file.next_sibling();
             if (file.type() != pugi::node_element) {
                 continue;
             }
@@ -301,6 +354,11 @@ QFFileListParser::Result QFFileListParser::parse(std::string_view body, const QF
                 return result;
             }
             if (std::string_view(file.name()) != "File") {
+                continue;
+            }
+            if (hasFileChild(file)) {
+                ++result.droppedRecords;
+                next.push_back(file.first_child());
                 continue;
             }
             RecordBuilder builder{listURL, product, {}, false};
@@ -314,7 +372,7 @@ QFFileListParser::Result QFFileListParser::parse(std::string_view body, const QF
                 }
                 builder.field(field.name(), textContent(field));
             }
-            if (builder.unsafe || cutOff(file, body, parsed, lastClose)) {
+            if (builder.unsafe || !closeCheck.closed(file)) {
                 ++result.droppedRecords;
                 continue;
             }

@@ -46,8 +46,8 @@ std::optional<QFFileManager::FileInfoList> QFHTTPFileManager::fileInfoList() {
         platform::Log::format("QFHTTPFileManager XML %s", parsed.error.c_str());
     }
     if (parsed.droppedRecords != 0) {
-        platform::Log::format("QFHTTPFileManager dropped %zu file records with unsafe or cut-off "
-                              "paths",
+        platform::Log::format("QFHTTPFileManager dropped %zu file records with unsafe paths or "
+                              "no end tag",
                               parsed.droppedRecords);
     }
     seqTCom_.store(1);

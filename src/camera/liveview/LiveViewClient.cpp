@@ -8,6 +8,7 @@
 
 #include "camera/liveview/DVSocket.h"
 #include "camera/liveview/LiveViewSettings.h"
+#include "camera/liveview/ReconnectBackoff.h"
 #include "camera/liveview/SocketBuffer.h"
 #include "platform/Log.h"
 
@@ -88,6 +89,7 @@ void LiveViewClient::Stop() {
         stop_ = true;
     }
     partReady_.notify_all();
+    stopSignal_.notify_all();
     callbackThread_.join();
     if (abortPipe_[1] >= 0) {
         const char byte = 1;
@@ -133,10 +135,20 @@ void LiveViewClient::callbackLoop() {
     }
 }
 
+void LiveViewClient::waitBeforeRetry(long waitMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopSignal_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return stop_.load(); });
+}
+
 void LiveViewClient::receiverLoop() {
+    // A camera that refuses every start is not hammered: each failed start waits longer.
+    ReconnectBackoff backoff(LiveViewSettings::timing());
+    bool delivered = false;  // by the current connection
     auto stopped = [this] { return stopRequested(); };
-    auto deliverPart = [this](std::vector<uint8_t>&& part) {
+    auto deliverPart = [&](std::vector<uint8_t>&& part) {
         log_.endOfRun();  // a part came: whatever failed before is over
+        backoff.reset();
+        delivered = true;
         deliver(std::move(part));
     };
     while (!stopRequested()) {
@@ -144,16 +156,18 @@ void LiveViewClient::receiverLoop() {
         socket.setLog(&log_);
         if (!Connect(socket)) {
             log_.line("Connect error, retry...");
-            for (int i = 0; i < 10 && !stopRequested(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            waitBeforeRetry(backoff.nextWaitMs());
             continue;
         }
+        delivered = false;
         SocketBuffer buffer(socket);
         MultipartReader reader(product_, audio_, buffer, &log_);
         reader.beginConnection(product_ == 0);
         reader.readStream(stopped, deliverPart);
         Disconnect(socket);
+        if (!delivered) {
+            waitBeforeRetry(backoff.nextWaitMs());
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One live-view stream (video or audio) of one camera: a receiver thread that connects, reads
-// the multipart response and reconnects by itself until stopped, and a callback thread that
+// the multipart response and reconnects by itself until stopped (after a failed start it waits,
+// longer with each failure in a row, see ReconnectBackoff), and a callback thread that
 // hands the newest complete part to the callback; parts arriving while the callback is busy
 // replace the one waiting, so a slow receiver only loses older parts.
 // Thread rule: Start/Stop from one controlling thread; the callback runs on the callback
@@ -49,6 +50,8 @@ private:
     void receiverLoop();
     void callbackLoop();
     void deliver(std::vector<uint8_t>&& part);
+    // Returns after waitMs, or at once when Stop is called.
+    void waitBeforeRetry(long waitMs);
     bool stopRequested() const { return stop_.load(); }
 
     const int product_;
@@ -60,9 +63,11 @@ private:
     int abortPipe_[2] = {-1, -1};  // written once by Stop; every wait of the receiver watches it
     RepeatedLog log_;              // receiver thread only: one log across the reconnects
 
-    // Guarded by mutex_: the newest part not yet taken by the callback thread.
+    // Guarded by mutex_: the newest part not yet taken by the callback thread. stopSignal_
+    // wakes the receiver's wait between stream starts.
     std::mutex mutex_;
     std::condition_variable partReady_;
+    std::condition_variable stopSignal_;
     std::vector<uint8_t> pending_;
     bool hasPending_ = false;
 

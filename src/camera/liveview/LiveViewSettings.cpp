@@ -29,4 +29,12 @@ uint16_t LiveViewSettings::port(int product, bool audio) {
     return value > 0 && value <= 65535 ? static_cast<uint16_t>(value) : fallback;
 }
 
+LiveViewTiming LiveViewSettings::timing() {
+    const double scale = platform::UserDefaults::standard().doubleForKey(kTimeScaleKey, 1.0);
+    if (!(scale > 0.0) || scale > 100.0 || scale == 1.0) {
+        return LiveViewTiming{};
+    }
+    return LiveViewTiming::scaled(scale);
+}
+
 }  // namespace camera

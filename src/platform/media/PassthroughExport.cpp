@@ -9,6 +9,7 @@
 #include "platform/media/AvError.h"
 #include "platform/media/AvHandles.h"
 #include "platform/media/MediaInput.h"
+#include "platform/media/Mp4EditList.h"
 
 namespace platform::media {
 
@@ -87,10 +88,16 @@ public:
         return Status::Ok();
     }
 
+    // The last decoding time written to a stream, in its time base; none before the first.
+    int64_t lastDts(int outStream) const { return lastDts_[outStream]; }
+
 private:
     AVFormatContext* out_;
     int64_t lastDts_[2] = {AV_NOPTS_VALUE, AV_NOPTS_VALUE};
 };
+
+// Frames past the end held while a stream gives no decoding times.
+constexpr size_t kMaxPending = 16;
 
 }  // namespace
 
@@ -207,6 +214,21 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
         return AvError::fail("out of memory for a packet");
     }
     const int outAudio = first.audio >= 0 ? 1 : -1;
+    const AVRational outVideoBase = raw->streams[0]->time_base;
+    // Where a frame's showing ends in the output, in outVideoBase.
+    auto frameEnd = [outVideoBase](const AVPacket& p, int64_t shift, int64_t fallback,
+                                   AVRational tb) {
+        const int64_t at = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
+        return av_rescale_q(at + shift + (p.duration > 0 ? p.duration : fallback), tb,
+                            outVideoBase);
+    };
+    presented_ = {};
+    int64_t firstShownPts = 0;  // of the first segment, in its time base
+    // Each segment's shown frames become one part of the edit list. In outVideoBase: where the
+    // next segment's video may begin, so that no frame of one (hidden ones too) lies among the
+    // frames of another.
+    std::vector<Mp4EditList::Part> parts;
+    int64_t nextVideoBase = 0;
     int64_t offsetMicros = 0;
     int64_t doneMicros = 0;
     for (auto& source : sources) {
@@ -232,7 +254,12 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
             return av_rescale_q(offsetMicros, AV_TIME_BASE_Q, tb) -
                    source->input.ptsFromOrigin(MediaTime{source->startMicros, AV_TIME_BASE}, tb);
         };
-        const int64_t vShift = shiftFor(vtb);
+        // Set at the segment's first video packet: it tells how far decoding starts before it.
+        int64_t vShift = 0;
+        bool shifted = false;
+        int64_t partStart = 0;  // in outVideoBase, like the two below
+        int64_t partEnd = INT64_MIN;
+        int64_t copiedEnd = nextVideoBase;
         const bool copyAudio = outAudio >= 0 && source->audio >= 0;
         const AVRational atb = copyAudio ? in->streams[source->audio]->time_base : AVRational{1, 1};
         const int64_t aShift = copyAudio ? shiftFor(atb) : 0;
@@ -243,7 +270,6 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
             copyAudio ? source->input.ptsFromOrigin(MediaTime{source->endMicros, AV_TIME_BASE}, atb)
                       : 0;
         const bool firstSegment = source.get() == sources.front().get();
-        int64_t maxWrittenPts = INT64_MIN;
         const MediaTime step = MediaInput::minimumFrameStep(video);
         const int64_t vLength =
             step.isValid() ? av_rescale_q(step.value, AVRational{1, step.timescale}, vtb) : 0;
@@ -254,7 +280,9 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
                                     : 0;
         bool videoDone = false;
         bool audioDone = !copyAudio;
-        std::deque<PacketHandle> pending;  // past the end, kept while frames inside may need them
+        // Frames past the end, kept until a frame inside is decoded after them (it may be
+        // predicted from them) or until no frame inside can follow.
+        std::deque<PacketHandle> pending;
         while (!(videoDone && audioDone)) {
             if (cancelled_.load()) {
                 return AvError::fail("copy cancelled");
@@ -269,33 +297,62 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
             AVPacket* pkt = packet.get();
             const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
             if (pkt->stream_index == source->video && !videoDone) {
-                if (pts >= vEnd && pts < maxWrittenPts) {
-                    // Fills the gap before a reference frame already copied past the end.
-                    if (!(status = sink.write(pkt, vtb, 0, vShift, vLength))) {
-                        return status;
+                if (!shifted) {
+                    shifted = true;
+                    int64_t base = std::max(nextVideoBase, av_rescale_q(offsetMicros,
+                                                                        AV_TIME_BASE_Q,
+                                                                        outVideoBase));
+                    if (!firstSegment) {
+                        // Frames decoded before the start sit after the previous segment, and
+                        // decoding times keep growing.
+                        const int64_t lastDts = sink.lastDts(0);
+                        base = std::max(base, copiedEnd + av_rescale_q(std::max<int64_t>(
+                                                                           0, vStart - pts),
+                                                                       vtb, outVideoBase));
+                        if (pkt->dts != AV_NOPTS_VALUE && lastDts != AV_NOPTS_VALUE) {
+                            base = std::max(base, lastDts + 1 +
+                                                      av_rescale_q(vStart - pkt->dts, vtb,
+                                                                   outVideoBase));
+                        }
                     }
+                    vShift = av_rescale_q_rnd(base, outVideoBase, vtb, AV_ROUND_UP) - vStart;
+                    partStart = av_rescale_q(vStart + vShift, vtb, outVideoBase);
+                }
+                // A frame is decoded no later than it is shown, so once decoding passes the end
+                // no frame of the range can follow.
+                if ((pkt->dts != AV_NOPTS_VALUE && pkt->dts >= vEnd) ||
+                    (pkt->dts == AV_NOPTS_VALUE && pts >= vEnd &&
+                     ((pkt->flags & AV_PKT_FLAG_KEY) || pending.size() >= kMaxPending))) {
+                    videoDone = true;
+                    pending.clear();
+                    av_packet_unref(pkt);
                     continue;
                 }
                 if (pts >= vEnd) {
-                    if ((pkt->flags & AV_PKT_FLAG_KEY) || pending.size() >= 16) {
-                        videoDone = true;
-                        pending.clear();
-                    } else {
-                        pending.emplace_back(av_packet_clone(pkt));
-                    }
+                    pending.emplace_back(av_packet_clone(pkt));
                     av_packet_unref(pkt);
                     continue;
                 }
                 for (PacketHandle& held : pending) {
                     if (held) {
-                        maxWrittenPts = std::max(maxWrittenPts, held->pts);
+                        copiedEnd = std::max(copiedEnd, frameEnd(*held, vShift, vLength, vtb));
                         if (!(status = sink.write(held.get(), vtb, 0, vShift, vLength))) {
                             return status;
                         }
                     }
                 }
                 pending.clear();
-                maxWrittenPts = std::max(maxWrittenPts, pts);
+                copiedEnd = std::max(copiedEnd, frameEnd(*pkt, vShift, vLength, vtb));
+                // Frames before the start are decoded but hidden by the edit list, like those
+                // past the end; the range's frames are counted and set the presented end.
+                // A frame the source itself hides (its own edit list) stays hidden.
+                if (pts >= vStart && !(pkt->flags & AV_PKT_FLAG_DISCARD)) {
+                    if (firstSegment && (presented_.frameCount == 0 || pts < firstShownPts)) {
+                        firstShownPts = pts;
+                    }
+                    ++presented_.frameCount;
+                    partEnd = std::max(partEnd, frameEnd(*pkt, vShift, vLength, vtb));
+                }
                 if (!(status = sink.write(pkt, vtb, 0, vShift, vLength))) {
                     return status;
                 }
@@ -319,7 +376,18 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
             }
             av_packet_unref(pkt);
         }
+        if (firstSegment && presented_.frameCount > 0) {
+            presented_.firstFrame = source->input.timeFromOrigin(firstShownPts, vtb);
+        }
+        if (partEnd > partStart) {
+            parts.push_back({MediaInput::toMediaTime(partStart, outVideoBase),
+                             MediaInput::toMediaTime(partEnd, outVideoBase)});
+        }
+        nextVideoBase = std::max(copiedEnd, partEnd);
         offsetMicros += source->endMicros - source->startMicros;
+    }
+    if (presented_.frameCount == 0) {
+        return AvError::fail("the range to copy holds no frame");
     }
     ret = av_write_trailer(raw);
     if (ret < 0) {
@@ -332,6 +400,12 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
     out.reset();
     if (cancelled_.load()) {
         return AvError::fail("copy cancelled");
+    }
+    // Exactly the ranges' frames are shown; frames decoded before a start or past an end (which
+    // frames inside are predicted from) stay hidden.
+    status = Mp4EditList::setParts(file.temporaryPath().string(), 0, parts);
+    if (!status) {
+        return status;
     }
     if (userDataFilter_) {
         std::vector<UserDataBox> boxes;

@@ -3,12 +3,12 @@
 // same format end to end (join). The first video and first audio track are copied; the first
 // source's container metadata items go with them, and so do the boxes of its movie-level user
 // data that the user-data filter keeps (none without a filter).
-// Cut accuracy: compressed video can only start decoding at a key frame, so a trim copies from
-// the key frame at or before the start and marks the frames before the start as hidden
-// (an edit list), so a player shows the exact start frame. At the end, a frame past the end is
-// kept only when a frame inside the range is predicted from it (B-frames), so up to as many
-// frames as the movie has B-frames in a row may show past the end. Audio is cut to whole AAC
-// packets; joined movies after the first start on a whole packet (their priming is dropped).
+// Cut accuracy: compressed video can only start decoding at a key frame, and a B-frame is
+// predicted from frames shown after it. A trim copies every packet the range's frames need, from
+// the key frame at or before the start until decoding passes the end, and its edit list shows
+// exactly the frames from start to end: those before and after are decoded but hidden. Audio is
+// cut to whole AAC packets; joined movies after the first start on a whole packet (their priming
+// is dropped).
 // The result is written beside the target and replaces it only on success; a failure or a
 // cancel leaves the previous file untouched.
 // One object serves one export, like a job: once cancelled it stays cancelled.
@@ -47,6 +47,15 @@ public:
     void cancel() { cancelled_.store(true); }
     bool isCancelled() const { return cancelled_.load(); }
 
+    // The frames the last copy shows: the first one's time in the (first) source, from its
+    // origin, and how many there are. Known once the packets are copied, before the user-data
+    // filter runs.
+    struct PresentedFrames {
+        MediaTime firstFrame;
+        int64_t frameCount = 0;
+    };
+    const PresentedFrames& presented() const { return presented_; }
+
     struct Segment {
         std::string path;
         MediaTime start;     // invalid: from the beginning
@@ -57,6 +66,7 @@ private:
     Status copySegments(const std::vector<Segment>& segments, const std::string& destination);
 
     UserDataFilter userDataFilter_;
+    PresentedFrames presented_;
     std::atomic<float> progress_{0.0f};
     std::atomic<bool> cancelled_{false};
 };

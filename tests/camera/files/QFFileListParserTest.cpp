@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "camera/files/QFFileInfoKeys.h"
 
@@ -214,9 +216,11 @@ TEST(QFFileListParser, CutOffListsKeepEveryClosedRecord) {
     } kCases[] = {
         {"large list cut in its last record",
          "<LIST><ALLFile>" + records(5000, true) + "<File><NAME>X.JPG</NAME><FPA", 5000, 1},
-        {"large list of records that never close", "<LIST><ALLFile>" + records(5000, false), 0, 1},
+        // Each record that never closes is counted.
+        {"large list of records that never close", "<LIST><ALLFile>" + records(5000, false), 0,
+         5000},
         {"closed records, then unclosed ones",
-         "<LIST><ALLFile>" + records(300, true) + records(300, false), 300, 1},
+         "<LIST><ALLFile>" + records(300, true) + records(300, false), 300, 300},
         {"cut right after a closing tag", "<LIST><ALLFile>" + records(3, true), 3, 0},
     };
     for (const auto& c : kCases) {
@@ -229,6 +233,43 @@ TEST(QFFileListParser, CutOffListsKeepEveryClosedRecord) {
             EXPECT_EQ(result.files.back().get(QFFileInfoPathKey).toString(),
                       "F" + std::to_string(c.records - 1) + ".JPG");
         }
+    }
+}
+
+TEST(QFFileListParser, AnUnclosedRecordIsDroppedAndCountedAndTheRecordsAfterItAreRead) {
+    auto record = [](const std::string& name, const std::string& close) {
+        return "<File><NAME>" + name + ".JPG</NAME><FPATH>/" + name + ".JPG</FPATH>" + close;
+    };
+    const std::string a = record("A", "</File>");
+    const std::string d = record("D", "</File>");
+    const struct {
+        const char* name;
+        std::string body;
+        std::vector<std::string> names;
+        size_t dropped;
+    } kCases[] = {
+        {"one unclosed record between closed ones", list(a + record("B", "") + record("C", "</File>") + d),
+         {"A.JPG", "C.JPG", "D.JPG"}, 1},
+        {"two unclosed records in a row", list(a + record("B", "") + record("C", "") + d),
+         {"A.JPG", "D.JPG"}, 2},
+        {"an unclosed record first", list(record("B", "") + a + d), {"A.JPG", "D.JPG"}, 1},
+        {"a longer end tag closes nothing", "<LIST><ALLFile>" + a + record("B", "</FileX>"),
+         {"A.JPG"}, 1},
+        {"a longer end tag at the cut", "<LIST><ALLFile>" + a + record("B", "</Files"), {"A.JPG"},
+         1},
+        {"blanks before the end tag's bracket", "<LIST><ALLFile>" + a + record("B", "</File \n>"),
+         {"A.JPG", "B.JPG"}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto result = QFFileListParser::parse(c.body, kFourKList, 1);
+        EXPECT_FALSE(result.error.empty());
+        std::vector<std::string> names;
+        for (const auto& file : result.files) {
+            names.push_back(file.get(QFFileInfoPathKey).toString());
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(result.droppedRecords, c.dropped);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "camera/liveview/LVC.h"
 #include "camera/liveview/LiveViewFixtures.h"
+#include "camera/liveview/LiveViewTiming.h"
+#include "camera/liveview/ReconnectBackoff.h"
 #include "liveviewserver/LiveViewServer.h"
 #include "liveviewserver/MultipartWriter.h"
 #include "platform/Log.h"
@@ -337,6 +340,65 @@ TEST_F(LiveViewClientTest, NotFoundMakesProductsZeroAndOneReconnect) {
         EXPECT_TRUE(
             parts.waitFor([&](const auto& p) { return inOrderEndingWithLast(p, expected); }));
         EXPECT_EQ(server.connectionCount(), 2);
+    }
+}
+
+// A camera that refuses stream starts is not hammered: each failed start (a refused status, a
+// stream that ends before its first part, no connection at all) waits before the next, twice as
+// long each time up to the longest wait; a delivered part starts the waits over. The waits are
+// scaled down, and only their lower bounds are checked, so a loaded machine cannot fail it.
+TEST_F(LiveViewClientTest, FailedStartsWaitLongerEachTimeAndAPartStartsTheWaitsOver) {
+    const double kScale = 0.05;  // waits of 5, 10, 20, 40, 80 and at most 100 ms
+    const LiveViewTiming timing = LiveViewTiming::scaled(kScale);
+    enum class Answer { NotFound, Garbage, Parts };
+    const Answer kAnswers[] = {Answer::NotFound, Answer::Garbage,  Answer::NotFound,
+                               Answer::NotFound, Answer::NotFound, Answer::NotFound,
+                               Answer::NotFound, Answer::Parts,    Answer::NotFound,
+                               Answer::NotFound, Answer::Parts};
+    const int kConnections = static_cast<int>(std::size(kAnswers));
+    for (int product : {0, 1}) {
+        SCOPED_TRACE(product);
+        Stream s = makeStream(product, false, 3, 500, 5);
+        std::mutex timesMutex;
+        std::vector<Clock::time_point> times;
+        LiveViewServer server;
+        ASSERT_TRUE(server
+                        .start([&](int index, const std::string&) {
+                            {
+                                std::lock_guard<std::mutex> lock(timesMutex);
+                                times.push_back(Clock::now());
+                            }
+                            const Answer a = kAnswers[std::min(index, kConnections - 1)];
+                            Reply r;
+                            r.bytes = a == Answer::NotFound ? MultipartWriter(product).response(404).bytes()
+                                      : a == Answer::Garbage ? std::string("garbage\r\n\r\n")
+                                                             : s.bytes;
+                            // The last stream stays; the one before it ends after its parts.
+                            r.holdOpen = index >= kConnections - 1;
+                            return r;
+                        })
+                        .ok());
+        testing::pointAt(server.port(), server.port(), server.port(), kScale);
+        Collector parts;
+        Running lvc(LVC_Start(product, &Collector::callback, &parts, nullptr, nullptr));
+        ASSERT_TRUE(eventually(
+            [&] {
+                std::lock_guard<std::mutex> lock(timesMutex);
+                return times.size() >= static_cast<size_t>(kConnections);
+            },
+            10s));
+        lvc.stop();
+        std::lock_guard<std::mutex> lock(timesMutex);
+        ReconnectBackoff expected(timing);
+        for (int i = 0; i + 1 < kConnections; ++i) {
+            SCOPED_TRACE(i);
+            if (kAnswers[i] == Answer::Parts) {
+                expected.reset();  // the stream delivered: the next start comes at once
+                continue;
+            }
+            const auto wait = std::chrono::milliseconds(expected.nextWaitMs());
+            EXPECT_GE(times[i + 1] - times[i], wait) << "a refused start was retried too soon";
+        }
     }
 }
 

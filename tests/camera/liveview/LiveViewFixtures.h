@@ -55,9 +55,14 @@ inline void useTemporarySettings() {
     (void)done;
 }
 
-inline void pointAt(uint16_t videoPort, uint16_t audioPort, uint16_t dualPort) {
+// Waits between failed stream starts are a hundredth of the real ones (1 to 20 ms).
+inline constexpr double kLiveViewTimeScale = 0.01;
+
+inline void pointAt(uint16_t videoPort, uint16_t audioPort, uint16_t dualPort,
+                    double timeScale = kLiveViewTimeScale) {
     useTemporarySettings();
     platform::UserDefaults::standard().registerDefaults(platform::Dictionary{
+        {LiveViewSettings::kTimeScaleKey, timeScale},
         {LiveViewSettings::kSingleLensAddressKey, "127.0.0.1"},
         {LiveViewSettings::kDualLensAddressKey, "127.0.0.1"},
         {LiveViewSettings::kSingleLensVideoPortKey, static_cast<int>(videoPort)},

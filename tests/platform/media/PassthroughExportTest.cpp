@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "MediaTestSupport.h"
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaAsset.h"
@@ -68,9 +74,8 @@ TEST_F(PassthroughExportTest, TrimStartsAtTheExactFrameBetweenKeyFrames) {
         const std::vector<int> seen = frameIndices(out);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front(), c.firstFrame);
-        // Reference frames past the end may add as many frames as there are B-frames.
-        EXPECT_GE(static_cast<int>(seen.size()), c.frames);
-        EXPECT_LE(static_cast<int>(seen.size()), c.frames + 3);
+        // Reference frames copied past the end are hidden by the edit list.
+        EXPECT_EQ(static_cast<int>(seen.size()), c.frames);
         for (size_t i = 1; i < seen.size(); ++i) {
             ASSERT_EQ(seen[i], seen[i - 1] + 1) << "at " << i;
         }
@@ -111,6 +116,159 @@ TEST_F(PassthroughExportTest, JoinPlaysTheClipsInTurn) {
     std::vector<int16_t> pcm;
     EXPECT_NEAR(audio.readAll(pcm) / 44100.0, 2.5, 0.05);
 }
+
+// Movies encoded by the ffmpeg tool as a camera does: 29.97 frames per second, a key frame every
+// 15 frames, B-frames; x265 with its defaults makes open groups of pictures, whose leading
+// frames are decoded after the next key frame.
+struct BFrameMovie {
+    const char* name;
+    const char* codec;
+};
+const BFrameMovie kBFrameMovies[] = {
+    {"h264-bframes.mp4", "-c:v libx264 -x264-params keyint=15:min-keyint=15:scenecut=0"},
+    {"hevc-closed-gop.mp4",
+     "-c:v libx265 -tag:v hvc1 -x265-params keyint=15:min-keyint=15:scenecut=0:open-gop=0:"
+     "log-level=error"},
+    {"hevc-open-gop.mp4",
+     "-c:v libx265 -tag:v hvc1 -x265-params keyint=15:min-keyint=15:scenecut=0:log-level=error"},
+};
+constexpr int kBFrameMovieFrames = 60;
+
+class PassthroughBFrameTest : public ::testing::TestWithParam<BFrameMovie> {
+protected:
+    static void SetUpTestSuite() {
+        if (!testing::haveTool("ffmpeg") || !testing::haveTool("ffprobe")) {
+            return;
+        }
+        dir_ = new testing::ScratchDir;
+        // One run of the tool for all three: its start-up costs more than these small frames.
+        std::string outputs;
+        for (const BFrameMovie& m : kBFrameMovies) {
+            outputs += std::string(" -map 0:v -pix_fmt yuv420p ") + m.codec + " -frames:v " +
+                       std::to_string(kBFrameMovieFrames) + " '" + dir_->file(m.name) + "'";
+        }
+        const int status = testing::runTool(
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=128x64:rate=30000/1001" +
+            outputs);
+        ASSERT_EQ(status, 0);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (dir_ == nullptr) {
+            GTEST_SKIP() << "the ffmpeg tools are not installed";
+        }
+    }
+
+    // What a player shows: each frame's picture checksum, in order, as the tool decodes it
+    // (the edit list applied).
+    static std::vector<std::string> shownPictures(const std::string& path) {
+        std::vector<std::string> sums;
+        const std::string out = testing::toolOutput("ffmpeg -nostdin -v error -i '" + path +
+                                                    "' -map 0:v -fps_mode passthrough -f framemd5 -");
+        size_t at = 0;
+        while (at < out.size()) {
+            const size_t end = std::min(out.find('\n', at), out.size());
+            const std::string line = out.substr(at, end - at);
+            if (!line.empty() && line[0] != '#') {
+                sums.push_back(line.substr(line.rfind(',') + 1));
+            }
+            at = end + 1;
+        }
+        return sums;
+    }
+    static int framesCountedByTheTool(const std::string& path) {
+        return std::atoi(testing::toolOutput("ffprobe -v error -count_frames -select_streams v:0 "
+                                             "-show_entries stream=nb_read_frames -of csv=p=0 '" +
+                                             path + "'")
+                             .c_str());
+    }
+
+    static testing::ScratchDir* dir_;
+};
+testing::ScratchDir* PassthroughBFrameTest::dir_ = nullptr;
+
+TEST_P(PassthroughBFrameTest, TrimShowsExactlyTheFramesOfTheRange) {
+    const std::string source = dir_->file(GetParam().name);
+    const std::vector<std::string> all = shownPictures(source);
+    ASSERT_EQ(all.size(), static_cast<size_t>(kBFrameMovieFrames));
+    const struct {
+        const char* name;
+        double start, end;
+        int first, last;  // the source frames whose times lie in [start, end)
+    } kCases[] = {
+        {"ends on a key frame", 0.5, 1.5, 15, 44},
+        {"starts and ends inside groups", 0.3, 1.7, 9, 50},
+        {"starts on a key frame, ends inside a group", 0.5, 1.2, 15, 35},
+        {"from the start to a key frame", 0.0, 1.0, 0, 29},
+        {"inside one group", 1.05, 1.25, 32, 37},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir_->file("trim.mp4");
+        PassthroughExport job;
+        const Status status = job.trim(source, out, MediaTime::fromSeconds(c.start, 30000),
+                                       MediaTime::fromSeconds(c.end - c.start, 30000));
+        ASSERT_TRUE(status.ok()) << status.message();
+        const int count = c.last - c.first + 1;
+        EXPECT_EQ(framesCountedByTheTool(out), count);
+        EXPECT_EQ(shownPictures(out),
+                  std::vector<std::string>(all.begin() + c.first, all.begin() + c.last + 1));
+        EXPECT_EQ(job.presented().frameCount, count);
+        EXPECT_NEAR(job.presented().firstFrame.seconds(), c.first * 1001.0 / 30000.0, 1e-6);
+        MediaAsset asset;
+        ASSERT_TRUE(asset.open(out).ok());
+        EXPECT_NEAR(asset.duration().seconds(), count * 1001.0 / 30000.0, 0.04);
+    }
+}
+
+TEST_P(PassthroughBFrameTest, JoinShowsEveryFrameOfEachMovieOnce) {
+    const std::string source = dir_->file(GetParam().name);
+    const std::string trimmed = dir_->file("part.mp4");
+    ASSERT_TRUE(PassthroughExport()
+                    .trim(source, trimmed, MediaTime::zero(), MediaTime::fromSeconds(1.0, 30000))
+                    .ok());
+    const std::vector<std::string> all = shownPictures(source);
+    const std::vector<std::string> part = shownPictures(trimmed);
+    ASSERT_EQ(part.size(), 30u);
+    const struct {
+        const char* name;
+        std::vector<std::string> sources;
+        std::vector<std::string> shown;
+    } kCases[] = {
+        {"two whole movies", {source, source}, [&] {
+             auto v = all;
+             v.insert(v.end(), all.begin(), all.end());
+             return v;
+         }()},
+        {"a whole movie after a trimmed one", {trimmed, source}, [&] {
+             auto v = part;
+             v.insert(v.end(), all.begin(), all.end());
+             return v;
+         }()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir_->file("joined.mp4");
+        PassthroughExport job;
+        const Status status = job.join(c.sources, out);
+        ASSERT_TRUE(status.ok()) << status.message();
+        EXPECT_EQ(framesCountedByTheTool(out), static_cast<int>(c.shown.size()));
+        EXPECT_EQ(shownPictures(out), c.shown);
+        EXPECT_EQ(job.presented().frameCount, static_cast<int64_t>(c.shown.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, PassthroughBFrameTest, ::testing::ValuesIn(kBFrameMovies),
+                         [](const ::testing::TestParamInfo<BFrameMovie>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '.'; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
 
 TEST_F(PassthroughExportTest, RefusesWhatItCannotCopyAndKeepsTheOldFile) {
     MovieRecipe other;
