@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Status.h"
+#include "platform/media/Mp4MovieBox.h"
 
 namespace platform::media {
 
@@ -27,7 +28,7 @@ struct UserDataBox {
 class Mp4UserData {
 public:
     // A box whose payload is larger than this is refused (the movie box is held whole).
-    static constexpr uint64_t kMaxMovieBoxBytes = 64ull << 20;
+    static constexpr uint64_t kMaxMovieBoxBytes = Mp4MovieBox::kMaxBytes;
 
     // The children of the first "udta" of the movie box, in file order; none when there is no
     // user data.
