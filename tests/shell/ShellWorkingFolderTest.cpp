@@ -5,6 +5,7 @@
 // without a reload.
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -235,8 +236,12 @@ TEST_F(ShellWorkingFolder, AfterAStitchExportARestartAndACameraToDiskSwitchShowT
     ASSERT_TRUE(pumpUntil([&] { return stitch->progressPanel() == nullptr; }));
     EXPECT_EQ(storedWorkingFolder(), platform::FileURL::fromPath(folder));
 
-    // The export is in the open grid, which was not loaded again.
+    // The export is in the open grid, which was not loaded again. Leaving the Stitch tab asks
+    // first whether to save its work: not now.
+    script.onWindow("SaveQuestion",
+                    [](QWidget* box) { click(box->findChild<QPushButton*>("STR_No")); });
     clickTab(program::kTabPlaybackX);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
     ASSERT_TRUE(pumpUntil([&] { return inFront(d().browserPage()); }));
     EXPECT_TRUE(showsPicture(browser(), "stitched pair.mp4"));
     expectNoReload(browser(), before);
