@@ -5,6 +5,7 @@
 // without a reload.
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 
 #include "RestartableProgram.h"
 #include "fixtures/CameraClips.h"
+#include "kit/FileChooser.h"
 #include "kit/KitStrings.h"
 #include "kit/MyButton.h"
 #include "platform/FileURL.h"
@@ -235,8 +237,12 @@ TEST_F(ShellWorkingFolder, AfterAStitchExportARestartAndACameraToDiskSwitchShowT
     ASSERT_TRUE(pumpUntil([&] { return stitch->progressPanel() == nullptr; }));
     EXPECT_EQ(storedWorkingFolder(), platform::FileURL::fromPath(folder));
 
-    // The export is in the open grid, which was not loaded again.
+    // The export is in the open grid, which was not loaded again. Leaving the Stitch tab asks
+    // first whether to save its work: not now.
+    script.onWindow("SaveQuestion",
+                    [](QWidget* box) { click(box->findChild<QPushButton*>("STR_No")); });
     clickTab(program::kTabPlaybackX);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
     ASSERT_TRUE(pumpUntil([&] { return inFront(d().browserPage()); }));
     EXPECT_TRUE(showsPicture(browser(), "stitched pair.mp4"));
     expectNoReload(browser(), before);
@@ -334,7 +340,7 @@ TEST_F(ShellWorkingFolder, AMergeOfTwoClipsAppearsInTheOpenGrid) {
     expectShown({"clip a.mp4", "clip b.mp4"});
     const std::map<std::string, MyImageItem*> before = cellsByName(browser());
 
-    // The title bar's Merge: Add each clip through the program's open dialog, OK, then Finish.
+    // The title bar's Merge: Add both clips, OK, then Finish.
     // Each step waits for the dialog to be in front with the rows of the steps before.
     ModalScript script;
     const auto inFrontWithRows = [](int rows, const char* title) {
@@ -351,19 +357,21 @@ TEST_F(ShellWorkingFolder, AMergeOfTwoClipsAppearsInTheOpenGrid) {
                        : nullptr;
         };
     };
-    const std::vector<std::string> clips{"clip a.mp4", "clip b.mp4"};
-    for (size_t i = 0; i < clips.size(); ++i) {
-        script.then("Add with " + std::to_string(i) + " rows",
-                    inFrontWithRows(static_cast<int>(i), "STR_Add"),
-                    [](QWidget* add) { click(add); });
-        script.onFileDialog(QString::fromStdString(folder + "/" + clips[i]));
-    }
+    // The open dialog's answer is scripted: two files at once are more than its typed line
+    // takes, and the merge's own work is what is tested here.
+    const QStringList clips{QString::fromStdString(folder + "/clip a.mp4"),
+                            QString::fromStdString(folder + "/clip b.mp4")};
+    kit::FileChooser::setScriptForTesting(
+        [clips](const kit::FileChooser::Request&) { return clips; });
+    script.then("Add", inFrontWithRows(0, "STR_Add"), [](QWidget* add) { click(add); });
     script.then("OK with both clips", inFrontWithRows(2, "STR_OK"),
                 [](QWidget* ok) { click(ok); });
     script.then("the merge's Finish", inFrontWithRows(2, "STR_Finish"),
                 [](QWidget* finish) { click(finish); });
     click(d().wnd_title()->barTitle()->btnMarge);
-    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    const bool merged = script.waitDone();
+    kit::FileChooser::setScriptForTesting({});
+    ASSERT_TRUE(merged) << "left: " << script.pending();
 
     EXPECT_TRUE(showsPicture(browser(), "JoinVideo.mp4"));
     expectNoReload(browser(), before);
