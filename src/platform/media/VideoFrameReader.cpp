@@ -36,6 +36,8 @@ struct VideoFrameReader::Impl {
     }
     bool convert(const AVFrame* src, const PixelBufferRef& dst);
     bool convertPlanar(const AVFrame* src, const PixelBufferRef& dst);
+    bool prepareScaler(const AVFrame* src, AVPixelFormat to, int srcFullRange, const int* toTable,
+                       int toFullRange);
 };
 
 namespace {
@@ -141,6 +143,28 @@ Status VideoFrameReader::seekToFrame(int64_t index) {
     return setTimeRange(MediaTime{length.value * index, length.timescale});
 }
 
+// The scaler from the decoded frame's size and layout to the output size in layout `to`, made
+// again only when the decoded frame's size or layout changes.
+bool VideoFrameReader::Impl::prepareScaler(const AVFrame* src, AVPixelFormat to, int srcFullRange,
+                                           const int* toTable, int toFullRange) {
+    if (sws && swsWidth == src->width && swsHeight == src->height && swsFormat == src->format) {
+        return true;
+    }
+    SwsContext* context = sws_getCachedContext(sws.release(), src->width, src->height,
+                                               static_cast<AVPixelFormat>(src->format), width,
+                                               height, to, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    sws.reset(context);
+    if (!context) {
+        return false;
+    }
+    swsWidth = src->width;
+    swsHeight = src->height;
+    swsFormat = src->format;
+    sws_setColorspaceDetails(context, sws_getCoefficients(streamColorspace(src)), srcFullRange,
+                             toTable, toFullRange, 0, 1 << 16, 1 << 16);
+    return true;
+}
+
 bool VideoFrameReader::Impl::convertPlanar(const AVFrame* src, const PixelBufferRef& dst) {
     PixelBuffer::ScopedLock lock(dst);
     const bool bt709 = streamColorspace(src) == AVCOL_SPC_BT709;
@@ -158,20 +182,9 @@ bool VideoFrameReader::Impl::convertPlanar(const AVFrame* src, const PixelBuffer
         return true;
     }
     // Another size or layout: scaled into limited-range 4:2:0 with the stream's matrix.
-    if (!sws || swsWidth != src->width || swsHeight != src->height || swsFormat != src->format) {
-        SwsContext* context = sws_getCachedContext(
-            sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format), width,
-            height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        sws.reset(context);
-        if (!context) {
-            return false;
-        }
-        swsWidth = src->width;
-        swsHeight = src->height;
-        swsFormat = src->format;
-        const int* table = sws_getCoefficients(streamColorspace(src));
-        sws_setColorspaceDetails(context, table, fullRangeSource(src) ? 1 : 0, table, 0, 0, 1 << 16,
-                                 1 << 16);
+    const int* table = sws_getCoefficients(streamColorspace(src));
+    if (!prepareScaler(src, AV_PIX_FMT_YUV420P, fullRangeSource(src) ? 1 : 0, table, 0)) {
+        return false;
     }
     uint8_t* planes[4] = {dst->planeBaseAddress(0), dst->planeBaseAddress(1),
                           dst->planeBaseAddress(2), nullptr};
@@ -186,21 +199,9 @@ bool VideoFrameReader::Impl::convert(const AVFrame* src, const PixelBufferRef& d
     if (planar) {
         return convertPlanar(src, dst);
     }
-    if (!sws || swsWidth != src->width || swsHeight != src->height || swsFormat != src->format) {
-        SwsContext* context = sws_getCachedContext(
-            sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format), width,
-            height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        sws.reset(context);
-        if (!context) {
-            return false;
-        }
-        swsWidth = src->width;
-        swsHeight = src->height;
-        swsFormat = src->format;
-        const int fullRange = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        const int* table = sws_getCoefficients(streamColorspace(src));
-        sws_setColorspaceDetails(context, table, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 0, 1 << 16, 1 << 16);
+    const int fullRange = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    if (!prepareScaler(src, AV_PIX_FMT_BGRA, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1)) {
+        return false;
     }
     PixelBuffer::ScopedLock lock(dst);
     uint8_t* planes[4] = {lock.data(), nullptr, nullptr, nullptr};
