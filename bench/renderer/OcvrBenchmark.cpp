@@ -1,7 +1,8 @@
 // Frames per second of a host's loop through the flat interface: hand in a 3840 x 1920 fisheye
 // frame and render it in the front view, read back at 1920 x 1080 (export) or onto the drawable;
 // and the frame of a dual-lens equirectangular export (the player's delegate): a 3840 x 1920
-// dual-fisheye frame stitched, read back at its own size, nothing shown.
+// dual-fisheye frame stitched, read back at its own size, nothing shown, handed in as BGRA or as
+// the decoder's YUV planes.
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +60,7 @@ BENCHMARK(BM_OcvrSetFrameAndRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecon
 
 void BM_OcvrDualLensExportFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
+    const bool planar = state.range(1) != 0;
     const int height = width / 2;
     auto context = platform::GlContext::create();
     if (context == nullptr) {
@@ -81,29 +83,35 @@ void BM_OcvrDualLensExportFrame(benchmark::State& state) {
     // Two frames taken in turn, as a decoder's pool hands them out.
     std::vector<platform::PixelBufferRef> frames;
     for (int f = 0; f < 2; ++f) {
-        frames.push_back(platform::PixelBuffer::create(width, height));
+        frames.push_back(platform::PixelBuffer::create(
+            width, height,
+            planar ? platform::PixelFormat::YUV420P : platform::PixelFormat::BGRA32));
         platform::PixelBuffer::ScopedLock lock(frames.back());
         for (size_t i = 0; i < frames.back()->dataSize(); ++i) {
             lock.data()[i] = static_cast<uint8_t>((i * (13 + f)) >> 3);
         }
     }
     std::vector<uint8_t> readback(static_cast<size_t>(width) * height * 4);
+    const auto setFrame = planar ? ocvr_set_frame_planar : ocvr_set_frame;
     size_t n = 0;
     for (int warm = 0; warm < 3; ++warm, ++n) {
-        ocvr_set_frame(handle, 0, frames[n % 2].get());
+        setFrame(handle, 0, frames[n % 2].get());
         ocvr_render(handle, 0, readback.data(), nullptr, nullptr, 0);
     }
     for (auto _ : state) {
-        ocvr_set_frame(handle, 0, frames[n++ % 2].get());
+        setFrame(handle, 0, frames[n++ % 2].get());
         benchmark::DoNotOptimize(ocvr_render(handle, 0, readback.data(), nullptr, nullptr, 0));
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(planar ? "planes" : "BGRA");
     ocvr_close(handle);
 }
 BENCHMARK(BM_OcvrDualLensExportFrame)
-    ->Arg(3840)
-    ->Arg(1920)
+    ->Args({3840, 0})
+    ->Args({3840, 1})
+    ->Args({1920, 0})
+    ->Args({1920, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

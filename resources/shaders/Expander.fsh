@@ -7,7 +7,11 @@
 // The renderer builds each pass's program from this source with the ZSS_ switches below set to
 // 0 or 1; a switch at 0 leaves out a path whose enabling uniform (or, for the sharpening, the
 // identity kernel) the pass holds off. With every switch at 1 this is the whole stage.
+// While iYuvEnable is 1 the source is a planar YUV frame: luma on unit 0, the chroma planes on
+// units 1 and 2 (sTextureU, sTextureV), turned into RGB by mYuvToRgb (samples as fractions of
+// 255, the offset in the last column) wherever the frame is sampled.
 #ifndef ZSS_VARIANT
+#define ZSS_YUV 1
 #define ZSS_LINE 1
 #define ZSS_FILTER 1
 #define ZSS_SHARPEN 1
@@ -18,6 +22,24 @@
 #endif
 
 uniform sampler2D sTexture;
+
+#if ZSS_YUV
+uniform int iYuvEnable;
+uniform sampler2D sTextureU;
+uniform sampler2D sTextureV;
+uniform mat4 mYuvToRgb;
+#endif
+
+vec4 sampleFrame(vec2 uv) {
+#if ZSS_YUV
+    if (iYuvEnable == 1) {
+        vec4 yuv = vec4(texture2D(sTexture, uv).r, texture2D(sTextureU, uv).r,
+                        texture2D(sTextureV, uv).r, 1.0);
+        return vec4(clamp((mYuvToRgb * yuv).rgb, 0.0, 1.0), 1.0);
+    }
+#endif
+    return texture2D(sTexture, uv);
+}
 
 uniform float fSharpness[9];
 uniform float fOffset[18];
@@ -134,7 +156,7 @@ void main() {
         uv = turnedFlatCoord(uv);
     }
 #endif
-    vec4 colour = texture2D(sTexture, uv);
+    vec4 colour = sampleFrame(uv);
 #if ZSS_FILTER
     if (iFilterEnable == 1) {
         vec3 sharpened = colour.rgb;
@@ -144,7 +166,7 @@ void main() {
             sharpened = vec3(0.0);
             for (int i = 0; i < 9; ++i) {
                 vec2 offset = vec2(fOffset[2 * i], fOffset[2 * i + 1]);
-                sharpened += fSharpness[i] * texture2D(sTexture, uv + offset).rgb;
+                sharpened += fSharpness[i] * sampleFrame(uv + offset).rgb;
             }
         }
 #endif

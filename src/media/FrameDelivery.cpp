@@ -5,6 +5,7 @@
 
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/NotificationCenter.h"
+#include "platform/YuvConversion.h"
 
 namespace media {
 
@@ -64,7 +65,9 @@ void FrameDelivery::deliver(const void* sender, int slot, const PixelBufferRef& 
     if (!withPreview || !buffer) {
         return;
     }
-    PixelBufferRef small = takePreview(buffer->pixelFormat());
+    // A planar frame's preview is BGRA, as the preview's observers read it.
+    PixelBufferRef small =
+        takePreview(buffer->isPlanar() ? platform::PixelFormat::BGRA32 : buffer->pixelFormat());
     if (!small) {
         return;
     }
@@ -99,6 +102,23 @@ void FrameDelivery::resizeInto(const PixelBufferRef& image, const PixelBufferRef
     columns.resize(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) {
         columns[x] = std::min(srcW - 1, static_cast<int>((x + 0.5) * srcW / width));
+    }
+    if (image->isPlanar()) {
+        const platform::YuvConversion::Matrix matrix =
+            platform::YuvConversion::toRgb(image->yuvMatrix(), image->yuvRange());
+        for (int y = 0; y < height; ++y) {
+            const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));
+            uint8_t* o = dst.row(y);
+            for (int x = 0; x < width; ++x) {
+                uint8_t rgb[3];
+                platform::YuvConversion::pixelAt(*image, matrix, columns[x], sy, rgb);
+                o[4 * x] = rgb[2];
+                o[4 * x + 1] = rgb[1];
+                o[4 * x + 2] = rgb[0];
+                o[4 * x + 3] = 255;
+            }
+        }
+        return;
     }
     for (int y = 0; y < height; ++y) {
         const int sy = std::min(srcH - 1, static_cast<int>((y + 0.5) * srcH / height));

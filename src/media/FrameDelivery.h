@@ -27,7 +27,8 @@ public:
 
     // The width of the left part of a width x height image that has the target's shape.
     static int resizeSourceWidth(int width, int height, int targetWidth, int targetHeight);
-    // That part scaled into out (nearest sample); columns is scratch the caller may keep.
+    // That part scaled into out (nearest sample; a planar image's colours into a BGRA out);
+    // columns is scratch the caller may keep.
     static void resizeInto(const platform::PixelBufferRef& image,
                            const platform::PixelBufferRef& out, std::vector<int>& columns);
 

@@ -675,7 +675,8 @@ MyAVPlayer::PixelBufferRef MyAVPlayer::resizeImageSize(const PixelBufferRef& ima
     if (!image || width <= 0 || height <= 0) {
         return nullptr;
     }
-    PixelBufferRef out = PixelBuffer::create(width, height, image->pixelFormat());
+    PixelBufferRef out = PixelBuffer::create(
+        width, height, image->isPlanar() ? platform::PixelFormat::BGRA32 : image->pixelFormat());
     if (!out) {
         return nullptr;
     }

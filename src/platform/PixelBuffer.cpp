@@ -13,16 +13,38 @@ namespace {
 constexpr size_t kRowAlignment = 64;
 constexpr int kMaxDimension = 32768;
 
-size_t alignedRow(int width) {
-    size_t bytes = static_cast<size_t>(width) * 4;
+size_t alignedBytes(size_t bytes) {
     return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
+
+size_t alignedRow(int width) {
+    return alignedBytes(static_cast<size_t>(width) * 4);
+}
+
+int chromaSide(int side) {
+    return (side + 1) / 2;
+}
+
+// Planar rows: one sample a byte, each plane's rows padded alike.
+size_t planarRow(int width) {
+    return alignedBytes(static_cast<size_t>(width));
+}
+
+size_t planarSize(int width, int height) {
+    const size_t chroma = planarRow(chromaSide(width)) * static_cast<size_t>(chromaSide(height));
+    return planarRow(width) * static_cast<size_t>(height) + 2 * chroma;
 }
 
 }  // namespace
 
-PixelBuffer::PixelBuffer(int width, int height, size_t bytesPerRow, PixelFormat format,
-                         uint8_t* data)
-    : width_(width), height_(height), bytesPerRow_(bytesPerRow), format_(format), data_(data) {}
+PixelBuffer::PixelBuffer(int width, int height, size_t bytesPerRow, size_t dataSize,
+                         PixelFormat format, uint8_t* data)
+    : width_(width),
+      height_(height),
+      bytesPerRow_(bytesPerRow),
+      dataSize_(dataSize),
+      format_(format),
+      data_(data) {}
 
 PixelBuffer::~PixelBuffer() {
     std::free(data_);
@@ -32,12 +54,48 @@ PixelBuffer* PixelBuffer::allocate(int width, int height, PixelFormat format) {
     if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) {
         return nullptr;
     }
-    size_t rowBytes = alignedRow(width);
-    void* data = std::aligned_alloc(kRowAlignment, rowBytes * static_cast<size_t>(height));
+    const bool planar = format == PixelFormat::YUV420P;
+    const size_t rowBytes = planar ? planarRow(width) : alignedRow(width);
+    const size_t size = planar ? planarSize(width, height) : rowBytes * static_cast<size_t>(height);
+    void* data = std::aligned_alloc(kRowAlignment, size);
     if (data == nullptr) {
         return nullptr;
     }
-    return new PixelBuffer(width, height, rowBytes, format, static_cast<uint8_t*>(data));
+    return new PixelBuffer(width, height, rowBytes, size, format, static_cast<uint8_t*>(data));
+}
+
+int PixelBuffer::widthOfPlane(int plane) const {
+    if (plane < 0 || plane >= planeCount()) {
+        return 0;
+    }
+    return plane == 0 ? width_ : chromaSide(width_);
+}
+
+int PixelBuffer::heightOfPlane(int plane) const {
+    if (plane < 0 || plane >= planeCount()) {
+        return 0;
+    }
+    return plane == 0 ? height_ : chromaSide(height_);
+}
+
+size_t PixelBuffer::bytesPerRowOfPlane(int plane) const {
+    if (plane < 0 || plane >= planeCount()) {
+        return 0;
+    }
+    return plane == 0 ? bytesPerRow_ : planarRow(chromaSide(width_));
+}
+
+uint8_t* PixelBuffer::planeBaseAddress(int plane) const {
+    uint8_t* base = baseAddress();
+    if (base == nullptr || plane < 0 || plane >= planeCount()) {
+        return nullptr;
+    }
+    if (plane == 0) {
+        return base;
+    }
+    const size_t luma = bytesPerRow_ * static_cast<size_t>(height_);
+    const size_t chroma = bytesPerRowOfPlane(1) * static_cast<size_t>(chromaSide(height_));
+    return base + luma + chroma * static_cast<size_t>(plane - 1);
 }
 
 PixelBufferRef PixelBuffer::create(int width, int height, PixelFormat format) {

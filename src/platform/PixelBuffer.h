@@ -1,7 +1,9 @@
 #pragma once
-// A reference-counted 32-bit image (BGRA unless told otherwise) with rows of bytesPerRow bytes.
-// Copies of a PixelBufferRef share one image. Read or write the bytes only between
-// lockBaseAddress and unlockBaseAddress (or inside a ScopedLock).
+// A reference-counted image with rows of bytesPerRow bytes: 32-bit (BGRA unless told otherwise),
+// or planar YUV 4:2:0 as a decoder hands it out (three planes in one allocation, the chroma planes
+// at half width and height rounded up, with the stream's matrix and range). Copies of a
+// PixelBufferRef share one image. Read or write the bytes only between lockBaseAddress and
+// unlockBaseAddress (or inside a ScopedLock).
 // Thread rule: locking is thread-safe; the bytes themselves are the caller's to coordinate.
 
 #include <atomic>
@@ -12,10 +14,15 @@
 namespace platform {
 
 enum class PixelFormat : uint32_t {
-    BGRA32 = 0x42475241,  // 'BGRA': bytes B, G, R, A
-    RGBA32 = 0x52474241,  // 'RGBA'
-    ARGB32 = 0x41524742,  // 'ARGB'
+    BGRA32 = 0x42475241,   // 'BGRA': bytes B, G, R, A
+    RGBA32 = 0x52474241,   // 'RGBA'
+    ARGB32 = 0x41524742,   // 'ARGB'
+    YUV420P = 0x79343230,  // 'y420': planes Y, U (Cb), V (Cr), 8 bits a sample
 };
+
+// How the YUV samples of a planar buffer stand for colours.
+enum class YuvMatrix : uint8_t { BT601, BT709 };
+enum class YuvRange : uint8_t { Limited, Full };  // Y 16..235, chroma 16..240; or all 0..255
 
 class PixelBuffer;
 using PixelBufferRef = std::shared_ptr<PixelBuffer>;
@@ -33,9 +40,27 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // Of the first plane, for a planar buffer.
     size_t bytesPerRow() const { return bytesPerRow_; }
-    size_t dataSize() const { return bytesPerRow_ * static_cast<size_t>(height_); }
+    // Every plane's bytes.
+    size_t dataSize() const { return dataSize_; }
     PixelFormat pixelFormat() const { return format_; }
+
+    bool isPlanar() const { return format_ == PixelFormat::YUV420P; }
+    int planeCount() const { return isPlanar() ? 3 : 1; }
+    // Plane 0 is the whole image; out-of-range planes answer 0 (and null addresses).
+    int widthOfPlane(int plane) const;
+    int heightOfPlane(int plane) const;
+    size_t bytesPerRowOfPlane(int plane) const;
+    // Valid while at least one lock is held; plane 0 starts at baseAddress().
+    uint8_t* planeBaseAddress(int plane) const;
+    YuvMatrix yuvMatrix() const { return yuvMatrix_; }
+    YuvRange yuvRange() const { return yuvRange_; }
+    // Set by whoever fills the buffer (it holds the only reference then).
+    void setYuvColor(YuvMatrix matrix, YuvRange range) {
+        yuvMatrix_ = matrix;
+        yuvRange_ = range;
+    }
 
     // Locks nest; baseAddress() is valid while at least one lock is held.
     uint8_t* lockBaseAddress();
@@ -66,14 +91,18 @@ public:
 
 private:
     friend class PixelBufferPool;
-    PixelBuffer(int width, int height, size_t bytesPerRow, PixelFormat format, uint8_t* data);
+    PixelBuffer(int width, int height, size_t bytesPerRow, size_t dataSize, PixelFormat format,
+                uint8_t* data);
     static PixelBuffer* allocate(int width, int height, PixelFormat format);
 
     const int width_;
     const int height_;
     const size_t bytesPerRow_;
+    const size_t dataSize_;
     const PixelFormat format_;
     uint8_t* const data_;  // owned, 64-byte aligned
+    YuvMatrix yuvMatrix_ = YuvMatrix::BT709;
+    YuvRange yuvRange_ = YuvRange::Limited;
     std::atomic<int> lockCount_{0};
 };
 

@@ -91,11 +91,16 @@ const char* const BaseExpander::kLocationNames[kLocationCount] = {"aPosition",
                                                                   "fShadinglut2",
                                                                   "iType",
                                                                   "iCropSide",
-                                                                  "vCalibCentre"};
+                                                                  "vCalibCentre",
+                                                                  "iYuvEnable",
+                                                                  "sTextureU",
+                                                                  "sTextureV",
+                                                                  "mYuvToRgb"};
 
 const char* const BaseExpander::kFeatureNames[kFeatureCount] = {
     "ZSS_LINE",  "ZSS_FILTER",        "ZSS_SHARPEN",   "ZSS_GAINS",           "ZSS_DUAL_LENS",
-    "ZSS_ANGLE", "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE", "ZSS_ROLLING_SHUTTER", "ZSS_FLAT_TURN"};
+    "ZSS_ANGLE", "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE", "ZSS_ROLLING_SHUTTER", "ZSS_FLAT_TURN",
+    "ZSS_YUV"};
 
 namespace {
 
@@ -142,6 +147,9 @@ BaseExpander::BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint
                            float aspect)
     : buffers_(buffers), param_(param), centre_(centre), meshAspect_(aspect) {
     std::fill(std::begin(locations_), std::end(locations_), -1);
+    if (buffers_ != nullptr) {
+        buffers_->setFrameSource(param_);
+    }
     osd_ = std::make_unique<OSDControl>(param_);
     vbo_ = std::make_unique<VBOControl>();
     colorMatching_ = std::make_unique<CColorMatching>();
@@ -207,6 +215,9 @@ void BaseExpander::initialize(int) {
     setShadinglut2GLSL();
     setCameraType2GLSL();
     setInt(iCropSide, 0);
+    setInt(sTextureU, BufferControl::kChromaUnitU);
+    setInt(sTextureV, BufferControl::kChromaUnitV);
+    setInt(iYuvEnable, 0);
 }
 
 // ---- uniforms
@@ -278,10 +289,20 @@ unsigned BaseExpander::passFeatures() const {
         // Effect 3 turns the flat picture's lookups, not the strip's vertices.
         features |= effect == 3 ? kFeatureFlatTurn : kFeatureEqRotate;
     }
+    if (on(iYuvEnable)) {
+        features |= kFeatureYuv;
+    }
     return features | forcedFeatures_;
 }
 
 void BaseExpander::drawArrays(unsigned mode, int first, int count) {
+    // Whether this pass samples the planar input is known only here, where every pass draws:
+    // the texture on unit 0 says it.
+    const bool planes = buffers_ != nullptr && buffers_->bindPlanesIfSampled();
+    setInt(iYuvEnable, planes ? 1 : 0);
+    if (planes) {
+        setMatrix(mYuvToRgb, 1, buffers_->yuvToRgb());
+    }
     program_.draw(passFeatures(), mode, first, count);
 }
 
@@ -457,11 +478,16 @@ void BaseExpander::colorMatchingSetFrames(const uint8_t* lens0, const uint8_t* l
         }
     }
     const size_t stride = static_cast<size_t>(w) * 4;
-    if (lens0 != nullptr) {
-        colorMatching_->SetFrame(0, lens0, stride, h);
-    }
-    if (lens1 != nullptr) {
-        colorMatching_->SetFrame(1, lens1, stride, h);
+    const uint8_t* lenses[2] = {lens0, lens1};
+    for (int lens = 0; lens < 2; ++lens) {
+        if (lenses[lens] == nullptr) {
+            continue;
+        }
+        if (const platform::PixelBuffer* planar = param_->planarFrame(lenses[lens])) {
+            colorMatching_->SetPlanarFrame(lens, *planar);
+        } else {
+            colorMatching_->SetFrame(lens, lenses[lens], stride, h);
+        }
     }
 }
 

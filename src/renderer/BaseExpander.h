@@ -95,6 +95,10 @@ public:
         iType,
         iCropSide,
         vCalibCentre,
+        iYuvEnable,
+        sTextureU,
+        sTextureV,
+        mYuvToRgb,
         kLocationCount
     };
     static const char* const kLocationNames[kLocationCount];
@@ -111,9 +115,10 @@ public:
         kFeatureEqRotate = 1u << 7,
         kFeatureRollingShutter = 1u << 8,
         kFeatureFlatTurn = 1u << 9,
-        kFeatureAll = (1u << 10) - 1u,
+        kFeatureYuv = 1u << 10,
+        kFeatureAll = (1u << 11) - 1u,
     };
-    static constexpr int kFeatureCount = 10;
+    static constexpr int kFeatureCount = 11;
     static const char* const kFeatureNames[kFeatureCount];
 
     BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f);

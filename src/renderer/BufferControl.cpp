@@ -3,8 +3,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+
 #include "platform/GlContext.h"
 #include "platform/Log.h"
+#include "platform/PixelBuffer.h"
+#include "renderer/ExpanderParam.h"
 #include "renderer/GlUtils.h"
 
 namespace renderer {
@@ -218,16 +222,99 @@ bool BufferControl::getRGBTexture(const uint8_t* data, int width, int height) {
         return true;
     }
     cleanUpTextures();
+    if (const platform::PixelBuffer* planar =
+            frameSource_ != nullptr ? frameSource_->planarFrame(data) : nullptr) {
+        if (planar->width() == width && planar->height() == height) {
+            return uploadPlanes(*planar);
+        }
+    }
     glBindTexture(GL_TEXTURE_2D, inputTexture_.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    const bool allocate = width != inputWidth_ || height != inputHeight_;
+    const bool allocate = width != inputWidth_ || height != inputHeight_ || inputPlanar_;
     uploadBgra(0, width, height, data, allocate, width);
     inputWidth_ = width;
     inputHeight_ = height;
+    inputPlanar_ = false;
     setLinearClamp();
     GlUtils::checkGlError(kTag, "glTexImage2D(input)");
     return true;
+}
+
+// Each plane goes up as one-byte samples from the frame's own rows; the luma texture reads as
+// it is (no swizzle), the shader takes its red channel.
+bool BufferControl::uploadPlanes(const platform::PixelBuffer& frame) {
+    const bool allocate =
+        !inputPlanar_ || frame.width() != inputWidth_ || frame.height() != inputHeight_;
+    if (!chroma_[0] || !chroma_[1]) {
+        chroma_[0] = platform::GlTexture::create();
+        chroma_[1] = platform::GlTexture::create();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const uint32_t textures[3] = {inputTexture_.get(), chroma_[0].get(), chroma_[1].get()};
+    for (int plane = 0; plane < 3; ++plane) {
+        glBindTexture(GL_TEXTURE_2D, textures[plane]);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(frame.bytesPerRowOfPlane(plane)));
+        const int w = frame.widthOfPlane(plane);
+        const int h = frame.heightOfPlane(plane);
+        if (allocate) {
+            static constexpr GLint kIdentity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, kIdentity);
+            // Chroma is kept at 16 bits: its filtered value is scaled up by as much as 2 on
+            // its way to a colour, so 8-bit filtering would cost up to two levels.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, w, h, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         frame.planeBaseAddress(plane));
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE,
+                            frame.planeBaseAddress(plane));
+        }
+        setLinearClamp();
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // The passes find the luma where they find any input frame.
+    glBindTexture(GL_TEXTURE_2D, inputTexture_.get());
+    inputWidth_ = frame.width();
+    inputHeight_ = frame.height();
+    inputPlanar_ = true;
+    yuvToRgb_ = platform::YuvConversion::toRgb(frame.yuvMatrix(), frame.yuvRange());
+    GlUtils::checkGlError(kTag, "glTexImage2D(planes)");
+    return true;
+}
+
+bool BufferControl::bindPlanesIfSampled() {
+    if (!inputPlanar_) {
+        return false;
+    }
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (active != GL_TEXTURE0 || static_cast<GLuint>(bound) != inputTexture_.get()) {
+        return false;
+    }
+    glActiveTexture(GL_TEXTURE0 + kChromaUnitU);
+    glBindTexture(GL_TEXTURE_2D, chroma_[0].get());
+    glActiveTexture(GL_TEXTURE0 + kChromaUnitV);
+    glBindTexture(GL_TEXTURE_2D, chroma_[1].get());
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
+const uint8_t* BufferControl::bgraOf(const uint8_t* data, std::vector<uint8_t>& scratch, int width,
+                                     int height) const {
+    const platform::PixelBuffer* planar =
+        frameSource_ != nullptr ? frameSource_->planarFrame(data) : nullptr;
+    if (planar == nullptr) {
+        return data;
+    }
+    const size_t stride = static_cast<size_t>(width) * 4;
+    scratch.resize(stride * static_cast<size_t>(height));
+    if (planar->width() != width || planar->height() != height ||
+        !platform::YuvConversion::toBgra(*planar, scratch.data(), stride)) {
+        std::fill(scratch.begin(), scratch.end(), uint8_t{0});
+    }
+    return scratch.data();
 }
 
 bool BufferControl::getRGBTexture(const uint8_t* left, const uint8_t* right, int width,
@@ -240,10 +327,14 @@ bool BufferControl::getRGBTexture(const uint8_t* left, const uint8_t* right, int
         return true;
     }
     cleanUpTextures();
+    // The pair shares one BGRA texture: a planar frame among them is converted first.
+    left = left != nullptr ? bgraOf(left, pairScratch_[0], width, height) : nullptr;
+    right = right != nullptr ? bgraOf(right, pairScratch_[1], width, height) : nullptr;
     glBindTexture(GL_TEXTURE_2D, inputTexture_.get());
-    const bool allocate = inputWidth_ != 2 * width || inputHeight_ != height;
+    const bool allocate = inputWidth_ != 2 * width || inputHeight_ != height || inputPlanar_;
     inputWidth_ = 2 * width;
     inputHeight_ = height;
+    inputPlanar_ = false;
     setLinearClamp();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

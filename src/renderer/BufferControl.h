@@ -2,18 +2,25 @@
 // The renderer's GL textures and framebuffers: texture 0 takes each input frame, texture 1 is the
 // output target (with a 24-bit depth, 8-bit stencil buffer) that is read back and shown, and
 // texture 2 is the work target of the two-lens views. It uploads frames and knows whether a frame
-// may reach the drawable (the view flag). One set per renderer, shared by the expanders it builds.
+// may reach the drawable (the view flag). A planar frame goes up as its planes: luma into texture
+// 0, the chroma planes into two textures sampled on units 1 and 2, and the shader turns them into
+// colours where it samples the frame. One set per renderer, shared by the expanders it builds.
 // Thread rule: one thread at a time, with the renderer's main context current.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/GlObjects.h"
+#include "platform/YuvConversion.h"
 
 namespace platform {
 class GlContext;
-}
+class PixelBuffer;
+}  // namespace platform
 
 namespace renderer {
+
+class ExpanderParam;
 
 class BufferControl {
 public:
@@ -35,10 +42,24 @@ public:
     void bindTextureBuffer(int id);
     bool bindSourceTexture();
 
-    // Uploads a packed BGRA frame into the input texture; null keeps the previous frame.
+    static constexpr int kChromaUnitU = 1;
+    static constexpr int kChromaUnitV = 2;
+
+    // The store whose planar frames the uploads recognise by their bytes (see
+    // ExpanderParam::planarFrame); null takes every frame as BGRA.
+    void setFrameSource(const ExpanderParam* param) { frameSource_ = param; }
+    // Uploads a packed BGRA frame into the input texture (or, for the bytes of a planar frame the
+    // store keeps, its planes); null keeps the previous frame.
     bool getRGBTexture(const uint8_t* data, int width, int height);
-    // Two frames side by side in one texture twice as wide.
+    // Two frames side by side in one texture twice as wide (a planar one is converted here).
     bool getRGBTexture(const uint8_t* left, const uint8_t* right, int width, int height);
+    // Whether the input texture holds a planar frame's luma.
+    bool inputIsPlanar() const { return inputPlanar_; }
+    // When the texture bound on unit 0 is the planar input: binds its chroma planes on their
+    // units (in the current context) and answers true.
+    bool bindPlanesIfSampled();
+    // The planar input's conversion matrix (column-major 4x4).
+    const float* yuvToRgb() const { return yuvToRgb_.m; }
     bool getStitchTexture(const uint8_t* data, int width, int height);
 
     void presentRenderBuffer();
@@ -72,6 +93,10 @@ private:
     static void uploadBgra(int x, int width, int height, const uint8_t* data, bool allocate,
                            int storageWidth);
     static bool checkComplete();
+    bool uploadPlanes(const platform::PixelBuffer& frame);
+    // BGRA bytes for a frame: the bytes themselves, or a planar frame's conversion into scratch.
+    const uint8_t* bgraOf(const uint8_t* data, std::vector<uint8_t>& scratch, int width,
+                          int height) const;
 
     float scale_ = 0.0f;
     platform::GlContext* context_ = nullptr;
@@ -82,8 +107,13 @@ private:
     platform::GlTexture inputTexture_;
     platform::GlTexture outputTexture_;
     platform::GlTexture workTexture_;
+    platform::GlTexture chroma_[2];
+    const ExpanderParam* frameSource_ = nullptr;
     int inputWidth_ = 0;  // the input texture's storage size, to update in place
     int inputHeight_ = 0;
+    bool inputPlanar_ = false;  // the input texture holds luma, chroma_ the chroma planes
+    platform::YuvConversion::Matrix yuvToRgb_{};
+    std::vector<uint8_t> pairScratch_[2];
     int queriedWidth_ = 0;
     int queriedHeight_ = 0;
     bool viewStopped_ = false;

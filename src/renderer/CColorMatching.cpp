@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/PixelBuffer.h"
+#include "platform/YuvConversion.h"
 #include "renderer/GammaTable.h"
 #include "renderer/LensCompensation.h"
 
@@ -84,13 +86,14 @@ void CColorMatching::PrepareStatisticMap(StatisticsMap& map, int width, int mode
     }
 }
 
-void CColorMatching::GetStatistics(const uint8_t* pixels, size_t stride, int bytesPerPixel,
-                                   int height, const StatisticsMap& map,
-                                   StatisticValue& statistics) {
-    if (pixels == nullptr || stride == 0 || bytesPerPixel < 3 || height <= 0) {
-        return;
-    }
-    const int64_t width = static_cast<int64_t>(stride / static_cast<size_t>(bytesPerPixel));
+namespace {
+
+// Sector means of the points inside a width x height frame; rgbAt(x, y, rgb) reads one point.
+template <typename RgbAt>
+void gatherStatistics(int64_t width, int64_t height, const CColorMatching::StatisticsMap& map,
+                      CColorMatching::StatisticValue& statistics, RgbAt rgbAt) {
+    constexpr int kSectors = CColorMatching::kSectors;
+    constexpr int kPointsPerSector = CColorMatching::kPointsPerSector;
     for (int s = 0; s < kSectors; ++s) {
         float red = 0.0f;
         float green = 0.0f;
@@ -103,18 +106,49 @@ void CColorMatching::GetStatistics(const uint8_t* pixels, size_t stride, int byt
             if (x < 0 || y < 0 || x >= width || y >= height) {
                 continue;
             }
-            const uint8_t* pixel = pixels + static_cast<size_t>(y) * stride +
-                                   static_cast<size_t>(x) * static_cast<size_t>(bytesPerPixel);
-            red += degamma(pixel[2]);
-            green += degamma(pixel[1]);
-            blue += degamma(pixel[0]);
+            uint8_t rgb[3];
+            rgbAt(x, y, rgb);
+            red += degamma(rgb[0]);
+            green += degamma(rgb[1]);
+            blue += degamma(rgb[2]);
             ++read;
         }
         const float scale = read == kPointsPerSector ? 1.0f / 256.0f
                             : read > 0               ? 1.0f / static_cast<float>(read)
                                                      : 0.0f;
-        statistics.sector[s] = RGB_f{red * scale, green * scale, blue * scale};
+        statistics.sector[s] = CColorMatching::RGB_f{red * scale, green * scale, blue * scale};
     }
+}
+
+}  // namespace
+
+void CColorMatching::GetStatistics(const uint8_t* pixels, size_t stride, int bytesPerPixel,
+                                   int height, const StatisticsMap& map,
+                                   StatisticValue& statistics) {
+    if (pixels == nullptr || stride == 0 || bytesPerPixel < 3 || height <= 0) {
+        return;
+    }
+    const int64_t width = static_cast<int64_t>(stride / static_cast<size_t>(bytesPerPixel));
+    gatherStatistics(width, height, map, statistics, [&](int32_t x, int32_t y, uint8_t* rgb) {
+        const uint8_t* pixel = pixels + static_cast<size_t>(y) * stride +
+                               static_cast<size_t>(x) * static_cast<size_t>(bytesPerPixel);
+        rgb[0] = pixel[2];
+        rgb[1] = pixel[1];
+        rgb[2] = pixel[0];
+    });
+}
+
+void CColorMatching::GetPlanarStatistics(const platform::PixelBuffer& frame,
+                                         const StatisticsMap& map, StatisticValue& statistics) {
+    if (!frame.isPlanar() || frame.baseAddress() == nullptr) {
+        return;
+    }
+    const platform::YuvConversion::Matrix matrix =
+        platform::YuvConversion::toRgb(frame.yuvMatrix(), frame.yuvRange());
+    gatherStatistics(frame.width(), frame.height(), map, statistics,
+                     [&](int32_t x, int32_t y, uint8_t* rgb) {
+                         platform::YuvConversion::pixelAt(frame, matrix, x, y, rgb);
+                     });
 }
 
 int CColorMatching::Setting(int lens, int width, int lensModel, float value) {
@@ -134,6 +168,13 @@ int CColorMatching::Setting(int lens, int width, int lensModel, float value) {
 int CColorMatching::SetFrame(int lens, const uint8_t* bgra, size_t stride, int height) {
     if (lens == 0 || lens == 1) {
         GetStatistics(bgra, stride, 4, height, maps_[lens], stats_[lens]);
+    }
+    return 0;
+}
+
+int CColorMatching::SetPlanarFrame(int lens, const platform::PixelBuffer& frame) {
+    if (lens == 0 || lens == 1) {
+        GetPlanarStatistics(frame, maps_[lens], stats_[lens]);
     }
     return 0;
 }

@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace platform {
+class PixelBuffer;
+}
+
 namespace renderer {
 
 class CColorMatching {
@@ -44,6 +48,8 @@ public:
     // Gathers the sector statistics of a lens from a BGRA frame of rows of stride bytes
     // (stride / 4 pixels wide) and the given height. Points outside the frame are skipped.
     int SetFrame(int lens, const uint8_t* bgra, size_t stride, int height);
+    // The same from a locked planar YUV frame, each sample point's colour made from its planes.
+    int SetPlanarFrame(int lens, const platform::PixelBuffer& frame);
     // New gains for both lenses; selector != 0 uses the ratio limit 1.3, else 2.5.
     void GetCMValue(bool reset, RGB_f* lens0, RGB_f* lens1, int selector);
 
@@ -53,6 +59,8 @@ public:
     static void PrepareStatisticMap(StatisticsMap& map, int width, int lensModel);
     static void GetStatistics(const uint8_t* pixels, size_t stride, int bytesPerPixel, int height,
                               const StatisticsMap& map, StatisticValue& statistics);
+    static void GetPlanarStatistics(const platform::PixelBuffer& frame, const StatisticsMap& map,
+                                    StatisticValue& statistics);
 
 private:
     int width_[2] = {0, 0};

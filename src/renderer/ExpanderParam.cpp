@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/YuvConversion.h"
 #include "renderer/ZUBMath.h"
 
 namespace renderer {
@@ -117,9 +118,14 @@ int ExpanderParam::SetPanoContext(platform::GlContext* context) {
 
 // ---- input frames
 
+void ExpanderParam::dropKeptFrame(int index) {
+    keptFrames_[index].reset();
+    planarFrames_[index] = nullptr;
+}
+
 void ExpanderParam::freeInputBuffers() {
-    for (auto& kept : keptFrames_) {
-        kept.reset();
+    for (int i = 0; i < kMaxInputBuffers; ++i) {
+        dropKeptFrame(i);
     }
     for (auto& buffer : inputBuffers_) {
         buffer.reset();
@@ -151,8 +157,8 @@ int ExpanderParam::SetInputInfo(int type, int width, int height) {
         }
     }
     // No buffer is ever kept at a size other than the declared one.
-    for (auto& kept : keptFrames_) {
-        kept.reset();
+    for (int i = 0; i < kMaxInputBuffers; ++i) {
+        dropKeptFrame(i);
     }
     inputBuffers_ = std::move(fresh);
     inputType_ = type;
@@ -181,7 +187,7 @@ int ExpanderParam::SetBuffer(int index, platform::PixelBuffer* frame) {
     if (frame->pixelFormat() != platform::PixelFormat::BGRA32) {
         return 0;
     }
-    keptFrames_[index].reset();
+    dropKeptFrame(index);
     uint8_t* target = inputBuffers_[index].get();
     if (target == nullptr) {
         return 1;
@@ -212,15 +218,54 @@ int ExpanderParam::SetBuffer(int index, platform::PixelBuffer* frame) {
     return 1;
 }
 
+int ExpanderParam::SetPlanarBuffer(int index, platform::PixelBuffer* frame) {
+    if (frame == nullptr || index < 0 || index >= inputCount_ || !frame->isPlanar()) {
+        return 0;
+    }
+    dropKeptFrame(index);
+    uint8_t* target = inputBuffers_[index].get();
+    if (target == nullptr) {
+        return 1;
+    }
+    if (frame->width() == inputWidth_ && frame->height() == inputHeight_) {
+        if (platform::PixelBufferRef owner = frame->weak_from_this().lock()) {
+            keptFrames_[index].emplace(owner);
+            planarFrames_[index] = frame;
+            return 1;
+        }
+    }
+    std::memset(target, 0,
+                static_cast<size_t>(inputWidth_) * 4 * static_cast<size_t>(inputHeight_));
+    return 1;
+}
+
+const platform::PixelBuffer* ExpanderParam::planarFrame(const uint8_t* bytes) const {
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < kMaxInputBuffers; ++i) {
+        if (planarFrames_[i] != nullptr && keptFrames_[i] && keptFrames_[i]->data() == bytes) {
+            return planarFrames_[i];
+        }
+    }
+    return nullptr;
+}
+
 int ExpanderParam::GetBuffer(int index, uint8_t** out) {
     if (out == nullptr || index < 0 || index >= kMaxInputBuffers) {
         return 0;
     }
     if (keptFrames_[index] && inputBuffers_[index]) {
-        std::memcpy(inputBuffers_[index].get(), keptFrames_[index]->data(),
-                    static_cast<size_t>(inputWidth_) * 4 * static_cast<size_t>(inputHeight_));
+        const size_t rowBytes = static_cast<size_t>(inputWidth_) * 4;
+        if (planarFrames_[index] != nullptr) {
+            (void)platform::YuvConversion::toBgra(*planarFrames_[index], inputBuffers_[index].get(),
+                                                  rowBytes);
+        } else {
+            std::memcpy(inputBuffers_[index].get(), keptFrames_[index]->data(),
+                        rowBytes * static_cast<size_t>(inputHeight_));
+        }
     }
-    keptFrames_[index].reset();
+    dropKeptFrame(index);
     *out = inputBuffers_[index].get();
     return 1;
 }

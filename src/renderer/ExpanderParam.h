@@ -95,11 +95,19 @@ public:
     int SetBuffer(int index, const platform::PixelBufferRef& frame) {
         return SetBuffer(index, frame.get());
     }
+    // Takes a planar YUV 4:2:0 frame of the input size and keeps it (referenced and locked) like
+    // a packed BGRA frame: its planes are uploaded as they are and turned into colours where the
+    // frame is sampled. A frame of another size clears the buffer (black); one that is not planar
+    // is refused.
+    int SetPlanarBuffer(int index, platform::PixelBuffer* frame);
     // The store's own buffer, for a host that writes the frame itself: a kept frame is copied
-    // into it first and let go.
+    // (a planar one converted) into it first and let go.
     int GetBuffer(int index, uint8_t** out);
-    // The bytes the expanders draw from: the kept frame's, else the store's own buffer.
+    // The bytes the expanders draw from: the kept frame's, else the store's own buffer. For a
+    // kept planar frame these are its first plane's, which planarFrame() recognises.
     uint8_t* inputBuffer(int index) const;
+    // The kept planar frame whose bytes inputBuffer() answered as these, else null.
+    const platform::PixelBuffer* planarFrame(const uint8_t* bytes) const;
 
     // Render-target sizes and flags.
     int SetViewInfo(int width, int height);
@@ -277,6 +285,7 @@ private:
 
     void resetMode(int mode, bool zoomOnly);
     void freeInputBuffers();
+    void dropKeptFrame(int index);
     // Applying a row: wrap into [min, max), clamp into [min, max]; both keep a NaN out.
     static float wrap(float value, float min, float max);
     static float clamp(float value, float min, float max);
@@ -290,6 +299,8 @@ private:
     int inputHeight_ = 0;
     std::array<std::unique_ptr<uint8_t[]>, kMaxInputBuffers> inputBuffers_;
     std::array<std::optional<platform::PixelBuffer::ScopedLock>, kMaxInputBuffers> keptFrames_;
+    // The kept frame of each input when it is planar (owned through keptFrames_).
+    std::array<const platform::PixelBuffer*, kMaxInputBuffers> planarFrames_{};
     int cameraType_ = 0;
     ocvr_stabilize_data_t stabilize_{};
     const ocvr_vector3* rollingShutter_ = nullptr;

@@ -268,6 +268,13 @@ int32_t ocvr_set_frame(ocvr_handle_t* handle, int32_t index, void* pixelBuffer) 
     return store(handle).SetBuffer(index, static_cast<platform::PixelBuffer*>(pixelBuffer));
 }
 
+int32_t ocvr_set_frame_planar(ocvr_handle_t* handle, int32_t index, void* pixelBuffer) {
+    if (handle == nullptr) {
+        return 0;
+    }
+    return store(handle).SetPlanarBuffer(index, static_cast<platform::PixelBuffer*>(pixelBuffer));
+}
+
 int32_t ocvr_render(ocvr_handle_t* handle, int32_t index, void* readback, void* ring, void* pano,
                     int32_t show) {
     return withContext(handle, "ocvr_render", [&]() -> int32_t {

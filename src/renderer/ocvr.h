@@ -135,6 +135,10 @@ int32_t ocvr_set_position_d(ocvr_handle_t* handle, ptzr_params_t* capture, int32
  * BGRA; a frame of another size than declared draws black. ocvr_render answers 0 when a
  * read-back render met a GL error or an incomplete target. */
 int32_t ocvr_set_frame(ocvr_handle_t* handle, int32_t index, void* pixelBuffer);
+/* The same for a planar YUV 4:2:0 platform::PixelBuffer* (a decoder's planes, its matrix and
+ * range): kept as it is, uploaded as planes and turned into colours where it is drawn. Refuses a
+ * buffer that is not planar. */
+int32_t ocvr_set_frame_planar(ocvr_handle_t* handle, int32_t index, void* pixelBuffer);
 int32_t ocvr_render(ocvr_handle_t* handle, int32_t index, void* readback, void* ring, void* pano,
                     int32_t show);
 

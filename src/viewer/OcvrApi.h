@@ -37,6 +37,7 @@
     X(set_view_d)                 \
     X(set_position_d)             \
     X(set_frame)                  \
+    X(set_frame_planar)           \
     X(render)                     \
     X(set_transparency)           \
     X(get_transparency)           \

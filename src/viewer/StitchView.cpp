@@ -357,7 +357,11 @@ void StitchView::SetPixelFrameTimeNo(const platform::PixelBufferRef& buffer,
 // Under the lock: the frame's bytes are locked only while the renderer copies them.
 void StitchView::uploadFrame(const platform::PixelBufferRef& buffer, int no) {
     platform::PixelBuffer::ScopedLock pixels(buffer);
-    (void)api_.set_frame(hOcvr_, no, buffer.get());
+    if (buffer->isPlanar()) {
+        (void)api_.set_frame_planar(hOcvr_, no, buffer.get());
+    } else {
+        (void)api_.set_frame(hOcvr_, no, buffer.get());
+    }
 }
 
 // ---- Export rendering ----

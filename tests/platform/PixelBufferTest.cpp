@@ -26,6 +26,47 @@ TEST(PixelBuffer, RowsArePaddedAndAddressValidOnlyWhileLocked) {
     EXPECT_EQ(buffer->lockCount(), 0);
 }
 
+// Odd sizes round the chroma planes up; every plane's rows are padded, the planes follow one
+// another inside the one allocation without overlapping, and a pool hands planar buffers back.
+TEST(PixelBuffer, PlanarBuffersKeepThreePlanesInOneAllocation) {
+    const struct {
+        int width;
+        int height;
+        int chromaWidth;
+        int chromaHeight;
+    } kCases[] = {{64, 32, 32, 16}, {33, 5, 17, 3}, {1, 1, 1, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        PixelBufferPool pool(c.width, c.height, 2, PixelFormat::YUV420P);
+        auto buffer = pool.acquire();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_TRUE(buffer->isPlanar());
+        ASSERT_EQ(buffer->planeCount(), 3);
+        EXPECT_EQ(buffer->planeBaseAddress(0), nullptr) << "unlocked";
+        PixelBuffer::ScopedLock lock(buffer);
+        const uint8_t* end = lock.data();
+        for (int plane = 0; plane < 3; ++plane) {
+            SCOPED_TRACE("plane " + std::to_string(plane));
+            const int w = plane == 0 ? c.width : c.chromaWidth;
+            const int h = plane == 0 ? c.height : c.chromaHeight;
+            EXPECT_EQ(buffer->widthOfPlane(plane), w);
+            EXPECT_EQ(buffer->heightOfPlane(plane), h);
+            EXPECT_EQ(buffer->bytesPerRowOfPlane(plane) % 64, 0u);
+            EXPECT_GE(buffer->bytesPerRowOfPlane(plane), static_cast<size_t>(w));
+            uint8_t* base = buffer->planeBaseAddress(plane);
+            EXPECT_EQ(base, end) << "planes follow one another";
+            end = base + buffer->bytesPerRowOfPlane(plane) * static_cast<size_t>(h);
+        }
+        EXPECT_EQ(end, lock.data() + buffer->dataSize());
+        EXPECT_EQ(buffer->planeBaseAddress(3), nullptr);
+        EXPECT_EQ(buffer->widthOfPlane(-1), 0);
+    }
+    PixelBufferPool pool(16, 16, 2, PixelFormat::YUV420P);
+    PixelBuffer* first = pool.acquire().get();
+    EXPECT_EQ(pool.acquire().get(), first);
+    EXPECT_EQ(pool.allocatedCount(), 1u);
+}
+
 TEST(PixelBuffer, RefusesInvalidSizes) {
     for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-1, 5}, {1 << 20, 4}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));

@@ -1,12 +1,14 @@
 // ocvr-render: renders one image through the renderer's flat interface in a given expand mode,
 // camera type and view, and writes what was read back (and, with --screen, what the drawable
 // shows) as image files, so that a person can look at each projection. With --repeat N it
-// hands over and renders the same frame N times and prints the mean time per frame, for timing.
+// hands over and renders the same frame N times and prints the mean time per frame, for timing;
+// with --planar the frame is handed over as BT.601 full-range YUV 4:2:0 planes, as a decoder's.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +42,46 @@ struct Options {
     float roll = 0;
     int effect = -1;
     bool opticalFlow = false;
+    bool planar = false;
     bool show = true;
 };
+
+// The picture as full-range BT.601 planes, each chroma sample the mean of its 2 x 2 pixels.
+platform::PixelBufferRef planarFrame(const cv::Mat& bgr) {
+    auto frame = platform::PixelBuffer::create(bgr.cols, bgr.rows, platform::PixelFormat::YUV420P);
+    if (frame == nullptr) {
+        return nullptr;
+    }
+    frame->setYuvColor(platform::YuvMatrix::BT601, platform::YuvRange::Full);
+    platform::PixelBuffer::ScopedLock lock(frame);
+    uint8_t* planes[3] = {frame->planeBaseAddress(0), frame->planeBaseAddress(1),
+                          frame->planeBaseAddress(2)};
+    const auto clamp8 = [](double v) {
+        return static_cast<uint8_t>(std::min(255.0, std::max(0.0, v + 0.5)));
+    };
+    for (int cy = 0; cy < frame->heightOfPlane(1); ++cy) {
+        for (int cx = 0; cx < frame->widthOfPlane(1); ++cx) {
+            double cb = 0;
+            double cr = 0;
+            int n = 0;
+            for (int y = 2 * cy; y < std::min(bgr.rows, 2 * cy + 2); ++y) {
+                for (int x = 2 * cx; x < std::min(bgr.cols, 2 * cx + 2); ++x) {
+                    const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+                    const double luma = 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
+                    planes[0][static_cast<size_t>(y) * frame->bytesPerRowOfPlane(0) + x] =
+                        clamp8(luma);
+                    cb += (p[0] - luma) * 0.564;
+                    cr += (p[2] - luma) * 0.713;
+                    ++n;
+                }
+            }
+            const size_t at = static_cast<size_t>(cy) * frame->bytesPerRowOfPlane(1) + cx;
+            planes[1][at] = clamp8(128.0 + cb / n);
+            planes[2][at] = clamp8(128.0 + cr / n);
+        }
+    }
+    return frame;
+}
 
 void usage() {
     std::fprintf(stderr,
@@ -49,7 +89,7 @@ void usage() {
                  "                   [--mode 0..29] [--camera-type 1..6] [--size WxH]\n"
                  "                   [--pan DEG] [--tilt DEG] [--zoom Z] [--roll DEG]\n"
                  "                   [--repeat N] [--effect 0..3] [--optical-flow]\n"
-                 "                   [--no-show]\n");
+                 "                   [--planar] [--no-show]\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -57,6 +97,10 @@ bool parse(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         if (arg == "--optical-flow") {
             o.opticalFlow = true;
+            continue;
+        }
+        if (arg == "--planar") {
+            o.planar = true;
             continue;
         }
         if (arg == "--no-show") {
@@ -120,12 +164,13 @@ int main(int argc, char** argv) {
     }
     cv::Mat bgra;
     cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA);
-    auto frame = platform::PixelBuffer::create(bgra.cols, bgra.rows);
+    auto frame =
+        o.planar ? planarFrame(image) : platform::PixelBuffer::create(bgra.cols, bgra.rows);
     if (frame == nullptr) {
         std::fprintf(stderr, "ocvr-render: image too large\n");
         return 1;
     }
-    {
+    if (!o.planar) {
         platform::PixelBuffer::ScopedLock lock(frame);
         for (int y = 0; y < bgra.rows; ++y) {
             std::memcpy(lock.row(y), bgra.ptr(y), static_cast<size_t>(bgra.cols) * 4);
@@ -168,7 +213,8 @@ int main(int argc, char** argv) {
     if (o.opticalFlow) {
         ocvr_set_optical_flow_stitch(handle, 1);
     }
-    ocvr_set_frame(handle, 0, frame.get());
+    const auto setFrame = o.planar ? ocvr_set_frame_planar : ocvr_set_frame;
+    setFrame(handle, 0, frame.get());
 
     cv::Mat readback(o.height, o.width, CV_8UC4);
     int rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, o.show ? 1 : 0);
@@ -177,7 +223,7 @@ int main(int argc, char** argv) {
         // state of a stream: each hands the frame over again and reads the result back.
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < o.repeat && rendered == 1; ++i) {
-            ocvr_set_frame(handle, 0, frame.get());
+            setFrame(handle, 0, frame.get());
             rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, o.show ? 1 : 0);
         }
         const std::chrono::duration<double, std::milli> elapsed =

@@ -90,6 +90,7 @@ Status PlayerItem::open(const std::string& path, const PlayerItemOptions& option
         videoOptions.outputWidth = options.outputWidth;
         videoOptions.outputHeight = options.outputHeight;
         videoOptions.poolIdle = d.options.framesAhead + 2;
+        videoOptions.planar = options.planar;
         status = d.video.open(path, videoOptions);
     }
     if (!status) {

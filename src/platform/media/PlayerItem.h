@@ -1,7 +1,8 @@
 #pragma once
-// Plays one movie against a PlaybackClock: a decoding thread keeps a few BGRA frames ready
-// ahead of the clock, and the display side asks for the newest frame due at an output time
-// (hasNewPixelBufferForItemTime / copyPixelBufferForItemTime, called from the display link).
+// Plays one movie against a PlaybackClock: a decoding thread keeps a few frames (BGRA, or the
+// decoder's YUV planes when asked) ready ahead of the clock, and the display side asks for the
+// newest frame due at an output time (hasNewPixelBufferForItemTime / copyPixelBufferForItemTime,
+// called from the display link).
 // An audio thread decodes the sound to PCM and hands each block to the audio handler when the
 // clock is within a short lead of it, so sound follows the video clock; a seek or a pause
 // first calls the flush handler. Seeks are exact (the frame at the time, not a key frame).
@@ -31,6 +32,7 @@ struct PlayerItemOptions {
     int outputWidth = 0;  // 0 and 0: the natural size
     int outputHeight = 0;
     size_t framesAhead = 4;  // decoded frames kept ready
+    bool planar = false;     // frames as the decoder's YUV planes (VideoReaderOptions::planar)
     bool audio = true;       // decode the first audio track when there is one
     AudioReaderOptions audioFormat;
     double audioLeadSeconds = 0.2;  // how far ahead of the clock audio is handed out

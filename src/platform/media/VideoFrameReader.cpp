@@ -1,6 +1,7 @@
 #include "platform/media/VideoFrameReader.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/media/AvError.h"
 #include "platform/media/AvHandles.h"
@@ -20,6 +21,7 @@ struct VideoFrameReader::Impl {
     int swsWidth = 0, swsHeight = 0, swsFormat = -1;
     std::unique_ptr<PixelBufferPool> pool;
     int width = 0, height = 0;
+    bool planar = false;
     MediaTime frameDuration;
     int64_t startPts = INT64_MIN;  // stream ticks; frames ending at or before it are dropped
     int64_t endPts = INT64_MAX;    // frames starting at or after it end the range
@@ -33,7 +35,35 @@ struct VideoFrameReader::Impl {
         return std::nullopt;
     }
     bool convert(const AVFrame* src, const PixelBufferRef& dst);
+    bool convertPlanar(const AVFrame* src, const PixelBufferRef& dst);
+    bool prepareScaler(const AVFrame* src, AVPixelFormat to, int srcFullRange, const int* toTable,
+                       int toFullRange);
 };
+
+namespace {
+
+// Streams that leave the matrix out: HD and larger are taken as BT.709, smaller as BT.601.
+int streamColorspace(const AVFrame* src) {
+    const int colorspace = src->colorspace;
+    if (colorspace == AVCOL_SPC_UNSPECIFIED || colorspace == AVCOL_SPC_RESERVED) {
+        return src->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    }
+    return colorspace;
+}
+
+bool fullRangeSource(const AVFrame* src) {
+    return src->color_range == AVCOL_RANGE_JPEG || src->format == AV_PIX_FMT_YUVJ420P;
+}
+
+void copyPlane(const uint8_t* from, int fromStride, uint8_t* to, size_t toStride, int width,
+               int height) {
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(to + toStride * static_cast<size_t>(y),
+                    from + static_cast<ptrdiff_t>(fromStride) * y, static_cast<size_t>(width));
+    }
+}
+
+}  // namespace
 
 VideoFrameReader::VideoFrameReader() : impl_(std::make_unique<Impl>()) {}
 VideoFrameReader::~VideoFrameReader() = default;
@@ -66,7 +96,9 @@ Status VideoFrameReader::open(const std::string& path, const VideoReaderOptions&
         d.height =
             std::max(1, static_cast<int>(std::lround(1.0 * d.width * par->height / par->width)));
     }
-    d.pool = std::make_unique<PixelBufferPool>(d.width, d.height, options.poolIdle);
+    d.planar = options.planar;
+    d.pool = std::make_unique<PixelBufferPool>(
+        d.width, d.height, options.poolIdle, d.planar ? PixelFormat::YUV420P : PixelFormat::BGRA32);
     d.frameDuration = MediaInput::minimumFrameStep(d.decoder.stream());
     if (!d.frameDuration.isValid()) {
         const AVRational rate = d.decoder.stream()->avg_frame_rate.num > 0
@@ -111,26 +143,65 @@ Status VideoFrameReader::seekToFrame(int64_t index) {
     return setTimeRange(MediaTime{length.value * index, length.timescale});
 }
 
+// The scaler from the decoded frame's size and layout to the output size in layout `to`, made
+// again only when the decoded frame's size or layout changes.
+bool VideoFrameReader::Impl::prepareScaler(const AVFrame* src, AVPixelFormat to, int srcFullRange,
+                                           const int* toTable, int toFullRange) {
+    if (sws && swsWidth == src->width && swsHeight == src->height && swsFormat == src->format) {
+        return true;
+    }
+    SwsContext* context = sws_getCachedContext(sws.release(), src->width, src->height,
+                                               static_cast<AVPixelFormat>(src->format), width,
+                                               height, to, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    sws.reset(context);
+    if (!context) {
+        return false;
+    }
+    swsWidth = src->width;
+    swsHeight = src->height;
+    swsFormat = src->format;
+    sws_setColorspaceDetails(context, sws_getCoefficients(streamColorspace(src)), srcFullRange,
+                             toTable, toFullRange, 0, 1 << 16, 1 << 16);
+    return true;
+}
+
+bool VideoFrameReader::Impl::convertPlanar(const AVFrame* src, const PixelBufferRef& dst) {
+    PixelBuffer::ScopedLock lock(dst);
+    const bool bt709 = streamColorspace(src) == AVCOL_SPC_BT709;
+    const YuvMatrix matrix = bt709 ? YuvMatrix::BT709 : YuvMatrix::BT601;
+    const bool decoderLayout =
+        (src->format == AV_PIX_FMT_YUV420P || src->format == AV_PIX_FMT_YUVJ420P) &&
+        src->width == width && src->height == height;
+    if (decoderLayout) {
+        for (int plane = 0; plane < 3; ++plane) {
+            copyPlane(src->data[plane], src->linesize[plane], dst->planeBaseAddress(plane),
+                      dst->bytesPerRowOfPlane(plane), dst->widthOfPlane(plane),
+                      dst->heightOfPlane(plane));
+        }
+        dst->setYuvColor(matrix, fullRangeSource(src) ? YuvRange::Full : YuvRange::Limited);
+        return true;
+    }
+    // Another size or layout: scaled into limited-range 4:2:0 with the stream's matrix.
+    const int* table = sws_getCoefficients(streamColorspace(src));
+    if (!prepareScaler(src, AV_PIX_FMT_YUV420P, fullRangeSource(src) ? 1 : 0, table, 0)) {
+        return false;
+    }
+    uint8_t* planes[4] = {dst->planeBaseAddress(0), dst->planeBaseAddress(1),
+                          dst->planeBaseAddress(2), nullptr};
+    int strides[4] = {static_cast<int>(dst->bytesPerRowOfPlane(0)),
+                      static_cast<int>(dst->bytesPerRowOfPlane(1)),
+                      static_cast<int>(dst->bytesPerRowOfPlane(2)), 0};
+    dst->setYuvColor(matrix, YuvRange::Limited);
+    return sws_scale(sws.get(), src->data, src->linesize, 0, src->height, planes, strides) > 0;
+}
+
 bool VideoFrameReader::Impl::convert(const AVFrame* src, const PixelBufferRef& dst) {
-    if (!sws || swsWidth != src->width || swsHeight != src->height || swsFormat != src->format) {
-        SwsContext* context = sws_getCachedContext(
-            sws.release(), src->width, src->height, static_cast<AVPixelFormat>(src->format), width,
-            height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        sws.reset(context);
-        if (!context) {
-            return false;
-        }
-        swsWidth = src->width;
-        swsHeight = src->height;
-        swsFormat = src->format;
-        int colorspace = src->colorspace;
-        if (colorspace == AVCOL_SPC_UNSPECIFIED || colorspace == AVCOL_SPC_RESERVED) {
-            colorspace = src->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-        }
-        const int fullRange = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        const int* table = sws_getCoefficients(colorspace);
-        sws_setColorspaceDetails(context, table, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 0, 1 << 16, 1 << 16);
+    if (planar) {
+        return convertPlanar(src, dst);
+    }
+    const int fullRange = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    if (!prepareScaler(src, AV_PIX_FMT_BGRA, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1)) {
+        return false;
     }
     PixelBuffer::ScopedLock lock(dst);
     uint8_t* planes[4] = {lock.data(), nullptr, nullptr, nullptr};
@@ -209,7 +280,7 @@ std::optional<VideoFrame> VideoFrameReader::nextFrame() {
                 return d.fail(AvError::fail("no pixel buffer for a decoded frame"));
             }
             if (!d.convert(d.held.get(), out.buffer)) {
-                return d.fail(AvError::fail("cannot convert a decoded frame to BGRA"));
+                return d.fail(AvError::fail("cannot convert a decoded frame"));
             }
             out.time = d.decoder.input().timeFromOrigin(heldPts, tb);
             out.duration = MediaInput::toMediaTime(length, tb);

@@ -1,8 +1,10 @@
 #pragma once
 // Frame-exact reading of a movie's first video track: every frame whose display interval meets
 // the time range, in presentation order, as a BGRA PixelBuffer from a pool, with its
-// presentation time from the asset's origin (see MediaAsset). Edit lists, B-frames, non-zero
-// start times and variable frame rates are resolved by the demuxer's timestamps, not by counting.
+// presentation time from the asset's origin (see MediaAsset), or, when asked, as the decoder's
+// YUV 4:2:0 planes (a planar PixelBuffer, with the stream's matrix and range). Edit lists,
+// B-frames, non-zero start times and variable frame rates are resolved by the demuxer's
+// timestamps, not by counting.
 // setTimeRange / seekToFrame position exactly: decoding restarts at the preceding key frame
 // and the frames before the requested one are decoded and dropped.
 // Frames come from a PixelBufferPool, so a loop that lets each frame go before asking for the
@@ -20,7 +22,7 @@
 namespace platform::media {
 
 struct VideoFrame {
-    PixelBufferRef buffer;  // BGRA, the reader's output size
+    PixelBufferRef buffer;  // BGRA (or planar YUV 4:2:0), the reader's output size
     MediaTime time;         // presentation time from the asset's origin, in the track's ticks
     MediaTime duration;     // until the next frame (the nominal length for the last one)
 };
@@ -30,6 +32,9 @@ struct VideoReaderOptions {
     int outputHeight = 0;
     size_t poolIdle = 8;    // buffers the pool keeps for reuse
     int decodeThreads = 0;  // 0: the decoder's choice
+    // Frames as YUV 4:2:0 planes: the decoder's own when it decodes 8-bit 4:2:0 at the output
+    // size (copied, no colour conversion), else scaled or converted to that layout.
+    bool planar = false;
 };
 
 class VideoFrameReader {

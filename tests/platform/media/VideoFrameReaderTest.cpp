@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "MediaTestSupport.h"
+#include "platform/YuvConversion.h"
 #include "platform/media/MediaAsset.h"
 
 namespace platform::media {
@@ -177,6 +178,38 @@ TEST(VideoFrameReader, ScalesToTheOutputSizeFromAReusedPool) {
     EXPECT_EQ(index, 20);
     // Frames let go at once come back to the pool: a handful of buffers serve every frame.
     EXPECT_LE(reader.pool()->allocatedCount(), 2u);
+}
+
+// Planes copied as the decoder made them (natural size) or scaled into 4:2:0 (another size)
+// show the same pictures as the BGRA frames, from a pool that is reused.
+TEST(VideoFrameReader, PlanarFramesShowTheSamePicturesAtEverySize) {
+    testing::ScratchDir dir;
+    MovieRecipe s;
+    s.frames = 12;
+    const std::string path = dir.file("planar.mp4");
+    ASSERT_TRUE(testing::writeIndexMovie(path, s).ok());
+    for (const int outputWidth : {0, 512}) {
+        SCOPED_TRACE("output width " + std::to_string(outputWidth));
+        VideoFrameReader reader;
+        VideoReaderOptions options;
+        options.planar = true;
+        options.outputWidth = outputWidth;
+        ASSERT_TRUE(reader.open(path, options).ok());
+        int index = 0;
+        while (auto frame = reader.nextFrame()) {
+            ASSERT_TRUE(frame->buffer->isPlanar());
+            EXPECT_EQ(frame->buffer->width(), reader.outputWidth());
+            auto bgra = PixelBuffer::create(frame->buffer->width(), frame->buffer->height());
+            {
+                PixelBuffer::ScopedLock planes(frame->buffer);
+                PixelBuffer::ScopedLock out(bgra);
+                ASSERT_TRUE(YuvConversion::toBgra(*frame->buffer, out.data(), bgra->bytesPerRow()));
+            }
+            EXPECT_EQ(readIndexPattern(bgra, outputWidth > 0 ? s.width : 0), index++);
+        }
+        EXPECT_EQ(index, 12);
+        EXPECT_LE(reader.pool()->allocatedCount(), 2u);
+    }
 }
 
 TEST(VideoFrameReader, NonZeroContainerStartIsTheOrigin) {
