@@ -1,5 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+include(ZssBuildCost)
+
 # zss_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per source folder; headers are included from src/.
 function(zss_library name)
@@ -47,6 +49,14 @@ function(zss_test name)
     # Each process gets settings of its own (see tests/run_case.sh).
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/run_case.sh)
+    if(ZSS_UNITY)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # In a batch every source but the first counts as a header, where a fixture in an
+        # anonymous namespace would be a real fault; in a test source it is the rule.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -4,10 +4,14 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "platform/Log.h"
 
@@ -24,11 +28,52 @@ std::string eglErrorText(const char* call) {
     return text;
 }
 
+void releaseCurrent() {
+    EGLDisplay display = eglGetCurrentDisplay();
+    if (display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    tCurrent = nullptr;
+}
+
+// Keeps the loaded DRI drivers mapped after the display is terminated: what a driver keeps for
+// the life of the process stays reachable from its globals (no false leak at exit), and stacks
+// through it stay readable in reports.
+void keepDriversLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.size() > 7 && name.substr(name.size() - 7) == "_dri.so") {
+                // Takes no new reference that would need closing: only marks the loaded
+                // library as never unloaded.
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 // The surfaceless display is opened once and kept for the life of the process: terminating it
-// would pull the ground from under contexts other threads still hold.
+// earlier would pull the ground from under contexts other threads still hold. It is terminated
+// when the process exits, before the exit handlers that run later (the leak checker's among
+// them): that ends and joins the driver's threads (rasterizer, shader queues), which would
+// otherwise still run while the process ends.
 struct SharedDisplay {
     EGLDisplay display = EGL_NO_DISPLAY;
     std::string error;
+
+    SharedDisplay() = default;
+    SharedDisplay(const SharedDisplay&) = delete;
+    SharedDisplay& operator=(const SharedDisplay&) = delete;
+    SharedDisplay(SharedDisplay&& other) noexcept
+        : display(std::exchange(other.display, EGL_NO_DISPLAY)), error(std::move(other.error)) {}
+    ~SharedDisplay() {
+        if (display != EGL_NO_DISPLAY) {
+            releaseCurrent();
+            eglTerminate(display);
+            eglReleaseThread();
+        }
+    }
 };
 
 const SharedDisplay& sharedDisplay() {
@@ -52,6 +97,7 @@ const SharedDisplay& sharedDisplay() {
             result.error = eglErrorText("eglInitialize");
             return result;
         }
+        keepDriversLoaded();
         result.display = display;
         return result;
     }();
@@ -64,14 +110,6 @@ std::unique_ptr<GlContext> fail(std::string message, std::string* error) {
         *error = std::move(message);
     }
     return nullptr;
-}
-
-void releaseCurrent() {
-    EGLDisplay display = eglGetCurrentDisplay();
-    if (display != EGL_NO_DISPLAY) {
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    }
-    tCurrent = nullptr;
 }
 
 }  // namespace
