@@ -2,9 +2,11 @@
 # GoogleTest) in every source. Targets compiled with the same flags share one precompiled header
 # of them; test programs also compile in unity batches. ZSS_PCH=OFF and ZSS_UNITY=OFF build every
 # source on its own, which shows a source that no longer includes what it uses; ZSS_PCH_REPORT=ON
-# lists the groups that share a header.
-option(ZSS_PCH "Precompile the heavy headers shared by most targets" ON)
-option(ZSS_UNITY "Compile the test programs in unity batches" ON)
+# lists the groups that share a header. Both are off by default for now: with the headers
+# precompiled, g++ 12 at -O2 reports a false -Warray-bounds in a string concatenation of
+# src/platform/media/MovieWriter.cpp, and the whole tree has not yet built and passed with them.
+option(ZSS_PCH "Precompile the heavy headers shared by most targets" OFF)
+option(ZSS_UNITY "Compile the test programs in unity batches" OFF)
 
 # Standard headers that most sources of the tree include.
 set(ZSS_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
