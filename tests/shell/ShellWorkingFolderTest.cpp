@@ -5,7 +5,6 @@
 // without a reload.
 
 #include <QApplication>
-#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -240,7 +239,7 @@ TEST_F(ShellWorkingFolder, AfterAStitchExportARestartAndACameraToDiskSwitchShowT
     // The export is in the open grid, which was not loaded again. Leaving the Stitch tab asks
     // first whether to save its work: not now.
     script.onWindow("SaveQuestion",
-                    [](QWidget* box) { click(box->findChild<QPushButton*>("STR_No")); });
+                    [](QWidget* box) { click(box->findChild<kit::MyButton*>("STR_No")); });
     clickTab(program::kTabPlaybackX);
     ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
     ASSERT_TRUE(pumpUntil([&] { return inFront(d().browserPage()); }));
