@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/HexDigit.h"
+
 namespace platform::FileURL {
 
 namespace {
@@ -11,19 +13,6 @@ constexpr std::string_view kLocalHost = "localhost";
 
 bool isUnreserved(unsigned char c) {
     return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -67,8 +56,8 @@ std::optional<std::string> decodePercent(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]);
+        const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/HexDigit.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -37,23 +38,11 @@ bool fromHex(const std::string& hex, Value::Bytes& out) {
     if (hex.size() % 2 != 0) {
         return false;
     }
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
     out.clear();
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = digit(hex[i]);
-        int lo = digit(hex[i + 1]);
+        int hi = hexDigitValue(hex[i]);
+        int lo = hexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) {
             return false;
         }

@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <cctype>
 
+#include "platform/HexDigit.h"
+
 namespace SNSUrlCoding {
 
 namespace {
@@ -14,28 +16,16 @@ constexpr const char* kSecretNames[] = {"access_token",  "refresh_token",    "co
                                         "code_verifier", "client_secret",    "token",
                                         "id_token",      "fb_exchange_token"};
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string percentDecode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 &&
-                   hexDigit(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2])));
+        } else if (s[i] == '%' && i + 2 < s.size() && platform::hexDigitValue(s[i + 1]) >= 0 &&
+                   platform::hexDigitValue(s[i + 2]) >= 0) {
+            const int high = platform::hexDigitValue(s[i + 1]);
+            out.push_back(static_cast<char>(high * 16 + platform::hexDigitValue(s[i + 2])));
             i += 2;
         } else {
             out.push_back(s[i]);

@@ -1,0 +1,21 @@
+#pragma once
+// The value of one hexadecimal digit, for the readers of percent escapes and hex text.
+// Thread rule: a pure function.
+
+namespace platform {
+
+// 0 to 15, or -1 for a character that is no hex digit.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace platform
