@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/HexDigit.h"
+#include "platform/PercentCoding.h"
 
 namespace platform::FileURL {
 
@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::string_view kScheme = "file://";
 constexpr std::string_view kLocalHost = "localhost";
-
-bool isUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
@@ -30,19 +26,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string encodePath(std::string_view path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (unsigned char c : path) {
-        if (isUnreserved(c) || c == '/') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return percentEncode(path, "/");
 }
 
 std::optional<std::string> decodePercent(std::string_view text) {

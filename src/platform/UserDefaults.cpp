@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/AtomicFileWriter.h"
-#include "platform/HexDigit.h"
+#include "platform/PercentCoding.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 

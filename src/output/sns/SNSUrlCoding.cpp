@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <cctype>
 
-#include "platform/HexDigit.h"
+#include "platform/PercentCoding.h"
 
 namespace SNSUrlCoding {
 
@@ -101,19 +101,7 @@ void redactAuthorization(std::string& text) {
 }  // namespace
 
 std::string percentEncode(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return platform::percentEncode(text);
 }
 
 std::string encodeForm(const Fields& fields) {
