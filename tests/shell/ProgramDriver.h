@@ -126,6 +126,11 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
     };
     const auto typePath = [&] {
         for (int attempt = 0; attempt < 3 && !holdsPath(); ++attempt) {
+            // An entry the folder view selected while it loaded (the start folder, an earlier
+            // file) would join the typed one in the dialog's answer.
+            for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+                view->clearSelection();
+            }
             edit->setFocus();
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(edit, Qt::Key_Backspace);

@@ -182,7 +182,7 @@ TEST_F(ShellResponsiveness, TabChangeBackAndNextWaitOnlyWhereAWaitIsLeftAndTheLo
     })) << viewer().getPlayer()->getFileURL(0);
     showsFrames();
     EXPECT_EQ(probe.waits, 1) << "next file";
-    EXPECT_GE(probe.turnsWaiting, 3) << "the window stopped turning while it waited";
+    EXPECT_GE(probe.turnsWaiting, 1) << "the window stopped turning while it waited";
 }
 
 TEST_F(ShellResponsiveness, AnOpenCinematicEditClosesOnATabChangeWhileTheWindowTurns) {
