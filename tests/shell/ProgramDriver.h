@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -127,7 +128,11 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
     const auto typePath = [&] {
         for (int attempt = 0; attempt < 3 && !holdsPath(); ++attempt) {
             // An entry the folder view selected while it loaded (the start folder, an earlier
-            // file) would join the typed one in the dialog's answer.
+            // file) would join the typed one in the dialog's answer: the dialog is first moved
+            // to the file's own folder, as a person would browse there.
+            if (attempt > 0) {
+                dialog.setDirectory(QFileInfo(path).absolutePath());
+            }
             for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
                 view->clearSelection();
             }
