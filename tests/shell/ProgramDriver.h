@@ -50,7 +50,14 @@ inline void pointAt(QWidget* w, const QPoint& at) {
 // A real click in the middle of a widget, after moving the pointer there.
 inline void click(QWidget* w) {
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->metaObject()->className();
+    // A person waits for what they click to show: a grid lays its cells out on a later turn
+    // of the loop, a button is enabled once its page has loaded.
+    const QPointer<QWidget> guard(w);
+    const std::string name = w->metaObject()->className();
+    ASSERT_TRUE(pumpUntil([&guard] { return !guard || (guard->isVisible() && guard->isEnabled()); },
+                          5000))
+        << name << " was not shown and enabled";
+    ASSERT_FALSE(guard.isNull()) << name << " went away before it was clicked";
     const QPoint centre = w->rect().center();
     // Clicks reach whatever the window shows there, as a person's would.
     QWidget* window = w->window();
