@@ -4,17 +4,20 @@
 // of the flat camera interface on its serial queue "nebiq.wifi.queue" (a second attempt 0.5 s
 // later when a call is not accepted), re-sends requests answered busy or refused, runs live view
 // with its sound, the camera's HTTP requests and timed command sequences, and reports to its
-// delegates.
+// delegates. Each of these jobs is a part of its own (WiFiConnection, WiFiCommands,
+// WiFiLiveView, WiFiTransfers, WiFiSequenceRunner over the shared WiFiLinkContext); the facade
+// keeps the interface and hands each call and each answer to its part.
 // Thread rule: public operations may be called from any thread and return at once. All state
 // lives on the serial queue: every protocol answer hops there before it is handled, and every
 // QWF_ call (retries included) is made there. Live-view frames and sound are handled on the
-// live-view client's thread under liveMutex_. Delegates are held weakly. The facade must not be
-// released on its own queue (from inside a delegate call): its destructor joins that queue.
+// live-view client's thread under the live view's lock. Delegates are held weakly. The facade must
+// not be released on its own queue (from inside a delegate call): its destructor joins that queue.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,9 +36,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Value.h"
 
-namespace camera {
-class AudioStream;
-}
+class WiFiCommands;
+class WiFiConnection;
+class WiFiLinkContext;
+class WiFiLiveView;
+class WiFiSequenceRunner;
+class WiFiTransfers;
 
 // A key of our own in the file dictionary handed to WiFiGetFileSourceInfo (a bool).
 inline constexpr const char* WiFiKeepExistingFileKey = "WiFiKeepExistingFile";
@@ -117,109 +123,21 @@ public:
     static bool isCompleteJpeg(const uint8_t* bytes, size_t size);
 
     // The facade's queue: tests wait on it with sync().
-    platform::DispatchQueue& wifiQueue() { return wifiQueue_; }
+    platform::DispatchQueue& wifiQueue();
 
 private:
-    using Handler = void (WiFiInterface::*)(const platform::Dictionary&);
-
-    WiFiInterface() = default;
+    WiFiInterface();
     void start(std::weak_ptr<WiFiInterfaceDelegate> delegate);
-    void observe(const char* name, Handler handler);
-    void async(std::function<void()> task);
-    template <class F>
-    void report(F&& f);
-    template <class F>
-    void reportPb(F&& f);
+    // Hands each answer of the flat interface to its part on the queue.
+    void observe(const char* name, std::function<void(const platform::Dictionary&)> handler);
 
-    // Queue-only operations.
-    void _wifiClientInitialize();
-    void _wifiTerminate();
-    void connectDevice();
-    void searchDevice();
-    void link();
-    // Bounds the wait for the connect just posted; a silent session counts as a failed connect.
-    void awaitConnectAnswer();
-    void disconnectDone();
-    void setProcess(int64_t process);
-    int callQWF(const std::function<int()>& call);
-    // Posts a request: a second attempt 0.5 s after a refusal; answers the last result.
-    int postRequest(int64_t process, const std::function<int()>& call,
-                    const std::function<void()>& beforeSecond = {});
-    // The one retry of a busy or refused answer: one call, 0.5 s later, on the queue.
-    void retryLater(std::chrono::milliseconds documented, std::function<int()> call);
-    void retryConnect();
-    void startSearchTimer();
-    void stopLiveClient();
-    void stateCall(int32_t code, int32_t notify);
-    void _execSeqCmd();
-    void heartbeatStop();
-    void heartbeatStart();
-    void sleepScaled(std::chrono::milliseconds documented);
-    std::string key() const;
-    // The file-body and screennail URLs of the connected camera.
-    std::optional<QFURL> MakeFileURLPath(const std::string& accessPath) const;
-    std::optional<QFURL> MakeSCNURLPathIndex(const std::string& path, long index) const;
-    void sendSeekCommand(const std::string& accessPath);
-    void sendStopCommand(const std::string& accessPath, int times);
-    void getFiles();
-    void _getFileThumbnailSizeUserInfo(const platform::Dictionary& info, QFSize size,
-                                       const platform::Dictionary& userInfo);
-    void _getFileScreennail(const platform::Dictionary& info);
-    void _getFileBodyFileInfo(uint64_t transfer, const std::string& localPath,
-                              const platform::Dictionary& info);
-    void _getLensCalibration();
+    // The parts, each with one job; all share the context and are used on its queue.
+    std::unique_ptr<WiFiLinkContext> context_;
+    std::unique_ptr<WiFiSequenceRunner> sequences_;
+    std::unique_ptr<WiFiLiveView> liveView_;
+    std::unique_ptr<WiFiConnection> connection_;
+    std::unique_ptr<WiFiCommands> commands_;
+    std::unique_ptr<WiFiTransfers> transfers_;
 
-    // Handlers, on the queue.
-    void notificationClientFound(const platform::Dictionary& d);
-    void notificationConnect(const platform::Dictionary& d);
-    void notificationCommon(const platform::Dictionary& d);
-    void notificationStatus(const platform::Dictionary& d);
-    void notificationGetParam(const platform::Dictionary& d);
-    void notificationProfile(const platform::Dictionary& d);
-    void notificationDSCVersion(const platform::Dictionary& d);
-    void notificationNotify(const platform::Dictionary& d);
-    // On the live-view client's thread.
-    void notificationLiviView(const platform::Dictionary& d);
-    void notificationAudio(const platform::Dictionary& d);
-    // On the queue, inside LVC_OneShot.
-    void notificationPlayBack(const platform::Dictionary& d);
-
-    mutable std::mutex delegateMutex_;  // guards the two delegates
-    std::weak_ptr<WiFiInterfaceDelegate> delegate_;
-    std::weak_ptr<WiFiPlaybackDelegate> delegatePb_;
-
-    // ---- queue only ----
-    WiFiDevice device_;
-    WiFiParameter params_;
-    int32_t backupMode_ = 0;
-    int32_t backupType_ = 0;
-    uint64_t backupValue_ = 0;
-    float dscVersion_ = 0;
-    int discoveryTarget_ = 0;
-    int connectErrors_ = 0;
-    bool sessionUsed_ = false;  // the current session has been asked to connect
-    uint64_t searchTimerGeneration_ = 0;
-    uint64_t connectWaitGeneration_ = 0;  // a new connect or its answer ends the last wait
-    bool userDisconnected_ = false;       // set by the user's disconnect, cleared by a connect
-    double pendingWait_ = 0;
-    _OpticalAxis_t calib_{};
-    uint64_t fileTransfer_ = 0;  // the file download that runs, 0 for none
-
-    // ---- shared ----
-    std::atomic<bool> inCall_{false};  // a QWF_ call runs on the queue
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> thumbnailCancel_{false};
-    std::atomic<uint64_t> nextFileTransfer_{1};
-    std::mutex seqMutex_;  // guards sequenceCmd_
-    std::deque<WifiSeqCmd> sequenceCmd_;
-    std::mutex liveMutex_;           // guards the live-view fields below
-    bool liveStartPending_ = false;  // process is 6
-    bool liveRunning_ = false;       // a client handle exists
-    int64_t liveProduct_ = -1;
-    std::shared_ptr<camera::AudioStream> audioStream_;
-    uint64_t audioCount_ = 0;
-    bool audioFlag_ = false;
-
-    platform::DispatchQueue wifiQueue_{"nebiq.wifi.queue"};
     std::vector<platform::NotificationCenter::Token> tokens_;  // last: stop senders first
 };
