@@ -1,24 +1,8 @@
 #include "camera/protocol/CZubWiFi.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "camera/protocol/CDscStatParser.h"
-#include "camera/protocol/CFWVersionParser.h"
-#include "camera/protocol/CLiveStatusParser.h"
-#include "camera/protocol/CNotifyDscParaChgParser.h"
-#include "camera/protocol/CNotifyDscStatParser.h"
-#include "camera/protocol/CNotifyDscSysMsgParser.h"
-#include "camera/protocol/CPacketSender.h"
-#include "camera/protocol/CPrivateProfileParser.h"
-#include "camera/protocol/CWiFiInfoParser.h"
+#include "camera/protocol/CRequestPacket.h"
 #include "camera/protocol/DscParamCodec.h"
 #include "platform/Log.h"
 
@@ -47,105 +31,6 @@ enum SessionMessage : int64_t {
     kStepDisconnect = 20,
 };
 
-int resultOfCode(uint32_t code) {
-    switch (code) {
-        case ACK_SUCCESS:
-        case ACK_ACTION:
-        case ACK_SESSION_OK:
-        case ACK_CAP_READY:
-        case ACK_REC_READY:
-        case ACK_CAP_FINAL:
-        case ACK_REC_FINAL:
-            return WIFI_RESULT_SUCCESS;
-        case ACK_FAIL:
-        case ACK_SESSION_FAIL:
-        case ACK_CAP_FAIL:
-        case ACK_REC_FAIL:
-            return WIFI_RESULT_FAIL;
-        case ACK_BUSY:
-        case ACK_CAP_BUSY:
-        case ACK_REC_BUSY:
-            return WIFI_RESULT_BUSY;
-        case ACK_NOT_SUPORT:
-            return WIFI_RESULT_NOT_SUPPORTED;
-        case ACK_CAP_DISKFULL:
-        case ACK_REC_DISKFULL:
-        case ACK_DISK_FULL:
-        case ACK_NAND_FULL:
-            return WIFI_RESULT_STORAGE_FULL;
-        case ACK_DISK_PROTECT:
-            return WIFI_RESULT_CARD_PROTECTED;
-        case ACK_MAX_FOLDER:
-            return WIFI_RESULT_FOLDER_LIMIT;
-        case ACK_BATTERY_END_LEVEL:
-            return WIFI_RESULT_BATTERY_LOW;
-        case ACK_MAX:
-            return WIFI_RESULT_TIMEOUT;
-        default:
-            return WIFI_RESULT_OTHER;
-    }
-}
-
-int statusNotifyCode(uint32_t para) {
-    if (para == 0) {
-        return 0;
-    }
-    if (para >= 2 && para <= 18) {
-        return static_cast<int>(para) - 1;
-    }
-    return QWF_NOTIFY_OTHER;
-}
-
-int systemNotifyCode(uint32_t msg) {
-    if (msg >= 0x90000001 && msg <= 0x90000023) {
-        return 20 + static_cast<int>(msg - 0x90000001);
-    }
-    if (msg == 0x90001001) {
-        return 55;
-    }
-    if (msg >= 0x90002001 && msg <= 0x90002003) {
-        return 56 + static_cast<int>(msg - 0x90002001);
-    }
-    if (msg == 0x90003001 || msg == 0x90003002) {
-        return 59 + static_cast<int>(msg - 0x90003001);
-    }
-    return QWF_NOTIFY_OTHER;
-}
-
-int powerSaveIndex(int32_t seconds) {
-    switch (seconds) {
-        case 0:
-            return 0;
-        case 180:
-            return 1;
-        case 300:
-            return 2;
-        case 600:
-            return 3;
-        default:
-            return -1;
-    }
-}
-
-int32_t powerSaveSeconds(int32_t index) {
-    static const int32_t kSeconds[] = {0, 180, 300, 600};
-    return index >= 0 && index <= 3 ? kSeconds[index] : 0;
-}
-
-std::vector<uint8_t> twoWords(uint32_t a, uint32_t b) {
-    std::vector<uint8_t> e(8, 0);
-    wire::put32(e.data(), a);
-    wire::put32(e.data() + 4, b);
-    return e;
-}
-
-void setTimeout(int fd, int option, long ms) {
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-}
-
 }  // namespace
 
 CZubWiFi::CZubWiFi(QWF_NotifyCallback notify, uint64_t user, const CProtocolTiming& timing)
@@ -153,13 +38,14 @@ CZubWiFi::CZubWiFi(QWF_NotifyCallback notify, uint64_t user, const CProtocolTimi
       notify_(notify),
       notifyUser_(user),
       timing_(timing),
+      socket_(this, timing),
       watchdog_(std::make_unique<CAckTimeout>(this, timing)) {}
 
 CZubWiFi::~CZubWiFi() {
     Terminate();
     // Every request still in flight gets its one answer before the session goes away.
     AnswerPending(WIFI_RESULT_TIMEOUT);
-    CloseConnection();
+    socket_.Close();
     negotiator_.reset();
     watchdog_.reset();
     std::lock_guard<std::mutex> lock(seqLock_);
@@ -282,129 +168,112 @@ auto refuseTyped(Callback callback, uint64_t user) {
 
 }  // namespace
 
-int CZubWiFi::Disconnect(QWF_CommonCallback callback, uint64_t user) {
+std::unique_ptr<CZubWiFi::GeneralRequest> CZubWiFi::NewGeneral(QWF_CommonCallback callback,
+                                                               uint64_t user) {
     auto request = std::make_unique<GeneralRequest>();
     request->callback = callback;
     request->user = user;
-    return Submit(general_, std::move(request), SeqDisconnect, kStepDisconnect,
-                  refuseCommon(callback, user));
+    return request;
+}
+
+int CZubWiFi::SubmitGeneral(std::unique_ptr<GeneralRequest> request, Sequence sequence,
+                            int64_t step) {
+    auto refuse = refuseCommon(request->callback, request->user);
+    return Submit(general_, std::move(request), sequence, step, refuse);
+}
+
+template <class Callback>
+int CZubWiFi::SubmitTyped(std::unique_ptr<TypedRequest<Callback>>& slot, Callback callback,
+                          uint64_t user, Sequence sequence, int64_t step) {
+    auto request = std::make_unique<TypedRequest<Callback>>();
+    request->callback = callback;
+    request->user = user;
+    return Submit(slot, std::move(request), sequence, step, refuseTyped(callback, user));
+}
+
+bool CZubWiFi::RefuseUnlessIdle(QWF_CommonCallback callback, uint64_t user) {
+    if (CurrentSequence() == SeqIdle) {
+        return false;
+    }
+    refuseCommon(callback, user)();
+    return true;
+}
+
+int CZubWiFi::Disconnect(QWF_CommonCallback callback, uint64_t user) {
+    return SubmitGeneral(NewGeneral(callback, user), SeqDisconnect, kStepDisconnect);
 }
 
 int CZubWiFi::SetMode(int mode, QWF_CommonCallback callback, uint64_t user) {
     if (ModeCode(mode) < 0) {
         // Not idle is answered first, as for every request.
-        if (CurrentSequence() != SeqIdle) {
-            refuseCommon(callback, user)();
-            return -1;
+        if (!RefuseUnlessIdle(callback, user)) {
+            platform::Log::format("SetMode: mode %d refused", mode);
         }
-        platform::Log::format("SetMode: mode %d refused", mode);
         return -1;
     }
-    auto request = std::make_unique<GeneralRequest>();
-    request->callback = callback;
-    request->user = user;
+    auto request = NewGeneral(callback, user);
     request->arg1 = static_cast<uint64_t>(mode);
     const Sequence sequence =
         mode == 1 ? SeqSetStillMode : (mode == 0 ? SeqSetMovieMode : SeqSetReviewMode);
-    return Submit(general_, std::move(request), sequence, kStepSetMode,
-                  refuseCommon(callback, user));
+    return SubmitGeneral(std::move(request), sequence, kStepSetMode);
 }
 
 int CZubWiFi::StillCapture(QWF_CommonCallback callback, uint64_t user) {
-    auto request = std::make_unique<GeneralRequest>();
-    request->callback = callback;
-    request->user = user;
-    return Submit(general_, std::move(request), SeqStillCapture, kStepStillCapture,
-                  refuseCommon(callback, user));
+    return SubmitGeneral(NewGeneral(callback, user), SeqStillCapture, kStepStillCapture);
 }
 
 int CZubWiFi::StartRec(QWF_CommonCallback callback, uint64_t user) {
-    auto request = std::make_unique<GeneralRequest>();
-    request->callback = callback;
-    request->user = user;
-    return Submit(general_, std::move(request), SeqStartRec, kStepStartRec,
-                  refuseCommon(callback, user));
+    return SubmitGeneral(NewGeneral(callback, user), SeqStartRec, kStepStartRec);
 }
 
 int CZubWiFi::StopRec(QWF_CommonCallback callback, uint64_t user) {
-    auto request = std::make_unique<GeneralRequest>();
-    request->callback = callback;
-    request->user = user;
-    return Submit(general_, std::move(request), SeqStopRec, kStepStopRec,
-                  refuseCommon(callback, user));
+    return SubmitGeneral(NewGeneral(callback, user), SeqStopRec, kStepStopRec);
 }
 
 int CZubWiFi::SetParameter(int type, uint64_t value, QWF_CommonCallback callback, uint64_t user) {
-    auto request = std::make_unique<GeneralRequest>();
-    request->callback = callback;
-    request->user = user;
+    auto request = NewGeneral(callback, user);
     request->arg1 = static_cast<uint64_t>(static_cast<int64_t>(type));
     request->arg2 = value;
-    return Submit(general_, std::move(request), SeqSetParam, kStepSetParam,
-                  refuseCommon(callback, user));
+    return SubmitGeneral(std::move(request), SeqSetParam, kStepSetParam);
 }
 
 int CZubWiFi::DeleteFiles(const int32_t* indexes, int count, QWF_CommonCallback callback,
                           uint64_t user) {
     if (count < 0 || count > kMaxDeleteIndexes || (count > 0 && indexes == nullptr)) {
-        if (CurrentSequence() != SeqIdle) {
-            refuseCommon(callback, user)();
-            return -1;
+        if (!RefuseUnlessIdle(callback, user)) {
+            platform::Log::format("DeleteFiles: %d indexes refused (at most %d)", count,
+                                  kMaxDeleteIndexes);
         }
-        platform::Log::format("DeleteFiles: %d indexes refused (at most %d)", count,
-                              kMaxDeleteIndexes);
         return -1;
     }
-    auto request = std::make_unique<GeneralRequest>();
-    request->callback = callback;
-    request->user = user;
+    auto request = NewGeneral(callback, user);
     request->indexes.assign(indexes, indexes + count);
-    return Submit(general_, std::move(request), SeqDeleteFiles, kStepDeleteFiles,
-                  refuseCommon(callback, user));
+    return SubmitGeneral(std::move(request), SeqDeleteFiles, kStepDeleteFiles);
 }
 
 int CZubWiFi::SetProfile(const _PrivateProfile_t* profile, QWF_CommonCallback callback,
                          uint64_t user) {
-    auto request = std::make_unique<GeneralRequest>();
-    request->callback = callback;
-    request->user = user;
+    auto request = NewGeneral(callback, user);
     if (profile != nullptr) {
         request->profile = *profile;
     }
-    return Submit(general_, std::move(request), SeqSetProfile, kStepSetProfile,
-                  refuseCommon(callback, user));
+    return SubmitGeneral(std::move(request), SeqSetProfile, kStepSetProfile);
 }
 
 int CZubWiFi::GetParameters(QWF_ParamsCallback callback, uint64_t user) {
-    auto request = std::make_unique<TypedRequest<QWF_ParamsCallback>>();
-    request->callback = callback;
-    request->user = user;
-    return Submit(params_, std::move(request), SeqGetParams, kStepGetParams,
-                  refuseTyped(callback, user));
+    return SubmitTyped(params_, callback, user, SeqGetParams, kStepGetParams);
 }
 
 int CZubWiFi::GetStatus(QWF_StatusCallback callback, uint64_t user) {
-    auto request = std::make_unique<TypedRequest<QWF_StatusCallback>>();
-    request->callback = callback;
-    request->user = user;
-    return Submit(status_, std::move(request), SeqGetStatus, kStepGetStatus,
-                  refuseTyped(callback, user));
+    return SubmitTyped(status_, callback, user, SeqGetStatus, kStepGetStatus);
 }
 
 int CZubWiFi::GetProfile(QWF_ProfileCallback callback, uint64_t user) {
-    auto request = std::make_unique<TypedRequest<QWF_ProfileCallback>>();
-    request->callback = callback;
-    request->user = user;
-    return Submit(profile_, std::move(request), SeqGetProfile, kStepGetProfile,
-                  refuseTyped(callback, user));
+    return SubmitTyped(profile_, callback, user, SeqGetProfile, kStepGetProfile);
 }
 
 int CZubWiFi::GetVersion(QWF_VersionCallback callback, uint64_t user) {
-    auto request = std::make_unique<TypedRequest<QWF_VersionCallback>>();
-    request->callback = callback;
-    request->user = user;
-    return Submit(version_, std::move(request), SeqGetFWVersion, kStepGetVersion,
-                  refuseTyped(callback, user));
+    return SubmitTyped(version_, callback, user, SeqGetFWVersion, kStepGetVersion);
 }
 
 int CZubWiFi::GetDscKey(char* out) {
@@ -431,17 +300,11 @@ int CZubWiFi::GetDscKeyAsync(QWF_KeyCallback callback, uint64_t user) {
 }
 
 void CZubWiFi::StartHBTimer() {
-    std::lock_guard<std::mutex> lock(rxLock_);
-    if (receiver_) {
-        receiver_->StartHBTimer();
-    }
+    socket_.StartHBTimer();
 }
 
 void CZubWiFi::StopHBTimer() {
-    std::lock_guard<std::mutex> lock(rxLock_);
-    if (receiver_) {
-        receiver_->StopHBTimer();
-    }
+    socket_.StopHBTimer();
 }
 
 // ---- session thread ----
@@ -458,27 +321,6 @@ void CZubWiFi::Notify(int code, const _CameraStatus_t* status) {
     }
 }
 
-_CameraStatus_t CZubWiFi::MakeStatus() const {
-    _CameraStatus_t s{};
-    const _dsc_status_t_& d = cameraStatus_;
-    std::memcpy(s.version, d.version, sizeof s.version);
-    s.opMode = d.opMode;
-    s.netStat = d.netStat;
-    s.battery = d.battery;
-    s.battStat = d.battStat;
-    s.remMov = d.remMov;
-    s.remCap = d.remCap;
-    s.flash = d.flash;
-    s.storage = d.storage;
-    s.epOp = d.epOp;
-    s.lvStat.type = d.lvType;
-    s.lvStat.movSize = d.lvMovSize;
-    s.totalRec = d.totalRec;
-    s.gSensorAcc = {d.acc[0], d.acc[1], d.acc[2]};
-    s.gSensorAngle = {d.angle[0], d.angle[1], d.angle[2]};
-    return s;
-}
-
 void CZubWiFi::DispatchMsg(const CMsg* msg) {
     // A packet buffer belongs to this message and is freed whatever happens to it.
     std::unique_ptr<std::vector<uint8_t>> packet(
@@ -491,7 +333,8 @@ void CZubWiFi::DispatchMsg(const CMsg* msg) {
                 return;
             case kReceiverStarted:
                 negotiator_.reset();
-                negotiator_ = std::make_unique<CInitNegotiator>(this, watchdog_.get(), socket_);
+                negotiator_ =
+                    std::make_unique<CInitNegotiator>(this, watchdog_.get(), socket_.Descriptor());
                 return;
             case kConnectionFailed:
                 negotiator_.reset();
@@ -521,22 +364,16 @@ void CZubWiFi::DispatchMsg(const CMsg* msg) {
         case kConnectionFailed:
             ConnectionFailed();
             return;
-        case kHeartbeat: {
-            CPacketPacker packer(CMD_GET_MOBILE_HEARTBEAT, ACK_RESPONSE, 0);
-            SendRequest(packer, false);
+        case kHeartbeat:
+            SendRequest(CRequestPacket::HeartbeatAnswer(), false);
             return;
-        }
         case kPacket:
             OnPacket(static_cast<uint32_t>(msg->param1), static_cast<uint32_t>(msg->param2),
                      packet.get());
             return;
-        case kDeviceName: {
-            const std::vector<uint8_t> name = CInitNegotiator::DeviceNameElement();
-            CPacketPacker packer(CMD_GET_MOBILE_DEV_NAME, ACK_SUCCESS, 0);
-            packer.AddBuf(name.data(), static_cast<uint32_t>(name.size()), 0);
-            SendRequest(packer, false);
+        case kDeviceName:
+            SendRequest(CRequestPacket::DeviceNameAnswer(), false);
             return;
-        }
         case kHeartbeatLost:
             Notify(QWF_NOTIFY_HEARTBEAT_LOST, nullptr);
             return;
@@ -560,101 +397,24 @@ void CZubWiFi::MakeConnection() {
     ConnectRequest request;
     {
         std::lock_guard<std::mutex> lock(seqLock_);
-        if (socket_ >= 0 || !connect_) {
+        if (socket_.IsOpen() || !connect_) {
             platform::Log::line("already connected\r");
             return;
         }
         request = *connect_;
     }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(request.port);
-    const bool addressOk = inet_pton(AF_INET, request.address, &to.sin_addr) == 1;
-    if (!addressOk) {
-        platform::Log::format("camera address \"%s\" is not an IPv4 address", request.address);
-    }
-    int fd = -1;
-    for (int attempt = 0; addressOk && attempt < timing_.connectAttempts; ++attempt) {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            platform::Log::line("create socket fail\r");
-            break;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        bool connected = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-        if (!connected && errno == EINPROGRESS) {
-            pollfd pfd{fd, POLLOUT, 0};
-            if (poll(&pfd, 1, static_cast<int>(timing_.connectWaitMs)) == 1) {
-                // Writable is not enough: a refused connect is writable too.
-                int error = 0;
-                socklen_t length = sizeof error;
-                connected =
-                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-            }
-        }
-        if (connected) {
-            break;
-        }
-        close(fd);
-        fd = -1;
-        if (attempt + 1 == timing_.connectAttempts) {
-            platform::Log::line("cannot connect\r");
-        }
-    }
-    if (fd < 0) {
+    if (!socket_.Open(request.address, request.port)) {
         Notify(QWF_NOTIFY_CONNECT_FAILED, nullptr);
         SetSequence(SeqIdle);
-        return;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    setTimeout(fd, SO_SNDTIMEO, timing_.socketTimeoutMs);
-    setTimeout(fd, SO_RCVTIMEO, timing_.socketTimeoutMs);
-    const int bufferBytes = 1200;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-    const linger lingerOff{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerOff, sizeof lingerOff);
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    socket_ = fd;
-    std::lock_guard<std::mutex> lock(rxLock_);
-    if (receiver_) {
-        platform::Log::line("delete m_pPacketRX\r");
-        receiver_.reset();
-    }
-    platform::Log::line("restart m_pPacketRX\r");
-    receiver_ = std::make_unique<CPacketRX>(this, fd, timing_);
-    receiver_->Start();
-}
-
-void CZubWiFi::CloseConnection() {
-    std::unique_ptr<CPacketRX> receiver;
-    {
-        std::lock_guard<std::mutex> lock(rxLock_);
-        receiver = std::move(receiver_);
-    }
-    // Stop first (so the receiver reports nothing more), wake its blocking read by shutting the
-    // socket down, join it, and only then free the descriptor it was reading.
-    if (receiver) {
-        receiver->Stop();
-    }
-    if (socket_ >= 0) {
-        shutdown(socket_, SHUT_RDWR);
-    }
-    receiver.reset();
-    if (socket_ >= 0) {
-        close(socket_);
-        socket_ = -1;
     }
 }
 
 void CZubWiFi::Reconnect() {
-    if (socket_ < 0) {
+    if (!socket_.IsOpen()) {
         return;
     }
     platform::Log::line("reconnect\r");
-    CloseConnection();
+    socket_.Close();
     reconnecting_ = true;
     awaited_ = CMD_MAX;
     SetSequence(SeqNegotiating);
@@ -674,11 +434,11 @@ void CZubWiFi::ConnectionFailed() {
         // A link lost while it is being dropped is dropped: it is never rebuilt.
         disconnecting = sequence_ == SeqDisconnect;
         // The state changes with the taking, so that no request slips in before the rebuild.
-        sequence_ = socket_ >= 0 && !disconnecting ? SeqNegotiating : SeqIdle;
+        sequence_ = socket_.IsOpen() && !disconnecting ? SeqNegotiating : SeqIdle;
         awaited_ = CMD_MAX;
     }
     if (disconnecting) {
-        CloseConnection();
+        socket_.Close();
     }
     Answer(std::move(pending), WIFI_RESULT_TIMEOUT);
     Reconnect();
@@ -712,7 +472,7 @@ void CZubWiFi::NegotiationEnded(int answer) {
         negotiator_.reset();
         if (!reconnecting_) {
             // The connection of a failed connect is dead weight: the camera keeps nothing of it.
-            CloseConnection();
+            socket_.Close();
         }
         const bool wasReconnecting = reconnecting_;
         reconnecting_ = false;
@@ -724,9 +484,7 @@ void CZubWiFi::NegotiationEnded(int answer) {
         }
         return;
     }
-    settings_ = negotiator_->GetWiFiInfo();
-    cameraStatus_ = negotiator_->GetDscStatus();
-    firmware_ = negotiator_->GetVersion();
+    records_.Adopt(*negotiator_);
     {
         std::lock_guard<std::mutex> lock(seqLock_);
         key_ = negotiator_->GetDscKey();
@@ -735,7 +493,7 @@ void CZubWiFi::NegotiationEnded(int answer) {
     negotiator_.reset();
     if (!reconnecting_) {
         uint64_t params[PARAM_COUNT];
-        convDscParams(settings_, params);
+        records_.MakeParams(params);
         SetSequence(SeqIdle);
         if (request.callback != nullptr) {
             request.callback(WIFI_RESULT_SUCCESS, params, request.user);
@@ -744,11 +502,8 @@ void CZubWiFi::NegotiationEnded(int answer) {
     }
     SetSequence(SeqOP_Init);
     reconnecting_ = false;
-    const std::vector<uint8_t> status = CInitNegotiator::AppStatusElement(2, 1);
-    CPacketPacker packer(CMD_SEND_APP_STATUS, SYN_REQUEST, 0);
-    packer.AddBuf(status.data(), static_cast<uint32_t>(status.size()), 0);
-    const _CameraStatus_t record = MakeStatus();
-    SendRequest(packer, true);
+    const _CameraStatus_t record = records_.MakeStatus();
+    SendRequest(CRequestPacket::AppStatus(2, 1), true);
     Notify(QWF_NOTIFY_RECONNECTED, &record);
 }
 
@@ -761,16 +516,16 @@ void CZubWiFi::StartWatchdog(uint32_t command) {
     watchdog_->Start(command, ackNumber_);
 }
 
-bool CZubWiFi::SendRequest(const CPacketPacker& packer, bool watched) {
+bool CZubWiFi::SendRequest(const CRequestPacket& packet, bool watched) {
     if (watched) {
-        StartWatchdog(packer.command());
+        StartWatchdog(packet.packer().command());
     }
-    const int error = CPacketSender::Send(socket_, packer);
+    const int error = socket_.Send(packet.packer());
     if (error == 0) {
         return true;
     }
     platform::Log::format("SOCK_ERR(%d) %s:%d\r\n", error, "sendBuffer", __LINE__);
-    if (socket_ >= 0) {
+    if (socket_.IsOpen()) {
         ConnectionFailed();
     }
     return false;
@@ -798,34 +553,26 @@ void CZubWiFi::RunStep(int64_t id) {
         }
     }
     switch (id) {
-        case kStepDisconnect: {
-            const std::vector<uint8_t> e = CInitNegotiator::AppStatusElement(2048, 2);
-            CPacketPacker packer(CMD_SEND_APP_STATUS, SYN_REQUEST, 0);
-            packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
-            SendRequest(packer, true);
+        case kStepDisconnect:
+            SendRequest(CRequestPacket::AppStatus(2048, 2), true);
             return;
-        }
-        case kStepSetMode: {
+        case kStepSetMode:
             requestedMode_ = static_cast<int>(general.arg1);
-            const std::vector<uint8_t> e = CInitNegotiator::AppStatusElement(
-                static_cast<uint32_t>(ModeCode(requestedMode_)), 3);
-            CPacketPacker packer(CMD_SEND_APP_STATUS, SYN_REQUEST, 0);
-            packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
-            SendRequest(packer, true);
+            SendRequest(
+                CRequestPacket::AppStatus(static_cast<uint32_t>(ModeCode(requestedMode_)), 3),
+                true);
             return;
-        }
         case kStepStillCapture:
-        case kStepStartRec:
-        case kStepStopRec: {
-            const uint32_t command = id == kStepStillCapture ? CMD_CAPTURE : CMD_MOVIE_RECORD;
-            const std::vector<uint8_t> e = twoWords(id == kStepStopRec ? 3 : 2, 0);
-            CPacketPacker packer(command, SYN_REQUEST, 0);
-            packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
-            SendRequest(packer, true);
+            SendRequest(CRequestPacket::StillCapture(), true);
             return;
-        }
+        case kStepStartRec:
+            SendRequest(CRequestPacket::StartRec(), true);
+            return;
+        case kStepStopRec:
+            SendRequest(CRequestPacket::StopRec(), true);
+            return;
         case kStepSetParam: {
-            const std::optional<DscParamElement> e =
+            std::optional<DscParamElement> e =
                 encodeDscParam(static_cast<int64_t>(general.arg1), general.arg2);
             if (!e) {
                 platform::Log::format("SetParameter: type %lld value %llu refused",
@@ -835,56 +582,29 @@ void CZubWiFi::RunStep(int64_t id) {
                 FinishRequest(-1);
                 return;
             }
-            CPacketPacker packer(CMD_SET_DSC_PARM, SYN_REQUEST, e->type);
-            packer.AddBuf(e->bytes.data(), static_cast<uint32_t>(e->bytes.size()), e->type);
-            SendRequest(packer, true);
+            SendRequest(CRequestPacket(CMD_SET_DSC_PARM, SYN_REQUEST, e->type, std::move(e->bytes),
+                                       e->type),
+                        true);
             return;
         }
         case kStepGetParams:
+            SendRequest(CRequestPacket(CMD_GET_DSC_PARM), true);
+            return;
         case kStepGetStatus:
-        case kStepGetVersion: {
-            const uint32_t command = id == kStepGetParams   ? CMD_GET_DSC_PARM
-                                     : id == kStepGetStatus ? CMD_GET_DSC_STATUS
-                                                            : CMD_GET_UPDATE_FW_INFOR;
-            CPacketPacker packer(command, SYN_REQUEST, 0);
-            SendRequest(packer, true);
+            SendRequest(CRequestPacket(CMD_GET_DSC_STATUS), true);
             return;
-        }
-        case kStepSetProfile: {
-            _private_profile_t_ p;
-            wire::getText(reinterpret_cast<const uint8_t*>(general.profile.ssid),
-                          sizeof general.profile.ssid, p.ssid, sizeof p.ssid);
-            wire::getText(reinterpret_cast<const uint8_t*>(general.profile.password),
-                          sizeof general.profile.password, p.pwd, sizeof p.pwd);
-            p.pwsv = powerSaveSeconds(general.profile.powerSave);
-            p.cmdType = 2;
-            const std::vector<uint8_t> e = p.Encode();
-            CPacketPacker packer(CMD_SET_PRIVATE_PROFILE, SYN_REQUEST, 0);
-            packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
-            SendRequest(packer, true);
+        case kStepGetVersion:
+            SendRequest(CRequestPacket(CMD_GET_UPDATE_FW_INFOR), true);
             return;
-        }
-        case kStepGetProfile: {
-            _private_profile_t_ p;
-            p.cmdType = 1;
-            const std::vector<uint8_t> e = p.Encode();
-            CPacketPacker packer(CMD_GET_PRIVATE_PROFILE, SYN_REQUEST, 0);
-            packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
-            SendRequest(packer, true);
+        case kStepSetProfile:
+            SendRequest(CRequestPacket::SetProfile(general.profile), true);
             return;
-        }
-        case kStepDeleteFiles: {
-            std::vector<uint8_t> e(216, 0);
-            size_t i = 0;
-            for (; i < general.indexes.size(); ++i) {
-                wire::put32(e.data() + 4 * i, static_cast<uint32_t>(general.indexes[i]));
-            }
-            wire::put32(e.data() + 4 * i, 0xFFFFFFFFu);
-            CPacketPacker packer(CMD_DEL_FILE, SYN_REQUEST, 1);
-            packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
-            SendRequest(packer, true);
+        case kStepGetProfile:
+            SendRequest(CRequestPacket::GetProfile(), true);
             return;
-        }
+        case kStepDeleteFiles:
+            SendRequest(CRequestPacket::DeleteFiles(general.indexes), true);
+            return;
         default:
             return;
     }
@@ -913,14 +633,14 @@ void CZubWiFi::Answer(Pending pending, int result) {
             pending.general->callback(result, pending.general->user);
         }
     } else if (pending.status) {
-        const _CameraStatus_t record = MakeStatus();
+        const _CameraStatus_t record = records_.MakeStatus();
         if (pending.status->callback != nullptr) {
             pending.status->callback(result, result != WIFI_RESULT_SUCCESS ? nullptr : &record,
                                      pending.status->user);
         }
     } else if (pending.params) {
         uint64_t params[PARAM_COUNT];
-        convDscParams(settings_, params);
+        records_.MakeParams(params);
         if (pending.params->callback != nullptr) {
             pending.params->callback(result, result != WIFI_RESULT_SUCCESS ? nullptr : params,
                                      pending.params->user);
@@ -928,14 +648,14 @@ void CZubWiFi::Answer(Pending pending, int result) {
     } else if (pending.profile) {
         if (pending.profile->callback != nullptr) {
             pending.profile->callback(result,
-                                      result != WIFI_RESULT_SUCCESS ? nullptr : &cameraProfile_,
+                                      result != WIFI_RESULT_SUCCESS ? nullptr : &records_.Profile(),
                                       pending.profile->user);
         }
     } else if (pending.version) {
         if (pending.version->callback != nullptr) {
-            pending.version->callback(result,
-                                      result != WIFI_RESULT_SUCCESS ? nullptr : firmware_.version,
-                                      pending.version->user);
+            pending.version->callback(
+                result, result != WIFI_RESULT_SUCCESS ? nullptr : records_.FirmwareVersion(),
+                pending.version->user);
         }
     }
 }
@@ -1017,66 +737,17 @@ void CZubWiFi::OnAck(uint32_t command, uint32_t code, const std::vector<uint8_t>
     if (command != awaited_) {
         return;
     }
-    int result = resultOfCode(code);
+    int result = CRequestPacket::ResultOfCode(code);
     const uint8_t* bytes = packet != nullptr ? packet->data() : nullptr;
     const size_t size = packet != nullptr ? packet->size() : 0;
-    if (result == WIFI_RESULT_SUCCESS) {
-        // An answer that claims success but cannot be read is a failure, not a success.
-        switch (command) {
-            case CMD_GET_DSC_STATUS: {
-                _dsc_status_t_ s;
-                if (CDscStatParser::GetStatus(bytes, size, &s)) {
-                    cameraStatus_ = s;
-                } else {
-                    result = WIFI_RESULT_FAIL;
-                }
-                break;
-            }
-            case CMD_GET_DSC_PARM: {
-                wifi_info info;
-                if (CWiFiInfoParser::GetInfo(bytes, size, &info)) {
-                    settings_ = info;
-                } else {
-                    result = WIFI_RESULT_FAIL;
-                }
-                break;
-            }
-            case CMD_LIVE_STREAM: {
-                live_status_t live;
-                CLiveStatusParser::GetLiveStat(bytes, size, &live);
-                break;
-            }
-            case CMD_GET_PRIVATE_PROFILE: {
-                _private_profile_t_ p;
-                if (CPrivateProfileParser::GetPrivateProfile(bytes, size, &p)) {
-                    cameraProfile_ = _PrivateProfile_t{};
-                    wire::getText(reinterpret_cast<const uint8_t*>(p.ssid), sizeof p.ssid,
-                                  cameraProfile_.ssid, sizeof cameraProfile_.ssid);
-                    wire::getText(reinterpret_cast<const uint8_t*>(p.pwd), sizeof p.pwd,
-                                  cameraProfile_.password, sizeof cameraProfile_.password);
-                    cameraProfile_.powerSave = powerSaveIndex(p.pwsv);
-                } else {
-                    result = WIFI_RESULT_FAIL;
-                }
-                break;
-            }
-            case CMD_GET_UPDATE_FW_INFOR: {
-                _update_fw_infor_t_ f;
-                if (CFWVersionParser::GetFWVersion(bytes, size, &f)) {
-                    firmware_ = f;
-                } else {
-                    result = WIFI_RESULT_FAIL;
-                }
-                break;
-            }
-            default:
-                break;
-        }
+    // An answer that claims success but cannot be read is a failure, not a success.
+    if (result == WIFI_RESULT_SUCCESS && !records_.ReadAnswer(command, bytes, size)) {
+        result = WIFI_RESULT_FAIL;
     }
     if (command == CMD_SEND_APP_STATUS && result != WIFI_RESULT_SUCCESS &&
         result != WIFI_RESULT_BUSY && CurrentSequence() == SeqDisconnect) {
         // Failed or timed out, the link is dropped all the same: the user asked for it.
-        CloseConnection();
+        socket_.Close();
     }
     if (command == CMD_SEND_APP_STATUS && result == WIFI_RESULT_SUCCESS) {
         switch (CurrentSequence()) {
@@ -1087,31 +758,24 @@ void CZubWiFi::OnAck(uint32_t command, uint32_t code, const std::vector<uint8_t>
                     return;
                 }
                 SetSequence(SeqOP_Correnpond);
-                const std::vector<uint8_t> e =
-                    CInitNegotiator::AppStatusElement(static_cast<uint32_t>(modeCode), 3);
-                CPacketPacker packer(CMD_SEND_APP_STATUS, SYN_REQUEST, 0);
-                packer.AddBuf(e.data(), static_cast<uint32_t>(e.size()), 0);
-                SendRequest(packer, true);
+                SendRequest(CRequestPacket::AppStatus(static_cast<uint32_t>(modeCode), 3), true);
                 return;
             }
             case SeqOP_Correnpond: {
                 SetSequence(SeqReqLiveStream);
-                CPacketPacker packer(CMD_LIVE_STREAM, SYN_REQUEST, 0);
-                SendRequest(packer, true);
+                SendRequest(CRequestPacket(CMD_LIVE_STREAM), true);
                 return;
             }
             case SeqReqLiveStream:
                 FinishRequest(result);
                 return;
             case SeqDisconnect:
-                CloseConnection();
+                socket_.Close();
                 break;
             case SeqSetStillMode:
-            case SeqSetMovieMode: {
-                CPacketPacker packer(CMD_LIVE_STREAM, SYN_REQUEST, 0);
-                SendRequest(packer, true);
+            case SeqSetMovieMode:
+                SendRequest(CRequestPacket(CMD_LIVE_STREAM), true);
                 return;
-            }
             default:
                 break;
         }
@@ -1122,54 +786,14 @@ void CZubWiFi::OnAck(uint32_t command, uint32_t code, const std::vector<uint8_t>
 void CZubWiFi::OnNotify(uint32_t command, const std::vector<uint8_t>* packet) {
     const uint8_t* bytes = packet != nullptr ? packet->data() : nullptr;
     const size_t size = packet != nullptr ? packet->size() : 0;
-    uint32_t argument = 0;
-    int code = QWF_NOTIFY_OTHER;
-    bool report = false;
-    bool withStatus = false;
-    switch (command) {
-        case CMD_NOTIFY_DSC_PARA_CHANGE: {
-            _notify_t_ n;
-            wifi_info scratch;
-            if (CNotifyDscParaChgParser::GetDscNotify(bytes, size, &n, &scratch)) {
-                CNotifyDscParaChgParser::Dump(n, scratch);
-            }
-            argument = n.para;
-            break;
-        }
-        case CMD_NOTIFY_DSC_STATUS: {
-            _notify_t_ n;
-            if (CNotifyDscStatParser::GetDscNotify(bytes, size, &n, &cameraStatus_)) {
-                code = statusNotifyCode(n.para);
-                report = true;
-                withStatus = true;
-            } else {
-                platform::Log::line("status notification could not be read");
-            }
-            argument = n.para;
-            break;
-        }
-        case CMD_NOTIFY_DSC_SYSTEM_MSG: {
-            _notify_t_ n;
-            if (CNotifyDscSysMsgParser::GetDscNotify(bytes, size, &n)) {
-                code = systemNotifyCode(n.msg);
-                report = true;
-                if (code == QWF_NOTIFY_CAMERA_LEAVING) {
-                    // Nothing will answer what is in flight: it fails now, before the leave.
-                    AnswerPending(WIFI_RESULT_TIMEOUT);
-                }
-            } else {
-                platform::Log::line("system notification could not be read");
-            }
-            argument = n.msg;
-            break;
-        }
-        default:
-            break;
+    const CCameraRecords::Notification n = records_.ReadNotification(command, bytes, size);
+    if (n.report && n.code == QWF_NOTIFY_CAMERA_LEAVING) {
+        // Nothing will answer what is in flight: it fails now, before the leave.
+        AnswerPending(WIFI_RESULT_TIMEOUT);
     }
-    CPacketPacker answer(command, ACK_RESPONSE, argument);
-    SendRequest(answer, false);
-    if (report) {
-        const _CameraStatus_t record = MakeStatus();
-        Notify(code, withStatus ? &record : nullptr);
+    SendRequest(CRequestPacket::NotifyAnswer(command, n.argument), false);
+    if (n.report) {
+        const _CameraStatus_t record = records_.MakeStatus();
+        Notify(n.code, n.withStatus ? &record : nullptr);
     }
 }

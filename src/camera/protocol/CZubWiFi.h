@@ -7,8 +7,8 @@
 // session thread, except the immediate refusal (10) and the key answer, which run on the calling
 // thread. No lock is held while a callback runs; the session is Idle again before a request's
 // final answer is delivered, so the callback may post the next request at once.
-
-#include <netinet/in.h>
+// Its parts: the TCP connection and receiver (CControlSocket), the packets it sends
+// (CRequestPacket) and the camera's records read from the answers (CCameraRecords).
 
 #include <cstdint>
 #include <memory>
@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "camera/protocol/CAckTimeout.h"
+#include "camera/protocol/CCameraRecords.h"
+#include "camera/protocol/CControlSocket.h"
 #include "camera/protocol/CInitNegotiator.h"
-#include "camera/protocol/CPacketPacker.h"
-#include "camera/protocol/CPacketRX.h"
 #include "camera/protocol/CProtocolTiming.h"
 #include "camera/protocol/CThread.h"
 #include "camera/protocol/ProtocolTypes.h"
 #include "camera/protocol/QWFTypes.h"
+
+class CRequestPacket;
 
 class CZubWiFi : public CThread {
 public:
@@ -118,17 +120,23 @@ private:
     template <class Slot, class Request, class Refuse>
     int Submit(Slot& slot, std::unique_ptr<Request> request, Sequence sequence, int64_t message,
                Refuse refuse);
+    static std::unique_ptr<GeneralRequest> NewGeneral(QWF_CommonCallback callback, uint64_t user);
+    int SubmitGeneral(std::unique_ptr<GeneralRequest> request, Sequence sequence, int64_t step);
+    template <class Callback>
+    int SubmitTyped(std::unique_ptr<TypedRequest<Callback>>& slot, Callback callback, uint64_t user,
+                    Sequence sequence, int64_t step);
+    // A request refused for its arguments still hears "not idle" first; true when it did.
+    bool RefuseUnlessIdle(QWF_CommonCallback callback, uint64_t user);
 
     // session thread
     void MakeConnection();
-    void CloseConnection();
     void Reconnect();
     void ConnectionFailed();
     // Answers the pending request, if any, and frees the session for the next one.
     void AnswerPending(int result);
     void NegotiationEnded(int answer);
     void RunStep(int64_t id);
-    bool SendRequest(const CPacketPacker& packer, bool watched);
+    bool SendRequest(const CRequestPacket& packet, bool watched);
     void StartWatchdog(uint32_t command);
     void OnPacket(uint32_t command, uint32_t code, const std::vector<uint8_t>* packet);
     void OnAck(uint32_t command, uint32_t code, const std::vector<uint8_t>* packet);
@@ -139,7 +147,6 @@ private:
     void FinishRequest(int result);
     void SetSequence(Sequence sequence);
     void Notify(int code, const _CameraStatus_t* status);
-    _CameraStatus_t MakeStatus() const;
 
     const QWF_NotifyCallback notify_;
     const uint64_t notifyUser_;
@@ -156,19 +163,15 @@ private:
     _dynamic_key_t_ key_;
     bool keyReceived_ = false;
 
-    std::mutex rxLock_;  // guards receiver_ against the heartbeat start/stop of other threads
-    std::unique_ptr<CPacketRX> receiver_;
+    // Open and Close on the session thread only; the heartbeat from any thread.
+    CControlSocket socket_;
 
     // session thread only
-    int socket_ = -1;
     std::unique_ptr<CInitNegotiator> negotiator_;
     std::unique_ptr<CAckTimeout> watchdog_;
     uint32_t awaited_ = CMD_MAX;
     uint64_t ackNumber_ = 0;
-    wifi_info settings_;
-    _dsc_status_t_ cameraStatus_;
-    _PrivateProfile_t cameraProfile_{};
-    _update_fw_infor_t_ firmware_;
+    CCameraRecords records_;
     int requestedMode_ = -1;
     bool reconnecting_ = false;
 };
