@@ -6,42 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/GlContext.h"
-#include "renderer/GlUtils.h"
 #include "renderer/ZUBMath.h"
 #include "renderer/ZUBMatrix.h"
 
 namespace renderer {
 
-const float AdjustExpander::mPolygonVerticesAry[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-const float AdjustExpander::mUvVerticesAry[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-
-void AdjustExpander::createPolygonVertices(float aspect) {
-    polygonVertices_.assign(std::begin(mPolygonVerticesAry), std::end(mPolygonVerticesAry));
+void AdjustExpander::fitQuad(float aspect) {
     const float m = static_cast<float>(viewWidth_) / static_cast<float>(viewHeight_);
     const float k = aspect / m;
-    float minX = 0.0f;
-    float maxX = 0.0f;
-    float minY = 0.0f;
-    float maxY = 0.0f;
     for (size_t i = 0; i < polygonVertices_.size(); i += 3) {
         if (m >= 1.0f) {
             polygonVertices_[i] *= k;
         } else {
             polygonVertices_[i + 1] /= k;
         }
-        minX = std::min(minX, polygonVertices_[i]);
-        maxX = std::max(maxX, polygonVertices_[i]);
-        minY = std::min(minY, polygonVertices_[i + 1]);
-        maxY = std::max(maxY, polygonVertices_[i + 1]);
-    }
-    extentWidth_ = maxX - minX;
-    extentHeight_ = maxY - minY;
-}
-
-void AdjustExpander::createPolygons() {
-    if (viewWidth_ != 0 && viewHeight_ != 0 && frontAspect_ != 0.0f) {
-        createPolygonVertices(frontAspect_);
     }
 }
 
@@ -58,33 +36,6 @@ void AdjustExpander::udpateModelViewMatrix() {
     }
 }
 
-void AdjustExpander::setFrontModeAspect(float aspect) {
-    frontAspect_ = aspect;
-    createPolygons();
-    udpateModelViewMatrix();
-}
-
-void AdjustExpander::setRotate(ROTATE_MODE mode) {
-    adjustRotate_ = mode;
-    createPolygons();
-    udpateModelViewMatrix();
-}
-
-void AdjustExpander::setScale(float scale) {
-    viewScale_ = scale;
-    setViewPosition(positionX_, -positionY_);
-    udpateModelViewMatrix();
-}
-
-void AdjustExpander::getLimitedPosition(LimitPos* x, LimitPos* y) {
-    if (x != nullptr) {
-        *x = overhangLimits(viewScale_ * extentWidth_);
-    }
-    if (y != nullptr) {
-        *y = overhangLimits(viewScale_ * extentHeight_);
-    }
-}
-
 void AdjustExpander::setViewPosition(float, float) {
     float x = 0.0f;
     float y = 0.0f;
@@ -96,65 +47,34 @@ void AdjustExpander::setViewPosition(float, float) {
     udpateModelViewMatrix();
 }
 
-void AdjustExpander::changeSize(int width, int height) {
-    viewWidth_ = width;
-    viewHeight_ = height;
-    glViewport(0, 0, static_cast<GLsizei>(buffers_->getWidth() * 0.25),
-               static_cast<GLsizei>(buffers_->getHeight() * 0.25));
-    polygonVertices_.clear();
-    glEnable(GL_CULL_FACE);
-    checkGlError("glEnable(GL_CULL_FACE)");
-    glCullFace(GL_BACK);
-    checkGlError("glCullFace(GL_BACK)");
-    glDisable(GL_CULL_FACE);
-    checkGlError("glDisable(GL_CULL_FACE)");
-    ZUBMatrix::setIdentityM(outputProjection_, 0);
-    ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);
-    createPolygons();
-    udpateModelViewMatrix();
+// The raw frame: neutral picture values, no crop, never read back, no side views.
+BaseExpander::FrameSetup AdjustExpander::frameSetup(bool) const {
+    FrameSetup setup;
+    setup.picture = false;
+    return setup;
 }
 
-void AdjustExpander::drawFrame(int index, void*, void*, void*) {
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            // The raw frame: neutral picture values, no crop.
-            pictureFlag_ = false;
-            float saved[4];
-            std::copy(param_->crop(), param_->crop() + 4, saved);
-            const float plain[4] = {1, 1, 0, 0};
-            param_->setCropForPass(plain);
-            setViewPosition(0, 0);
-            SetViewPort(11, 0, 0);
-            unsigned char* input = nullptr;
-            GetPixelBuffer(index, &input);
-            drawFrame(input, nullptr);
-            param_->setCropForPass(saved);
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
+void AdjustExpander::drawInput(unsigned char* input, void*) {
+    float saved[4];
+    std::copy(param_->crop(), param_->crop() + 4, saved);
+    const float plain[4] = {1, 1, 0, 0};
+    param_->setCropForPass(plain);
+    SetViewPort(11, 0, 0);
+    drawAdjusted(input);
+    param_->setCropForPass(saved);
 }
 
-void AdjustExpander::drawFrame(unsigned char* input, void*) {
-    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
+void AdjustExpander::drawAdjusted(unsigned char* input) {
+    uploadInput(input);
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     checkGlError("glClear");
-    if (!polygonVertices_.empty() && uvVertices_ != nullptr) {
+    if (!polygonVertices_.empty()) {
         program_.use();
         checkGlError("glUseProgram");
         setFilter2GLSL();
-        const bool ready = useSlot(VERTEX_MAIN, 4, polygonVertices_.data(), uvVertices_);
-        setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
-        glActiveTexture(GL_TEXTURE0);
-        buffers_->bindSourceTexture();
-        if (ready) {
-            drawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            checkGlError("glDrawArrays");
-        }
+        const bool ready = useSlot(VERTEX_MAIN, 4, polygonVertices_.data(), mUvVerticesAryThrough);
+        drawSource(ready, 4, outputModelView_);
         drawLine();
     }
     buffers_->presentRenderBuffer();

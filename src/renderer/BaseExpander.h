@@ -126,17 +126,34 @@ public:
     BaseExpander(const BaseExpander&) = delete;
     BaseExpander& operator=(const BaseExpander&) = delete;
 
+    // What the frame runner (drawFrame(index, ...)) does around an expander's own passes.
+    struct FrameSetup {
+        bool picture = true;         // the picture settings apply (false: the raw frame)
+        bool outputTarget = false;   // the store is told that the output target is drawn into
+        int viewportMode = -1;       // the viewport rule set before the passes; -1: none
+        int viewportSub = 0;
+        bool flush = false;          // glFlush after the passes
+        bool sideViews = false;      // the ring and panorama views follow a drawn frame
+        bool clearsRing = false;     // a clear (index -1) clears the ring view too
+        bool presentAlways = false;  // presented even while the host hides the view
+    };
+
     virtual const char* tag() const { return TAG; }
 
     // Builds the program; throws ExpanderException (name "BaseExpander::initialize").
     virtual void initialize(int target);
     virtual void setFrontModeAspect(float aspect);
-    // The render entry: index -1 clears, index >= 0 draws input buffer index.
-    virtual void drawFrame(int index, void* readback, void* ring, void* pano);
-    // The output pass, read-back and display pass.
-    virtual void drawFrame(unsigned char* input, void* readback);
+    // The render entry, the frame runner of every expander: index -1 clears, index >= 0 draws
+    // input buffer index. With the main context current it sets the view position, the target
+    // flag and viewport the expander's frameSetup asks for, runs drawInput, presents, and then
+    // draws the side views.
+    void drawFrame(int index, void* readback, void* ring, void* pano);
+    // The mesh views' output pass: the target bound (bindOutput), the input uploaded, the
+    // target cleared, the expander's picture drawn (drawPicture), then read back and shown
+    // (showOutput) or, on the drawable, the overlay and the present.
+    void drawFrame(unsigned char* input, void* readback);
     // The direct pass into the current drawable.
-    virtual void drawFrame(unsigned char* input);
+    void drawFrame(unsigned char* input);
     virtual void setViewPosition(float x, float y);
     virtual void setScale(float scale);
     virtual void changeSize(int width, int height);
@@ -231,6 +248,35 @@ public:
     VBOControl& vbo() { return *vbo_; }
 
 protected:
+    // ---- the hooks of the frame runner
+    virtual FrameSetup frameSetup(bool readback) const;
+    // The passes of one frame; the default is the mesh views' output pass.
+    virtual void drawInput(unsigned char* input, void* readback);
+    // Binds where the output pass draws; true when that is the output target.
+    virtual bool bindOutput(void* readback);
+    // Hands the frame to the source texture.
+    virtual void uploadInput(unsigned char* input);
+    // The expander's draws of the output pass, with its program in use.
+    virtual void drawPicture(void* readback);
+    // What the view shows of the output target after a read-back.
+    virtual void showOutput() { displayPass(); }
+
+    // ---- pieces of the output pass
+    // The output target, rebuilt when the store says its size changed.
+    void bindOutputTarget();
+    // The output target, rebuilt also when this view has not built it at this size yet.
+    void bindSizedOutputTarget();
+    // The output target with a read-back buffer, else the drawable; the orthographic box runs
+    // from left to right and is turned over in y on the drawable. True for the target.
+    bool bindTargetOrDrawable(void* readback, float left, float right);
+    // Draws count vertices of the bound slot (when ready) from the source texture with the
+    // output projection, this model-view and the output texture matrix.
+    void drawSource(bool ready, int count, const float* modelView);
+    // drawSource of a mesh in VERTEX_MAIN, drawn when it has more than minCount vertices, with
+    // the picture settings on around it.
+    void drawPictureMesh(const std::vector<float>& vertices, const std::vector<float>& uvs,
+                         int count, int minCount, const float* modelView);
+
     void createVertices();
     void createPolygons();
     void updateModelViewMatrix();
@@ -327,6 +373,9 @@ protected:
     float polygonHeight_ = 0.0f;
     int viewportWidth_ = 0;
     int viewportHeight_ = 0;
+    // The size this view last built the output target at (bindSizedOutputTarget).
+    int targetWidth_ = 0;
+    int targetHeight_ = 0;
     bool lastRenderOk_ = true;
 };
 

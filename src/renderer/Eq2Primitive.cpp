@@ -10,14 +10,11 @@ namespace renderer {
 Eq2Primitive::Eq2Primitive(const CGPoint*, float, int columns, int rows, float viewRange,
                            float cropHeight, float depression, float, float calibX, float calibY,
                            float calibScale, const ExpanderParam* param)
-    : columns_(columns),
-      rows_(rows),
-      viewRange_(viewRange),
-      stripWidth_(2.0 * static_cast<double>(viewRange / static_cast<float>(columns))),
-      cropHeight_(cropHeight),
+    : BandPrimitive(columns, rows, viewRange,
+                    2.0 * static_cast<double>(viewRange / static_cast<float>(columns)), cropHeight,
+                    calibX, calibY, calibScale),
       param_(param) {
-    SetCalib(calibX, calibY, calibScale);
-    createPolygonVertices();
+    createFlatRows(2.0f / static_cast<float>(columns_), 2.0f / static_cast<float>(rows_), 0.0f);
     createUvVertices(depression);
 }
 
@@ -26,26 +23,6 @@ Eq2Primitive::Eq2Primitive(const CGPoint* centre, float aspect, float depression
     : Eq2Primitive(centre, aspect, DEFAULT_X_NUM, DEFAULT_Y_NUM,
                    static_cast<float>(DEFAULT_VIEW_RANGE), DEFAULT_CROP_HEIGHT, depression,
                    trimAngle, calibX, calibY, calibScale, param) {}
-
-void Eq2Primitive::createPolygonVertices() {
-    const float dx = 2.0f / static_cast<float>(columns_);
-    const float dy = 2.0f / static_cast<float>(rows_);
-    const auto emit = [this](float x, float y) { vertices_.insert(vertices_.end(), {x, y, 0.0f}); };
-    float y0 = -1.0f;
-    for (int j = 0; j < rows_; ++j) {
-        const float y1 = y0 + dy;
-        if (j > 0) {
-            emit(-1.0f, y1);
-        }
-        float x = -1.0f;
-        for (int k = 0; k <= columns_; ++k, x += dx) {
-            emit(x, y1);
-            emit(x, y0);
-        }
-        emit(vertices_[vertices_.size() - 3], y0);
-        y0 = y1;
-    }
-}
 
 float Eq2Primitive::calcPos(double longitude, double latitude, float* x, float* y, float c,
                             double* theta) const {

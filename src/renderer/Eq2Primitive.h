@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "renderer/BasePrimitive.h"
+#include "renderer/BandPrimitive.h"
 
 namespace renderer {
 
 class ExpanderParam;
 
-class Eq2Primitive : public BasePrimitive {
+class Eq2Primitive : public BandPrimitive {
 public:
     static constexpr const char* TAG = "Eq2Primitive";
     static constexpr float DEFAULT_ASPECT = 1.0f;
@@ -28,12 +28,7 @@ public:
                  float calibScale, const ExpanderParam* param);
     Eq2Primitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
                  float calibX, float calibY, float calibScale, const ExpanderParam* param);
-    virtual ~Eq2Primitive() = default;
 
-    // The arrays are moved out to their new owner; a second call answers empty arrays.
-    std::vector<float> getPolygonVertices() { return std::move(vertices_); }
-    std::vector<float> getUVVertices() { return std::move(uvs_); }
-    int getPrimitiveNum() const { return (2 * columns_ + 4) * rows_ - 2; }
     float getPolygonWidth() const { return 2.0f; }
     float getPolygonHeight() const { return 2.0f; }
 
@@ -47,17 +42,9 @@ public:
                    float trimAngle) const;
 
 private:
-    void createPolygonVertices();
     void createUvVertices(float depression);
 
-    int columns_;
-    int rows_;
-    float viewRange_;
-    double stripWidth_;
-    float cropHeight_;
     const ExpanderParam* param_;  // not owned; read for the view mode
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
 };
 
 }  // namespace renderer

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/GlContext.h"
 #include "renderer/EqPrimitive.h"
-#include "renderer/GlUtils.h"
 #include "renderer/ZUBMatrix.h"
 
 namespace renderer {
@@ -92,68 +90,19 @@ void EqExpander::changeSize(int, int) {
     updateModelViewMatrix();
 }
 
-void EqExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    unsigned char* input = nullptr;
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            param_->SetUsingFBO(true);
-            SetViewPort(viewportMode(), 0, 0);
-            GetPixelBuffer(index, &input);
-            drawFrame(input, readback);
-            glFlush();
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
-    drawSideViews(input, ring, pano);
+BaseExpander::FrameSetup EqExpander::frameSetup(bool) const {
+    FrameSetup setup;
+    setup.outputTarget = true;
+    setup.viewportMode = viewportMode();
+    setup.flush = true;
+    setup.sideViews = true;
+    return setup;
 }
 
-void EqExpander::bindTarget() {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
-    // Also built when this view has not built it at this size yet (the first frame).
-    bool rebuild = targetWidth_ != outW || targetHeight_ != outH;
-    if (param_->GetImageSizeUpdate()) {
-        rebuild = true;
-        param_->SetImageSizeUpdate(false);
-    }
-    buffers_->setOutputTexture(outW, outH, rebuild);
-    if (rebuild) {
-        targetWidth_ = outW;
-        targetHeight_ = outH;
-    }
-}
-
-void EqExpander::drawFrame(unsigned char* input, void* readback) {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
-    bindTarget();
-    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
-    glClearColor(background_[1], background_[2], background_[3], background_[0]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program_.use();
-    checkGlError("glUseProgram");
+void EqExpander::drawPicture(void*) {
     beforeMesh();
-    setFilterEnable2GLSL(1);
-    setFilter2GLSL();
-    const bool ready = vertexCount_ > 2 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                                                   vertices_.data(), uvs_.data());
-    setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
-    glActiveTexture(GL_TEXTURE0);
-    buffers_->bindSourceTexture();
-    if (ready) {
-        drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
-        checkGlError("glDrawArrays");
-    }
+    drawPictureMesh(vertices_, uvs_, vertexCount_, 2, outputModelView_);
     afterMesh();
-    setFilterEnable2GLSL(0);
-    // The output texture is the target's colour attachment and already holds the picture.
-    readBackAndShowOutput(readback, outW, outH, [this] { drawOutputFlat(); });
 }
 
 }  // namespace renderer

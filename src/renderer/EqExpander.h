@@ -26,9 +26,6 @@ public:
 
     const char* tag() const override { return TAG; }
 
-    using BaseExpander::drawFrame;
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    void drawFrame(unsigned char* input, void* readback) override;
     void setViewPosition(float x, float y) override;
     void setScale(float scale) override;
     void changeSize(int width, int height) override;
@@ -46,13 +43,19 @@ protected:
     struct NoMesh {};
     EqExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect, NoMesh);
 
+    FrameSetup frameSetup(bool readback) const override;
+    bool bindOutput(void*) override {
+        bindSizedOutputTarget();
+        return true;
+    }
+    void drawPicture(void* readback) override;
+    void showOutput() override { drawOutputFlat(); }
     virtual void updateModelViewMatrix();
     virtual int viewportMode() const { return 12; }
     // Runs after the program is in use and before the picture pass; after the draw.
     virtual void beforeMesh() {}
     virtual void afterMesh() {}
     void createVertices();
-    void bindTarget();
 
     std::vector<float> vertices_;
     std::vector<float> uvs_;
@@ -62,8 +65,6 @@ protected:
     int vertexCount_ = 2;
     float meshHeight_ = 0.0f;
     std::unique_ptr<EqPrimitive> mesh_;
-    int targetWidth_ = 0;
-    int targetHeight_ = 0;
 };
 
 }  // namespace renderer

@@ -5,15 +5,13 @@
 // (u, v, 0), built once and handed over to the expander.
 // Thread rule: one thread at a time; built by the expander's thread.
 
-#include <memory>
 #include <vector>
 
-#include "renderer/BasePrimitive.h"
-#include "renderer/UvUtil.h"
+#include "renderer/BandPrimitive.h"
 
 namespace renderer {
 
-class EqPrimitive : public BasePrimitive {
+class EqPrimitive : public BandPrimitive {
 public:
     static constexpr const char* TAG = "EqPrimitive";
     static constexpr float DEFAULT_ASPECT = 1.0f;
@@ -28,29 +26,14 @@ public:
     EqPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
                 float calibX, float calibY, float calibScale);
     EqPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);
-    virtual ~EqPrimitive() = default;
 
     // The arrays are moved out to their new owner; a second call answers empty arrays.
     std::vector<float> getPolygonVertices() { return std::move(vertices_); }
     std::vector<float> getUVVertices() { return std::move(uvs_); }
-    int getPrimitiveNum() const { return (2 * columns_ + 4) * rings_ - 2; }
     float getPolygonWidth() const { return 4.0f; }
     float getPolygonHeight() const {
         return static_cast<float>(cropHeight_ * (2.0 / 3.14159265358979323846));
     }
-
-private:
-    void createPolygonVertices(float depression, float trimAngle);
-    void createUvVertices(float aspect);
-
-    int columns_;
-    int rings_;
-    float viewRange_;
-    double stripWidth_;
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
-    std::unique_ptr<UvUtil> uv_;
-    float cropHeight_;
 };
 
 }  // namespace renderer

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "platform/GlContext.h"
 #include "renderer/DomePrimitive.h"
 #include "renderer/GlUtils.h"
 #include "renderer/ZUBMatrix.h"
@@ -88,44 +87,24 @@ void InDomeExpander::computeCamera(bool withBuffer) {
     }
 }
 
-void InDomeExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    unsigned char* input = nullptr;
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            if (readback != nullptr || throughTarget()) {
-                param_->SetUsingFBO(true);
-            }
-            SetViewPort(viewportMode(), 0, 0);
-            GetPixelBuffer(index, &input);
-            drawFrame(input, readback);
-            glFlush();
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
-    if (input != nullptr && runsSideViews()) {
-        drawSideViews(input, ring, pano);
-    }
+BaseExpander::FrameSetup InDomeExpander::frameSetup(bool readback) const {
+    FrameSetup setup;
+    setup.outputTarget = readback || throughTarget();
+    setup.viewportMode = viewportMode();
+    setup.flush = true;
+    setup.sideViews = runsSideViews();
+    return setup;
 }
 
-void InDomeExpander::bindTarget() {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
-    bool rebuild = targetWidth_ != outW || targetHeight_ != outH;
-    if (param_->GetImageSizeUpdate()) {
-        rebuild = true;
-        param_->SetImageSizeUpdate(false);
+// A target drawn into on every frame is rebuilt only when its size changes.
+bool InDomeExpander::bindOutput(void* readback) {
+    if (readback != nullptr || throughTarget()) {
+        bindSizedOutputTarget();
+        return true;
     }
-    buffers_->setOutputTexture(outW, outH, rebuild);
-    if (rebuild) {
-        targetWidth_ = outW;
-        targetHeight_ = outH;
-    }
+    BufferControl::bindDefaultFramebuffer();
+    param_->SetUsingFBO(false);
+    return false;
 }
 
 void InDomeExpander::drawStrip() {
@@ -139,51 +118,16 @@ void InDomeExpander::drawMesh(bool withBuffer) {
     drawStrip();
 }
 
-void InDomeExpander::drawFrame(unsigned char* input, void* readback) {
-    const bool withBuffer = readback != nullptr;
-    const bool target = withBuffer || throughTarget();
-    if (target) {
-        bindTarget();
-    } else {
-        BufferControl::bindDefaultFramebuffer();
-        param_->SetUsingFBO(false);
-    }
-    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
-    glClearColor(background_[1], background_[2], background_[3], background_[0]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program_.use();
-    checkGlError("glUseProgram");
+void InDomeExpander::drawPicture(void* readback) {
     setFilterEnable2GLSL(1);
     setFilter2GLSL();
     glActiveTexture(GL_TEXTURE0);
     buffers_->bindSourceTexture();
     if (vertexCount_ > 0 &&
         useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_), vertices_.data(), uvs_.data())) {
-        drawMesh(withBuffer);
+        drawMesh(readback != nullptr);
     }
     setFilterEnable2GLSL(0);
-    if (target) {
-        readBackAndDisplay(readback);
-        if (buffers_->getViewFlg()) {
-            return;
-        }
-    }
-    drawFrameOSD();
-    buffers_->presentRenderBuffer();
-}
-
-void InDomeExpander::readBackAndDisplay(void* readback) {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
-    // The output texture is the target's colour attachment and already holds the picture.
-    glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-    if (readback != nullptr && outW > 0 && outH > 0) {
-        readBoundTexture(readback);
-    }
-    if (buffers_->getViewFlg()) {
-        return;
-    }
-    drawOutputFlat();
 }
 
 }  // namespace renderer

@@ -22,9 +22,6 @@ public:
 
     const char* tag() const override { return TAG; }
 
-    using BaseExpander::drawFrame;
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    void drawFrame(unsigned char* input, void* readback) override;
     void setViewPosition(float x, float y) override;
     void changeSize(int width, int height) override;
 
@@ -44,6 +41,10 @@ public:
     virtual void computeCamera(bool withBuffer);
 
 protected:
+    FrameSetup frameSetup(bool readback) const override;
+    bool bindOutput(void* readback) override;
+    void drawPicture(void* readback) override;
+    void showOutput() override { drawOutputFlat(); }
     virtual int viewportMode() const { return 1; }
     // True when the view always draws through the output target.
     virtual bool throughTarget() const { return false; }
@@ -51,8 +52,6 @@ protected:
     // The draw calls of the output pass, after the mesh is in vertex-buffer slot 0.
     virtual void drawMesh(bool withBuffer);
     void createVertices();
-    void bindTarget();
-    void readBackAndDisplay(void* readback);
     void drawStrip();
 
     float angleA_ = 0.0f;
@@ -62,10 +61,6 @@ protected:
     std::vector<float> vertices_;
     std::vector<float> uvs_;
     int vertexCount_ = 0;
-    // The output target size this view last built; a target drawn into on every frame is
-    // rebuilt only when that size changes.
-    int targetWidth_ = 0;
-    int targetHeight_ = 0;
 };
 
 }  // namespace renderer

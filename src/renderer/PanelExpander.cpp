@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/GlContext.h"
 #include "renderer/GlUtils.h"
 #include "renderer/ZUBMatrix.h"
 
@@ -106,51 +105,24 @@ void PanelExpander::changeSize(int width, int height) {
     updateModelViewMatrix();
 }
 
-void PanelExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    unsigned char* input = nullptr;
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            SetViewPort(mode(), 0, 0);
-            GetPixelBuffer(index, &input);
-            drawFrame(input, readback);
-            glFlush();
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
-    drawSideViews(input, ring, pano);
+BaseExpander::FrameSetup PanelExpander::frameSetup(bool) const {
+    FrameSetup setup;
+    setup.viewportMode = mode();
+    setup.flush = true;
+    setup.sideViews = true;
+    return setup;
 }
 
-void PanelExpander::drawFrame(unsigned char* input, void* readback) {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
+bool PanelExpander::bindOutput(void* readback) {
     if (readback != nullptr) {
         param_->SetUsingFBO(true);
-        const bool rebuild = param_->GetImageSizeUpdate();
-        buffers_->setOutputTexture(outW, outH, rebuild);
-        if (rebuild) {
-            param_->SetImageSizeUpdate(false);
-        }
-        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);
-    } else {
-        BufferControl::bindDefaultFramebuffer();
-        param_->SetUsingFBO(false);
-        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, 1, -1, 4, -4);
     }
-    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
-    glClearColor(background_[1], background_[2], background_[3], background_[0]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program_.use();
-    checkGlError("glUseProgram");
+    return bindTargetOrDrawable(readback, -1, 1);
+}
+
+void PanelExpander::drawPicture(void* readback) {
     setFilterEnable2GLSL(1);
     setFilter2GLSL();
-    glActiveTexture(GL_TEXTURE0);
-    buffers_->bindSourceTexture();
     for (int viewport = 0; viewport < paneCount_; ++viewport) {
         // The screen is the read-back upside down, so there the panes change places.
         const int matrix = readback != nullptr ? viewport : paneCount_ - 1 - viewport;
@@ -158,20 +130,9 @@ void PanelExpander::drawFrame(unsigned char* input, void* readback) {
         const bool ready =
             vertexCount_ > 0 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
                                         vertices_.data(), uvs_.data());
-        setMatrices(outputProjection_, paneMatrices_[matrix].data(), outputTextureMatrix_);
-        if (ready) {
-            drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
-            checkGlError("glDrawArrays");
-        }
+        drawSource(ready, vertexCount_, paneMatrices_[matrix].data());
     }
     setFilterEnable2GLSL(0);
-    if (readback != nullptr) {
-        // The output texture is the target's colour attachment and already holds the picture.
-        readBackAndShowOutput(readback, outW, outH, [this] { drawOutputFlat(); });
-        return;
-    }
-    drawFrameOSD();
-    buffers_->presentRenderBuffer();
 }
 
 }  // namespace renderer

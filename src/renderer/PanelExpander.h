@@ -25,9 +25,6 @@ public:
 
     const char* tag() const override { return TAG; }
 
-    using BaseExpander::drawFrame;
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    void drawFrame(unsigned char* input, void* readback) override;
     void setViewPosition(float x, float y) override;
     void changeSize(int width, int height) override;
     void setRoundInversed(bool inversed) override;
@@ -43,6 +40,10 @@ public:
     float widthFactor() const;
 
 protected:
+    FrameSetup frameSetup(bool readback) const override;
+    bool bindOutput(void* readback) override;
+    void drawPicture(void* readback) override;
+    void showOutput() override { drawOutputFlat(); }
     // The translation in x of pane i upright, with k the width factor.
     virtual float paneTranslation(int pane, float k) const;
     virtual void applyHalfTurn(float* m) const;

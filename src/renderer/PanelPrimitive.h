@@ -5,15 +5,13 @@
 // (u, v, 0), built once in the constructor and handed over to the expander.
 // Thread rule: one thread at a time; built by the expander's thread.
 
-#include <memory>
 #include <vector>
 
-#include "renderer/BasePrimitive.h"
-#include "renderer/UvUtil.h"
+#include "renderer/BandPrimitive.h"
 
 namespace renderer {
 
-class PanelPrimitive : public BasePrimitive {
+class PanelPrimitive : public BandPrimitive {
 public:
     static constexpr const char* TAG = "PanelPrimitive";
     static constexpr float DEFAULT_ASPECT = 1.0f;
@@ -29,28 +27,9 @@ public:
     PanelPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
                    float calibX, float calibY, float calibScale);
     PanelPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);
-    virtual ~PanelPrimitive() = default;
 
-    // The arrays are moved out to their new owner; a second call answers empty arrays.
-    std::vector<float> getPolygonVertices() { return std::move(vertices_); }
-    std::vector<float> getUVVertices() { return std::move(uvs_); }
-    int getPrimitiveNum() const { return (2 * columns_ + 4) * rows_ - 2; }
     int getPanesNum() const { return PANES_NUM; }
-    double stripWidth() const { return stripWidth_; }
     float rowStep() const;
-
-private:
-    void createPolygonVertices();
-    void createUvVertices(float aspect);
-
-    int columns_;
-    int rows_;
-    float viewRange_;
-    double stripWidth_;
-    float cropHeight_;
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
-    std::unique_ptr<UvUtil> uv_;
 };
 
 }  // namespace renderer

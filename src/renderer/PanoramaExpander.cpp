@@ -3,8 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "platform/GlContext.h"
-#include "renderer/GlUtils.h"
 #include "renderer/ZUBMatrix.h"
 
 namespace renderer {
@@ -86,68 +84,14 @@ void PanoramaExpander::changeSize(int width, int height) {
     updateModelViewMatrix();
 }
 
-void PanoramaExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    unsigned char* input = nullptr;
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            if (readback != nullptr) {
-                param_->SetUsingFBO(true);
-            }
-            SetViewPort(3, 2, 0);
-            GetPixelBuffer(index, &input);
-            drawFrame(input, readback);
-            glFlush();
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
-    drawSideViews(input, ring, pano);
-}
-
-void PanoramaExpander::drawFrame(unsigned char* input, void* readback) {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
-    if (readback != nullptr) {
-        const bool rebuild = param_->GetImageSizeUpdate();
-        buffers_->setOutputTexture(outW, outH, rebuild);
-        if (rebuild) {
-            param_->SetImageSizeUpdate(false);
-        }
-        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);
-    } else {
-        BufferControl::bindDefaultFramebuffer();
-        param_->SetUsingFBO(false);
-        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, 1, -1, 4, -4);
-    }
-    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
-    glClearColor(background_[1], background_[2], background_[3], background_[0]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program_.use();
-    checkGlError("glUseProgram");
-    setFilterEnable2GLSL(1);
-    setFilter2GLSL();
-    const bool ready = vertexCount_ > 0 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                                                   vertices_.data(), uvs_.data());
-    setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
-    glActiveTexture(GL_TEXTURE0);
-    buffers_->bindSourceTexture();
-    if (ready) {
-        drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
-        checkGlError("glDrawArrays");
-    }
-    setFilterEnable2GLSL(0);
-    if (readback != nullptr) {
-        // The output texture is the target's colour attachment and already holds the picture.
-        readBackAndShowOutput(readback, outW, outH, [this] { drawOutputFlat(); });
-        return;
-    }
-    drawFrameOSD();
-    buffers_->presentRenderBuffer();
+BaseExpander::FrameSetup PanoramaExpander::frameSetup(bool readback) const {
+    FrameSetup setup;
+    setup.outputTarget = readback;
+    setup.viewportMode = 3;
+    setup.viewportSub = 2;
+    setup.flush = true;
+    setup.sideViews = true;
+    return setup;
 }
 
 }  // namespace renderer

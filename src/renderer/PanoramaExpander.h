@@ -24,9 +24,6 @@ public:
 
     const char* tag() const override { return TAG; }
 
-    using BaseExpander::drawFrame;
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    void drawFrame(unsigned char* input, void* readback) override;
     void setViewPosition(float x, float y) override;
     void changeSize(int width, int height) override;
     void setRoundInversed(bool inversed) override;
@@ -41,6 +38,12 @@ public:
     float verticalOffset() const { return verticalOffset_; }
 
 protected:
+    FrameSetup frameSetup(bool readback) const override;
+    bool bindOutput(void* readback) override { return bindTargetOrDrawable(readback, -1, 1); }
+    void drawPicture(void*) override {
+        drawPictureMesh(vertices_, uvs_, vertexCount_, 0, outputModelView_);
+    }
+    void showOutput() override { drawOutputFlat(); }
     void createVertices();
     void updateModelViewMatrix();
 

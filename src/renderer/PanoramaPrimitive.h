@@ -5,15 +5,13 @@
 // both built once in the constructor and handed over to the expander.
 // Thread rule: one thread at a time; built by the expander's thread.
 
-#include <memory>
 #include <vector>
 
-#include "renderer/BasePrimitive.h"
-#include "renderer/UvUtil.h"
+#include "renderer/BandPrimitive.h"
 
 namespace renderer {
 
-class PanoramaPrimitive : public BasePrimitive {
+class PanoramaPrimitive : public BandPrimitive {
 public:
     static constexpr const char* TAG = "PanoramaPrimitive";
     static constexpr float DEFAULT_ASPECT = 1.0f;
@@ -29,27 +27,8 @@ public:
                       float calibX, float calibY, float calibScale);
     PanoramaPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);
     PanoramaPrimitive(float calibX, float calibY, float calibScale);
-    virtual ~PanoramaPrimitive() = default;
 
-    // The arrays are moved out to their new owner; a second call answers empty arrays.
-    std::vector<float> getPolygonVertices() { return std::move(vertices_); }
-    std::vector<float> getUVVertices() { return std::move(uvs_); }
-    int getPrimitiveNum() const { return (2 * columns_ + 4) * rows_ - 2; }
     float getPolygonHeight() const;
-    double stripWidth() const { return stripWidth_; }
-
-private:
-    void createPolygonVertices(float depression, float trimAngle);
-    void createUvVertices(float aspect);
-
-    int columns_;
-    int rows_;
-    float viewRange_;
-    double stripWidth_;
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
-    std::unique_ptr<UvUtil> uv_;
-    float cropHeight_;
 };
 
 }  // namespace renderer

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "platform/GlContext.h"
 #include "renderer/GlUtils.h"
 #include "renderer/RingPrimitive.h"
 #include "renderer/ZUBMatrix.h"
@@ -70,74 +69,24 @@ void RingExpander::changeSize(int width, int height) {
     updateModelViewMatrix();
 }
 
-void RingExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    unsigned char* input = nullptr;
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            if (readback != nullptr) {
-                param_->SetUsingFBO(true);
-            }
-            SetViewPort(8, 0, 0);
-            GetPixelBuffer(index, &input);
-            drawFrame(input, readback);
-            glFlush();
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
-    drawSideViews(input, ring, pano);
+BaseExpander::FrameSetup RingExpander::frameSetup(bool readback) const {
+    FrameSetup setup;
+    setup.outputTarget = readback;
+    setup.viewportMode = 8;
+    setup.flush = true;
+    setup.sideViews = true;
+    return setup;
 }
 
-void RingExpander::bindTarget(bool readback) {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
-    if (!readback) {
+// Always through the output target; drawing on screen rebuilds it only when its size changed.
+bool RingExpander::bindOutput(void* readback) {
+    if (readback == nullptr) {
         param_->SetUsingFBO(true);
         SetViewPort(8, 0, 0);
     }
-    // A rebuild is needed when the store says the size changed or this view has not built the
-    // target at this size yet; rebuilding on every frame would only cost time.
-    bool rebuild = targetWidth_ != outW || targetHeight_ != outH;
-    if (param_->GetImageSizeUpdate()) {
-        rebuild = true;
-        param_->SetImageSizeUpdate(false);
-    }
-    buffers_->setOutputTexture(outW, outH, rebuild);
-    if (rebuild) {
-        targetWidth_ = outW;
-        targetHeight_ = outH;
-    }
-}
-
-void RingExpander::drawFrame(unsigned char* input, void* readback) {
-    const int outW = param_->outputWidth();
-    const int outH = param_->outputHeight();
-    bindTarget(readback != nullptr);
+    bindSizedOutputTarget();
     ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);
-    buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
-    glClearColor(background_[1], background_[2], background_[3], background_[0]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program_.use();
-    checkGlError("glUseProgram");
-    setFilterEnable2GLSL(1);
-    setFilter2GLSL();
-    const bool ready = vertexCount_ > 0 && useSlot(VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                                                   vertices_.data(), uvs_.data());
-    setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
-    glActiveTexture(GL_TEXTURE0);
-    buffers_->bindSourceTexture();
-    if (ready) {
-        drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
-        checkGlError("glDrawArrays");
-    }
-    setFilterEnable2GLSL(0);
-    // The output texture is the target's colour attachment and already holds the picture.
-    readBackAndShowOutput(readback, outW, outH, [this] { drawOutputFlat(); });
+    return true;
 }
 
 }  // namespace renderer

@@ -20,9 +20,6 @@ public:
 
     const char* tag() const override { return TAG; }
 
-    using BaseExpander::drawFrame;
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    void drawFrame(unsigned char* input, void* readback) override;
     void setViewPosition(float x, float y) override;
     void setScale(float scale) override;
     void changeSize(int width, int height) override;
@@ -34,20 +31,23 @@ public:
     float pitch() const { return pitch_; }
     int vertexCount() const { return vertexCount_; }
 
+protected:
+    FrameSetup frameSetup(bool readback) const override;
+    bool bindOutput(void* readback) override;
+    void drawPicture(void*) override {
+        drawPictureMesh(vertices_, uvs_, vertexCount_, 0, outputModelView_);
+    }
+    void showOutput() override { drawOutputFlat(); }
+
 private:
     void createVertices();
     void updateModelViewMatrix();
-    void bindTarget(bool readback);
 
     std::vector<float> vertices_;
     std::vector<float> uvs_;
     int vertexCount_ = 0;
     float yaw_ = 0.0f;
     float pitch_ = 0.0f;
-    // The size of the output target this view last built, so that drawing on screen rebuilds
-    // it only when the output size changed.
-    int targetWidth_ = 0;
-    int targetHeight_ = 0;
 };
 
 }  // namespace renderer

@@ -7,18 +7,12 @@ namespace renderer {
 RingPrimitive::RingPrimitive(const CGPoint* centre, float aspect, int columns, int rows,
                              float viewRange, float depression, float trimAngle, float calibX,
                              float calibY, float calibScale)
-    : columns_(columns),
-      rows_(rows),
-      viewRange_(viewRange),
-      stripWidth_(static_cast<double>(viewRange / static_cast<float>(columns))) {
-    SetCalib(calibX, calibY, calibScale);
-    uv_ = std::make_unique<UvUtil>(getCenter(centre), stripWidth_, CROP_HEIGHT, depression,
-                                   trimAngle);
-    const size_t room = static_cast<size_t>(18) * columns_ * rows_;
-    vertices_.reserve(room);
-    uvs_.reserve(room);
+    : BandPrimitive(columns, rows, viewRange,
+                    static_cast<double>(viewRange / static_cast<float>(columns)), CROP_HEIGHT,
+                    calibX, calibY, calibScale) {
+    createRingLookup(centre, depression, trimAngle);
     createPolygonVertices(depression, trimAngle);
-    createUvVertices(aspect);
+    createRingUvs(360.0 - (columns_ - 1) * stripWidth_, aspect);
 }
 
 RingPrimitive::RingPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
@@ -40,43 +34,12 @@ void RingPrimitive::createPolygonVertices(float depression, float trimAngle) {
         cosines[m] = -std::cos(phi);
         sines[m] = -std::sin(phi);
     }
-    const auto emit = [this](float x, float y, float z) {
-        vertices_.insert(vertices_.end(), {x, y, z});
-    };
     const float half = static_cast<float>(rows_) / 2.0f;
-    for (int r = 0; r < rows_; ++r) {
+    joinRows([&](int m, int r, bool top) {
         const float bottom = (static_cast<float>(r) / half - 1.0f) * k;
-        const float top = bottom + heightFactor_ * k / static_cast<float>(rows_ - 1);
-        if (r > 0) {
-            emit(cosines[0], top, sines[0]);
-        }
-        for (int m = 0; m <= columns_; ++m) {
-            emit(cosines[m], top, sines[m]);
-            emit(cosines[m], bottom, sines[m]);
-        }
-        emit(cosines[columns_], bottom, sines[columns_]);
-    }
-}
-
-void RingPrimitive::createUvVertices(float aspect) {
-    const auto emit = [this](double u, double v) {
-        uvs_.insert(uvs_.end(), {CalcUVWithCalibX(static_cast<float>(u)),
-                                 CalcUVWithCalibY(static_cast<float>(v)), 0.0f});
-    };
-    for (int r = 0; r < rows_; ++r) {
-        double angle = 360.0 - (columns_ - 1) * stripWidth_;
-        UvUtil::Trapezoid last{};
-        for (int m = 0; m <= columns_; ++m, angle += stripWidth_) {
-            const UvUtil::Trapezoid cell = uv_->createTrapezoid(r, rows_, angle, aspect);
-            if (r > 0 && m == 0) {
-                emit(cell[0], cell[1]);
-            }
-            emit(cell[0], cell[1]);
-            emit(cell[6], cell[7]);
-            last = cell;
-        }
-        emit(last[6], last[7]);
-    }
+        const float y = top ? bottom + heightFactor_ * k / static_cast<float>(rows_ - 1) : bottom;
+        vertices_.insert(vertices_.end(), {cosines[m], y, sines[m]});
+    });
 }
 
 }  // namespace renderer

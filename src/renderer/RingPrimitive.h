@@ -4,15 +4,13 @@
 // and texture coordinates (u, v, 0), built once in the constructor and handed to the expander.
 // Thread rule: one thread at a time; built by the expander's thread.
 
-#include <memory>
 #include <vector>
 
-#include "renderer/BasePrimitive.h"
-#include "renderer/UvUtil.h"
+#include "renderer/BandPrimitive.h"
 
 namespace renderer {
 
-class RingPrimitive : public BasePrimitive {
+class RingPrimitive : public BandPrimitive {
 public:
     static constexpr const char* TAG = "RingPrimitive";
     static constexpr float DEFAULT_IMG_ASPECT = 1.0f;
@@ -26,26 +24,12 @@ public:
     RingPrimitive(const CGPoint* centre, float aspect, float depression, float trimAngle,
                   float calibX, float calibY, float calibScale);
     RingPrimitive(const CGPoint* centre, float calibX, float calibY, float calibScale);
-    virtual ~RingPrimitive() = default;
 
-    // The arrays are moved out to their new owner; a second call answers empty arrays.
-    std::vector<float> getPolygonVertices() { return std::move(vertices_); }
-    std::vector<float> getUVVertices() { return std::move(uvs_); }
-    int getPrimitiveNum() const { return (2 * columns_ + 4) * rows_ - 2; }
-    double stripWidth() const { return stripWidth_; }
 
 private:
     void createPolygonVertices(float depression, float trimAngle);
-    void createUvVertices(float aspect);
 
-    int columns_;
-    int rows_;
-    float viewRange_;
-    double stripWidth_;
     float heightFactor_ = 2.0f;
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
-    std::unique_ptr<UvUtil> uv_;
 };
 
 }  // namespace renderer

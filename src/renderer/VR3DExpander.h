@@ -11,17 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/BaseExpander.h"
+#include "renderer/SphereExpander.h"
 #include "renderer/VR3DPrimitive.h"
 
 namespace renderer {
 
-class VR3DExpander : public BaseExpander {
+class VR3DExpander : public SphereExpander {
 public:
     static constexpr const char* TAG = "VR3DExpander";
-    static constexpr float MAX_ANGLE = 200.0f;
-    static constexpr float MIN_ANGLE = 5.8f;
-    static constexpr float DEFAULT_ASPECT = 1.0f;
     static const float mPolygonVerticesAryThroughHalf[12];
     static const float mUvVerticesAryThroughSplit[48];
 
@@ -32,48 +29,27 @@ public:
     const char* tag() const override { return TAG; }
 
     void createVertices();
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    using BaseExpander::drawFrame;
     void setViewPosition(float x, float y) override;
     void setScale(float scale) override;
-    void changeSize(int width, int height) override;
     void getLimitedPosition(LimitPos* x, LimitPos* y) override;
 
-    // What the last draw used, for the tests.
-    float fieldOfView() const { return fieldOfView_; }
-    float viewAspect() const { return viewAspect_; }
-    float flatX() const { return flatX_; }
-    float flatY() const { return flatY_; }
-    int vertexCount() const { return vertexCount_; }
     // Vertices drawn by the last frame's passes, per eye or view.
     int lastDrawCount() const { return lastDrawCount_; }
 
+protected:
+    // The eye's (or view's) picture pass and draw.
+    void drawView(bool output, float aspect) override;
+    // Each eye gets half the exported picture, in the output's proportions.
+    float outputAspect(int w, int h) const override {
+        return static_cast<float>(w / 2) / static_cast<float>(h);
+    }
+
 private:
-    void frame(const uint8_t* input, void* readback);
-    void uploadStabilizeMatrix();
     void sphereMatrices(bool output, float aspect);
     void flatMatrices(bool output);
-    // The eye's (or view's) picture pass and draw into whatever target is bound.
-    void drawEyes(bool output, float aspect);
-    void outputPass(const uint8_t* input, void* readback);
-    void displayPass(const uint8_t* input, bool afterOutput);
 
-    float flatX_;
-    float flatY_ = 0.0f;
-    float pitch_ = 0.0f;
-    float yaw_ = 0.0f;
-    float fieldOfView_ = 0.0f;
-    float viewAspect_ = 1.0f;
-    int width_ = 0;
-    int height_ = 0;
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
     int eye_ = 1;
-    int vertexCount_ = 0;
     int lastDrawCount_ = 0;
-    std::unique_ptr<VR3DPrimitive> mesh_;
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
 };
 
 }  // namespace renderer

@@ -7,37 +7,17 @@
 // turned into 1 - v (for the read-back pass). Built once, at construction.
 // Thread rule: one thread at a time.
 
-#include <vector>
 
-#include "renderer/BasePrimitive.h"
+#include "renderer/SpherePrimitive.h"
 
 namespace renderer {
 
-class VR3DPrimitive : public BasePrimitive {
+class VR3DPrimitive : public SpherePrimitive {
 public:
-    static constexpr int DEFAULT_X_NUM = 256;
-    static constexpr int DEFAULT_Y_NUM = 128;
-    static constexpr float DEFAULT_VIEW_RANGE = 360.0f;
-    static constexpr float DEFAULT_ASPECT = 1.0f;
-    static constexpr float DEFAULT_CROP_HEIGHT = 1.0f;
-
     VR3DPrimitive(CGPoint centre, float aspect, float calibX, float calibY, float calibScale,
                   int columns = DEFAULT_X_NUM, int rows = DEFAULT_Y_NUM);
-    virtual ~VR3DPrimitive() = default;
-
-    int getPrimitiveNum() const { return primitiveNum_; }
-    const float* getPolygonVertices() const { return vertices_.data(); }
-    // Four sets of getPrimitiveNum() vertices: left, right, left turned over, right turned over.
-    const float* getUVVertices() const { return uvs_.data(); }
-    std::vector<float> takeVertices() { return std::move(vertices_); }
-    std::vector<float> takeUVVertices() { return std::move(uvs_); }
-
-private:
-    int columns_;
-    int rows_;
-    int primitiveNum_;
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
+    // getUVVertices: four sets of getPrimitiveNum() vertices: left, right, left turned over,
+    // right turned over.
 };
 
 }  // namespace renderer

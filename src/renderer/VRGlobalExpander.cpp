@@ -1,31 +1,21 @@
 #include "renderer/VRGlobalExpander.h"
 
-#include "platform/GlContext.h"
-#include "renderer/GlUtils.h"
-
 namespace renderer {
 
-void VRGlobalExpander::drawFrame(int index, void* readback, void*, void*) {
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            if (readback != nullptr) {
-                param_->SetUsingFBO(true);
-            }
-            SetViewPort(16, 0, 0);
-            unsigned char* first = nullptr;
-            GetPixelBuffer(0, &first);
-            GetPixelBuffer(1, &second_);
-            FrontExpander::drawFrame(first, readback);
-            second_ = nullptr;
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
+BaseExpander::FrameSetup VRGlobalExpander::frameSetup(bool readback) const {
+    FrameSetup setup;
+    setup.outputTarget = readback;
+    setup.viewportMode = 16;
+    return setup;
+}
+
+// Every index draws inputs 0 and 1.
+void VRGlobalExpander::drawInput(unsigned char*, void* readback) {
+    unsigned char* first = nullptr;
+    GetPixelBuffer(0, &first);
+    GetPixelBuffer(1, &second_);
+    drawFrame(first, readback);
+    second_ = nullptr;
 }
 
 void VRGlobalExpander::uploadInput(unsigned char* input) {

@@ -17,10 +17,9 @@ public:
 
     const char* tag() const override { return TAG; }
 
-    using FrontExpander::drawFrame;
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-
 protected:
+    FrameSetup frameSetup(bool readback) const override;
+    void drawInput(unsigned char* input, void* readback) override;
     void uploadInput(unsigned char* input) override;
 
 private:

@@ -10,17 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/BaseExpander.h"
+#include "renderer/SphereExpander.h"
 #include "renderer/VRPreviewPrimitive.h"
 
 namespace renderer {
 
-class VRPreviewExpander : public BaseExpander {
+class VRPreviewExpander : public SphereExpander {
 public:
     static constexpr const char* TAG = "VRPreviewExpander";
-    static constexpr float MAX_ANGLE = 200.0f;
-    static constexpr float MIN_ANGLE = 5.8f;
-    static constexpr float DEFAULT_ASPECT = 1.0f;
 
     VRPreviewExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre,
                       float aspect = DEFAULT_ASPECT);
@@ -29,11 +26,7 @@ public:
     const char* tag() const override { return TAG; }
 
     void createVertices();
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    using BaseExpander::drawFrame;
     void setViewPosition(float x, float y) override;
-    void setScale(float scale) override;
-    void changeSize(int width, int height) override;
     void getLimitedPosition(LimitPos* x, LimitPos* y) override;
     void setViewAngle(float x, float y, float zoom) override;
     void getViewAngle(float* x, float* y) override;
@@ -41,44 +34,26 @@ public:
     // fLittlePlanet2f for a field of view (degrees) and view aspect. Fields beyond 150 would
     // take a negative number to the power 2.5; they count as 150.
     static float littlePlanetFactor(float fieldOfViewDeg, float aspect);
-    // The stabilising rotation of a record, column-major, with its shift as translation; a zero
-    // quaternion (no record yet) counts as no rotation.
-    static void stabilizeMatrix(const ocvr_stabilize_data_t& data, float* out16);
 
     // What the last draw used, for the tests.
     float pitch() const { return pitch_; }
     float yaw() const { return yaw_; }
-    float fieldOfView() const { return fieldOfView_; }
     float lastAspect() const { return lastAspect_; }
-    float flatX() const { return flatX_; }
-    float flatY() const { return flatY_; }
-    int vertexCount() const { return vertexCount_; }
+
+protected:
+    FrameSetup frameSetup(bool readback) const override;
+    // The picture pass and the draw of the current effect.
+    void drawView(bool output, float aspect) override;
+    // The exported picture keeps the output's proportions, whatever the view's are.
+    float outputAspect(int w, int h) const override {
+        return static_cast<float>(w) / static_cast<float>(h);
+    }
 
 private:
-    void frame(const uint8_t* input, void* readback);
-    void uploadStabilizeMatrix();
     void sphereMatrices(bool output, float aspect);
     void flatMatrices(bool output);
-    // The picture pass and the draw of the current effect, into whatever target is bound.
-    void drawView(bool output, float aspect);
-    void outputPass(const uint8_t* input, void* readback);
-    void displayPass(const uint8_t* input, bool afterOutput);
 
-    float flatX_;
-    float flatY_ = 0.0f;
-    float pitch_ = 0.0f;
-    float yaw_ = 0.0f;
-    float fieldOfView_ = 0.0f;
-    float viewAspect_ = 1.0f;
     float lastAspect_ = 0.0f;
-    int width_ = 0;
-    int height_ = 0;
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
-    int vertexCount_ = 0;
-    std::unique_ptr<VRPreviewPrimitive> mesh_;
-    std::vector<float> vertices_;
-    std::vector<float> uvs_;
 };
 
 }  // namespace renderer

@@ -67,24 +67,18 @@ void DualToEq2Expander::createVertices(renderer::ExpanderParam* param) {
 
 // ---- render entry
 
-void DualToEq2Expander::drawFrame(int index, void* readback, void*, void*) {
-    withMainContext([&](platform::GlContext* context) {
-        if (index == -1) {
-            drawFrameClear(context);
-        } else if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            param_->SetUsingFBO(true);
-            SetViewPort(12, 0, 0);
-            // Every index draws from the first input buffer: the frame holds both lenses.
-            unsigned char* input = nullptr;
-            GetPixelBuffer(0, &input);
-            frameStep(input, readback);
-            if (!buffers_->getViewFlg()) {
-                context->present();
-            }
-        }
-    });
+renderer::BaseExpander::FrameSetup DualToEq2Expander::frameSetup(bool) const {
+    FrameSetup setup;
+    setup.outputTarget = true;
+    setup.viewportMode = 12;
+    return setup;
+}
+
+// Every index draws from the first input buffer: the frame holds both lenses.
+void DualToEq2Expander::drawInput(unsigned char*, void* readback) {
+    unsigned char* input = nullptr;
+    GetPixelBuffer(0, &input);
+    frameStep(input, readback);
 }
 
 void DualToEq2Expander::frameStep(const uint8_t* input, void* output) {

@@ -36,8 +36,6 @@ public:
     const char* tag() const override { return TAG; }
 
     void createVertices(renderer::ExpanderParam* param);
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    using BaseExpander::drawFrame;
 
     void setViewPosition(float x, float y) override;
     void setScale(float scale) override;
@@ -83,6 +81,10 @@ public:
     }
     // True when the last read-back took the stitched picture as it stood.
     bool lastReadBackDirect() const { return lastReadBackDirect_; }
+
+protected:
+    FrameSetup frameSetup(bool readback) const override;
+    void drawInput(unsigned char* input, void* readback) override;
 
 private:
     void frameStep(const uint8_t* input, void* output);

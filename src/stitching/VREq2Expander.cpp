@@ -3,11 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "platform/GlContext.h"
 #include "platform/Log.h"
 #include "renderer/GlUtils.h"
 #include "renderer/ZUBMatrix.h"
-#include "stitching/SphereViewMath.h"
 
 namespace stitching {
 
@@ -15,7 +13,7 @@ using renderer::ZUBMatrix;
 
 VREq2Expander::VREq2Expander(renderer::BufferControl* buffers, renderer::ExpanderParam* param,
                              renderer::CGPoint centre, float aspect)
-    : BaseExpander(buffers, param, centre, aspect) {
+    : RigExpander(buffers, param, centre, aspect, 13) {
     createVertices(param);
 }
 
@@ -25,10 +23,10 @@ VREq2Expander::~VREq2Expander() = default;
 void VREq2Expander::createVertices(renderer::ExpanderParam* param) {
     mesh_ = std::make_unique<VREq2Primitive>(param, depression_);
     vertexCount_ = mesh_->getPrimitiveNum();
-    updateModelView();
+    updateModelViews();
 }
 
-void VREq2Expander::updateModelView() {
+void VREq2Expander::updateModelViews() {
     ZUBMatrix::setIdentityM(outputModelView_, 0);
     if (param_ != nullptr && param_->reverse()) {
         ZUBMatrix::rotateM(outputModelView_, 0, 180.0f, 0, 0, 1);
@@ -36,31 +34,6 @@ void VREq2Expander::updateModelView() {
 }
 
 // ---- render entry
-
-void VREq2Expander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    if (index == -1) {
-        BaseExpander::drawFrame(index, readback, ring, pano);
-        return;
-    }
-    withMainContext([&](platform::GlContext* context) {
-        if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            param_->SetUsingFBO(true);
-            SetViewPort(13, 0, 0);
-            unsigned char* lens0 = nullptr;
-            unsigned char* lens1 = nullptr;
-            GetPixelBuffer(0, &lens0);
-            GetPixelBuffer(1, &lens1);
-            drawFrame(lens0, lens1, readback);
-            context->present();
-        }
-    });
-}
-
-void VREq2Expander::drawFrame(unsigned char* input, void* readback) {
-    drawFrame(input, input, readback);
-}
 
 void VREq2Expander::preparePanorama(int width, int height) {
     if (panorama_ && width == panoramaWidth_ && height == panoramaHeight_) {
@@ -79,19 +52,13 @@ void VREq2Expander::preparePanorama(int width, int height) {
     panoramaHeight_ = height;
 }
 
-void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback) {
+void VREq2Expander::drawLenses(const uint8_t* lens0, const uint8_t* lens1, void* readback) {
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
     if (GetInputWidth() != GetInputHeight() || w <= 0 || h <= 0) {
         return;  // the rig's frames are square; others are not drawn
     }
-    const bool rebuild = param_->GetImageSizeUpdate() || w != outputWidth_ || h != outputHeight_;
-    buffers_->setOutputTexture(1, w, h, false, rebuild);
-    if (rebuild) {
-        param_->SetImageSizeUpdate(false);
-        outputWidth_ = w;
-        outputHeight_ = h;
-    }
+    buffers_->setOutputTexture(1, w, h, false, takeOutputResize(w, h));
     colorMatchingSetFrames(lens0, lens1);
     buffers_->getRGBTexture(lens1, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
@@ -113,7 +80,9 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     setCalib2GLSL(1, centreU, centreV);
     setCalibEnable2GLSL(1);
     setWbCoef2GLSL(gains[1]);
-    transferArray(0);
+    useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+            mesh_->getPolygonVertices(), mesh_->getUVVertices());
+    setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
     drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");
 
@@ -151,87 +120,28 @@ void VREq2Expander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* 
     setFilterEnable2GLSL(0);
     setWbCoefEnable2GLSL(0);
     setCalibEnable2GLSL(0);
-    presentFlatOrSphere(readback, vertexCount_, [this] { transferArray(1); });
-}
-
-void VREq2Expander::transferArray(int kind) {
-    switch (kind) {
-        case 0:
-            useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                    mesh_->getPolygonVertices(), mesh_->getUVVertices());
-            setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
-            break;
-        case 1: {
-            useSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(vertexCount_),
-                    mesh_->getPolygonVerticesSphere(), mesh_->getUVVerticesSphere());
-            const float aspect = frontModeAspect_;
-            const float fieldOfView = viewScale_;
-            const int effect = param_->effectMode();
-            if (effect != 0) {
-                setEffectModeParam2GLSL(aspect,
-                                        SphereViewMath::littlePlanetFactor(fieldOfView, aspect));
-                setEffectMode2GLSL(effect);
-            }
-            float projection[16];
-            float view[16];
-            SphereViewMath::sphereView(projection, view, fieldOfView, aspect, effect != 0,
-                                       &xRotation_, &yRotation_);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            setMatrices(projection, view, outputTextureMatrix_);
-            break;
-        }
-        default:
-            break;
-    }
+    presentFlatOrSphere(readback, vertexCount_, [this] {
+        sphereTransfer(mesh_->getPolygonVerticesSphere(), mesh_->getUVVerticesSphere(),
+                       viewScale_, outputTextureMatrix_);
+    });
 }
 
 // ---- view operations
 
 void VREq2Expander::setViewPosition(float, float) {
-    if (param_ == nullptr) {
+    const ocvr_parameter_all_t* record = viewRecord();
+    if (record == nullptr) {
         return;
     }
-    const int vw = param_->viewWidthPixels();
-    const int vh = param_->viewHeightPixels();
-    if (vw > 0 && vh > 0) {
-        frontModeAspect_ = static_cast<float>(vw) / static_cast<float>(vh);
-    }
-    const ocvr_parameter_all_t& record = param_->currentRecord();
-    xRotation_ = roundInversed_ ? -record.tilt : record.tilt;
-    yRotation_ = roundInversed_ ? -record.pan : record.pan;
-    viewScale_ = record.zoom;
+    xRotation_ = roundInversed_ ? -record->tilt : record->tilt;
+    yRotation_ = roundInversed_ ? -record->pan : record->pan;
+    viewScale_ = record->zoom;
 }
 
 void VREq2Expander::setScale(float scale) {
     viewScale_ = scale;
     setViewPosition(-xRotation_, yRotation_);
-    updateModelView();
-}
-
-void VREq2Expander::changeSize(int, int) {
-    glDisable(GL_CULL_FACE);
-    ZUBMatrix::setIdentityM(outputProjection_, 0);
-    float ortho[16];
-    ZUBMatrix::orthoM(ortho, 0, -1, 1, 1, -1, 4, -4);
-    ZUBMatrix::multiplyMM(outputProjection_, 0, outputProjection_, 0, ortho, 0);
-    updateModelView();
-}
-
-void VREq2Expander::setRoundInversed(bool inversed) {
-    BaseExpander::setRoundInversed(inversed);
-    updateModelView();
-}
-
-void VREq2Expander::getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) {
-    if (x != nullptr) {
-        *x = roundInversed_ ? renderer::LimitPos{-2.0f, 0.0f} : renderer::LimitPos{0.0f, 2.0f};
-    }
-    if (y != nullptr) {
-        const float r = viewScale_ * heightFactor_ * 2.0f;
-        *y = r < 2.0f ? renderer::LimitPos{0.0f, 0.0f}
-                      : renderer::LimitPos{-(r - 2.0f) / 2.0f, (r - 2.0f) / 2.0f};
-    }
+    updateModelViews();
 }
 
 }  // namespace stitching

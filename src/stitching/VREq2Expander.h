@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "platform/GlObjects.h"
-#include "renderer/BaseExpander.h"
+#include "stitching/RigExpander.h"
 #include "stitching/VREq2Primitive.h"
 
 namespace stitching {
 
-class VREq2Expander : public renderer::BaseExpander {
+class VREq2Expander : public RigExpander {
 public:
     static constexpr const char* TAG = "VREq2Expander";
     static constexpr float DEFAULT_ASPECT = 1.0f;
@@ -30,36 +30,22 @@ public:
     const char* tag() const override { return TAG; }
 
     void createVertices(renderer::ExpanderParam* param);
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    void drawFrame(unsigned char* input, void* readback) override;
-    using BaseExpander::drawFrame;
     void setViewPosition(float x, float y) override;
     void setScale(float scale) override;
-    void changeSize(int width, int height) override;
-    void setRoundInversed(bool inversed) override;
-    void getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) override;
 
-    int vertexCount() const { return vertexCount_; }
-    float xRotation() const { return xRotation_; }
-    float yRotation() const { return yRotation_; }
     uint32_t panoramaTexture() const { return panorama_.get(); }
 
-private:
-    void drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback);
-    void preparePanorama(int width, int height);
-    void transferArray(int kind);
-    void updateModelView();
+protected:
+    void drawLenses(const uint8_t* lens0, const uint8_t* lens1, void* readback) override;
+    void updateModelViews() override;
 
-    float xRotation_ = 0.0f;
-    float yRotation_ = 0.0f;
-    float heightFactor_ = 2.0979452f;
-    int vertexCount_ = 2;
+private:
+    void preparePanorama(int width, int height);
+
     std::unique_ptr<VREq2Primitive> mesh_;
     platform::GlTexture panorama_;  // T: the stitched panorama
     int panoramaWidth_ = 0;
     int panoramaHeight_ = 0;
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
 };
 
 }  // namespace stitching

@@ -5,10 +5,7 @@
 
 #include <cmath>
 
-#include "platform/GlContext.h"
-#include "renderer/GlUtils.h"
 #include "renderer/ZUBMatrix.h"
-#include "stitching/SphereViewMath.h"
 
 namespace stitching {
 
@@ -16,7 +13,7 @@ using renderer::ZUBMatrix;
 
 VREqExpander::VREqExpander(renderer::BufferControl* buffers, renderer::ExpanderParam* param,
                            renderer::CGPoint centre, float aspect)
-    : BaseExpander(buffers, param, centre, aspect) {
+    : RigExpander(buffers, param, centre, aspect, 12) {
     ZUBMatrix::setIdentityM(secondModelView_, 0);
     createVertices();
 }
@@ -27,7 +24,7 @@ void VREqExpander::createVertices() {
     mesh_ = std::make_unique<VREqPrimitive>(meshAspect_, depression_, trimAngle_, GetCalibX(),
                                             GetCalibY(), GetCalibScale());
     vertexCount_ = mesh_->getPrimitiveNum();
-    updateBandModelViews();
+    updateModelViews();
 }
 
 void VREqExpander::bandModelViews(float depressionDeg, bool reverse, float s, float bx, float by,
@@ -48,7 +45,7 @@ void VREqExpander::bandModelViews(float depressionDeg, bool reverse, float s, fl
     ZUBMatrix::scaleM(m2, 0, s, k * s, 0);
 }
 
-void VREqExpander::updateBandModelViews() {
+void VREqExpander::updateModelViews() {
     const bool reverse = param_ != nullptr && param_->reverse();
     bandModelViews(depression_, reverse, viewScale_, bandX_, bandY_, outputModelView_,
                    secondModelView_);
@@ -56,33 +53,7 @@ void VREqExpander::updateBandModelViews() {
 
 // ---- render entry
 
-void VREqExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
-    if (index == -1) {
-        BaseExpander::drawFrame(index, readback, ring, pano);
-        return;
-    }
-    withMainContext([&](platform::GlContext* context) {
-        if (index >= 0) {
-            pictureFlag_ = true;
-            setViewPosition(0, 0);
-            param_->SetUsingFBO(true);
-            SetViewPort(12, 0, 0);
-            unsigned char* lens0 = nullptr;
-            unsigned char* lens1 = nullptr;
-            GetPixelBuffer(0, &lens0);
-            GetPixelBuffer(1, &lens1);
-            drawFrame(lens0, lens1, readback);
-            context->present();
-        }
-    });
-}
-
-void VREqExpander::drawFrame(unsigned char* input, void* readback) {
-    // A single frame stands for both lenses.
-    drawFrame(input, input, readback);
-}
-
-void VREqExpander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback) {
+void VREqExpander::drawLenses(const uint8_t* lens0, const uint8_t* lens1, void* readback) {
     if (GetInputWidth() != GetInputHeight() || param_->outputWidth() <= 0 ||
         param_->outputHeight() <= 0) {
         return;  // the rig's frames are square; others are not drawn
@@ -97,13 +68,7 @@ void VREqExpander::drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* r
 void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
-    const bool rebuild = param_->GetImageSizeUpdate() || w != outputWidth_ || h != outputHeight_;
-    buffers_->setOutputTexture(w, h, rebuild);
-    if (rebuild) {
-        param_->SetImageSizeUpdate(false);
-        outputWidth_ = w;
-        outputHeight_ = h;
-    }
+    buffers_->setOutputTexture(w, h, takeOutputResize(w, h));
     colorMatchingSetFrames(lens0, lens1);
     buffers_->getRGBTexture(lens0, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
@@ -119,7 +84,9 @@ void VREqExpander::stitchFrame(const uint8_t* lens0, const uint8_t* lens1) {
     setCalib2GLSL(0);
     setCalibEnable2GLSL(1);
     setWbCoef2GLSL(gains[0]);
-    transferArray(0);
+    useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
+            mesh_->getPolygonVertices(), mesh_->getUVVertices());
+    setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
     glDisable(GL_DEPTH_TEST);
     drawArrays(GL_TRIANGLE_STRIP, 0, vertexCount_);
     checkGlError("glDrawArrays");
@@ -154,88 +121,30 @@ void VREqExpander::outputFrame(void* readback) {
 void VREqExpander::displayFrame(void* readback) {
     setWbCoefEnable2GLSL(0);
     glBindTexture(GL_TEXTURE_2D, buffers_->outputTexture());
-    presentFlatOrSphere(readback, vertexCount_, [this] { transferArray(1); });
-}
-
-void VREqExpander::transferArray(int kind) {
-    switch (kind) {
-        case 0:
-            useSlot(renderer::VERTEX_MAIN, static_cast<uint32_t>(vertexCount_),
-                    mesh_->getPolygonVertices(), mesh_->getUVVertices());
-            setMatrices(outputProjection_, outputModelView_, outputTextureMatrix_);
-            break;
-        case 1: {
-            useSlot(renderer::VERTEX_EXTRA, static_cast<uint32_t>(vertexCount_),
-                    mesh_->getPolygonVerticesSphere(), mesh_->getUVVerticesSphere());
-            const float aspect = frontModeAspect_;
-            const int effect = param_->effectMode();
-            if (effect != 0) {
-                setEffectModeParam2GLSL(aspect,
-                                        SphereViewMath::littlePlanetFactor(fieldOfView_, aspect));
-                setEffectMode2GLSL(effect);
-            }
-            float projection[16];
-            float view[16];
-            SphereViewMath::sphereView(projection, view, fieldOfView_, aspect, effect != 0,
-                                       &xRotation_, &yRotation_);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            float st[16];
-            ZUBMatrix::setIdentityMST(st, 0);
-            setMatrices(projection, view, st);
-            break;
-        }
-        default:
-            break;
-    }
+    presentFlatOrSphere(readback, vertexCount_, [this] {
+        float st[16];
+        ZUBMatrix::setIdentityMST(st, 0);
+        sphereTransfer(mesh_->getPolygonVerticesSphere(), mesh_->getUVVerticesSphere(),
+                       fieldOfView_, st);
+    });
 }
 
 // ---- view operations
 
 void VREqExpander::setViewPosition(float, float) {
-    if (param_ == nullptr) {
+    const ocvr_parameter_all_t* record = viewRecord();
+    if (record == nullptr) {
         return;
     }
-    const int vw = param_->viewWidthPixels();
-    const int vh = param_->viewHeightPixels();
-    if (vw > 0 && vh > 0) {
-        frontModeAspect_ = static_cast<float>(vw) / static_cast<float>(vh);
-    }
-    const ocvr_parameter_all_t& record = param_->currentRecord();
-    xRotation_ = roundInversed_ ? record.pan : -record.pan;
-    yRotation_ = roundInversed_ ? -record.tilt : record.tilt;
-    fieldOfView_ = record.zoom;
+    xRotation_ = roundInversed_ ? record->pan : -record->pan;
+    yRotation_ = roundInversed_ ? -record->tilt : record->tilt;
+    fieldOfView_ = record->zoom;
 }
 
 void VREqExpander::setScale(float scale) {
     fieldOfView_ = scale;
     setViewPosition(-bandX_, bandY_);
-    updateBandModelViews();
-}
-
-void VREqExpander::changeSize(int, int) {
-    glDisable(GL_CULL_FACE);
-    ZUBMatrix::setIdentityM(outputProjection_, 0);
-    float ortho[16];
-    ZUBMatrix::orthoM(ortho, 0, -1, 1, 1, -1, 4, -4);
-    ZUBMatrix::multiplyMM(outputProjection_, 0, outputProjection_, 0, ortho, 0);
-    updateBandModelViews();
-}
-
-void VREqExpander::setRoundInversed(bool inversed) {
-    BaseExpander::setRoundInversed(inversed);
-    updateBandModelViews();
-}
-
-void VREqExpander::getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) {
-    if (x != nullptr) {
-        *x = roundInversed_ ? renderer::LimitPos{-2.0f, 0.0f} : renderer::LimitPos{0.0f, 2.0f};
-    }
-    if (y != nullptr) {
-        const float r = viewScale_ * heightFactor_ * 2.0f;
-        *y = r < 2.0f ? renderer::LimitPos{0.0f, 0.0f}
-                      : renderer::LimitPos{-(r - 2.0f) / 2.0f, (r - 2.0f) / 2.0f};
-    }
+    updateModelViews();
 }
 
 }  // namespace stitching

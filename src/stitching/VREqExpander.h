@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "renderer/BaseExpander.h"
+#include "stitching/RigExpander.h"
 #include "stitching/VREqPrimitive.h"
 
 namespace stitching {
 
-class VREqExpander : public renderer::BaseExpander {
+class VREqExpander : public RigExpander {
 public:
     static constexpr const char* TAG = "VREqExpander";
     static constexpr float DEFAULT_ASPECT = 1.0f;
@@ -28,43 +28,28 @@ public:
     const char* tag() const override { return TAG; }
 
     void createVertices();
-    void drawFrame(int index, void* readback, void* ring, void* pano) override;
-    void drawFrame(unsigned char* input, void* readback) override;
-    using BaseExpander::drawFrame;
     void setViewPosition(float x, float y) override;
     void setScale(float scale) override;
-    void changeSize(int width, int height) override;
-    void setRoundInversed(bool inversed) override;
-    void getLimitedPosition(renderer::LimitPos* x, renderer::LimitPos* y) override;
 
     // The two lenses' model-views for a lens depression, reverse flag, view scale and band
     // position: lens 0 with its axis on the top edge, lens 1 half a turn about z on the bottom.
     static void bandModelViews(float depressionDeg, bool reverse, float scale, float bandX,
                                float bandY, float* lens0, float* lens1);
 
-    int vertexCount() const { return vertexCount_; }
-    float xRotation() const { return xRotation_; }
-    float yRotation() const { return yRotation_; }
+protected:
+    void drawLenses(const uint8_t* lens0, const uint8_t* lens1, void* readback) override;
+    void updateModelViews() override;
 
 private:
-    void drawFrame(const uint8_t* lens0, const uint8_t* lens1, void* readback);
     void stitchFrame(const uint8_t* lens0, const uint8_t* lens1);
     void outputFrame(void* readback);
     void displayFrame(void* readback);
-    void transferArray(int kind);
-    void updateBandModelViews();
 
     float bandX_ = 0.0f;
     float bandY_ = 0.0f;
-    float xRotation_ = 0.0f;
-    float yRotation_ = 0.0f;
     float fieldOfView_ = 0.0f;
-    float heightFactor_ = 2.0979452f;
-    int vertexCount_ = 2;
     std::unique_ptr<VREqPrimitive> mesh_;
     float secondModelView_[16];
-    int outputWidth_ = 0;
-    int outputHeight_ = 0;
 };
 
 }  // namespace stitching
