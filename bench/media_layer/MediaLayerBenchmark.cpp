@@ -177,8 +177,8 @@ public:
         if (std::fread(bytes_.data(), 1, frameBytes_, file_) != frameBytes_) {
             return Status::Error("short read of the frames file");
         }
-        return writer.appendVideoBytes(bytes_.data(), width, height,
-                                       static_cast<size_t>(width) * 4, time);
+        return writer.appendVideoBytes(bytes_.data(), width, height, static_cast<size_t>(width) * 4,
+                                       time);
     }
 
 private:
@@ -207,9 +207,9 @@ void BM_EncodeH264(benchmark::State& state) {
         return;
     }
     const char* keep = std::getenv("ZSS_BENCH_ENCODE_OUTPUT");
-    const std::string path = keep && *keep ? std::string(keep)
-                                           : "/tmp/zss-bench-encode-" +
-                                                 std::to_string(getpid()) + ".mp4";
+    const std::string path = keep && *keep
+                                 ? std::string(keep)
+                                 : "/tmp/zss-bench-encode-" + std::to_string(getpid()) + ".mp4";
     int64_t count = 0;
     double cpuMs = 0;
     for (auto _ : state) {
