@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -132,14 +134,87 @@ void BM_SeekExactFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekExactFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// BGRA frames to H.264 (veryfast) at 1920 x 960, conversion to YUV included.
+// The pictures to encode: ZSS_BENCH_ENCODE_FRAMES, when set, is a file of raw BGRA frames of
+// the benchmark's size (scripts/bench has the ffmpeg tool write its own test pattern there and
+// encodes the same file with it), read in order as the ffmpeg tool reads it; else two gradients
+// taken in turn. x264's cost depends on the picture, so only the first is a comparison.
+class EncodeSource {
+public:
+    EncodeSource(int width, int height) : frameBytes_(static_cast<size_t>(width) * height * 4) {
+        const char* path = std::getenv("ZSS_BENCH_ENCODE_FRAMES");
+        if (!path || !*path) {
+            gradients_ = {gradient(width, height, 0), gradient(width, height, 9)};
+            return;
+        }
+        file_ = std::fopen(path, "rb");
+        if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) {
+            return;
+        }
+        frames_ = static_cast<int>(static_cast<size_t>(std::ftell(file_)) / frameBytes_);
+        bytes_.resize(frameBytes_);
+    }
+    ~EncodeSource() {
+        if (file_) {
+            std::fclose(file_);
+        }
+    }
+    EncodeSource(const EncodeSource&) = delete;
+    EncodeSource& operator=(const EncodeSource&) = delete;
+
+    bool ok() const { return !gradients_.empty() || frames_ > 0; }
+    // As many frames as scripts/bench has the ffmpeg tool encode.
+    int frames() const { return gradients_.empty() ? frames_ : 120; }
+    void rewind() {
+        if (file_) {
+            std::rewind(file_);
+        }
+    }
+    Status append(MovieWriter& writer, int index, int width, int height) {
+        const MediaTime time{1001LL * index, 30000};
+        if (!gradients_.empty()) {
+            return writer.appendVideoFrame(gradients_[static_cast<size_t>(index) % 2], time);
+        }
+        if (std::fread(bytes_.data(), 1, frameBytes_, file_) != frameBytes_) {
+            return Status::Error("short read of the frames file");
+        }
+        return writer.appendVideoBytes(bytes_.data(), width, height, static_cast<size_t>(width) * 4,
+                                       time);
+    }
+
+private:
+    const size_t frameBytes_;
+    std::vector<PixelBufferRef> gradients_;
+    std::FILE* file_ = nullptr;
+    int frames_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// BGRA frames to H.264 (veryfast) to an MP4, conversion to YUV and start-up included. Reports
+// frames per second and the CPU time per frame of all the process's threads (x264's included).
+// ZSS_BENCH_ENCODE_OUTPUT keeps the movie there (scripts/bench reads its encoder settings back).
 void BM_EncodeH264(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = width / 2;
-    std::vector<PixelBufferRef> frames = {gradient(width, height, 0), gradient(width, height, 9)};
-    const std::string path = "/tmp/zss-bench-encode-" + std::to_string(getpid()) + ".mp4";
+    EncodeSource source(width, height);
+    if (!source.ok()) {
+        state.SkipWithError("cannot read ZSS_BENCH_ENCODE_FRAMES at this size");
+        return;
+    }
+    const char* keep = std::getenv("ZSS_BENCH_ENCODE_OUTPUT");
+    const std::string path = keep && *keep
+                                 ? std::string(keep)
+                                 : "/tmp/zss-bench-encode-" + std::to_string(getpid()) + ".mp4";
     int64_t count = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
+        source.rewind();
+        const double cpuStart = processCpuMs();
         MovieWriterSettings settings;
         settings.width = width;
         settings.height = height;
@@ -149,17 +224,23 @@ void BM_EncodeH264(benchmark::State& state) {
             state.SkipWithError("cannot start the writer");
             return;
         }
-        // As many frames as scripts/bench has the ffmpeg tool encode, start-up included.
-        for (int i = 0; i < 120; ++i) {
-            (void)writer.appendVideoFrame(frames[i % 2], MediaTime{1001LL * i, 30000});
+        for (int i = 0; i < source.frames(); ++i) {
+            if (!source.append(writer, i, width, height).ok()) {
+                state.SkipWithError("cannot encode a frame");
+                return;
+            }
         }
         (void)writer.finish();
-        count += 120;
+        cpuMs += processCpuMs() - cpuStart;
+        count += source.frames();
     }
-    unlink(path.c_str());
+    if (!keep || !*keep) {
+        unlink(path.c_str());
+    }
     state.SetItemsProcessed(count);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] = count > 0 ? cpuMs / static_cast<double>(count) : 0;
 }
 BENCHMARK(BM_EncodeH264)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
 
