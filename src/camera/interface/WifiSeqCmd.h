@@ -1,7 +1,7 @@
 #pragma once
 // One queued command of the facade's sequence runner: which operation, its two arguments and
 // the pause after its request before the next command goes out.
-// Thread rule: not changed once queued (the queue is read under the facade's lock).
+// Thread rule: not changed once queued (the runner reads its list under its own lock).
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the session knows of the camera from its packets: its settings, status, profile and
-// firmware records. Reads each answer's and each notification's payload into them (a payload
-// that cannot be read leaves the record as it was) and turns them into the flat interface's
+// firmware records. Reads each answer's and each notification's payload into them (an answer
+// that cannot be read leaves its record as it was) and turns them into the flat interface's
 // records and notification codes.
 // Thread rule: the session thread only.
 
