@@ -2,8 +2,9 @@
 // Base of every expander, the object that draws one projection: it owns the renderer's shader
 // program (resources "Expander" .vsh/.fsh), its attribute and uniform locations, six matrices
 // (output and display projection, model-view and texture), the full-view quad, the vertex
-// buffers, the overlay control and a colour matcher, and gives the draw passes, the viewport
-// rule and the side views every expander uses.
+// buffers, the overlay control and a colour matcher; it runs every expander's frame
+// (drawFrame, through the hooks frameSetup and drawInput) and gives the draw passes, the
+// viewport rule and the side views every expander uses (BaseExpanderPasses.cpp).
 // Coordinates: quads in normalised device coordinates (x right, y up); texture coordinates with
 // (0, 0) at the first row of the uploaded frame; matrices column-major; angles in degrees.
 // Thread rule: one thread at a time (the host's lock); every GL call runs with the store's main
