@@ -9,10 +9,11 @@
 // call holds the GL context's recursive lock (the view's lock), and no call waits for the main
 // thread while holding it: redraws from other threads are queued. The mouse, wheel, keys,
 // timers and drops are handled on the main thread; notifications are posted with no lock held.
+// The view is the facade of three parts: its drawing, its interaction (mouse, keys, wheel,
+// timers, drops) and its export binding (record mode and the view path).
 
 #include <QColor>
 #include <QImage>
-#include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -21,23 +22,21 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
 #include "platform/media/MediaTime.h"
-#include "viewer/DrawableReadback.h"
 #include "viewer/ExportRing.h"
 #include "viewer/OcvrApi.h"
 #include "viewer/QtViewTimerSource.h"
+#include "viewer/StitchViewDrawing.h"
+#include "viewer/StitchViewExport.h"
+#include "viewer/StitchViewInteraction.h"
 #include "viewer/StitchViewParams.h"
 #include "viewer/UnfoldData.h"
 #include "viewer/UnfoldModeMapping.h"
-#include "viewer/ViewCapture.h"
-#include "viewer/ViewKeyCodes.h"
 #include "viewer/ViewThreadTasks.h"
 #include "viewer/ViewTimerSource.h"
 
@@ -141,20 +140,20 @@ public:
     void resetPTRZ();
     void resetAll();
     void resetZoom();
-    void setZoomLock(bool on) { bZoomLock_ = on; }
-    bool zoomLock() const { return bZoomLock_; }
+    void setZoomLock(bool on) { interaction_.setZoomLock(on); }
+    bool zoomLock() const { return interaction_.zoomLock(); }
     void setRolling(int speed);
     void startRolling();
     void stopRolling();
     void rollTimer();
-    void setDropEnable(bool on) { bDropEnable_ = on; }
-    bool isDropEnable() const { return bDropEnable_; }
+    void setDropEnable(bool on) { interaction_.setDropEnable(on); }
+    bool isDropEnable() const { return interaction_.isDropEnable(); }
     // The dropped local files' paths; other URLs are left out.
     static QStringList fileListInDraggingInfo(const QMimeData* mime);
-    int heldKeyBits() const { return ctrBtnf_; }
-    bool keyRepeatRunning() const { return timerCtr_ != nullptr; }
-    bool fadeRunning() const { return timerD_ != nullptr || timerU_ != nullptr; }
-    bool rollingRunning() const { return timerRolling_ != nullptr; }
+    int heldKeyBits() const { return interaction_.heldKeyBits(); }
+    bool keyRepeatRunning() const { return interaction_.keyRepeatRunning(); }
+    bool fadeRunning() const { return interaction_.fadeRunning(); }
+    bool rollingRunning() const { return interaction_.rollingRunning(); }
 
     // Export rendering. In record mode the view's own drawing stops and each ring render draws
     // the frame off screen at width x height into the next slot of the export ring and answers
@@ -168,7 +167,7 @@ public:
     uint8_t* SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef& buff1,
                                           const platform::PixelBufferRef& buff2, int width,
                                           int height, bool preview);
-    const ExportRing& exportRing() const { return ring_; }
+    const ExportRing& exportRing() const { return export_.ring(); }
     // The same render into the caller's width x height x 4 bytes instead of a ring slot, for
     // frames of any size (the large stills); false outside record mode or when it fails.
     bool SetPixelBuff2WidthHeightInto(const platform::PixelBufferRef& buff1,
@@ -189,9 +188,9 @@ public:
     // Record mode without its renderer settings; tests set it to see that drawing stops.
     void setRecordModeForTesting(bool on) { onRec_.store(on); }
     // What the renderer drew last, RGBA, bottom row first (null before the first read-back).
-    platform::PixelBufferRef shownFrame() const { return readback_.latest(); }
-    uint64_t shownFrameCount() const { return readback_.captureCount(); }
-    std::chrono::nanoseconds lastReadbackTime() const { return readback_.lastCaptureTime(); }
+    platform::PixelBufferRef shownFrame() const { return drawing_.shownFrame(); }
+    uint64_t shownFrameCount() const { return drawing_.shownFrameCount(); }
+    std::chrono::nanoseconds lastReadbackTime() const { return drawing_.lastReadbackTime(); }
     platform::GlContext* glContext() const { return context_.get(); }
     ocvr_handle_t* renderer() const { return hOcvr_; }
 
@@ -216,6 +215,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class StitchViewDrawing;
+    friend class StitchViewExport;
+    friend class StitchViewInteraction;
+
     // The view's lock: the GL context's recursive lock (nothing to guard without a context).
     class Lock {
     public:
@@ -229,36 +232,19 @@ private:
     };
 
     void awakeFromNib();
-    void presentDrawable(platform::GlContext& context);
-    void redraw();
-    void queueRedraw();
+    void redraw() { drawing_.redraw(); }
+    // Under the lock: the colour matching of the next upload, the inputs' declared size and
+    // one frame's upload.
     void setColorMatching();
     void declareInput(int width, int height);
     void uploadFrame(const platform::PixelBufferRef& buffer, int no);
-    // Under the lock: uploads the frames, then in record mode renders at width x height into
-    // the target (null: the next ring slot) and answers it.
-    uint8_t* renderForOutput(const platform::PixelBufferRef& buff1,
-                             const platform::PixelBufferRef& buff2, int width, int height,
-                             bool preview, uint8_t* target);
-    void addRecParam(platform::media::MediaTime time);
-    void setCropRing(int expandMode, int cropKind);
-    void applyRecParam(const rec_param& entry);
     void showStill(platform::PixelBufferRef bgra);
-    void mouseDown(QMouseEvent* event, int clickCount);
-    void directionKey(QKeyEvent* event, bool down);
-    void ctrBtntimer();
-    void updateKeyRepeat(int expandMode);
-    void releaseHeldKeys();
-    void setTransParaD();
-    void setTransParaU();
-    void stepTransparency(float step, std::unique_ptr<ViewTimerSource::Timer>& timer);
-    void stopFades();
     void runOnViewThread(std::function<void()> step);
 
     const OcvrApi& api_;
     std::unique_ptr<platform::GlContext> context_;
     ocvr_handle_t* hOcvr_ = nullptr;
-    DrawableReadback readback_;
+    StitchViewDrawing drawing_{*this};
 
     // Guarded by the view's lock.
     int bitmaptype_ = 3;
@@ -271,46 +257,24 @@ private:
     int iReverse_ = 0;
     std::unique_ptr<ocvr_vector3[]> rollingShutterGyro_;
     platform::PixelBufferRef jpegbuff_;
-    ExportRing ring_;
-    int recwidth_ = 0;
-    int recheight_ = 0;
-    bool recproc_ = false;
-    std::deque<rec_param> recarray_;
-    int preExpMode_ = -1;  // -1 before the first replayed frame, -2 while a change is pending
-    int preEffectMode_ = 0;
-    int preViewMode_ = 0;
-    int preRing_ = 0;
-    std::vector<uint8_t> replayScratch_;  // the first replayed frame's render, once per export
-    ViewCapture cap_;                     // the working copy of a mouse gesture
+
+    // The export binding and the interaction; each names the owner of its own fields.
+    StitchViewExport export_{*this};
+    StitchViewInteraction interaction_;
 
     // Main thread only.
     QRect maxFrame_;
-    bool bBG_ = false;
-    QColor colorBG_;
     bool hasCurrentMode_ = false;
     UnfoldData currentMode_;
     UnfoldModeMapping::ViewState state_;
-    bool inPaint_ = false;
     QPointer<QObject> delegateOwner_;
     uint64_t lastRss_ = 0;
     uint64_t lastUserTime_ = 0;
-    ViewTimerSource& timers_;
-    QPointF cpoint_;  // window coordinates, y up
-    ViewKeyCodes keyCodes_;
-    int ctrBtnf_ = 0;
-    ViewTimerSource::Interval ctrInterval_{0};
-    std::unique_ptr<ViewTimerSource::Timer> timerCtr_;
-    std::unique_ptr<ViewTimerSource::Timer> timerD_;
-    std::unique_ptr<ViewTimerSource::Timer> timerU_;
-    std::unique_ptr<ViewTimerSource::Timer> timerRolling_;
-    bool bZoomLock_ = false;
-    bool bDropEnable_ = false;
 
     // Set from any thread.
     std::atomic<bool> hasImage_{false};
     std::atomic<bool> onRec_{false};
     std::atomic<bool> stabilizer_{false};
-    std::atomic<float> fRolling_{0.0f};  // read by the recording frame step on any thread
 
     // Steps from other threads for the view's own; last, so its waiting steps go first.
     ViewThreadTasks viewTasks_{this};

@@ -3,21 +3,15 @@
 #include <QFileInfo>
 #include <QResizeEvent>
 
-#include <chrono>
-#include <cmath>
-
 #include "kit/AppDelegateSeam.h"
-#include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
 #include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
-#include "kit/ShellNotifications.h"
 #include "kit/TimeText.h"
 #include "media/MyAVPlayer.h"
-#include "media/MyAVPlayerNotifications.h"
-#include "platform/MainQueue.h"
 #include "viewer/ViewerRecController.h"
 #include "viewer/ViewerSteps.h"
+#include "viewer/ViewerTransportController.h"
 
 namespace viewer {
 
@@ -26,7 +20,6 @@ namespace {
 const QColor kWhite(255, 255, 255);
 const QColor kFringe(128, 128, 128);
 constexpr const char* kFileNameFont = "NotoSansCJKtc-Regular";
-constexpr double kNoTime = 0.0;
 
 QString localized(const char* key) {
     return kit::KitStrings::localized(key);
@@ -55,12 +48,12 @@ ViewerWindowOSD* ViewerWindowOSD::create(QWidget* parent) {
     return osd;
 }
 
-ViewerWindowOSD::ViewerWindowOSD(QWidget* parent)
-    : kit::MyViewController(parent), frameTime_([this](double t) { showFrameTime(t); }) {
+ViewerWindowOSD::ViewerWindowOSD(QWidget* parent) : kit::MyViewController(parent) {
     setObjectName(kID);
     // Transparent: the view shows through everywhere but on the controls.
     setAttribute(Qt::WA_TranslucentBackground);
     setMinSize(QSizeF(ViewerOSDLayout::kBaseWidth, ViewerOSDLayout::kBaseHeight));
+    transport_ = std::make_unique<ViewerTransportController>(*this);
     rec_ = std::make_unique<ViewerRecController>(*this);
     awakeFromNib();
     // The view has loaded (both of the page's load steps report it).
@@ -71,6 +64,7 @@ ViewerWindowOSD::ViewerWindowOSD(QWidget* parent)
 ViewerWindowOSD::~ViewerWindowOSD() {
     tokens_.clear();
     rec_.reset();
+    transport_.reset();
 }
 
 void ViewerWindowOSD::awakeFromNib() {
@@ -238,48 +232,7 @@ void ViewerWindowOSD::setupControls() {
 }
 
 void ViewerWindowOSD::observe() {
-    using platform::Notification;
-    platform::NotificationCenter& nc = platform::NotificationCenter::defaultCenter();
-    const QPointer<ViewerWindowOSD> self(this);
-    // Posted from the player's queue or threads: the work moves to the main queue.
-    auto onMain = [self](auto work) {
-        return [self, work](const Notification&) {
-            platform::MainQueue::async([self, work] {
-                if (self) {
-                    work(self.data());
-                }
-            });
-        };
-    };
-    tokens_.push_back(nc.addObserver(media::MSG_MyAVPlayerOpen, nullptr,
-                                     onMain([](ViewerWindowOSD* o) { o->updateOpen(); })));
-    tokens_.push_back(nc.addObserver(media::MSG_MyAVPlayerUpdate, nullptr,
-                                     onMain([](ViewerWindowOSD* o) { o->refreshInfo(); })));
-    tokens_.push_back(nc.addObserver(media::MSG_MyAVPlayerRelease, nullptr,
-                                     onMain([](ViewerWindowOSD* o) { o->updateRelease(); })));
-    tokens_.push_back(
-        nc.addObserver(media::MSG_MyAVPlayerDisplay, nullptr, [this](const Notification& n) {
-            // Display-link thread: keep the time only; at most one step waits on main.
-            double t = kNoTime;
-            if (auto time =
-                    n.userInfo.get(media::key::kTime).object<platform::media::MediaTime>()) {
-                if (time->isValid()) {
-                    t = time->seconds();
-                }
-            }
-            frameTime_.offer(t);
-        }));
-    tokens_.push_back(
-        nc.addObserver(media::MSG_MyAVPlayerEnd, nullptr, [self](const Notification& n) {
-            const int slot = static_cast<int>(n.userInfo.get(media::key::kNo).toInt(-1));
-            const double current = n.userInfo.get(media::key::kCurrent).toDouble();
-            kit::runOnMainThread(
-                self.data(), [slot, current](ViewerWindowOSD* o) { o->playEnd(slot, current); });
-        }));
-    tokens_.push_back(nc.addObserver(kit::MSG_MyChangedTAB, nullptr, [self](const Notification& n) {
-        const int tab = static_cast<int>(n.userInfo.get(kit::kKeyTAB).toInt());
-        kit::runOnMainThread(self.data(), [tab](ViewerWindowOSD* o) { o->msgChangedTAB(tab); });
-    }));
+    transport_->observe(tokens_);
     rec_->observe(tokens_);
 }
 
@@ -534,6 +487,7 @@ void ViewerWindowOSD::onBtnTrim() {
 }
 
 // ---- Transport and timeline ----
+// ---- Transport and timeline ----
 
 QString ViewerWindowOSD::timeText(double seconds) {
     return kit::TimeText::hoursMinutesSecondsHundredths(seconds);
@@ -543,293 +497,76 @@ void ViewerWindowOSD::setPlayer(std::shared_ptr<media::MyAVPlayer> player) {
     player_ = std::move(player);
 }
 
-double ViewerWindowOSD::slotTime() const {
-    if (!player_) {
-        return 0;
-    }
-    const platform::media::MediaTime t = player_->getCurrentTime(0);
-    return t.isValid() ? t.seconds() : 0;
-}
-
 void ViewerWindowOSD::onBtnPlay() {
-    reportButton(kOSDCodePlayerButton);
-    if (!player_) {
-        return;
-    }
-    if (isPlay) {
-        isPlay = false;
-        showButtonImage(btn_play, kOSDPlay);
-        player_->setRateRate(0, 0);
-    } else {
-        isPlay = true;
-        player_->setVolume(1.0f);
-        if (player_->isEnd(0)) {
-            player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, 0, 0, 0);
-        }
-        showButtonImage(btn_play, kOSDPause);
-        player_->setRateRate(0, 1.0f);
-    }
-    if (rec_->statusRec() != 1) {
-        updateButtonEnable(!isPlay);
-    }
-}
-
-void ViewerWindowOSD::updateButtonEnable(bool) {
-    const bool playing = isPlay;
-    toDelegate([&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDSetPlaying(this, playing); });
-    setButtonEnabled(true);
+    transport_->onBtnPlay();
 }
 
 void ViewerWindowOSD::onBtnBack() {
-    reportButton(kOSDCodePlayerButton);
-    if (!player_) {
-        return;
-    }
-    player_->setVolume(0);
-    const float r = player_->rate(0);
-    if (r == 0) {
-        player_->stepByCountStep(0, -1);
-    } else {
-        player_->setRateRate(0, r == -2.0f ? -4.0f : -2.0f);
-    }
-}
-
-void ViewerWindowOSD::onBtnFwd() {
-    reportButton(kOSDCodePlayerButton);
-    if (!player_) {
-        return;
-    }
-    player_->setVolume(0);
-    const float r = player_->rate(0);
-    if (r == 0) {
-        player_->stepByCountStep(0, 1);
-    } else {
-        player_->setRateRate(0, r == 2.0f ? 4.0f : 2.0f);
-    }
+    transport_->onBtnBack();
 }
 
 void ViewerWindowOSD::onBtnTop() {
-    reportButton(kOSDCodePlayerButton);
-    if (!player_) {
-        return;
-    }
-    if (player_->rate(0) != 0) {
-        player_->setRateRate(0, 0);
-        player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, 0, 0, 0);
-        player_->setRateRate(0, 1.0f);
-    } else {
-        player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, 0, 0, 0);
-        updateSliderAfterSeek();
-    }
+    transport_->onBtnTop();
 }
 
 void ViewerWindowOSD::onBtnEnd() {
-    reportButton(kOSDCodePlayerButton);
-    if (!player_) {
-        return;
-    }
-    if (player_->rate(0) != 0) {
-        onBtnPlay();
-    }
-    player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, player_->getTotalDuration(), 0, 0);
-    updateSliderAfterSeek();
+    transport_->onBtnEnd();
 }
 
-// The seek settles while the event loop turns; the slider reads the time afterwards.
-void ViewerWindowOSD::updateSliderAfterSeek() {
-    platform::MainQueueSteps& steps = ViewerSteps::shared();
-    steps.wait(std::chrono::milliseconds(kSeekWaitMs));
-    steps.then([guard = QPointer<ViewerWindowOSD>(this)] {
-        if (guard) {
-            guard->updateSlider();
-        }
-    });
+void ViewerWindowOSD::onBtnFwd() {
+    transport_->onBtnFwd();
 }
 
 void ViewerWindowOSD::updateSlider() {
-    const double t = slotTime();
-    slider_player->setDoubleValue(t);
-    text_currentTime->setMyTextViewText(timeText(t));
-    slider_player->setNeedsDisplay();
-    if (player_) {
-        player_->setTotalCurrentTime(t);
-    }
+    transport_->updateSlider();
 }
 
-void ViewerWindowOSD::refreshInfo() {
-    if (!player_) {
-        return;
-    }
-    const double c = player_->getTotalCurrentTime();
-    const double d = player_->getTotalDuration();
-    const double s = player_->getTrimingStart();
-    const double e = player_->getTrimingEnd();
-    const double fps = player_->getFPS(0);
-    slider_player->setScale(fps != 0 ? 1.0 / fps : 0.0);
-    slider_player->setDoubleValue(c);
-    slider_player->setMinValue(0);
-    slider_player->setMaxValue(d);
-    if (d > 0) {
-        slider_player->setTrimStart(s);
-        slider_player->setTrimEnd(e);
-    } else if (d == 0) {
-        slider_player->setDoubleValue(0);
-        slider_player->setMinValue(0);
-        slider_player->setMaxValue(0);
-        slider_player->setTrimStart(0);
-        slider_player->setTrimEnd(0);
-    }
-    text_currentTime->setMyTextViewText(timeText(c));
-    text_durationTime->setMyTextViewText(timeText(d));
-    slider_player->setNeedsDisplay();
-    text_currentTime->update();
-    text_durationTime->update();
+void ViewerWindowOSD::updateSliderAfterSeek() {
+    transport_->updateSliderAfterSeek();
 }
 
-void ViewerWindowOSD::showFrameTime(double t) {
-    if (!player_) {
-        return;
-    }
-    if (isPlay) {
-        text_currentTime->setMyTextViewText(timeText(t));
-        slider_player->setDoubleValue(t);
-        slider_player->setNeedsDisplay();
-        player_->setTotalCurrentTime(t);
-        if (t > player_->getTrimingEnd()) {
-            rec_->recController(2);
-        }
-    } else {
-        updateSlider();
-    }
-}
-
-void ViewerWindowOSD::playEnd(int slot, double current) {
-    if (slot != 0 || !isPlay) {
-        return;
-    }
-    text_currentTime->setMyTextViewText(timeText(current));
-    slider_player->setDoubleValue(current);
-    slider_player->setNeedsDisplay();
-    onBtnPlay();
-    rec_->recController(3);
-}
-
-void ViewerWindowOSD::resumeAfterSeek(float r, double value) {
-    if ((r > 0 && value < player_->getTotalDuration()) || (r < 0 && value > 0)) {
-        player_->setRateRate(0, r);
-    }
-}
-
-void ViewerWindowOSD::mySliderDidChangeValue(kit::MySlider* slider, int part) {
-    if (!player_ || slider != slider_player) {
-        return;
-    }
-    const float r = player_->rate(0);
-    const double value = slider->doubleValue();
-    if (r != 0) {
-        player_->setRateRate(0, 0);
-    }
-    if (part == 1) {
-        if (player_->getTrimingStart() != slider->trimStart()) {
-            player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, slider->trimStart(), 0, 0);
-            player_->setTrimingStart(slider->trimStart());
-        } else if (player_->getTrimingEnd() != slider->trimEnd()) {
-            player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, slider->trimEnd(), 0, 0);
-            player_->setTrimingEnd(slider->trimEnd());
-        }
-        resumeAfterSeek(r, value);
-        notifyTrimKnobMoved();
-    } else {
-        player_->seekToTimeTimeToleranceBeforeToleranceAfter(0, value, 0, 0);
-        resumeAfterSeek(r, value);
-        onBtnSlider();
-    }
-    refreshInfo();
-    slider_player->setNeedsDisplay();
+void ViewerWindowOSD::updateButtonEnable(bool enabled) {
+    transport_->updateButtonEnable(enabled);
 }
 
 void ViewerWindowOSD::onBtnSlider() {
-    reportButton(kOSDCodeSlider);
+    transport_->onBtnSlider();
 }
 
 void ViewerWindowOSD::notifyTrimKnobMoved() {
-    const bool moved =
-        player_->getTrimingStart() != 0 || player_->getTrimingEnd() != player_->getTotalDuration();
-    toDelegate([&](ViewerWindowOSDDelegate& d) { d.ViewerWindowOSDSetTrimKnobMoved(this, moved); });
-}
-
-void ViewerWindowOSD::updateOpen() {
-    setButtonEnabled(true);
-    if (player_ && !player_->isProject()) {
-        player_->setTrimingEnd(player_->getTotalDuration());
-        slider_player->setTrimEnd(player_->getTotalDuration());
-        slider_player->setNeedsDisplay();
-    }
-    if (isPlay) {
-        onBtnPlay();
-    }
+    transport_->notifyTrimKnobMoved();
 }
 
 void ViewerWindowOSD::notifyOpenFile() {
-    if (!player_) {
-        return;
-    }
-    player_->setTrimingStart(0);
-    slider_player->setTrimStart(0);
-    const double d = player_->getDuration(0);
-    player_->setTrimingEnd(d);
-    slider_player->setTrimEnd(d);
-    slider_player->setNeedsDisplay();
-}
-
-void ViewerWindowOSD::updateRelease() {
-    setButtonEnabled(false);
-    if (player_) {
-        slider_player->setDoubleValue(0);
-        slider_player->setMinValue(0);
-        slider_player->setMaxValue(100);
-        slider_player->setTrimStart(0);
-        slider_player->setTrimEnd(100);
-        slider_player->setNeedsDisplay();
-    }
-}
-
-void ViewerWindowOSD::msgChangedTAB(int tab) {
-    if (tab != kit::kTabPlayback && player_ && player_->rate(0) != 0) {
-        onBtnPlay();
-    }
+    transport_->notifyOpenFile();
 }
 
 void ViewerWindowOSD::setPlayerHidden(bool hidden) {
-    platform::MainQueue::sync([this, hidden] {
-        if (player_ && player_->rate(0) != 0) {
-            onBtnPlay();
-        }
-        panel_player->setVisible(!hidden);
-        // The pause settles before the caller's next step, which the shared steps hold back.
-        ViewerSteps::shared().wait(std::chrono::milliseconds(kSeekWaitMs));
-    });
+    transport_->setPlayerHidden(hidden);
 }
 
 void ViewerWindowOSD::setSliderTrackingStartEnd(bool redraw, double start, double end) {
-    slider_player->setTrackingStart(start);
-    slider_player->setTrackingEnd(end);
-    platform::MainQueue::sync([this, redraw, start, end] {
-        if (kit::MyCustomView* band = slider_player->getTrackingItem()) {
-            band->setVisible(start != end);
-        }
-        if (redraw) {
-            slider_player->setNeedsDisplay();
-        }
-    });
+    transport_->setSliderTrackingStartEnd(redraw, start, end);
 }
 
 kit::MyCustomView* ViewerWindowOSD::addSliderAutoMovePoint(double time) {
-    return slider_player->addAutoMovePoint(time);
+    return transport_->addSliderAutoMovePoint(time);
 }
 
 kit::MyCustomView* ViewerWindowOSD::addSliderTrackAreaEnd(double start, double end) {
-    return slider_player->addTrackAreaEnd(start, end);
+    return transport_->addSliderTrackAreaEnd(start, end);
+}
+
+void ViewerWindowOSD::mySliderDidChangeValue(kit::MySlider* slider, int part) {
+    transport_->mySliderDidChangeValue(slider, part);
+}
+
+void ViewerWindowOSD::refreshInfo() {
+    transport_->refreshInfo();
+}
+
+void ViewerWindowOSD::msgChangedTAB(int tab) {
+    transport_->msgChangedTAB(tab);
 }
 
 }  // namespace viewer

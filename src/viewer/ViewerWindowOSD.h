@@ -1,10 +1,11 @@
 #pragma once
 // The layer of controls that the viewer page lays over its 360 view: file line, enlarge button,
 // file arrows, the play panel with its seek and trim slider, the still panel, the level check
-// box, the target mark and the enlarged-mode toolbar. It drives the shared player's slot 0 and
-// timeline (transport), hands record, export, snapshot and share to its ViewerRecController, and
-// reports everything else to the page through ViewerWindowOSDDelegate. It owns no file and no
-// 360 view; a transparent child widget over the view.
+// box, the target mark and the enlarged-mode toolbar. It hands the shared player's slot 0 and
+// timeline (transport) to its ViewerTransportController, record, export, snapshot and share to
+// its ViewerRecController, and reports everything else to the page through
+// ViewerWindowOSDDelegate. It owns no file and no 360 view; a transparent child widget over the
+// view.
 // Thread rule: main thread. The player's notifications may arrive on other threads; their
 // handlers move to the main queue (the display handler keeps only the newest frame time).
 
@@ -23,7 +24,6 @@
 #include "kit/MyViewController.h"
 #include "kit/WeakDelegate.h"
 #include "platform/NotificationCenter.h"
-#include "viewer/LatestFrameTime.h"
 #include "viewer/StitchSubView.h"
 #include "viewer/ViewerOSDLayout.h"
 #include "viewer/ViewerWindowOSDDelegate.h"
@@ -35,6 +35,7 @@ class MyAVPlayer;
 namespace viewer {
 
 class ViewerRecController;
+class ViewerTransportController;
 
 class ViewerWindowOSD : public kit::MyViewController, public kit::MySliderDelegate {
     Q_OBJECT
@@ -190,13 +191,6 @@ private:
     bool holdsMovie() const;
     // Hides a toolbar button and remembers the page's wish for enlarged mode.
     static void hideToolButton(kit::MyButton* button, bool* wish, bool hidden);
-    // Slot 0's time in seconds, 0 without a player or a movie.
-    double slotTime() const;
-    void resumeAfterSeek(float rate, double value);
-    void showFrameTime(double seconds);
-    void updateOpen();
-    void updateRelease();
-    void playEnd(int slot, double current);
     template <class F>
     void toDelegate(F call) {
         if (ViewerWindowOSDDelegate* d = delegate_.get()) {
@@ -206,9 +200,10 @@ private:
 
     std::shared_ptr<media::MyAVPlayer> player_;
     kit::WeakDelegate<ViewerWindowOSDDelegate> delegate_;
+    std::unique_ptr<ViewerTransportController> transport_;
     std::unique_ptr<ViewerRecController> rec_;
-    LatestFrameTime frameTime_;  // after the observers are gone nothing offers
     friend class ViewerRecController;
+    friend class ViewerTransportController;
 
     // Last members: the observers call into everything above.
     std::vector<platform::NotificationCenter::Token> tokens_;
