@@ -86,7 +86,7 @@ void DualToEq2Expander::frameStep(const uint8_t* input, void* output) {
         return;  // no size to stitch into
     }
     if (!param_->opticalFlowStitch() || !stitchFrameWithOpticalFlow(input)) {
-        stitchFrame(input);
+        stitchFrame(input, output);
     }
     setStabilizeMattrix();
     const bool shown = !buffers_->getViewFlg();
@@ -211,12 +211,54 @@ std::pair<int, int> DualToEq2Expander::lensRows(int side, const float* m16) cons
     return {first, end - first};
 }
 
-void DualToEq2Expander::stitchFrame(const uint8_t* input) {
+void DualToEq2Expander::stitchFrame(const uint8_t* input, const void* output) {
+    const SphereViewFootprint* part = viewFootprintFor(output);
+    const SphereViewFootprint::Rect whole{0, 0, param_->outputWidth(), param_->outputHeight()};
+    const SphereViewFootprint::Rect* rects = part != nullptr ? part->rects().data() : &whole;
+    const size_t parts = part != nullptr ? part->rects().size() : 1;
+    if (part != nullptr) {
+        // The set-up's clear then clears only the first part too.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rects[0].x, rects[0].y, rects[0].width, rects[0].height);
+    }
     stitchSetup(input);
-    // The 155 lens is blended over the 235 lens; the shader's alpha makes the seam.
-    drawLens(DualToEq2Matrices::kSide235, "glDrawArrays 235");
-    drawLens(DualToEq2Matrices::kSide155, "glDrawArrays 155");
+    for (size_t i = 0; i < parts; ++i) {
+        if (i > 0) {
+            glScissor(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        // The 155 lens is blended over the 235 lens; the shader's alpha makes the seam.
+        drawLens(DualToEq2Matrices::kSide235, "glDrawArrays 235");
+        drawLens(DualToEq2Matrices::kSide155, "glDrawArrays 155");
+    }
+    glDisable(GL_SCISSOR_TEST);
+    lastStitchedPixels_ =
+        part != nullptr ? part->pixels() : static_cast<int64_t>(whole.width) * whole.height;
     stitchTeardown();
+}
+
+// Only the perspective view samples the picture through the sphere mesh, once per frame: the
+// read-back's flipped pass at the output's proportions, or else the shown pass at the view's.
+const SphereViewFootprint* DualToEq2Expander::viewFootprintFor(const void* output) {
+    const bool shown = !buffers_->getViewFlg();
+    if (!viewFootprint_ || param_->effectMode() != 0 || (output == nullptr && !shown)) {
+        return nullptr;
+    }
+    const bool flip = output != nullptr;
+    const int w = param_->outputWidth();
+    const int h = param_->outputHeight();
+    const float aspect = flip ? static_cast<float>(w) / static_cast<float>(h) : frontModeAspect_;
+    float stabilize[16];
+    DualToEq2Matrices::stabilizeMatrix(param_->GetExpandMode(), param_->viewMode(),
+                                       param_->stabilizeData(), stabilize);
+    float clip[16];
+    SphereViewFootprint::sphereViewClip(fieldOfView_, aspect, tilt_, pan_, stabilize, flip, clip);
+    float st[16];
+    ZUBMatrix::setIdentityMST(st, 0);
+    const int n = vertexCount_;
+    footprint_.compute(clip, st, mesh_->getPolygonVerticesSphere(),
+                       mesh_->getUVVerticesSphere() + (flip ? 3 * n : 0), n, w, h);
+    return footprint_.whole() ? nullptr : &footprint_;
 }
 
 bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {

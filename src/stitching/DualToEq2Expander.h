@@ -19,6 +19,7 @@
 #include "renderer/BaseExpander.h"
 #include "stitching/DualToEq2Primitive.h"
 #include "stitching/OpenCVStitch.h"
+#include "stitching/SphereViewFootprint.h"
 
 namespace stitching {
 
@@ -81,6 +82,11 @@ public:
     }
     // True when the last read-back took the stitched picture as it stood.
     bool lastReadBackDirect() const { return lastReadBackDirect_; }
+    // On, the shader stitch under a perspective sphere view draws only the part of the picture
+    // that view samples this frame.
+    void setViewFootprint(bool on) { viewFootprint_ = on; }
+    // Texels the last shader stitch drew.
+    int64_t lastStitchedPixels() const { return lastStitchedPixels_; }
 
 protected:
     FrameSetup frameSetup(bool readback) const override;
@@ -91,7 +97,9 @@ private:
     void prepareWorkTexture();
     void stitchSetup(const uint8_t* input);
     void stitchTeardown();
-    void stitchFrame(const uint8_t* input);
+    void stitchFrame(const uint8_t* input, const void* output);
+    // The part of the picture this frame's view pass samples; null for the whole picture.
+    const SphereViewFootprint* viewFootprintFor(const void* output);
     // False when the output size is too small for the seam blend (the shader seam is used then).
     bool stitchFrameWithOpticalFlow(const uint8_t* input);
     void colorMatchingGetCMValue();
@@ -126,6 +134,9 @@ private:
     int meshColumns_ = DualToEq2Primitive::DEFAULT_X_NUM / 2;
     int meshRows_ = DualToEq2Primitive::DEFAULT_Y_NUM / 2;
     bool lastReadBackDirect_ = false;
+    bool viewFootprint_ = false;
+    SphereViewFootprint footprint_;
+    int64_t lastStitchedPixels_ = 0;
     float rsTable_[16 * 128];
     renderer::CColorMatching::RGB_f gains_[2] = {{1, 1, 1}, {1, 1, 1}};
 

@@ -30,9 +30,16 @@ void registerStitchingExpanders() {
     for (int mode : {19, 20}) {
         registry.add(mode, builderOf<VREq2Expander>());
     }
-    for (int mode : {22, 23}) {
-        registry.add(mode, builderOf<DualToEq2Expander>());
-    }
+    // The sphere view of mode 22 stitches only the part of the picture it shows.
+    registry.add(
+        22,
+        [](renderer::BufferControl* buffers, renderer::ExpanderParam* param,
+           renderer::CGPoint centre, float aspect) -> std::unique_ptr<renderer::BaseExpander> {
+            auto expander = std::make_unique<DualToEq2Expander>(buffers, param, centre, aspect);
+            expander->setViewFootprint(true);
+            return expander;
+        });
+    registry.add(23, builderOf<DualToEq2Expander>());
 }
 
 }  // namespace stitching

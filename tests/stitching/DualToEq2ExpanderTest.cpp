@@ -567,5 +567,73 @@ TEST(DualToEq2Expander, TurnedViewsShowWhatTheyReadBackAndAgreeWithEachOther) {
     }
 }
 
+// The sphere view stitches only the part of the picture it samples, and shows exactly what the
+// whole stitch shows: looking ahead, across the seam, at the poles, wide and narrow, turned by a
+// stabilising rotation, read back and only shown. Texels left out keep the previous frame's
+// flat colour, so a texel the view needs and the part lacks shows up. The little planet, drawn
+// by the shader, stitches the whole picture.
+TEST(DualToEq2Expander, SphereViewStitchesOnlyWhatItShows) {
+    constexpr int kWidth = 384;
+    constexpr int kHeight = 216;
+    const auto before = flatFrame(kInputWidth, kInputHeight, 20, 250, 20);
+    const auto frame = checkedDualFrame(kInputWidth, kInputHeight);
+    const ocvr_stabilize_data_t still{1, 0, 0, 0, 0, 0, 0};
+    const ocvr_stabilize_data_t turned{0.9f, 0.3f, 0.2f, 0.1f, 0, 0, 0};
+    const struct {
+        const char* name;
+        float pan;
+        float tilt;
+        float fieldOfView;
+        bool readBack;
+        int effect;
+        const ocvr_stabilize_data_t* turn;
+        double maxShare;  // of the whole picture, stitched
+    } kCases[] = {
+        {"ahead", 0, 0, 90, true, 0, &still, 0.5},
+        {"ahead, shown", 0, 0, 90, false, 0, &still, 0.5},
+        {"across the seam", 180, 0, 90, true, 0, &still, 0.5},
+        {"across the seam, shown", -180, 0, 90, false, 0, &still, 0.5},
+        {"just left of the seam", 170, 10, 60, true, 0, &still, 0.3},
+        {"just right of the seam", -165, -10, 60, false, 0, &still, 0.3},
+        {"up at the pole", 30, 90, 90, true, 0, &still, 0.6},
+        {"down at the pole, shown", -60, -90, 90, false, 0, &still, 0.6},
+        {"near the top", 100, 75, 60, true, 0, &still, 0.6},
+        {"narrow", 45, 20, 20, true, 0, &still, 0.1},
+        {"wide", 0, 0, 150, true, 0, &still, 1.0},
+        {"widest, shown", 120, -30, 170, false, 0, &still, 1.0},
+        {"turned", 40, 30, 90, true, 0, &turned, 0.6},
+        {"turned, shown", 200, -20, 90, false, 0, &turned, 0.6},
+        {"little planet", 0, 0, 90, true, 1, &still, 1.0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> pictures[2];
+        std::vector<uint8_t> screens[2];
+        int64_t stitched[2] = {};
+        for (int part = 0; part < 2; ++part) {
+            DualRig d(kWidth, kHeight, kWidth / 2, kHeight / 2, c.effect);
+            ASSERT_NE(d.expander, nullptr);
+            ASSERT_EQ(d.param->SetStabilizeData(c.turn), 1);
+            d.setRecord(c.pan, c.tilt, c.fieldOfView);
+            (void)d.draw(before, false);
+            d.expander->setViewFootprint(part == 1);
+            if (c.readBack) {
+                pictures[part] = d.draw(frame, false);
+            } else {
+                d.setFrame(frame);
+                d.expander->drawFrame(0, nullptr, nullptr, nullptr);
+            }
+            stitched[part] = d.expander->lastStitchedPixels();
+            platform::GlContext::Scope scope(*d.context);
+            ASSERT_TRUE(d.context->readDrawable(screens[part]).ok());
+        }
+        EXPECT_EQ(maxDifference(pictures[0], pictures[1]), 0) << "read-back";
+        EXPECT_EQ(maxDifference(screens[0], screens[1]), 0) << "drawable";
+        EXPECT_GT(meanChannel(screens[1], 0), 30) << "the frame is shown";
+        EXPECT_EQ(stitched[0], int64_t{kWidth} * kHeight);
+        EXPECT_LE(stitched[1], c.maxShare * kWidth * kHeight);
+    }
+}
+
 }  // namespace
 }  // namespace stitching

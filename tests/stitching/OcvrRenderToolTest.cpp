@@ -56,4 +56,52 @@ TEST_F(OcvrRenderTool, TwoLensModeGivesTheStitchedPicture) {
     }
 }
 
+// --window draws each frame as the viewer's window does (no read-back, the drawable read on
+// present): it shows what a run with a read-back shows on its screen, within two levels, for
+// the sphere view looking ahead, across the seam and up, and for the flat strip, on a smooth
+// picture. --window with
+// --no-show is refused.
+TEST_F(OcvrRenderTool, WindowShowsWhatTheReadBackRunShows) {
+    // Smooth in each lens circle: the two passes' sampling positions differ by a fraction of a
+    // pixel, which only sharp edges would show.
+    cv::Mat dual(256, 512, CV_8UC3);
+    for (int y = 0; y < dual.rows; ++y) {
+        for (int x = 0; x < dual.cols; ++x) {
+            const int u = x % 256;
+            dual.at<cv::Vec3b>(y, x) = cv::Vec3b(
+                static_cast<uint8_t>(30 + 190 * u / 256), static_cast<uint8_t>(40 + 170 * y / 256),
+                static_cast<uint8_t>(x < 256 ? 200 - 120 * y / 256 : 60 + 150 * u / 256));
+        }
+    }
+    const fs::path input = dir_ / "dual.png";
+    ASSERT_TRUE(cv::imwrite(input.string(), dual));
+    const std::string tool = std::string("'") + ZSS_BINARY_DIR + "/tools/ocvr-render/ocvr-render'";
+    const std::string common = " --input '" + input.string() + "' --mode 22 --camera-type 3" +
+                               " --size 320x180 --repeat 2";
+    const char* const kViews[] = {"--effect 0 --zoom 90", "--effect 0 --zoom 90 --pan 180",
+                                  "--effect 0 --zoom 120 --tilt 80", "--effect 3"};
+    for (const char* view : kViews) {
+        SCOPED_TRACE(view);
+        const fs::path screen = dir_ / "screen.png";
+        const fs::path window = dir_ / "window.png";
+        const std::string readBackRun = tool + common + " " + view + " --output '" +
+                                        (dir_ / "out.png").string() + "' --screen '" +
+                                        screen.string() + "' >/dev/null";
+        const std::string windowRun =
+            tool + common + " " + view + " --window --output '" + window.string() + "' >/dev/null";
+        ASSERT_EQ(std::system(readBackRun.c_str()), 0) << readBackRun;
+        ASSERT_EQ(std::system(windowRun.c_str()), 0) << windowRun;
+        const cv::Mat shown = cv::imread(screen.string(), cv::IMREAD_COLOR);
+        const cv::Mat drawn = cv::imread(window.string(), cv::IMREAD_COLOR);
+        ASSERT_EQ(drawn.cols, 320);
+        ASSERT_EQ(drawn.rows, 180);
+        ASSERT_EQ(shown.size(), drawn.size());
+        EXPECT_LE(cv::norm(shown, drawn, cv::NORM_INF), 2);
+        EXPECT_GT(cv::mean(drawn)[0], 30) << "the frame is shown";
+    }
+    const std::string refused = tool + common + " --window --no-show --output '" +
+                                (dir_ / "none.png").string() + "' 2>/dev/null";
+    EXPECT_NE(std::system(refused.c_str()), 0);
+}
+
 }  // namespace

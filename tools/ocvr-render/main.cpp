@@ -3,6 +3,8 @@
 // shows) as image files, so that a person can look at each projection. With --repeat N it
 // hands over and renders the same frame N times and prints the mean time per frame, for timing;
 // with --planar the frame is handed over as BT.601 full-range YUV 4:2:0 planes, as a decoder's.
+// With --window each frame is drawn as the viewer's window draws it: no read-back of the output,
+// the drawable shown and read back on each present; the last drawable is the output image.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -44,6 +46,7 @@ struct Options {
     bool opticalFlow = false;
     bool planar = false;
     bool show = true;
+    bool window = false;
 };
 
 // The picture as full-range BT.601 planes, each chroma sample the mean of its 2 x 2 pixels.
@@ -89,7 +92,7 @@ void usage() {
                  "                   [--mode 0..29] [--camera-type 1..6] [--size WxH]\n"
                  "                   [--pan DEG] [--tilt DEG] [--zoom Z] [--roll DEG]\n"
                  "                   [--repeat N] [--effect 0..3] [--optical-flow]\n"
-                 "                   [--planar] [--no-show]\n");
+                 "                   [--planar] [--no-show] [--window]\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -105,6 +108,10 @@ bool parse(int argc, char** argv, Options& o) {
         }
         if (arg == "--no-show") {
             o.show = false;
+            continue;
+        }
+        if (arg == "--window") {
+            o.window = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -146,7 +153,7 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     return !o.input.empty() && !o.output.empty() && o.width > 0 && o.height > 0 &&
-           o.width <= 8192 && o.height <= 8192 && o.repeat >= 1;
+           o.width <= 8192 && o.height <= 8192 && o.repeat >= 1 && (o.show || !o.window);
 }
 
 }  // namespace
@@ -185,6 +192,14 @@ int main(int argc, char** argv) {
     }
     // The two-lens modes exist only once the stitching library has registered them.
     stitching::registerStitchingExpanders();
+    // The window reads the drawable back on each present, into a buffer it keeps.
+    std::vector<uint8_t> shown;
+    bool shownOk = true;
+    if (o.window) {
+        context->setPresentCallback([&shown, &shownOk](platform::GlContext& c) {
+            shownOk = c.readDrawable(shown).ok() && shownOk;
+        });
+    }
     ocvr_handle_t* handle = ocvr_open(context.get(), 3);
     if (handle == nullptr) {
         std::fprintf(stderr, "ocvr-render: the renderer did not open\n");
@@ -217,14 +232,15 @@ int main(int argc, char** argv) {
     setFrame(handle, 0, frame.get());
 
     cv::Mat readback(o.height, o.width, CV_8UC4);
-    int rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, o.show ? 1 : 0);
+    void* output = o.window ? nullptr : readback.data;
+    int rendered = ocvr_render(handle, 0, output, nullptr, nullptr, o.show ? 1 : 0);
     if (rendered == 1 && o.repeat > 1) {
         // The first render above builds the meshes and targets; the timed ones are the steady
         // state of a stream: each hands the frame over again and reads the result back.
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < o.repeat && rendered == 1; ++i) {
             setFrame(handle, 0, frame.get());
-            rendered = ocvr_render(handle, 0, readback.data, nullptr, nullptr, o.show ? 1 : 0);
+            rendered = ocvr_render(handle, 0, output, nullptr, nullptr, o.show ? 1 : 0);
         }
         const std::chrono::duration<double, std::milli> elapsed =
             std::chrono::steady_clock::now() - start;
@@ -233,6 +249,16 @@ int main(int argc, char** argv) {
         }
     }
     int status = 0;
+    if (rendered == 1 && o.window) {
+        // The drawable's rows run bottom up, RGBA.
+        if (!shownOk || shown.size() != readback.total() * 4) {
+            rendered = 0;
+        } else {
+            cv::Mat screen(o.height, o.width, CV_8UC4, shown.data());
+            cv::flip(screen, readback, 0);
+            cv::cvtColor(readback, readback, cv::COLOR_RGBA2BGRA);
+        }
+    }
     if (rendered != 1) {
         std::fprintf(stderr, "ocvr-render: the render failed\n");
         status = 1;
