@@ -2,8 +2,11 @@
 // both services: the panel by target, progress, a resumed 5xx, a refused chunk, a refused sign-in
 // and an upload stopped by closing its panel.
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../output/sns/SnsTestSupport.h"
 #include "StitchWindowSupport.h"
@@ -75,6 +78,38 @@ protected:
         return page->progressPanel() != nullptr &&
                page->progressPanel()->text_progress->text().trimmed() == "100%";
     }
+    // Waits for the upload's end. A failed upload warns and closes its panel, which ends the
+    // wait at once instead of after the whole limit; either way a miss says what the page
+    // showed and what the fake was asked last.
+    ::testing::AssertionResult uploadFinishes(double* shown = nullptr) {
+        const bool ended = kittest::waitUntil(
+            [&] {
+                if (page->progressPanel() == nullptr) {
+                    return true;
+                }
+                if (shown != nullptr) {
+                    *shown = std::max(*shown, page->progressPanel()->bar_progress->getProgress());
+                }
+                return panelShowsDone() || !answers.warnings.empty();
+            },
+            60000);
+        if (panelShowsDone()) {
+            return ::testing::AssertionSuccess();
+        }
+        ::testing::AssertionResult miss = ::testing::AssertionFailure();
+        miss << (ended ? "the upload ended short of 100%" : "no end within 60 s") << "; panel "
+             << (page->progressPanel() != nullptr
+                     ? page->progressPanel()->text_progress->text().toStdString()
+                     : std::string("closed"))
+             << "; warnings: " << answers.warningText() << "; video bytes "
+             << fake.videoByteCount() << ", photo movie bytes " << fake.photoMovieBytes().size()
+             << "; last requests:";
+        const std::vector<SNSFake::Request> asked = fake.requests();
+        for (size_t i = asked.size() > 8 ? asked.size() - 8 : 0; i < asked.size(); ++i) {
+            miss << " " << asked[i].method << " " << asked[i].target.substr(0, 48);
+        }
+        return miss;
+    }
 
     SNSFake fake;
     std::shared_ptr<snstest::MemoryCredentialStore> tokens =
@@ -95,14 +130,7 @@ TEST_F(StitchWindowUploadTest, APanoramaUploadsAtOnceToTheChosenService) {
         ASSERT_NE(page->progressPanel(), nullptr);
         EXPECT_EQ(page->progressPanel()->type(), c.panel);
         double shown = 0;
-        ASSERT_TRUE(kittest::waitUntil(
-            [&] {
-                if (page->progressPanel() != nullptr) {
-                    shown = std::max(shown, page->progressPanel()->bar_progress->getProgress());
-                }
-                return panelShowsDone();
-            },
-            60000));
+        ASSERT_TRUE(uploadFinishes(&shown));
         EXPECT_GT(shown, 0.0);
         EXPECT_FALSE(page->isUploading());
         const std::string received = c.target == 1 ? fake.videoBytes() : fake.photoMovieBytes();
@@ -119,8 +147,7 @@ TEST_F(StitchWindowUploadTest, AServerErrorInTheMiddleResumes) {
     faults.serverErrorOnChunk = 2;
     fake.setFaults(faults);
     exportPanorama(1);
-    ASSERT_TRUE(kittest::waitUntil([&] { return panelShowsDone(); }, 60000))
-        << answers.warningText() << " | received " << fake.videoBytes().size();
+    ASSERT_TRUE(uploadFinishes());
     EXPECT_EQ(fake.videoBytes().size(), kUploadBytes);
     EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
 }
@@ -205,8 +232,12 @@ TEST_F(StitchWindowUploadTest, ARefusedSignInWarnsAndClosesThePanel) {
 }
 
 TEST_F(StitchWindowUploadTest, ClosingThePanelStopsTheUpload) {
+    // The second chunk's answer waits, so the panel is closed while the upload is under way
+    // however late the main thread sees the first progress; only the cancel, not the idle limit
+    // (raised here), ends that request.
+    set("SNS_IdleTimeoutMs", 600000);
     SNSFake::Faults faults;
-    faults.slowAnswer = std::chrono::milliseconds(100);
+    faults.holdFromChunk = 2;
     fake.setFaults(faults);
     exportPanorama(1);
     ASSERT_TRUE(kittest::waitUntil(
@@ -215,9 +246,23 @@ TEST_F(StitchWindowUploadTest, ClosingThePanelStopsTheUpload) {
                    page->progressPanel()->bar_progress->getProgress() > 0;
         },
         60000));
+    // The request that waits for its answer has arrived (a cancel before it is sent stops the
+    // upload without one).
+    ASSERT_TRUE(kittest::waitUntil(
+        [&] {
+            for (const SNSFake::Request& r : fake.requests()) {
+                if (r.method == "PUT" && r.headers.count("content-range") != 0 &&
+                    r.headers.at("content-range").rfind("bytes 262144-", 0) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000));
     page->progressPanel()->btn_cancel->click();
     ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
     EXPECT_FALSE(page->isUploading());
+    EXPECT_TRUE(kittest::waitUntil([&] { return fake.abandonedHolds() == 1; }, 30000));
     EXPECT_LT(fake.videoByteCount(), kUploadBytes);
     EXPECT_TRUE(answers.warnings.empty()) << answers.warningText();
 }

@@ -46,6 +46,12 @@ bool sendAll(int fd, const std::string& data) {
     return true;
 }
 
+// The client closed its end (nothing more is read on a connection that is waiting for its answer).
+bool peerClosed(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 void resetConnection(int fd) {
     linger l{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
@@ -259,6 +265,11 @@ std::string SNSFake::lastPhotoToken() const {
     return lastPhotoToken_;
 }
 
+int SNSFake::abandonedHolds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return abandonedHolds_;
+}
+
 void SNSFake::acceptLoop() {
     while (!stopping_) {
         pollfd p{listenFd_, POLLIN, 0};
@@ -375,13 +386,21 @@ void SNSFake::serve(int fd) {
                 break;
             }
             std::chrono::milliseconds slow;
+            bool hold = false;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 slow = faults_.slowAnswer +
                        (head.path == "/token" ? faults_.slowTokenAnswer : std::chrono::milliseconds(0));
+                hold = faults_.holdFromChunk > 0 && head.method == "PUT" &&
+                       head.path == "/upload/videos" && chunkNumber_ >= faults_.holdFromChunk;
             }
             const auto until = std::chrono::steady_clock::now() + slow;
-            while (!stopping_ && std::chrono::steady_clock::now() < until) {
+            while (!stopping_ && (hold || std::chrono::steady_clock::now() < until)) {
+                if (hold && peerClosed(fd)) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    ++abandonedHolds_;
+                    goto done;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +

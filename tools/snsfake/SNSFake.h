@@ -3,8 +3,8 @@
 // 127.0.0.1 and speaks the sign-in pages and token endpoint (PKCE checked, refresh,
 // invalid_grant, revocation), the video service's resumable uploads, and the photo service's
 // device sign-in, photo posts and chunked movie uploads. It misbehaves on request (a 5xx, a reset
-// mid-chunk, a quota 403 or a 401 on chunk n, slow answers, odd ranges, missing headers, cut
-// JSON) and records every request.
+// mid-chunk, a quota 403 or a 401 on chunk n, slow or held answers, odd ranges, missing headers,
+// cut JSON) and records every request.
 // Thread-safe: configure it and read its record from any thread while it serves.
 
 #include <atomic>
@@ -33,6 +33,8 @@ public:
         bool serverErrorAlways = false;    // a 503 for every upload chunk, its message with markup
         bool revokeFails = false;          // both services' sign-outs answer 500
         std::chrono::milliseconds slowAnswer{0};  // before every answer
+        // Answers to video upload chunk n and later wait until the client hangs up or stop().
+        int holdFromChunk = 0;
         std::chrono::milliseconds slowTokenAnswer{0};  // before answers of the token endpoint
         bool rangePastEnd = false;                // a 308 whose range runs past the file
         bool noLocation = false;                  // a resumable start without Location
@@ -79,6 +81,8 @@ public:
     std::string photoBytes() const;
     std::string lastRefreshToken() const;
     std::string lastPhotoToken() const;
+    // Held answers whose client closed the connection while waiting.
+    int abandonedHolds() const;
 
     void stop();
 
@@ -132,6 +136,7 @@ private:
     bool photoFinished_ = false;
     std::string photo_;
     uint64_t serial_ = 0;
+    int abandonedHolds_ = 0;
 
     std::thread acceptThread_;
     std::vector<std::thread> workers_;
