@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QMetaObject>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -71,15 +70,15 @@ EffectDialog::EffectDialog(std::shared_ptr<media::MyAVPlayer> player, const QRec
     QWidget* bg = view_bg;
     text_Effect = new kit::MyTextView(bg);
     text_Color = new kit::MyTextView(bg);
-    text_Sharpness = new kit::MyTextView(bg);
-    sld_Sharpness = PictureValueSlider::levels(bg, kMaxSharpness);
+    using Scale = PictureValueRows::Scale;
+    pictureRows_.make(
+        bg,
+        {{&text_Sharpness, &sld_Sharpness, Scale::SharpnessLevels, "STR_Sharpness", 3, 4},
+         {&text_Contrast, &sld_Contrast, Scale::Hundredths, "STR_Contrast", 6, 7},
+         {&text_Brightness, &sld_Brightness, Scale::Hundredths, "STR_Brightness", 8, 9},
+         {&text_Saturation, &sld_Saturation, Scale::Hundredths, "STR_Saturation", 10, 11}},
+        this, [this] { changeValue(); });
     btn_sharpness = new kit::MyCheckBtn(bg);
-    text_Contrast = new kit::MyTextView(bg);
-    sld_Contrast = PictureValueSlider::hundredths(bg);
-    text_Brightness = new kit::MyTextView(bg);
-    sld_Brightness = PictureValueSlider::hundredths(bg);
-    text_Saturation = new kit::MyTextView(bg);
-    sld_Saturation = PictureValueSlider::hundredths(bg);
     text_Blending = new kit::MyTextView(bg);
     btn_Smooth = new kit::MyCheckBtn(bg);
     text_Smooth = new kit::MyTextView(bg);
@@ -100,10 +99,6 @@ EffectDialog::EffectDialog(std::shared_ptr<media::MyAVPlayer> player, const QRec
     sld_pos->setObjectName("sld_pos");
     text_pos_val->setObjectName("text_pos_val");
 
-    for (PictureValueSlider* slider : {sld_Sharpness.data(), sld_Contrast.data(),
-                                       sld_Brightness.data(), sld_Saturation.data()}) {
-        connect(slider, &QAbstractSlider::valueChanged, this, [this] { changeValue(); });
-    }
     for (kit::MyCheckBtn* check : {btn_sharpness.data(), btn_Smooth.data(), btn_Sharp.data()}) {
         connect(check, &QAbstractButton::clicked, this, [this, check] { clickCheck(check); });
     }
@@ -134,10 +129,7 @@ void EffectDialog::awakeFromNib() {
     const QColor grey(200, 200, 200);
     setupLabel(text_Effect, 1, localizedText("STR_Effect"), true, 14, white, 1);
     setupLabel(text_Color, 2, localizedText("STR_Advanced_Settings"), false, 12, grey, 0);
-    setupLabel(text_Sharpness, 3, localizedText("STR_Sharpness"), false, 12, black, 0);
-    setupLabel(text_Contrast, 6, localizedText("STR_Contrast"), false, 12, black, 0);
-    setupLabel(text_Brightness, 8, localizedText("STR_Brightness"), false, 12, black, 0);
-    setupLabel(text_Saturation, 10, localizedText("STR_Saturation"), false, 12, black, 0);
+    setupRows(pictureRows_, 0);
     setupLabel(text_Blending, 12, localizedText("STR_Blending"), false, 12, grey, 0);
     setupLabel(text_Smooth, 14, localizedText("STR_Smooth"), false, 12, black, 0);
     setupLabel(text_Sharp, 16, localizedText("STR_Sharp"), false, 12, black, 0);
@@ -147,14 +139,6 @@ void EffectDialog::awakeFromNib() {
     setupCornerCross(btn_cancel, 24);
     btn_cancel->move(kClosePosition);
 
-    placeControl(sld_Sharpness, 4);
-    placeControl(sld_Contrast, 7);
-    placeControl(sld_Brightness, 9);
-    placeControl(sld_Saturation, 11);
-    for (PictureValueSlider* slider :
-         {sld_Contrast.data(), sld_Brightness.data(), sld_Saturation.data()}) {
-        slider->setEnabled(true);
-    }
     const int checks[3][2] = {{5, 0}, {13, 0}, {15, 0}};
     kit::MyCheckBtn* const checkButtons[3] = {btn_sharpness, btn_Smooth, btn_Sharp};
     for (int i = 0; i < 3; ++i) {
@@ -218,12 +202,8 @@ void EffectDialog::setupRow() {
 
 EffectDialog::Values EffectDialog::storedValues() const {
     Values values;
+    values.picture = PictureAdjustment::stored(player.get(), kModeProject);
     if (player) {
-        values.enable = player->getSharpnessEnable(kModeProject);
-        values.level = player->getSharpness();
-        values.contrast = player->getContrast(kModeProject);
-        values.brightness = player->getBrightness(kModeProject);
-        values.saturation = player->getSaturation(kModeProject);
         values.blending = player->getBlending();
         values.stitchPos = static_cast<float>(player->getStitchPosition());
     }
@@ -233,16 +213,11 @@ EffectDialog::Values EffectDialog::storedValues() const {
 void EffectDialog::showValues(const Values& values) {
     // Putting values into the controls is no change of the user's: it previews nothing. The
     // sliders clamp what a project file may hold beyond the preview's ranges.
-    const QSignalBlocker blockSharpness(sld_Sharpness);
-    const QSignalBlocker blockContrast(sld_Contrast);
-    const QSignalBlocker blockBrightness(sld_Brightness);
-    const QSignalBlocker blockSaturation(sld_Saturation);
-    btn_sharpness->setBgState(values.enable ? 1 : 0);
-    sld_Sharpness->setStoredValue(values.level);
-    sld_Sharpness->setEnabled(values.enable);
-    sld_Contrast->setStoredValue(values.contrast);
-    sld_Brightness->setStoredValue(values.brightness);
-    sld_Saturation->setStoredValue(values.saturation);
+    const PictureAdjustment& picture = values.picture;
+    btn_sharpness->setBgState(picture.enable ? 1 : 0);
+    pictureRows_.setStoredValues(
+        {picture.level, picture.contrast, picture.brightness, picture.saturation});
+    sld_Sharpness->setEnabled(picture.enable);
     btn_Smooth->setBgState(values.blending ? 1 : 0);
     btn_Sharp->setBgState(values.blending ? 0 : 1);
     sld_pos->setDoubleValue(clampPosition(values.stitchPos));
@@ -321,11 +296,10 @@ void EffectDialog::storeValues() {
         return;
     }
     // What the sliders show is what is stored: they hold the stored whole numbers.
-    player->setSharpnessEnableMode(btn_sharpness->getBgState() == 1, kModeProject);
-    player->setSharpness(static_cast<uint32_t>(sld_Sharpness->storedValue()));
-    player->setContrastMode(static_cast<uint32_t>(sld_Contrast->storedValue()), kModeProject);
-    player->setBrightnessMode(static_cast<uint32_t>(sld_Brightness->storedValue()), kModeProject);
-    player->setSaturationMode(static_cast<uint32_t>(sld_Saturation->storedValue()), kModeProject);
+    const PictureAdjustment picture{btn_sharpness->getBgState() == 1, sld_Sharpness->storedValue(),
+                                    sld_Contrast->storedValue(), sld_Brightness->storedValue(),
+                                    sld_Saturation->storedValue()};
+    picture.store(*player, kModeProject);
     player->setBlending(btn_Smooth->getBgState() == 1);
     player->setStitchPosition(position());
 }

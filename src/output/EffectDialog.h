@@ -15,6 +15,8 @@
 #include "kit/MySlider.h"
 #include "kit/MySliderDelegate.h"
 #include "output/FloatingDialogBase.h"
+#include "output/PictureAdjustment.h"
+#include "output/PictureValueRows.h"
 #include "output/PictureValueSlider.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Value.h"
@@ -44,9 +46,9 @@ class EffectDialog : public FloatingDialogBase, public kit::MySliderDelegate {
 
 public:
     static constexpr int kTableRows = 25;
-    static constexpr int kDefaultSharpness = 5;
-    static constexpr int kDefaultPicture = 50;
-    static constexpr int kMaxSharpness = 8;  // the largest level the preview accepts
+    static constexpr int kDefaultSharpness = PictureAdjustment::kDefaultSharpness;
+    static constexpr int kDefaultPicture = PictureAdjustment::kDefaultPicture;
+    static constexpr int kMaxSharpness = PictureValueRows::kMaxSharpness;
     // The table puts the stitch row on the blending band and its right end beyond the panel:
     // the row sits in a view moved by this much, and the corner cross at kClosePosition.
     static constexpr int kRowShiftX = -31;
@@ -98,11 +100,7 @@ protected:
 
 private:
     struct Values {
-        bool enable = false;
-        int64_t level = kDefaultSharpness;
-        int64_t contrast = kDefaultPicture;
-        int64_t brightness = kDefaultPicture;
-        int64_t saturation = kDefaultPicture;
+        PictureAdjustment picture;
         bool blending = true;
         float stitchPos = 0.0f;
     };
@@ -115,6 +113,7 @@ private:
     platform::Dictionary previewInfo() const;
 
     std::shared_ptr<media::MyAVPlayer> player;
+    PictureValueRows pictureRows_;
     // Last: they unregister first.
     platform::NotificationCenter::Token readProjectToken_;
     platform::NotificationCenter::Token closedPostToken_;

@@ -102,6 +102,22 @@ void FloatingDialogBase::placeControl(QWidget* control, int row) const {
     control->setGeometry(kit::MyLayout::toWidgetRect(layout->getFrameRect(row)));
 }
 
+void FloatingDialogBase::setupRows(const PictureValueRows& rows, int alignment,
+                                   const QString& valueText) const {
+    const QColor black(Qt::black);
+    for (const PictureValueRows::Row& row : rows.rows()) {
+        setupLabel(*row.label, row.labelRow, kit::KitStrings::localized(row.key), false, 12, black,
+                   alignment);
+        placeControl(*row.slider, row.sliderRow);
+        if (row.scale != PictureValueRows::Scale::SharpnessLevels) {
+            (*row.slider)->setEnabled(true);
+        }
+        if (row.value != nullptr) {
+            setupLabel(*row.value, row.valueRow, valueText, false, 12, black, alignment);
+        }
+    }
+}
+
 void FloatingDialogBase::placeLeftOfOwner() {
     const QSize size = kit::MyLayout::toWidgetRect(layout->getFrameRect(0)).size();
     const QScreen* screen = QGuiApplication::screenAt(rectMain_.center());

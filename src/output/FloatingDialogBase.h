@@ -18,6 +18,7 @@
 #include "kit/MyCustomView.h"
 #include "kit/MyLayout.h"
 #include "kit/MyTextView.h"
+#include "output/PictureValueRows.h"
 
 namespace output {
 
@@ -88,6 +89,10 @@ protected:
                            const QColor& titleColour = QColor(Qt::white)) const;
     void setupCornerCross(kit::MyButton* button, int row) const;
     void placeControl(QWidget* control, int row) const;
+    // The slider rows: labels in black at 12 points with `alignment`, each value label showing
+    // `valueText`; every slider is enabled but the sharpness level's, which follows its switch.
+    void setupRows(const PictureValueRows& rows, int alignment,
+                   const QString& valueText = QString()) const;
     // The panel's frame from row 0, left of the owner and kept on the owner's screen.
     void placeLeftOfOwner();
 

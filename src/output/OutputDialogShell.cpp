@@ -78,6 +78,12 @@ void OutputDialogShell::place(QWidget* control, const QRectF& frame) {
     }
 }
 
+void OutputDialogShell::setupLabel(kit::MyTextView* view, const QString& text) {
+    view->setMyTextViewFontFontsizeColor(text, kit::MyFont::sharedMyFont().getFontRegular(), 12,
+                                         QColor(Qt::white));
+    view->setAlim(0);
+}
+
 void OutputDialogShell::setupFileName(kit::MyTextView* view, const QString& name) {
     view->setMyTextViewFontFontsizeColor(name, "NotoSansCJKtc-Regular", 12, QColor(Qt::white));
     view->setAlim(0);

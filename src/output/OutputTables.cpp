@@ -15,8 +15,8 @@ const std::vector<kit::KitTables::Entry>& OutputTables::all() {
         {"tableDataPlayEffect", tableDataPlayEffect, PlayEffectDialog::kTableRows},
         {"tableDataRGB", tableDataRGB, RGBDialog::kTableRows},
         {"tableDataCombine", tableDataCombine, DialogCombine::kTableRows},
-        {"tableDataShare", tableDataShare, ShareDialog::kTableRows},
-        {"tableDataStitchOutput", tableDataStitchOutput, StitchOutputDialog::kTableRows},
+        {"tableDataShare", tableDataShare.data(), ShareDialog::kTableRows},
+        {"tableDataStitchOutput", tableDataStitchOutput.data(), StitchOutputDialog::kTableRows},
         {"tableDataExportOutput", tableDataExportOutput, ExportOutputDialog::kTableRows},
         {"tableDataStillOutput", tableDataStillOutput, SimpleOutputDialog::kTableRows},
     };

@@ -1,7 +1,6 @@
 #include "output/PlayEffectDialog.h"
 
 #include <QMetaObject>
-#include <QSignalBlocker>
 
 #include "kit/KitStrings.h"
 #include "media/MyAVPlayer.h"
@@ -30,7 +29,6 @@ const kit::MyLayoutItem tableDataPlayEffect[16] = {
 
 namespace {
 
-constexpr int kMaxSharpness = 8;  // the largest level the renderer accepts
 constexpr int kModeViewer = media::MyAVPlayerSettings::kModeViewer;
 
 }  // namespace
@@ -43,22 +41,18 @@ PlayEffectDialog::PlayEffectDialog(std::shared_ptr<media::MyAVPlayer> player, co
     text_Effect = new kit::MyTextView(bg);
     text_Enable = new kit::MyTextView(bg);
     btn_Enable = new kit::MyCheckBtn(bg);
-    text_Sharpness = new kit::MyTextView(bg);
-    sld_Sharpness = PictureValueSlider::levels(bg, kMaxSharpness);
-    text_Contrast = new kit::MyTextView(bg);
-    sld_Contrast = PictureValueSlider::hundredths(bg);
-    text_Brightness = new kit::MyTextView(bg);
-    sld_Brightness = PictureValueSlider::hundredths(bg);
-    text_Saturation = new kit::MyTextView(bg);
-    sld_Saturation = PictureValueSlider::hundredths(bg);
+    using Scale = PictureValueRows::Scale;
+    pictureRows_.make(
+        bg,
+        {{&text_Sharpness, &sld_Sharpness, Scale::SharpnessLevels, "STR_Sharpness", 4, 5},
+         {&text_Contrast, &sld_Contrast, Scale::Hundredths, "STR_Contrast", 6, 7},
+         {&text_Brightness, &sld_Brightness, Scale::Hundredths, "STR_Brightness", 8, 9},
+         {&text_Saturation, &sld_Saturation, Scale::Hundredths, "STR_Saturation", 10, 11}},
+        this, [this] { changeValue(); });
     btn_close = new kit::MyButton(bg);
     btn_Enable->setObjectName("btn_Enable");
     btn_close->setObjectName("btn_close");
 
-    for (PictureValueSlider* slider : {sld_Sharpness.data(), sld_Contrast.data(),
-                                       sld_Brightness.data(), sld_Saturation.data()}) {
-        connect(slider, &QAbstractSlider::valueChanged, this, [this] { changeValue(); });
-    }
     connect(btn_Enable, &QAbstractButton::clicked, this, [this] { clickCheck(); });
     connect(btn_close, &QAbstractButton::clicked, this, [this] { dialogCancel(); });
 }
@@ -72,19 +66,14 @@ void PlayEffectDialog::awakeFromNib() {
             QMetaObject::invokeMethod(
                 this, [this] { readProjectFile(); }, Qt::AutoConnection);
         });
-    const Values stored = storedValues();
+    const PictureAdjustment stored = storedValues();
 
     setupBackground();
     const QColor white(Qt::white);
     const QColor black(Qt::black);
     setupLabel(text_Effect, 1, kit::KitStrings::localized("STR_Effect"), true, 14, white, 1);
     setupLabel(text_Enable, 3, kit::KitStrings::localized("STR_Enable"), false, 12, black, 0);
-    setupLabel(text_Sharpness, 4, kit::KitStrings::localized("STR_Sharpness"), false, 12, black, 0);
-    setupLabel(text_Contrast, 6, kit::KitStrings::localized("STR_Contrast"), false, 12, black, 0);
-    setupLabel(text_Brightness, 8, kit::KitStrings::localized("STR_Brightness"), false, 12, black,
-               0);
-    setupLabel(text_Saturation, 10, kit::KitStrings::localized("STR_Saturation"), false, 12, black,
-               0);
+    setupRows(pictureRows_, 0);
     setupTitledButton(btn_default, 12, "STR_Default", true);
     setupTitledButton(btn_OK, 13, "STR_OK", false);
     setupTitledButton(btn_close, 14, "STR_Close", false);
@@ -93,43 +82,21 @@ void PlayEffectDialog::awakeFromNib() {
     btn_Enable->loadImage(layout->getImageNeme(2));
     btn_Enable->setEnabled(true);
     placeControl(btn_Enable, 2);
-    placeControl(sld_Sharpness, 5);
-    placeControl(sld_Contrast, 7);
-    placeControl(sld_Brightness, 9);
-    placeControl(sld_Saturation, 11);
-    for (PictureValueSlider* slider :
-         {sld_Contrast.data(), sld_Brightness.data(), sld_Saturation.data()}) {
-        slider->setEnabled(true);
-    }
     showValues(stored);
 
     placeLeftOfOwner();
 }
 
-PlayEffectDialog::Values PlayEffectDialog::storedValues() const {
-    Values values;
-    if (player) {
-        values.enable = player->getSharpnessEnable(kModeViewer);
-        values.level = player->getSharpness();
-        values.contrast = player->getContrast(kModeViewer);
-        values.brightness = player->getBrightness(kModeViewer);
-        values.saturation = player->getSaturation(kModeViewer);
-    }
-    return values;
+PictureAdjustment PlayEffectDialog::storedValues() const {
+    return PictureAdjustment::stored(player.get(), kModeViewer);
 }
 
-void PlayEffectDialog::showValues(const Values& values) {
+void PlayEffectDialog::showValues(const PictureAdjustment& values) {
     // Putting values into the controls is no change of the user's: it previews nothing.
-    const QSignalBlocker blockSharpness(sld_Sharpness);
-    const QSignalBlocker blockContrast(sld_Contrast);
-    const QSignalBlocker blockBrightness(sld_Brightness);
-    const QSignalBlocker blockSaturation(sld_Saturation);
     btn_Enable->setBgState(values.enable ? 1 : 0);
-    sld_Sharpness->setStoredValue(values.level);
+    pictureRows_.setStoredValues(
+        {values.level, values.contrast, values.brightness, values.saturation});
     sld_Sharpness->setEnabled(values.enable);
-    sld_Contrast->setStoredValue(values.contrast);
-    sld_Brightness->setStoredValue(values.brightness);
-    sld_Saturation->setStoredValue(values.saturation);
 }
 
 void PlayEffectDialog::showStoredValues() {
@@ -137,7 +104,7 @@ void PlayEffectDialog::showStoredValues() {
 }
 
 void PlayEffectDialog::showDefaults() {
-    showValues(Values{});
+    showValues(PictureAdjustment{});
 }
 
 platform::Dictionary PlayEffectDialog::previewInfo() const {
@@ -167,12 +134,10 @@ void PlayEffectDialog::storeValues() {
     if (!player) {
         return;
     }
-    // The level is stored whether or not the switch is on.
-    player->setSharpnessEnableMode(switchOn(), kModeViewer);
-    player->setSharpness(static_cast<uint32_t>(sld_Sharpness->storedValue()));
-    player->setContrastMode(static_cast<uint32_t>(sld_Contrast->storedValue()), kModeViewer);
-    player->setBrightnessMode(static_cast<uint32_t>(sld_Brightness->storedValue()), kModeViewer);
-    player->setSaturationMode(static_cast<uint32_t>(sld_Saturation->storedValue()), kModeViewer);
+    const PictureAdjustment values{switchOn(), sld_Sharpness->storedValue(),
+                                   sld_Contrast->storedValue(), sld_Brightness->storedValue(),
+                                   sld_Saturation->storedValue()};
+    values.store(*player, kModeViewer);
 }
 
 void PlayEffectDialog::readProjectFile() {

@@ -12,6 +12,8 @@
 
 #include "kit/MyCheckBtn.h"
 #include "output/FloatingDialogBase.h"
+#include "output/PictureAdjustment.h"
+#include "output/PictureValueRows.h"
 #include "output/PictureValueSlider.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Value.h"
@@ -39,8 +41,8 @@ class PlayEffectDialog : public FloatingDialogBase {
 
 public:
     static constexpr int kTableRows = 16;
-    static constexpr int kDefaultSharpness = 5;
-    static constexpr int kDefaultPicture = 50;
+    static constexpr int kDefaultSharpness = PictureAdjustment::kDefaultSharpness;
+    static constexpr int kDefaultPicture = PictureAdjustment::kDefaultPicture;
 
     // `player` may be null: the dialog then shows and previews the defaults and stores nothing.
     // `rectMain` is the owner window's frame in Qt global coordinates.
@@ -74,19 +76,13 @@ protected:
     void tellDelegateClose() override;
 
 private:
-    struct Values {
-        bool enable = false;
-        int64_t level = kDefaultSharpness;
-        int64_t contrast = kDefaultPicture;
-        int64_t brightness = kDefaultPicture;
-        int64_t saturation = kDefaultPicture;
-    };
-    Values storedValues() const;
-    void showValues(const Values& values);
+    PictureAdjustment storedValues() const;
+    void showValues(const PictureAdjustment& values);
     bool switchOn() const { return btn_Enable->getBgState() == 1; }
     platform::Dictionary previewInfo() const;
 
     std::shared_ptr<media::MyAVPlayer> player;
+    PictureValueRows pictureRows_;
     platform::NotificationCenter::Token readProjectToken_;  // last: unregisters first
 };
 

@@ -1,7 +1,5 @@
 #include "output/RGBDialog.h"
 
-#include <QSignalBlocker>
-
 #include "kit/KitStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -39,19 +37,12 @@ RGBDialog::RGBDialog(std::shared_ptr<media::MyAVPlayer> player, const QRect& rec
       player(std::move(player)) {
     QWidget* bg = view_bg;
     text_RGB = new kit::MyTextView(bg);
-    text_R = new kit::MyTextView(bg);
-    sld_R = PictureValueSlider::gainThousandths(bg);
-    text_Value_R = new kit::MyTextView(bg);
-    text_G = new kit::MyTextView(bg);
-    sld_G = PictureValueSlider::gainThousandths(bg);
-    text_Value_G = new kit::MyTextView(bg);
-    text_B = new kit::MyTextView(bg);
-    sld_B = PictureValueSlider::gainThousandths(bg);
-    text_Value_B = new kit::MyTextView(bg);
-
-    for (const Channel& channel : channels()) {
-        connect(channel.slider, &QAbstractSlider::valueChanged, this, [this] { changeValue(); });
-    }
+    constexpr auto kGain = PictureValueRows::Scale::GainThousandths;
+    gainRows_.make(bg,
+                   {{&text_R, &sld_R, kGain, "STR_Effect_Red", 2, 3, &text_Value_R, 4},
+                    {&text_G, &sld_G, kGain, "STR_Effect_Green", 5, 6, &text_Value_G, 7},
+                    {&text_B, &sld_B, kGain, "STR_Effect_Blue", 8, 9, &text_Value_B, 10}},
+                   this, [this] { changeValue(); });
 }
 
 RGBDialog::~RGBDialog() = default;
@@ -76,20 +67,9 @@ void RGBDialog::awakeFromNib() {
     const double blue = storedGain(kDefaultsBlue);
 
     setupBackground();
-    const QColor white(Qt::white);
-    const QColor black(Qt::black);
-    setupLabel(text_RGB, 1, kit::KitStrings::localized("STR_ColorPreset_Custom"), true, 14, white,
-               1);
-    setupLabel(text_R, 2, kit::KitStrings::localized("STR_Effect_Red"), false, 12, black, 1);
-    setupLabel(text_G, 5, kit::KitStrings::localized("STR_Effect_Green"), false, 12, black, 1);
-    setupLabel(text_B, 8, kit::KitStrings::localized("STR_Effect_Blue"), false, 12, black, 1);
-    int row = 3;
-    for (const Channel& channel : channels()) {
-        channel.slider->setEnabled(true);
-        placeControl(channel.slider, row);
-        setupLabel(channel.value, row + 1, gainText(1.0), false, 12, black, 1);
-        row += 3;
-    }
+    setupLabel(text_RGB, 1, kit::KitStrings::localized("STR_ColorPreset_Custom"), true, 14,
+               QColor(Qt::white), 1);
+    setupRows(gainRows_, 1, gainText(1.0));
     showGains(red, green, blue);
     setupTitledButton(btn_default, 11, "STR_Reset", true);
     setupTitledButton(btn_OK, 12, "STR_OK", false);
@@ -100,12 +80,7 @@ void RGBDialog::awakeFromNib() {
 }
 
 void RGBDialog::showGains(double red, double green, double blue) {
-    const QSignalBlocker blockRed(sld_R);
-    const QSignalBlocker blockGreen(sld_G);
-    const QSignalBlocker blockBlue(sld_B);
-    sld_R->setUnitValue(red);
-    sld_G->setUnitValue(green);
-    sld_B->setUnitValue(blue);
+    gainRows_.setUnitValues({red, green, blue});
 }
 
 void RGBDialog::showStoredValues() {

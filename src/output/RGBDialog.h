@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "output/FloatingDialogBase.h"
+#include "output/PictureValueRows.h"
 #include "output/PictureValueSlider.h"
 #include "platform/Value.h"
 
@@ -93,6 +94,7 @@ private:
     void showGains(double red, double green, double blue);
 
     std::shared_ptr<media::MyAVPlayer> player;
+    PictureValueRows gainRows_;
 };
 
 }  // namespace output

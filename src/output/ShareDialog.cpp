@@ -3,22 +3,17 @@
 #include <filesystem>
 
 #include "kit/KitStrings.h"
-#include "kit/MyFont.h"
 #include "media/MyAVPlayer.h"
+#include "output/LayoutRows.h"
 #include "output/OutputProposal.h"
 #include "output/OutputSavePanel.h"
 
 namespace output {
 
-const kit::MyLayoutItem tableDataShare[36] = {
-    {"Upload_bg_SNS.png", 0, 0, 416, 302, 0, 0, 0, 0},
-    {"", 0, 0, 416, 30, 0, 0, 0, 0},
-    {"", 28, 49, 330, 28, 0, 0, 0, 0},
-    {"", 33, 84, 250, 26, 0, 0, 0, 0},
-    {"", 28, 50, 360, 26, 0, 0, 0, 0},
-    {"btn_white_100x28.png", 297, 83, 100, 28, 0, 0, 0, 0},
-    {"", 28, 131, 330, 28, 0, 0, 0, 0},
-    {"", 107, 165, 200, 26, 0, 0, 0, 0},
+namespace {
+
+// The share form's own rows between the file rows and the upload panel's.
+constexpr std::array<kit::MyLayoutItem, 8> kShareRows = {{
     {"btn_check_20x20_bg.png", 33, 212, 20, 20, 0, 0, 0, 0},
     {"", 59, 212, 190, 20, 0, 0, 0, 0},
     {"sts_onoff.png", 64, 245, 16, 16, 0, 0, 0, 0},
@@ -27,27 +22,13 @@ const kit::MyLayoutItem tableDataShare[36] = {
     {"", 208, 243, 100, 16, 0, 0, 0, 0},
     {"btn_check_20x20_bg.png", 33, 286, 20, 20, 0, 0, 0, 0},
     {"", 59, 286, 190, 20, 0, 0, 0, 0},
-    {"", 38, 316, 85, 20, 0, 0, 0, 0},
-    {"", 128, 316, 200, 20, 0, 0, 0, 0},
-    {"", 38, 346, 85, 20, 0, 0, 0, 0},
-    {"", 128, 346, 200, 20, 0, 0, 0, 0},
-    {"btn_white_116x22.png", 128, 345, 116, 22, 0, 0, 0, 0},
-    {"", 38, 376, 85, 20, 0, 0, 0, 0},
-    {"", 127, 376, 270, 20, 0, 0, 0, 0},
-    {"", 38, 405, 85, 20, 0, 0, 0, 0},
-    {"", 127, 405, 270, 20, 0, 0, 0, 0},
-    {"sts_onoff.png", 64, 433, 16, 16, 0, 0, 0, 0},
-    {"", 85, 427, 85, 28, 0, 0, 0, 0},
-    {"sts_onoff.png", 157, 433, 16, 16, 0, 0, 0, 0},
-    {"", 178, 427, 85, 28, 0, 0, 0, 0},
-    {"sts_onoff.png", 253, 433, 16, 16, 0, 0, 0, 0},
-    {"", 274, 427, 85, 28, 0, 0, 0, 0},
-    {"sts_onoff.png", 64, 460, 16, 16, 0, 0, 0, 0},
-    {"", 85, 454, 130, 28, 0, 0, 0, 0},
-    {"btn_white_100x28.png", 190, 484, 100, 28, 0, 0, 0, 0},
-    {"btn_white_100x28.png", 301, 484, 100, 28, 0, 0, 0, 0},
-    {"btn_close.png", 365, 5, 46, 18, 0, 0, 0, 0},
-};
+}};
+constexpr int kSettingsX = 128;
+
+}  // namespace
+
+constexpr std::array<kit::MyLayoutItem, ShareDialog::kTableRows> tableDataShare =
+    joinRows(OutputDialogShell::kFileRows, kShareRows, UploadPanel::tableRows(kSettingsX));
 
 namespace {
 enum Item {
@@ -55,8 +36,8 @@ enum Item {
     kItemTitle = 1,
     kItemSubtitle = 4,
     kItemServiceLabel = 16,
-    kItemOK = 34,
-    kItemClose = 35,
+    kItemOK = kItemServiceLabel + UploadPanel::kRowOK,
+    kItemClose = kItemServiceLabel + UploadPanel::kRowClose,
 };
 }  // namespace
 
@@ -65,7 +46,7 @@ ShareDialog::ShareDialog(media::MyAVPlayer* player, const QRectF& rect, bool has
     : _player(player),
       _rectMain(rect),
       _still(hasStill),
-      layout(kit::MyLayout::createCount(tableDataShare, kTableRows)),
+      layout(kit::MyLayout::createCount(tableDataShare.data(), kTableRows)),
       shell_(std::make_unique<OutputDialogShell>("ShareDialog", rect, owner)) {
     text_Filename = new kit::MyTextView(shell_->view_bg);
     UploadPanel::Form form;
@@ -97,10 +78,7 @@ void ShareDialog::awakeFromNib() {
     if (_player != nullptr && !_player->getFileURL(0).empty()) {
         _outputURL = _player->getFileURL(0);
     }
-    text_Filename->setMyTextViewFontFontsizeColor(kit::KitStrings::localized("STR_Upload_to_SNS"),
-                                                  kit::MyFont::sharedMyFont().getFontRegular(), 12,
-                                                  QColor(Qt::white));
-    text_Filename->setAlim(0);
+    OutputDialogShell::setupLabel(text_Filename, kit::KitStrings::localized("STR_Upload_to_SNS"));
     text_Filename->setFrame(layout->getFrameRect(kItemSubtitle));
     upload_->build(title, description, stored);
     OutputDialogShell::setupButton(shell_->btn_OK, layout->getImageNeme(kItemOK), "STR_OK",

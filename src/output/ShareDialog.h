@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ class MyAVPlayer;
 
 namespace output {
 
-extern const kit::MyLayoutItem tableDataShare[36];
+extern const std::array<kit::MyLayoutItem, 36> tableDataShare;
 
 class ShareDialog : public QObject {
     Q_OBJECT

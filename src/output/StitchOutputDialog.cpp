@@ -7,6 +7,7 @@
 #include "kit/MyFont.h"
 #include "kit/MySystemUtil.h"
 #include "media/MyAVPlayer.h"
+#include "output/LayoutRows.h"
 #include "output/OutputProposal.h"
 #include "output/OutputSavePanel.h"
 #include "output/OutputSizeList.h"
@@ -15,16 +16,14 @@
 
 namespace output {
 
-const kit::MyLayoutItem tableDataStitchOutput[39] = {
+namespace {
+
+// The full form's background, then after the file rows its size beside the codec, and its audio
+// and upload checks.
+constexpr std::array<kit::MyLayoutItem, 1> kOutputBackground = {{
     {"Output_bg_SNS.png", 0, 0, 416, 528, 0, 0, 0, 0},
-    {"Upload_bg_SNS.png", 0, 0, 416, 302, 0, 0, 0, 0},
-    {"", 0, 0, 416, 30, 0, 0, 0, 0},
-    {"", 28, 49, 330, 28, 0, 0, 0, 0},
-    {"", 33, 84, 250, 26, 0, 0, 0, 0},
-    {"", 28, 50, 360, 26, 0, 0, 0, 0},
-    {"btn_white_100x28.png", 297, 83, 100, 28, 0, 0, 0, 0},
-    {"", 28, 131, 330, 28, 0, 0, 0, 0},
-    {"", 107, 165, 200, 26, 0, 0, 0, 0},
+}};
+constexpr std::array<kit::MyLayoutItem, 10> kOutputRows = {{
     {"", 27, 165, 140, 26, 0, 0, 0, 0},
     {"", 170, 165, 230, 26, 0, 0, 0, 0},
     {"PT_CTRL_CheckBox.png", 33, 212, 20, 20, 0, 0, 0, 0},
@@ -35,27 +34,14 @@ const kit::MyLayoutItem tableDataStitchOutput[39] = {
     {"", 208, 243, 50, 16, 0, 0, 0, 0},
     {"PT_CTRL_CheckBox.png", 33, 286, 20, 20, 0, 0, 0, 0},
     {"", 59, 286, 190, 20, 0, 0, 0, 0},
-    {"", 38, 316, 85, 20, 0, 0, 0, 0},
-    {"", 128, 316, 200, 20, 0, 0, 0, 0},
-    {"", 38, 346, 85, 20, 0, 0, 0, 0},
-    {"", 128, 346, 200, 20, 0, 0, 0, 0},
-    {"btn_white_116x22.png", 118, 345, 116, 22, 0, 0, 0, 0},
-    {"", 38, 376, 85, 20, 0, 0, 0, 0},
-    {"", 127, 376, 270, 20, 0, 0, 0, 0},
-    {"", 38, 405, 85, 20, 0, 0, 0, 0},
-    {"", 127, 405, 270, 20, 0, 0, 0, 0},
-    {"sts_onoff.png", 64, 433, 16, 16, 0, 0, 0, 0},
-    {"", 85, 427, 85, 28, 0, 0, 0, 0},
-    {"sts_onoff.png", 157, 433, 16, 16, 0, 0, 0, 0},
-    {"", 178, 427, 85, 28, 0, 0, 0, 0},
-    {"sts_onoff.png", 253, 433, 16, 16, 0, 0, 0, 0},
-    {"", 274, 427, 85, 28, 0, 0, 0, 0},
-    {"sts_onoff.png", 64, 460, 16, 16, 0, 0, 0, 0},
-    {"", 85, 454, 130, 28, 0, 0, 0, 0},
-    {"btn_white_100x28.png", 190, 484, 100, 28, 0, 0, 0, 0},
-    {"btn_white_100x28.png", 301, 484, 100, 28, 0, 0, 0, 0},
-    {"btn_close.png", 365, 5, 46, 18, 0, 0, 0, 0},
-};
+}};
+constexpr int kSettingsX = 118;
+
+}  // namespace
+
+constexpr std::array<kit::MyLayoutItem, StitchOutputDialog::kTableRows> tableDataStitchOutput =
+    joinRows(kOutputBackground, OutputDialogShell::kFileRows, kOutputRows,
+             UploadPanel::tableRows(kSettingsX));
 
 namespace {
 
@@ -80,9 +66,9 @@ enum Item {
     kItemUpload = 17,
     kItemUploadLabel = 18,
     kItemServiceLabel = 19,
-    kItemReset = 36,
-    kItemOK = 37,
-    kItemClose = 38,
+    kItemReset = kItemServiceLabel + UploadPanel::kRowReset,
+    kItemOK = kItemServiceLabel + UploadPanel::kRowOK,
+    kItemClose = kItemServiceLabel + UploadPanel::kRowClose,
 };
 
 constexpr int kCodecHighest = 0;
@@ -101,7 +87,7 @@ StitchOutputDialog::StitchOutputDialog(media::MyAVPlayer* player, const QRectF& 
     : _player(player),
       _rectMain(rect),
       movie_(player->isMovie(0)),
-      layout(kit::MyLayout::createCount(tableDataStitchOutput, kTableRows)),
+      layout(kit::MyLayout::createCount(tableDataStitchOutput.data(), kTableRows)),
       shell_(std::make_unique<OutputDialogShell>("StitchOutputDialog", rect, owner)) {
     _isUpload = player->getUnfoldMode(0) == media::MyAVPlayer::kStitchedPanoramaUnfold ? 1 : 0;
     QWidget* view = shell_->view_bg;
@@ -202,8 +188,7 @@ void StitchOutputDialog::loadFullForm(int storedSize, int storedAudio, int store
     const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
     const QColor white(Qt::white);
     auto label = [&](kit::MyTextView* view, const char* key, int row) {
-        view->setMyTextViewFontFontsizeColor(loc(key), fonts.getFontRegular(), 12, white);
-        view->setAlim(0);
+        OutputDialogShell::setupLabel(view, loc(key));
         place(view, row);
     };
     shell_->setTitle(*layout, kItemTitle, "STR_Export");

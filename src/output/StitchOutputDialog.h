@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,7 @@ class MyAVPlayer;
 
 namespace output {
 
-extern const kit::MyLayoutItem tableDataStitchOutput[39];
+extern const std::array<kit::MyLayoutItem, 39> tableDataStitchOutput;
 
 class StitchOutputDialog : public QObject {
     Q_OBJECT

@@ -85,8 +85,7 @@ void UploadPanel::build(const QString& title, const QString& description, int st
     const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
     const QColor white(Qt::white);
     auto label = [&](kit::MyTextView* view, const char* key, int row) {
-        view->setMyTextViewFontFontsizeColor(loc(key), fonts.getFontRegular(), 12, white);
-        view->setAlim(0);
+        OutputDialogShell::setupLabel(view, loc(key));
         place(view, row);
     };
     label(text_SNS, "STR_Upload_to", kRowServiceLabel);

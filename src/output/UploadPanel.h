@@ -46,6 +46,36 @@ public:
         kRowDescription = 8,
         kRowRadio0 = 9,  // radio i at 9 + 2i, its label at 10 + 2i
     };
+    // The panel's rows from the service label to the last privacy label, then the Reset, OK and
+    // close buttons that both dialogs' tables end with; the account settings button stands at
+    // `settingsX`.
+    static constexpr int kTableRows = 20;
+    static constexpr std::array<kit::MyLayoutItem, kTableRows> tableRows(int settingsX) {
+        return {{
+            {"", 38, 316, 85, 20, 0, 0, 0, 0},
+            {"", 128, 316, 200, 20, 0, 0, 0, 0},
+            {"", 38, 346, 85, 20, 0, 0, 0, 0},
+            {"", 128, 346, 200, 20, 0, 0, 0, 0},
+            {"btn_white_116x22.png", settingsX, 345, 116, 22, 0, 0, 0, 0},
+            {"", 38, 376, 85, 20, 0, 0, 0, 0},
+            {"", 127, 376, 270, 20, 0, 0, 0, 0},
+            {"", 38, 405, 85, 20, 0, 0, 0, 0},
+            {"", 127, 405, 270, 20, 0, 0, 0, 0},
+            {"sts_onoff.png", 64, 433, 16, 16, 0, 0, 0, 0},
+            {"", 85, 427, 85, 28, 0, 0, 0, 0},
+            {"sts_onoff.png", 157, 433, 16, 16, 0, 0, 0, 0},
+            {"", 178, 427, 85, 28, 0, 0, 0, 0},
+            {"sts_onoff.png", 253, 433, 16, 16, 0, 0, 0, 0},
+            {"", 274, 427, 85, 28, 0, 0, 0, 0},
+            {"sts_onoff.png", 64, 460, 16, 16, 0, 0, 0, 0},
+            {"", 85, 454, 130, 28, 0, 0, 0, 0},
+            {"btn_white_100x28.png", 190, 484, 100, 28, 0, 0, 0, 0},
+            {"btn_white_100x28.png", 301, 484, 100, 28, 0, 0, 0, 0},
+            {"btn_close.png", 365, 5, 46, 18, 0, 0, 0, 0},
+        }};
+    }
+    // The buttons' rows after the panel's first row.
+    enum ButtonRow { kRowReset = 17, kRowOK = 18, kRowClose = 19 };
     struct Form {
         bool stitch = false;     // the stitch dialog's panel, switched by the upload check
         bool uploadMode = true;  // rows moved up; OK only with an account

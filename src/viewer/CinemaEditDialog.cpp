@@ -1,14 +1,10 @@
 #include "viewer/CinemaEditDialog.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QScreen>
 
 #include "kit/KitStrings.h"
 #include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
-#include "kit/ScreenGeometry.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
@@ -54,13 +50,9 @@ CinemaEditDialog& CinemaEditDialog::sharedCinemaEditDialogViewRect(
 }
 
 CinemaEditDialog::CinemaEditDialog(CinemaEditController& hook, QWidget* owner)
-    : ctrCinemaEdit(hook),
-      layout(kit::MyLayout::createCount(tableDataCinemaEdit, kTableRows)),
+    : ViewerToolPanel(tableDataCinemaEdit, kTableRows, "CinemaEditDialog", owner),
+      ctrCinemaEdit(hook),
       tbl_data(std::make_shared<CinemaEditTableController>()) {
-    panel_ = new kit::MyCustomPanelWithTitle(owner, Qt::Tool | Qt::FramelessWindowHint);
-    panel_->setObjectName("CinemaEditDialog");
-    panel_->setFocusPolicy(Qt::StrongFocus);
-    view_bg = new kit::MyCustomView(panel_);
     QWidget* bg = view_bg;
     text_title = new kit::MyTextView(bg);
     text_tracking = new kit::MyTextView(bg);
@@ -89,7 +81,6 @@ CinemaEditDialog::CinemaEditDialog(CinemaEditController& hook, QWidget* owner)
         ViewerSteps::connectClicks(a.button, this, a.action);
     }
     tbl_filelist->setObjectName("tbl_filelist");
-    panel_->installEventFilter(this);
 }
 
 CinemaEditDialog::~CinemaEditDialog() {
@@ -99,6 +90,7 @@ CinemaEditDialog::~CinemaEditDialog() {
     }
     tbl_data->setDelegate(nullptr);
     tbl_data->setTableview(nullptr);
+    // Gone at once, not when the event loop next turns.
     if (panel_) {
         panel_->hide();
         delete panel_.data();
@@ -155,13 +147,7 @@ void CinemaEditDialog::awakeFromNib() {
         media::MSG_MyAVPlayerOpen, nullptr, [this](const platform::Notification&) {
             kit::runOnMainThread(this, [](CinemaEditDialog* self) { self->fileOpen(); });
         });
-    const QSize size = kit::MyLayout::toWidgetRect(layout->getFrameRect(0)).size();
-    const QScreen* screen = QGuiApplication::screenAt(rectMain.center());
-    const QRect screenRect = screen != nullptr ? screen->geometry() : kit::primaryScreenQt();
-    panel_->setFrame(QRectF(kit::floatingPanelPosition(rectMain, size, screenRect), QSizeF(size)));
-    view_bg->loadImage(layout->getImageNeme(0));
-    view_bg->setFrame(layout->getFrameRect(0));
-    view_bg->show();
+    placeBesideOwner(rectMain);
 
     const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
     const struct {
@@ -216,10 +202,7 @@ void CinemaEditDialog::awakeFromNib() {
     btn_close->setFrame(layout->getFrameRect(11));
     btn_close->setEnabled(true);
 
-    drag_ = new kit::TitleStripDrag(panel_, kit::MyLayout::toWidgetRect(layout->getFrameRect(1)));
-    for (QWidget* child : panel_->findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-    }
+    armTitleStripAndKeys();
     ctrCinemaEdit.setIDPlayerViewTable(this, lockedPlayer(), view.data(), tbl_data);
     applyTargetRule();
 }
@@ -274,15 +257,6 @@ void CinemaEditDialog::applyTargetRule() {
 
 void CinemaEditDialog::setViewAngleWithCinemaEdit(double seconds) {
     ctrCinemaEdit.setViewAngleWithCinemaEdit(seconds);
-}
-
-void CinemaEditDialog::setWindowPosition(const QPoint& origin) {
-    panel_->setFrame(QRectF(origin, QSizeF(panel_->size())));
-}
-
-void CinemaEditDialog::windowActive() {
-    panel_->raise();
-    panel_->activateWindow();
 }
 
 CinemaEditDialog::State CinemaEditDialog::state() const {
@@ -425,15 +399,6 @@ void CinemaEditDialog::CinemaEditTableControllerSelectItem(CinemaEditTableContro
     if (p && p->rate(0) == 0.0f && !btn_am_add->isHidden()) {
         (void)p->seekToTime(time);
     }
-}
-
-bool CinemaEditDialog::eventFilter(QObject* watched, QEvent* event) {
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (key && widget != nullptr && (widget == panel_ || panel_->isAncestorOf(widget))) {
-        return true;  // the panel swallows every key
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace viewer

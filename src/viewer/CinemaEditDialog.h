@@ -7,7 +7,6 @@
 // Thread rule: main thread only, except setViewAngleWithCinemaEdit (the export thread) and the
 // open and finish reports, which hop to the main thread.
 
-#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QTableView>
@@ -16,10 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kit/FloatingPanel.h"
 #include "kit/MyButton.h"
-#include "kit/MyCustomPanelWithTitle.h"
-#include "kit/MyCustomView.h"
 #include "kit/MyLayout.h"
 #include "kit/MyTextView.h"
 #include "kit/WeakDelegate.h"
@@ -28,6 +24,7 @@
 #include "viewer/CinemaEditDialogDelegate.h"
 #include "viewer/CinemaEditTableController.h"
 #include "viewer/CinemaEditTableControllerDelegate.h"
+#include "viewer/ViewerToolPanel.h"
 
 namespace media {
 class MyAVPlayer;
@@ -40,7 +37,7 @@ class StitchView;
 
 extern const kit::MyLayoutItem tableDataCinemaEdit[12];
 
-class CinemaEditDialog : public QObject,
+class CinemaEditDialog : public ViewerToolPanel,
                          public CinemaEditControllerDelegate,
                          public CinemaEditTableControllerDelegate {
     Q_OBJECT
@@ -77,8 +74,6 @@ public:
     // Any thread: the export's frames take the path's view.
     void setViewAngleWithCinemaEdit(double seconds);
     void fileOpen();
-    void setWindowPosition(const QPoint& origin);
-    void windowActive();
 
     void onBtnAmAdd();
     void onBtnDelete();
@@ -90,9 +85,7 @@ public:
 
     State state() const;
     int unfoldMode() const { return unfoldMode_; }
-    kit::MyCustomPanelWithTitle* panel() const { return panel_; }
     const std::shared_ptr<CinemaEditTableController>& table() const { return tbl_data; }
-    bool isDragArmed() const { return drag_ != nullptr && drag_->isArmed(); }
     // The clear button's title size: 12 points, 10 for a text longer than 12 characters.
     static double clearTitleSize(const QString& title);
 
@@ -104,7 +97,6 @@ public:
     void CinemaEditTableControllerSelectItem(CinemaEditTableController* sender,
                                              double time) override;
 
-    QPointer<kit::MyCustomView> view_bg;
     QPointer<kit::MyTextView> text_title;
     QPointer<kit::MyTextView> text_tracking;
     QPointer<kit::MyButton> btn_am_add;
@@ -116,9 +108,6 @@ public:
     QPointer<kit::MyButton> btn_tt_resume;
     QPointer<kit::MyButton> btn_close;
     QPointer<QTableView> tbl_filelist;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void awakeFromNib();
@@ -135,15 +124,12 @@ private:
     CinemaEditController& ctrCinemaEdit;
     std::weak_ptr<media::MyAVPlayer> player;
     QPointer<StitchView> view;
-    std::unique_ptr<kit::MyLayout> layout;
     QRect rectMain;
     uint64_t openSerial_ = 0;  // slot 0's opening the path belongs to
     bool hasOpening_ = false;
     int unfoldMode_ = 0;
     bool loaded_ = false;
     bool open_ = false;  // shown and not closed since
-    QPointer<kit::MyCustomPanelWithTitle> panel_;
-    QPointer<kit::TitleStripDrag> drag_;
     std::shared_ptr<CinemaEditTableController> tbl_data;
     kit::WeakDelegate<CinemaEditDialogDelegate> delegate_;
     platform::NotificationCenter::Token openToken_;

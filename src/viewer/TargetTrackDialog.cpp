@@ -1,12 +1,7 @@
 #include "viewer/TargetTrackDialog.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QScreen>
-
 #include "kit/MainThreadHop.h"
 #include "kit/MyFont.h"
-#include "kit/ScreenGeometry.h"
 #include "kit/TimeText.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
@@ -42,13 +37,9 @@ const char* const kAim = "Please aim the Target";
 
 TargetTrackDialog::TargetTrackDialog(std::shared_ptr<media::MyAVPlayer> p, const QRect& frame,
                                      QWidget* owner)
-    : player(std::move(p)),
-      rectMain(frame),
-      layout(kit::MyLayout::createCount(tableDataTARGETTRACK, kTableRows)) {
-    panel_ = new kit::MyCustomPanelWithTitle(owner, Qt::Tool | Qt::FramelessWindowHint);
-    panel_->setObjectName("TargetTrackDialog");
-    panel_->setFocusPolicy(Qt::StrongFocus);
-    view_bg = new kit::MyCustomView(panel_);
+    : ViewerToolPanel(tableDataTARGETTRACK, kTableRows, "TargetTrackDialog", owner),
+      player(std::move(p)),
+      rectMain(frame) {
     QWidget* bg = view_bg;
     for (QPointer<kit::MyTextView>* text : {&text_title, &text_tracking, &text_moving, &text_guide,
                                             &text_speed, &text_quality, &text_scroll, &text_time}) {
@@ -68,15 +59,9 @@ TargetTrackDialog::TargetTrackDialog(std::shared_ptr<media::MyAVPlayer> p, const
     connect(btn_delete, &QAbstractButton::clicked, this, [this] { onBtnDelete(); });
     connect(btn_close, &QAbstractButton::clicked, this, [this] { dialogClose(); });
     connect(btn_smooth, &QAbstractButton::clicked, this, [this] { onBtnSmooth(); });
-    panel_->installEventFilter(this);
 }
 
-TargetTrackDialog::~TargetTrackDialog() {
-    if (panel_) {
-        panel_->hide();
-        panel_->deleteLater();
-    }
-}
+TargetTrackDialog::~TargetTrackDialog() = default;
 
 void TargetTrackDialog::showWindow() {
     if (!loaded_) {
@@ -91,13 +76,7 @@ void TargetTrackDialog::awakeFromNib() {
         media::MSG_MyAVPlayerOpen, nullptr, [this](const platform::Notification&) {
             kit::runOnMainThread(this, [](TargetTrackDialog* self) { self->fileOpen(); });
         });
-    const QSize size = kit::MyLayout::toWidgetRect(layout->getFrameRect(0)).size();
-    const QScreen* screen = QGuiApplication::screenAt(rectMain.center());
-    const QRect screenRect = screen != nullptr ? screen->geometry() : kit::primaryScreenQt();
-    panel_->setFrame(QRectF(kit::floatingPanelPosition(rectMain, size, screenRect), QSizeF(size)));
-    view_bg->loadImage(layout->getImageNeme(0));
-    view_bg->setFrame(layout->getFrameRect(0));
-    view_bg->show();
+    placeBesideOwner(rectMain);
 
     const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
     struct Text {
@@ -158,20 +137,7 @@ void TargetTrackDialog::awakeFromNib() {
     }
     sld_traking->setGeometry(kit::MyLayout::toWidgetRect(layout->getFrameRect(11)));
     sld_traking->setEnabled(true);
-    drag_ = new kit::TitleStripDrag(panel_, kit::MyLayout::toWidgetRect(layout->getFrameRect(1)));
-    // Keys go to whichever control has the focus; none of them may act on one.
-    for (QWidget* child : panel_->findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-    }
-}
-
-void TargetTrackDialog::windowActive() {
-    panel_->raise();
-    panel_->activateWindow();
-}
-
-void TargetTrackDialog::setWindowPosition(const QPoint& origin) {
-    panel_->setFrame(QRectF(origin, QSizeF(panel_->size())));
+    armTitleStripAndKeys();
 }
 
 void TargetTrackDialog::setStatus(int status, double startTime, double endTime) {
@@ -190,15 +156,6 @@ void TargetTrackDialog::send(int code, int param) {
     if (TargetTrackDialogDelegate* d = delegate_.get()) {
         d->TargetTrackDialogOnBtn(this, code, param);
     }
-}
-
-bool TargetTrackDialog::eventFilter(QObject* watched, QEvent* event) {
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (key && widget != nullptr && (widget == panel_ || panel_->isAncestorOf(widget))) {
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace viewer

@@ -4,23 +4,20 @@
 // and the time range of the tracking data, set by the owner. It does no tracking itself and
 // swallows every key. Main thread only.
 
-#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSlider>
 
 #include <memory>
 
-#include "kit/FloatingPanel.h"
 #include "kit/MyButton.h"
 #include "kit/MyCheckBtn.h"
-#include "kit/MyCustomPanelWithTitle.h"
-#include "kit/MyCustomView.h"
 #include "kit/MyLayout.h"
 #include "kit/MyTextView.h"
 #include "kit/WeakDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "viewer/TargetTrackDialogDelegate.h"
+#include "viewer/ViewerToolPanel.h"
 
 namespace media {
 class MyAVPlayer;
@@ -30,7 +27,7 @@ namespace viewer {
 
 extern const kit::MyLayoutItem tableDataTARGETTRACK[18];
 
-class TargetTrackDialog : public QObject {
+class TargetTrackDialog : public ViewerToolPanel {
     Q_OBJECT
 
 public:
@@ -46,8 +43,6 @@ public:
 
     // The first call builds the panel's contents.
     void showWindow();
-    void windowActive();
-    void setWindowPosition(const QPoint& origin);
     void setStatus(int status, double startTime, double endTime);
     void setDelegate(TargetTrackDialogDelegate* delegate) { delegate_.set(delegate); }
 
@@ -59,10 +54,6 @@ public:
     void onBtnSmooth() {}
     void fileOpen() {}
 
-    kit::MyCustomPanelWithTitle* panel() const { return panel_; }
-    bool isDragArmed() const { return drag_ != nullptr && drag_->isArmed(); }
-
-    QPointer<kit::MyCustomView> view_bg;
     QPointer<kit::MyTextView> text_title;
     QPointer<kit::MyTextView> text_tracking;
     QPointer<kit::MyTextView> text_moving;
@@ -81,19 +72,13 @@ public:
     QPointer<kit::MyButton> btn_close;
     QPointer<QSlider> sld_traking;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void awakeFromNib();
     void send(int code, int param);
 
     std::shared_ptr<media::MyAVPlayer> player;  // kept, not used
     QRect rectMain;
-    std::unique_ptr<kit::MyLayout> layout;
     bool loaded_ = false;
-    QPointer<kit::MyCustomPanelWithTitle> panel_;
-    QPointer<kit::TitleStripDrag> drag_;
     kit::WeakDelegate<TargetTrackDialogDelegate> delegate_;
     platform::NotificationCenter::Token openToken_;
 };
