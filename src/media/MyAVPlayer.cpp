@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 #include <unistd.h>
 
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
-#include "media/PlayerEnvironment.h"
 #include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "platform/media/JpegDecoder.h"
 
 namespace media {
 
@@ -31,22 +28,6 @@ using platform::media::PlayerItem;
 namespace {
 
 constexpr const char* kSpaces32 = "                                ";
-
-bool hasExtension(const std::string& path, std::initializer_list<const char*> extensions) {
-    const std::string ext = std::filesystem::path(path).extension().string();
-    for (const char* e : extensions) {
-        if (ext == e) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string absolutePath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
 
 }  // namespace
 
@@ -84,10 +65,7 @@ MyAVPlayer::~MyAVPlayer() {
         session_->abandon();
     }
     search_.wait();
-    if (trimThread_.joinable()) {
-        cancelTrim();
-        trimThread_.join();
-    }
+    trim_.cancelAndWait();
     deallocPlayerModule(0);
     deallocPlayerModule(1);
 }
@@ -95,59 +73,22 @@ MyAVPlayer::~MyAVPlayer() {
 // ---- Files and slots ----
 
 bool MyAVPlayer::checkFileInfoInfo(const std::string& path, dv_file_info* info) {
-    if (info == nullptr) {
-        return false;
-    }
-    *info = dv_file_info{};
-    if (path.empty() || !hasExtension(path, {".mp4", ".MP4", ".jpg", ".JPG"})) {
-        return true;
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return false;
-    }
-    GetDvFileInfoFromFile(path.c_str(), info);
-    return true;
+    return PlayerSlotOpener::checkFileInfo(path, info);
 }
 
 bool MyAVPlayer::checkFileInfoWidthHeightModeDirInvalidScaleDurationEis(
     const std::string& path, int32_t* width, int32_t* height, int32_t* mode, int32_t* dir,
     int32_t* invalid, uint64_t* scale, uint64_t* duration, int32_t* eis) {
-    dv_file_info info;
-    const bool answer = checkFileInfoInfo(path, &info);
-    if (width)
-        *width = info.Width;
-    if (height)
-        *height = info.Height;
-    if (mode)
-        *mode = info.UnfoldMode;
-    if (dir)
-        *dir = info.Direction;
-    if (invalid)
-        *invalid = info.IsQX212;
-    if (scale)
-        *scale = info.TimeScale;
-    if (duration)
-        *duration = info.TimeDuration;
-    if (eis)
-        *eis = info.UseEIS;
-    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-    return answer;
+    return PlayerSlotOpener::checkFileInfoWidthHeightModeDirInvalidScaleDurationEis(
+        path, width, height, mode, dir, invalid, scale, duration, eis);
 }
 
 bool MyAVPlayer::canOpenMovie(const dv_file_info& info) {
-    if (PlayerEnvironment::current()->canDecodeEveryMovie()) {
-        return true;
-    }
-    if (info.IsHEVC != 0) {
-        return false;
-    }
-    const int64_t pixels = static_cast<int64_t>(info.Width) * info.Height;
-    return pixels < 9437185;
+    return PlayerSlotOpener::canOpenMovie(info);
 }
 
 bool MyAVPlayer::isMovie(int slot) const {
-    return validSlot(slot) && hasExtension(slots_[slot].url, {".mp4", ".MP4"});
+    return validSlot(slot) && PlayerSlotOpener::isMoviePath(slots_[slot].url);
 }
 
 void MyAVPlayer::setVolume(float volume) {
@@ -194,232 +135,17 @@ void MyAVPlayer::deallocPlayerModule(int slot) {
     s.currentPos = 0;
 }
 
-void MyAVPlayer::storeFileInfo(int slot, const dv_file_info& info) {
-    std::lock_guard<std::mutex> lock(slotMutex_);
-    slots_[slot].fileInfo = info;
-    // The caller frees the gyro buffers it read.
-    slots_[slot].fileInfo.GyroBuffer = nullptr;
-    slots_[slot].fileInfo.PoseOffsetBuffer = nullptr;
-}
-
-void MyAVPlayer::clearFileInfo(int slot) {
-    std::lock_guard<std::mutex> lock(slotMutex_);
-    dv_file_info& info = slots_[slot].fileInfo;
-    info.Width = 0;
-    info.Height = 0;
-    info.UnfoldMode = 0;
-    info.Direction = 0;
-    info.IsQX212 = 0;
-    info.UseEIS = 0;
-    info.TimeScale = 0;
-    info.TimeDuration = 0;
-}
-
 bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
-    if (!validSlot(slot)) {
-        return false;
-    }
-    deallocPlayerModule(slot);
-    NotificationCenter& nc = NotificationCenter::defaultCenter();
-    if (path.empty()) {
-        nc.post(MSG_MyAVPlayerRelease, this);
-        displayLink_->stop();
-        return false;
-    }
-    Slot& s = slots_[slot];
-    s.url = absolutePath(path);
-    openSerial_[slot].fetch_add(1);
-    s.GyroData.reset();
-    setCommonCurrentTime(0);
-
-    dv_file_info info;
-    checkFileInfoInfo(s.url, &info);
-    if (info.Width == 0 || info.Height == 0) {
-        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-        return false;
-    }
-    const std::string url = s.url;
-    std::unique_ptr<PlayerItem> item;
-    const bool camera = info.IsQX212 != 0 && canOpenMovie(info);
-    if (camera) {
-        const bool panorama = info.Width == 2 * info.Height;
-        if (panorama) {
-            releaseProjectFile();
-        }
-        dv_file_info stored = info;
-        if (panorama) {
-            stored.UnfoldMode = kStitchedPanoramaUnfold;
-        }
-        storeFileInfo(slot, stored);
-        const float fps = info.TimeDuration != 0
-                              ? static_cast<float>(static_cast<double>(info.TimeScale) /
-                                                   static_cast<double>(info.TimeDuration))
-                              : 0.0f;
-        const size_t gyroLength =
-            panorama && info.IsTimeLapse != 0 ? 0 : static_cast<size_t>(info.GyroBufferSize);
-        s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
-            info.GyroBuffer, gyroLength, info.IsQX212, fps, info.PoseOffsetBuffer,
-            static_cast<size_t>(info.PoseOffsetSize));
-        item = std::make_unique<PlayerItem>();
-        s.url = url;
-        setBlending(!panorama);
-    } else {
-        clearFileInfo(slot);
-    }
-    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-    if (PlayerEnvironment::current()->needsPauseWhileOpening()) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    if (!item) {
-        return false;
-    }
-
-    if (slot == 0 || !slots_[0].item) {
-        endObservedSlot_ = slot;
-    }
-    item->setEndHandler([this, slot](MediaTime end) {
-        if (endObservedSlot_ == slot) {
-            playerItemDidPlayToEndTime(slot, end);
-        }
-    });
-    auto sound = std::make_unique<PlayerSound>();
-    sound->setVolume(volume_);
-    sound->attach(*item);
-    const platform::Status opened = item->open(url, platform::media::PlayerItemOptions());
-    if (!opened.ok()) {
-        Log::format("cannot play %s: %s", url.c_str(), opened.message().c_str());
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        s.item = std::move(item);
-        s.sound = std::move(sound);
-    }
-    getReader(slot);
-    if (!s.readerVideo) {
-        return false;
-    }
-    const ProjectRational_t start = project_.inputs[slot].start;
-    setStartTime(slot, start.deno == 0 ? 0.0 : start.seconds());
-    postNo(MSG_MyAVPlayerUpdate, slot);
-    setFileNameUrl(slot, url);
-    // The frames are ready once the item has opened; tell the pages from the serial queue.
-    std::weak_ptr<MyAVPlayer*> weak = self_;
-    queue_->after(std::chrono::milliseconds(100), [weak, slot] {
-        if (auto self = weak.lock()) {
-            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
-            if (!(*self)->exporting_.load()) {
-                (*self)->displayLink_->start();
-            }
-        }
-    });
-    return true;
+    return opener_.openMovie(path, slot);
 }
 
 bool MyAVPlayer::openImageIndex(const std::string& path, int slot) {
-    if (!validSlot(slot)) {
-        return false;
-    }
-    displayLink_->stop();
-    deallocPlayerModule(slot);
-    NotificationCenter& nc = NotificationCenter::defaultCenter();
-    if (path.empty()) {
-        nc.post(MSG_MyAVPlayerRelease, this);
-        return false;
-    }
-    Slot& s = slots_[slot];
-    s.url = absolutePath(path);
-    openSerial_[slot].fetch_add(1);
-    setCommonCurrentTime(0);
-    s.GyroData.reset();
-    const std::string url = s.url;
-
-    dv_file_info info;
-    checkFileInfoInfo(url, &info);
-    if (info.Width == 0 || info.Height == 0) {
-        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-        return false;
-    }
-    if (info.IsQX212 == 0) {
-        clearFileInfo(slot);
-        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-        return false;
-    }
-    if (info.Width != info.Height) {
-        releaseProjectFile();
-    }
-    setBlending(info.Width == info.Height);
-    storeFileInfo(slot, info);
-    s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
-        info.GyroBuffer, static_cast<size_t>(info.GyroBufferSize), info.IsQX212, 1.0f, nullptr, 0);
-    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-
-    platform::media::JpegDecoder decoder;
-    PixelBufferRef image;
-    const platform::Status decoded = decoder.decodeFile(url, image);
-    s.url = url;
-    if (!decoded.ok() || !image) {
-        Log::format("cannot decode %s: %s", url.c_str(), decoded.message().c_str());
-        return false;
-    }
-    PixelBufferRef buffer = pixelBufferFromNSImageNo(image, slot);
-    if (!buffer) {
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        s.image = image;
-    }
-    postNo(MSG_MyAVPlayerUpdate, slot);
-    setFileNameUrl(slot, url);
-    std::weak_ptr<MyAVPlayer*> weak = self_;
-    platform::MainQueue::after(std::chrono::milliseconds(100), [weak, slot] {
-        if (auto self = weak.lock()) {
-            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
-        }
-    });
-    nc.post(MSG_MyAVPlayerImage, this,
-            Dictionary{{key::kNo, slot}, {key::kImage, Value::fromObject(image)}});
-    postNotificationBufTime(slot, buffer, MediaTime::zero());
-    return true;
+    return opener_.openStill(path, slot);
 }
 
 MyAVPlayer::PixelBufferRef MyAVPlayer::pixelBufferFromNSImageNo(const PixelBufferRef& image,
                                                                 int slot) {
-    if (!validSlot(slot) || !image || image->width() <= 0 || image->height() <= 0) {
-        return nullptr;
-    }
-    PixelBufferRef out;
-    if (image->pixelFormat() == platform::PixelFormat::BGRA32) {
-        out = image;  // already the delivery layout; shared, not copied
-    } else {
-        out = PixelBuffer::create(image->width(), image->height());
-        if (!out) {
-            return nullptr;
-        }
-        // Byte positions of B, G, R, A in the source pixel.
-        int b = 0, g = 1, r = 2, a = 3;
-        if (image->pixelFormat() == platform::PixelFormat::RGBA32) {
-            r = 0, g = 1, b = 2, a = 3;
-        } else if (image->pixelFormat() == platform::PixelFormat::ARGB32) {
-            a = 0, r = 1, g = 2, b = 3;
-        }
-        PixelBuffer::ScopedLock src(image);
-        PixelBuffer::ScopedLock dst(out);
-        for (int y = 0; y < image->height(); ++y) {
-            const uint8_t* in = src.row(y);
-            uint8_t* o = dst.row(y);
-            for (int x = 0; x < image->width(); ++x, in += 4, o += 4) {
-                o[0] = in[b];
-                o[1] = in[g];
-                o[2] = in[r];
-                o[3] = in[a];
-            }
-        }
-    }
-    std::lock_guard<std::mutex> lock(slotMutex_);
-    slots_[slot].pixBuff = out;
-    return out;
+    return opener_.keepBgraCopy(image, slot);
 }
 
 // ---- Slot queries ----
@@ -559,59 +285,7 @@ bool MyAVPlayer::slotZeroIsStitchedPanorama() const {
 // ---- Readers and delivery ----
 
 void MyAVPlayer::getReader(int slot) {
-    if (!validSlot(slot) || !slots_[slot].item) {
-        return;
-    }
-    Slot& s = slots_[slot];
-    const platform::media::MediaAsset& asset = s.item->asset();
-    double d = 0.0;
-    double rate = 0.0;
-    std::unique_ptr<platform::media::VideoFrameReader> video;
-    if (const platform::media::MediaTrack* track =
-            asset.firstTrack(platform::media::TrackKind::Video)) {
-        d = track->duration.seconds();
-        if (s.fileInfo.TimeDuration != 0) {
-            rate = static_cast<float>(static_cast<double>(s.fileInfo.TimeScale) /
-                                      static_cast<double>(s.fileInfo.TimeDuration));
-        }
-        // 0/0 would divide to NaN: the track's own rate stands in.
-        if (rate == 0.0 || !std::isfinite(rate)) {
-            rate = track->nominalFrameRate;
-        }
-        if ((rate == 0.0 || !std::isfinite(rate)) && track->minFrameDuration.isValid() &&
-            track->minFrameDuration.value > 0) {
-            rate = 1.0 / track->minFrameDuration.seconds();
-        }
-        if (!std::isfinite(rate)) {
-            rate = 0.0;
-        }
-        video = std::make_unique<platform::media::VideoFrameReader>();
-        const platform::Status st = video->open(s.url);
-        if (!st.ok()) {
-            Log::format("video reader of %s: %s", s.url.c_str(), st.message().c_str());
-            video.reset();
-        }
-    }
-    std::unique_ptr<platform::media::AudioSampleReader> audio;
-    if (asset.hasAudio()) {
-        audio = std::make_unique<platform::media::AudioSampleReader>();
-        if (!audio->open(s.url).ok()) {
-            audio.reset();
-        }
-    }
-    if (d == 0.0) {
-        d = asset.duration().seconds();
-    }
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        s.readerVideo = std::move(video);
-        s.readerAudio = std::move(audio);
-        s.hasVideoTrack = asset.hasVideo();
-        s.hasAudioTrack = asset.hasAudio();
-    }
-    s.total = d;
-    s.validEnd = d;
-    s.fps = rate;
+    opener_.openReaders(slot);
 }
 
 void MyAVPlayer::displayLinkCallback(platform::DisplayLink::Clock::time_point outputTime) {
@@ -1124,30 +798,30 @@ bool MyAVPlayer::searchHead() {
     const uint64_t serial1 = getOpenSerial(1);
     const std::string url0 = slots_[0].url;
     const std::string url1 = slots_[1].url;
-    search_.start(url0, url1, [this, serial0, serial1, url0,
-                               url1](const AudioAlignmentJob::Result& result) {
-        NotificationCenter& nc = NotificationCenter::defaultCenter();
-        if (getOpenSerial(0) != serial0 || getOpenSerial(1) != serial1 || slots_[0].url != url0 ||
-            slots_[1].url != url1) {
-            Log::line("audio alignment: a slot holds another file now; offsets kept");
-            nc.post(MSG_MyAVPlayerSearch, this);
-            return;
-        }
-        if (!result.usable) {
-            Log::line("audio alignment: a clip has no usable sound; offsets kept");
-            nc.post(MSG_MyAVPlayerSearch, this);
-            return;
-        }
-        // Blocks are 1/30 s: applied as seconds, whatever each clip's frame rate.
-        const double s0 = static_cast<double>(result.blocks0) / 30.0;
-        const double s1 = static_cast<double>(result.blocks1) / 30.0;
-        setStartTime(0, s0);
-        setStartTime(1, s1);
-        postNo(MSG_MyAVPlayerUpdate, 0);
-        nc.post(MSG_MyAVPlayerSearch, this,
-                Dictionary{{key::kResult1, std::llround(s0 * getFPS(0))},
-                           {key::kResult2, std::llround(s1 * getFPS(1))}});
-    });
+    search_.start(url0, url1,
+                  [this, serial0, serial1, url0, url1](const AudioAlignmentJob::Result& result) {
+                      NotificationCenter& nc = NotificationCenter::defaultCenter();
+                      if (getOpenSerial(0) != serial0 || getOpenSerial(1) != serial1 ||
+                          slots_[0].url != url0 || slots_[1].url != url1) {
+                          Log::line("audio alignment: a slot holds another file now; offsets kept");
+                          nc.post(MSG_MyAVPlayerSearch, this);
+                          return;
+                      }
+                      if (!result.usable) {
+                          Log::line("audio alignment: a clip has no usable sound; offsets kept");
+                          nc.post(MSG_MyAVPlayerSearch, this);
+                          return;
+                      }
+                      // Blocks are 1/30 s: applied as seconds, whatever each clip's frame rate.
+                      const double s0 = static_cast<double>(result.blocks0) / 30.0;
+                      const double s1 = static_cast<double>(result.blocks1) / 30.0;
+                      setStartTime(0, s0);
+                      setStartTime(1, s1);
+                      postNo(MSG_MyAVPlayerUpdate, 0);
+                      nc.post(MSG_MyAVPlayerSearch, this,
+                              Dictionary{{key::kResult1, std::llround(s0 * getFPS(0))},
+                                         {key::kResult2, std::llround(s1 * getFPS(1))}});
+                  });
     return true;
 }
 
@@ -1161,65 +835,21 @@ bool MyAVPlayer::trimFile(const std::string& path) {
     if (!isMovie(0) || !slots_[0].item || path.empty()) {
         return false;
     }
-    if (trimThread_.joinable()) {
-        cancelTrim();
-        trimThread_.join();
-    }
-    auto job = std::make_shared<CameraMovieCopy>();
-    {
-        std::lock_guard<std::mutex> lock(trimMutex_);
-        trim_ = job;
-        trimStatus_ = TrimStatus::Running;
-    }
-    const std::string source = slots_[0].url;
-    const MediaTime start = MediaTime::fromSeconds(total.trimingStart, 600);
-    const MediaTime length = MediaTime::fromSeconds(total.trimingEnd - total.trimingStart, 600);
-    trimThread_ = std::thread([this, job, source, path, start, length] {
-        const platform::Status st = job->trim(source, path, start, length);
-        std::lock_guard<std::mutex> lock(trimMutex_);
-        if (st.ok()) {
-            trimStatus_ = TrimStatus::Completed;
-        } else {
-            Log::format("export session error: %s", st.message().c_str());
-            trimStatus_ = job->isCancelled() ? TrimStatus::Cancelled : TrimStatus::Failed;
-        }
-    });
+    trim_.start(slots_[0].url, path, MediaTime::fromSeconds(total.trimingStart, 600),
+                MediaTime::fromSeconds(total.trimingEnd - total.trimingStart, 600));
     return true;
 }
 
 float MyAVPlayer::getExportProgress() const {
-    std::lock_guard<std::mutex> lock(trimMutex_);
-    if (!trim_) {
-        return kTrimNone;
-    }
-    switch (trimStatus_) {
-        case TrimStatus::Completed:
-            return 1.0f;
-        case TrimStatus::Failed:
-            return kTrimNone;
-        case TrimStatus::Cancelled:
-            return kTrimCancelled;
-        case TrimStatus::Running:
-            break;
-    }
-    const float p = trim_->progress();
-    return p >= 0.99f ? 0.99f : p;
+    return trim_.progress();
 }
 
 void MyAVPlayer::cancelTrim() {
-    std::lock_guard<std::mutex> lock(trimMutex_);
-    if (trim_) {
-        trim_->cancel();
-        if (trimStatus_ == TrimStatus::Running) {
-            trimStatus_ = TrimStatus::Cancelled;
-        }
-    }
+    trim_.cancel();
 }
 
 void MyAVPlayer::waitForTrim() {
-    if (trimThread_.joinable()) {
-        trimThread_.join();
-    }
+    trim_.wait();
 }
 
 }  // namespace media

@@ -3,6 +3,10 @@
 // common timeline, frame delivery to the 360 view through "MyAVPlayerDisplay", seeking and
 // stepping, frame grabs, movie and still export through the delegate, audio alignment of two
 // clips and pass-through trimming, plus the settings store and project record it derives from.
+// Opening a file into a slot is its PlayerSlotOpener's job and the trim its MovieTrimJob's; the
+// player keeps the slots, playback, delivery and the export binding. MyAVPlayer.cpp stays above
+// 800 lines for that binding (movie and still export), left in place while the export path is
+// being tuned for speed.
 //
 // Frame ownership: "PIXBUFF" is a platform::Value::fromObject(PixelBufferRef). For a movie the
 // Value holds the only reference to a frame copied out of the playback item; the viewer's frame
@@ -24,17 +28,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media/AudioAlignmentJob.h"
-#include "media/CameraMovieCopy.h"
 #include "media/DvFileInfo.h"
 #include "media/FrameDelivery.h"
 #include "media/MovieExportSession.h"
+#include "media/MovieTrimJob.h"
 #include "media/MyAVPlayerDelegate.h"
 #include "media/MyAVPlayerSettings.h"
 #include "media/MyGyroData.h"
+#include "media/PlayerSlotOpener.h"
 #include "media/PlayerSound.h"
 #include "media/StillWriter.h"
 #include "platform/DispatchQueue.h"
@@ -66,8 +70,8 @@ public:
     static constexpr int kRecFailStillWrite = StillWriter::kFailWrite;
     static constexpr int kRecFailStillMemory = StillWriter::kFailMemory;
     // getExportProgress answers.
-    static constexpr float kTrimNone = -1.0f;  // no trim, or it failed
-    static constexpr float kTrimCancelled = -2.0f;
+    static constexpr float kTrimNone = MovieTrimJob::kNone;  // no trim, or it failed
+    static constexpr float kTrimCancelled = MovieTrimJob::kCancelled;
 
     MyAVPlayer();
     ~MyAVPlayer() override;
@@ -209,6 +213,8 @@ protected:
     bool slotZeroIsStitchedPanorama() const override;
 
 private:
+    friend class PlayerSlotOpener;
+
     struct Slot {
         std::string url;
         double total = 0.0;
@@ -235,10 +241,6 @@ private:
 
     static bool validSlot(int slot) { return slot == 0 || slot == 1; }
     void observeEnd(int slot);
-    // Writes of a slot's file information take the slot lock: the display link's thread reads
-    // slot 0's unfold mode for every frame it delivers, also while slot 0 is opened anew.
-    void storeFileInfo(int slot, const dv_file_info& info);
-    void clearFileInfo(int slot);
     // The display link's thread has its own delivery records; other callers use the others.
     void deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer, MediaTime time);
     void playerItemDidPlayToEndTime(int slot, MediaTime endTime);
@@ -270,12 +272,8 @@ private:
     std::atomic<bool> exporting_{false};
     bool timeFromExport_ = false;  // main thread
 
-    // Trim state.
-    mutable std::mutex trimMutex_;  // guards trim_ and trimStatus_
-    std::shared_ptr<CameraMovieCopy> trim_;
-    enum class TrimStatus { Running, Completed, Failed, Cancelled };
-    TrimStatus trimStatus_ = TrimStatus::Failed;
-    std::thread trimThread_;
+    MovieTrimJob trim_;
+    PlayerSlotOpener opener_{*this};
 
     AudioAlignmentJob search_;
     std::shared_ptr<MyAVPlayer*> self_;  // the main-queue tasks hold it weakly

@@ -1,0 +1,387 @@
+#include "media/PlayerSlotOpener.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
+#include "media/PlayerEnvironment.h"
+#include "platform/Log.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/media/JpegDecoder.h"
+
+namespace media {
+
+using platform::Dictionary;
+using platform::Log;
+using platform::NotificationCenter;
+using platform::PixelBuffer;
+using platform::PixelBufferRef;
+using platform::Value;
+using platform::media::MediaTime;
+using platform::media::PlayerItem;
+
+namespace {
+
+bool hasExtension(const std::string& path, std::initializer_list<const char*> extensions) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    for (const char* e : extensions) {
+        if (ext == e) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+}  // namespace
+
+bool PlayerSlotOpener::isMoviePath(const std::string& path) {
+    return hasExtension(path, {".mp4", ".MP4"});
+}
+
+bool PlayerSlotOpener::checkFileInfo(const std::string& path, dv_file_info* info) {
+    if (info == nullptr) {
+        return false;
+    }
+    *info = dv_file_info{};
+    if (path.empty() || !hasExtension(path, {".mp4", ".MP4", ".jpg", ".JPG"})) {
+        return true;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return false;
+    }
+    GetDvFileInfoFromFile(path.c_str(), info);
+    return true;
+}
+
+bool PlayerSlotOpener::checkFileInfoWidthHeightModeDirInvalidScaleDurationEis(
+    const std::string& path, int32_t* width, int32_t* height, int32_t* mode, int32_t* dir,
+    int32_t* invalid, uint64_t* scale, uint64_t* duration, int32_t* eis) {
+    dv_file_info info;
+    const bool answer = checkFileInfo(path, &info);
+    if (width)
+        *width = info.Width;
+    if (height)
+        *height = info.Height;
+    if (mode)
+        *mode = info.UnfoldMode;
+    if (dir)
+        *dir = info.Direction;
+    if (invalid)
+        *invalid = info.IsQX212;
+    if (scale)
+        *scale = info.TimeScale;
+    if (duration)
+        *duration = info.TimeDuration;
+    if (eis)
+        *eis = info.UseEIS;
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+    return answer;
+}
+
+bool PlayerSlotOpener::canOpenMovie(const dv_file_info& info) {
+    if (PlayerEnvironment::current()->canDecodeEveryMovie()) {
+        return true;
+    }
+    if (info.IsHEVC != 0) {
+        return false;
+    }
+    const int64_t pixels = static_cast<int64_t>(info.Width) * info.Height;
+    return pixels < 9437185;
+}
+
+void PlayerSlotOpener::storeFileInfo(int slot, const dv_file_info& info) {
+    std::lock_guard<std::mutex> lock(player_.slotMutex_);
+    player_.slots_[slot].fileInfo = info;
+    // The caller frees the gyro buffers it read.
+    player_.slots_[slot].fileInfo.GyroBuffer = nullptr;
+    player_.slots_[slot].fileInfo.PoseOffsetBuffer = nullptr;
+}
+
+void PlayerSlotOpener::clearFileInfo(int slot) {
+    std::lock_guard<std::mutex> lock(player_.slotMutex_);
+    dv_file_info& info = player_.slots_[slot].fileInfo;
+    info.Width = 0;
+    info.Height = 0;
+    info.UnfoldMode = 0;
+    info.Direction = 0;
+    info.IsQX212 = 0;
+    info.UseEIS = 0;
+    info.TimeScale = 0;
+    info.TimeDuration = 0;
+}
+
+bool PlayerSlotOpener::openMovie(const std::string& path, int slot) {
+    if (!MyAVPlayer::validSlot(slot)) {
+        return false;
+    }
+    player_.deallocPlayerModule(slot);
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    if (path.empty()) {
+        nc.post(MSG_MyAVPlayerRelease, &player_);
+        player_.displayLink_->stop();
+        return false;
+    }
+    MyAVPlayer::Slot& s = player_.slots_[slot];
+    s.url = absolutePath(path);
+    player_.openSerial_[slot].fetch_add(1);
+    s.GyroData.reset();
+    player_.setCommonCurrentTime(0);
+
+    dv_file_info info;
+    checkFileInfo(s.url, &info);
+    if (info.Width == 0 || info.Height == 0) {
+        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+        return false;
+    }
+    const std::string url = s.url;
+    std::unique_ptr<PlayerItem> item;
+    const bool camera = info.IsQX212 != 0 && canOpenMovie(info);
+    if (camera) {
+        const bool panorama = info.Width == 2 * info.Height;
+        if (panorama) {
+            player_.releaseProjectFile();
+        }
+        dv_file_info stored = info;
+        if (panorama) {
+            stored.UnfoldMode = MyAVPlayer::kStitchedPanoramaUnfold;
+        }
+        storeFileInfo(slot, stored);
+        const float fps = info.TimeDuration != 0
+                              ? static_cast<float>(static_cast<double>(info.TimeScale) /
+                                                   static_cast<double>(info.TimeDuration))
+                              : 0.0f;
+        const size_t gyroLength =
+            panorama && info.IsTimeLapse != 0 ? 0 : static_cast<size_t>(info.GyroBufferSize);
+        s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
+            info.GyroBuffer, gyroLength, info.IsQX212, fps, info.PoseOffsetBuffer,
+            static_cast<size_t>(info.PoseOffsetSize));
+        item = std::make_unique<PlayerItem>();
+        s.url = url;
+        player_.setBlending(!panorama);
+    } else {
+        clearFileInfo(slot);
+    }
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+    if (PlayerEnvironment::current()->needsPauseWhileOpening()) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (!item) {
+        return false;
+    }
+
+    if (slot == 0 || !player_.slots_[0].item) {
+        player_.endObservedSlot_ = slot;
+    }
+    item->setEndHandler([player = &player_, slot](MediaTime end) {
+        if (player->endObservedSlot_ == slot) {
+            player->playerItemDidPlayToEndTime(slot, end);
+        }
+    });
+    auto sound = std::make_unique<PlayerSound>();
+    sound->setVolume(player_.volume_);
+    sound->attach(*item);
+    const platform::Status opened = item->open(url, platform::media::PlayerItemOptions());
+    if (!opened.ok()) {
+        Log::format("cannot play %s: %s", url.c_str(), opened.message().c_str());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(player_.slotMutex_);
+        s.item = std::move(item);
+        s.sound = std::move(sound);
+    }
+    openReaders(slot);
+    if (!s.readerVideo) {
+        return false;
+    }
+    const ProjectRational_t start = player_.project_.inputs[slot].start;
+    player_.setStartTime(slot, start.deno == 0 ? 0.0 : start.seconds());
+    player_.postNo(MSG_MyAVPlayerUpdate, slot);
+    player_.setFileNameUrl(slot, url);
+    // The frames are ready once the item has opened; tell the pages from the serial queue.
+    std::weak_ptr<MyAVPlayer*> weak = player_.self_;
+    player_.queue_->after(std::chrono::milliseconds(100), [weak, slot] {
+        if (auto self = weak.lock()) {
+            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
+            if (!(*self)->exporting_.load()) {
+                (*self)->displayLink_->start();
+            }
+        }
+    });
+    return true;
+}
+
+bool PlayerSlotOpener::openStill(const std::string& path, int slot) {
+    if (!MyAVPlayer::validSlot(slot)) {
+        return false;
+    }
+    player_.displayLink_->stop();
+    player_.deallocPlayerModule(slot);
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    if (path.empty()) {
+        nc.post(MSG_MyAVPlayerRelease, &player_);
+        return false;
+    }
+    MyAVPlayer::Slot& s = player_.slots_[slot];
+    s.url = absolutePath(path);
+    player_.openSerial_[slot].fetch_add(1);
+    player_.setCommonCurrentTime(0);
+    s.GyroData.reset();
+    const std::string url = s.url;
+
+    dv_file_info info;
+    checkFileInfo(url, &info);
+    if (info.Width == 0 || info.Height == 0) {
+        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+        return false;
+    }
+    if (info.IsQX212 == 0) {
+        clearFileInfo(slot);
+        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+        return false;
+    }
+    if (info.Width != info.Height) {
+        player_.releaseProjectFile();
+    }
+    player_.setBlending(info.Width == info.Height);
+    storeFileInfo(slot, info);
+    s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
+        info.GyroBuffer, static_cast<size_t>(info.GyroBufferSize), info.IsQX212, 1.0f, nullptr, 0);
+    DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+
+    platform::media::JpegDecoder decoder;
+    PixelBufferRef image;
+    const platform::Status decoded = decoder.decodeFile(url, image);
+    s.url = url;
+    if (!decoded.ok() || !image) {
+        Log::format("cannot decode %s: %s", url.c_str(), decoded.message().c_str());
+        return false;
+    }
+    PixelBufferRef buffer = keepBgraCopy(image, slot);
+    if (!buffer) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(player_.slotMutex_);
+        s.image = image;
+    }
+    player_.postNo(MSG_MyAVPlayerUpdate, slot);
+    player_.setFileNameUrl(slot, url);
+    std::weak_ptr<MyAVPlayer*> weak = player_.self_;
+    platform::MainQueue::after(std::chrono::milliseconds(100), [weak, slot] {
+        if (auto self = weak.lock()) {
+            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
+        }
+    });
+    nc.post(MSG_MyAVPlayerImage, &player_,
+            Dictionary{{key::kNo, slot}, {key::kImage, Value::fromObject(image)}});
+    player_.postNotificationBufTime(slot, buffer, MediaTime::zero());
+    return true;
+}
+
+PixelBufferRef PlayerSlotOpener::keepBgraCopy(const PixelBufferRef& image, int slot) {
+    if (!MyAVPlayer::validSlot(slot) || !image || image->width() <= 0 || image->height() <= 0) {
+        return nullptr;
+    }
+    PixelBufferRef out;
+    if (image->pixelFormat() == platform::PixelFormat::BGRA32) {
+        out = image;  // already the delivery layout; shared, not copied
+    } else {
+        out = PixelBuffer::create(image->width(), image->height());
+        if (!out) {
+            return nullptr;
+        }
+        // Byte positions of B, G, R, A in the source pixel.
+        int b = 0, g = 1, r = 2, a = 3;
+        if (image->pixelFormat() == platform::PixelFormat::RGBA32) {
+            r = 0, g = 1, b = 2, a = 3;
+        } else if (image->pixelFormat() == platform::PixelFormat::ARGB32) {
+            a = 0, r = 1, g = 2, b = 3;
+        }
+        PixelBuffer::ScopedLock src(image);
+        PixelBuffer::ScopedLock dst(out);
+        for (int y = 0; y < image->height(); ++y) {
+            const uint8_t* in = src.row(y);
+            uint8_t* o = dst.row(y);
+            for (int x = 0; x < image->width(); ++x, in += 4, o += 4) {
+                o[0] = in[b];
+                o[1] = in[g];
+                o[2] = in[r];
+                o[3] = in[a];
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(player_.slotMutex_);
+    player_.slots_[slot].pixBuff = out;
+    return out;
+}
+
+void PlayerSlotOpener::openReaders(int slot) {
+    if (!MyAVPlayer::validSlot(slot) || !player_.slots_[slot].item) {
+        return;
+    }
+    MyAVPlayer::Slot& s = player_.slots_[slot];
+    const platform::media::MediaAsset& asset = s.item->asset();
+    double d = 0.0;
+    double rate = 0.0;
+    std::unique_ptr<platform::media::VideoFrameReader> video;
+    if (const platform::media::MediaTrack* track =
+            asset.firstTrack(platform::media::TrackKind::Video)) {
+        d = track->duration.seconds();
+        if (s.fileInfo.TimeDuration != 0) {
+            rate = static_cast<float>(static_cast<double>(s.fileInfo.TimeScale) /
+                                      static_cast<double>(s.fileInfo.TimeDuration));
+        }
+        // 0/0 would divide to NaN: the track's own rate stands in.
+        if (rate == 0.0 || !std::isfinite(rate)) {
+            rate = track->nominalFrameRate;
+        }
+        if ((rate == 0.0 || !std::isfinite(rate)) && track->minFrameDuration.isValid() &&
+            track->minFrameDuration.value > 0) {
+            rate = 1.0 / track->minFrameDuration.seconds();
+        }
+        if (!std::isfinite(rate)) {
+            rate = 0.0;
+        }
+        video = std::make_unique<platform::media::VideoFrameReader>();
+        const platform::Status st = video->open(s.url);
+        if (!st.ok()) {
+            Log::format("video reader of %s: %s", s.url.c_str(), st.message().c_str());
+            video.reset();
+        }
+    }
+    std::unique_ptr<platform::media::AudioSampleReader> audio;
+    if (asset.hasAudio()) {
+        audio = std::make_unique<platform::media::AudioSampleReader>();
+        if (!audio->open(s.url).ok()) {
+            audio.reset();
+        }
+    }
+    if (d == 0.0) {
+        d = asset.duration().seconds();
+    }
+    {
+        std::lock_guard<std::mutex> lock(player_.slotMutex_);
+        s.readerVideo = std::move(video);
+        s.readerAudio = std::move(audio);
+        s.hasVideoTrack = asset.hasVideo();
+        s.hasAudioTrack = asset.hasAudio();
+    }
+    s.total = d;
+    s.validEnd = d;
+    s.fps = rate;
+}
+
+}  // namespace media
