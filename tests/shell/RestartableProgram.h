@@ -18,6 +18,7 @@
 
 #include "ProgramDriver.h"
 #include "ProgramFixture.h"
+#include "ProgramSteps.h"
 #include "browser/MultiWindow.h"
 #include "browser/MyImageGrid.h"
 #include "browser/MyImageItem.h"
@@ -101,21 +102,6 @@ inline ::testing::AssertionResult showsPicture(MultiWindow& browser, const std::
 inline void openCell(MyImageItem* cell) {
     ASSERT_NE(cell, nullptr);
     doubleClick(cell, [cell] { return cell->isFocus(); });
-}
-
-// The output dialog answered by its controls: the smallest size (End on the size list), the
-// file typed into the program's save dialog, OK.
-inline void answerOutputDialog(ModalScript& script, const QString& dialogName,
-                               const QString& path) {
-    script.onWindow(dialogName, [](QWidget* dialog) {
-        auto* sizes = dialog->findChild<QComboBox*>("cmb_OutputSize");
-        ASSERT_NE(sizes, nullptr);
-        sizes->setFocus();
-        QTest::keyClick(sizes, Qt::Key_End);
-        click(dialog->findChild<QWidget*>("btn_Path"));  // answered by the next step
-        click(dialog->findChild<QWidget*>("btn_OK"));
-    });
-    script.onFileDialog(path);
 }
 
 // The viewer's progress panel, pressed once it shows its finished form.

@@ -25,6 +25,7 @@
 #include "ChildProcess.h"
 #include "ProgramDriver.h"
 #include "ProgramFixture.h"
+#include "ProgramSteps.h"
 #include "browser/MultiWindow.h"
 #include "browser/MyImageGrid.h"
 #include "browser/MyImageItem.h"
@@ -55,6 +56,7 @@
 namespace shell {
 namespace {
 
+using program::answerOutputDialog;
 using program::click;
 using program::doubleClick;
 using program::ModalScript;
@@ -196,20 +198,6 @@ double changedShare(const QImage& a, const QImage& b) {
     return static_cast<double>(changed) / (static_cast<double>(x.width()) * x.height());
 }
 
-// The output dialog answered by its controls: the smallest size (End on the size list), the
-// file typed into the program's save dialog, OK.
-void answerOutputDialog(ModalScript& script, const QString& dialogName, const QString& path) {
-    script.onWindow(dialogName, [](QWidget* dialog) {
-        auto* sizes = dialog->findChild<QComboBox*>("cmb_OutputSize");
-        ASSERT_NE(sizes, nullptr);
-        sizes->setFocus();
-        QTest::keyClick(sizes, Qt::Key_End);
-        click(dialog->findChild<QWidget*>("btn_Path"));  // answered by the next step
-        click(dialog->findChild<QWidget*>("btn_OK"));
-    });
-    script.onFileDialog(path);
-}
-
 // The progress panel of the viewer's export, pressed once it shows its finished form.
 void finishViewerExport(viewer::ViewerWindow& viewer) {
     viewer::ViewerRecController& rec = viewer.overlay()->recController();
@@ -332,34 +320,8 @@ TEST_F(ShellProgram, StitchTabOpensTwoFilesAndExportsAStitchedMovie) {
     auto* stitch = dynamic_cast<workspace::StitchWindow*>(d().stitchPage()->view());
     ASSERT_NE(stitch, nullptr);
 
-    // Open Files: both browse buttons through the program's open dialog, then OK.
     ModalScript script;
-    script.then(
-        "the source-file dialog",
-        [stitch]() -> QWidget* {
-            workspace::InputDialog* dialog = stitch->inputDialog();
-            return dialog != nullptr && dialog->panel()->isRunningModal() ? dialog->panel()
-                                                                          : nullptr;
-        },
-        [stitch](QWidget*) {
-            workspace::InputDialog& dialog = *stitch->inputDialog();
-            click(dialog.browseButton(0));
-            click(dialog.browseButton(1));
-            ASSERT_TRUE(dialog.isOkEnabled()) << dialog.stateMessage().toStdString();
-            // OK comes right after the two browse buttons among the dialog's buttons.
-            const auto buttons =
-                dialog.browseButton(1)->parentWidget()->findChildren<kit::MyButton*>(
-                    QString(), Qt::FindDirectChildrenOnly);
-            const auto at = std::find(buttons.begin(), buttons.end(), dialog.browseButton(1));
-            ASSERT_NE(at, buttons.end());
-            ASSERT_NE(at + 1, buttons.end());
-            click(*(at + 1));
-        });
-    script.onFileDialog(QString::fromStdString(a));
-    script.onFileDialog(QString::fromStdString(b));
-    click(stitch->openFileButton());
-    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
-    ASSERT_TRUE(pumpUntil([&] { return stitch->isWorkspaceShown() && !stitch->isOpening(); }));
+    ASSERT_NO_FATAL_FAILURE(program::openStitchPair(stitch, script, a, b));
 
     answerOutputDialog(script, "StitchOutputDialog", QString::fromStdString(out));
     click(stitch->previewPane()->controls.btn_output);

@@ -193,34 +193,8 @@ TEST_F(ShellWorkingFolder, AfterAStitchExportARestartAndACameraToDiskSwitchShowT
     ASSERT_TRUE(inFront(d().stitchPage()));
     auto* stitch = dynamic_cast<workspace::StitchWindow*>(d().stitchPage()->view());
     ASSERT_NE(stitch, nullptr);
-    // Open Files: both browse buttons through the program's open dialog, then OK.
     ModalScript script;
-    script.then(
-        "the source-file dialog",
-        [stitch]() -> QWidget* {
-            workspace::InputDialog* dialog = stitch->inputDialog();
-            return dialog != nullptr && dialog->panel()->isRunningModal() ? dialog->panel()
-                                                                          : nullptr;
-        },
-        [stitch](QWidget*) {
-            workspace::InputDialog& dialog = *stitch->inputDialog();
-            click(dialog.browseButton(0));
-            click(dialog.browseButton(1));
-            ASSERT_TRUE(dialog.isOkEnabled()) << dialog.stateMessage().toStdString();
-            // OK comes right after the two browse buttons among the dialog's buttons.
-            const auto buttons =
-                dialog.browseButton(1)->parentWidget()->findChildren<kit::MyButton*>(
-                    QString(), Qt::FindDirectChildrenOnly);
-            const auto at = std::find(buttons.begin(), buttons.end(), dialog.browseButton(1));
-            ASSERT_NE(at, buttons.end());
-            ASSERT_NE(at + 1, buttons.end());
-            click(*(at + 1));
-        });
-    script.onFileDialog(QString::fromStdString(a));
-    script.onFileDialog(QString::fromStdString(b));
-    click(stitch->openFileButton());
-    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
-    ASSERT_TRUE(pumpUntil([&] { return stitch->isWorkspaceShown() && !stitch->isOpening(); }));
+    ASSERT_NO_FATAL_FAILURE(program::openStitchPair(stitch, script, a, b));
 
     const std::string out = folder + "/stitched pair.mp4";
     program::answerOutputDialog(script, "StitchOutputDialog", QString::fromStdString(out));
