@@ -132,6 +132,7 @@ inline int runProgramTests(int argc, char** argv, int peerCamera, const char* re
     const std::string scratch = made;
     setenv("HOME", scratch.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");  // the default folder is the scratch home's own
     platform::Paths::setResourceDirectoryForTesting(resourceDir);
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<ChildProcess> peer;

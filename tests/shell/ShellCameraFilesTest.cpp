@@ -23,6 +23,7 @@
 #include "CameraPeer.h"
 #include "ChildProcess.h"
 #include "ProgramDriver.h"
+#include "ProgramFixture.h"
 #include "browser/MultiWindow.h"
 #include "browser/MyImageBrowser.h"
 #include "browser/MyImageGrid.h"
@@ -358,40 +359,6 @@ TEST_F(ShellCameraFiles, ADeleteConfirmedAfterTheCameraWentDeletesNothing) {
 }  // namespace shell
 
 int main(int argc, char** argv) {
-    // An X server of its own: the clicks move the pointer, which other tests on a shared
-    // display would move too.
-    std::unique_ptr<shell::program::ChildProcess> display;
-    if (std::getenv("DISPLAY") != nullptr) {
-        display = std::make_unique<shell::program::ChildProcess>(std::vector<std::string>{
-            "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"});
-        if (!display->started()) {
-            std::fprintf(stderr, "Xvfb did not start\n");
-            return 1;
-        }
-        setenv("DISPLAY", (":" + display->firstLine()).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    } else if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char pattern[] = "/tmp/zss-shell-camera-files.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-        std::fprintf(stderr, "no scratch home\n");
-        return 1;
-    }
-    const std::string scratch = made;
-    setenv("HOME", scratch.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
-    platform::Paths::setResourceDirectoryForTesting(ZSS_RESOURCE_DIR);
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    std::error_code error;
-    std::filesystem::remove_all(scratch, error);
-    return result;
+    // The cameras start inside each case; none runs from the start.
+    return shell::program::runProgramTests(argc, argv, 0, ZSS_RESOURCE_DIR, nullptr);
 }
