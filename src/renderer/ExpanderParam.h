@@ -264,6 +264,7 @@ public:
     int panoHeight() const { return pano_.viewHeight; }
 
 private:
+    void keepTiltInRange(int mode, ptzr_params_t* capture);
     struct RenderTarget {
         platform::GlContext* context = nullptr;
         int32_t viewWidth = 0;

@@ -196,13 +196,20 @@ int ExpanderParam::SetZoomDelta(ptzr_params_t* capture, float delta) {
         limitPan(mode, capture);
         capture->pan = clamp(capture->pan, row.panMin, row.panMax);
     }
+    keepTiltInRange(mode, capture);
+    return 1;
+}
+
+// Tilt wraps where the view turns all the way round; elsewhere it stays inside what the view
+// can show at its zoom, then inside the mode's range.
+void ExpanderParam::keepTiltInRange(int mode, ptzr_params_t* capture) {
+    const LimitRow& row = limitData_[mode];
     if (row.tiltWraps) {
         capture->tilt = wrap(capture->tilt, row.tiltMin, row.tiltMax);
     } else {
         limitTilt(mode, capture);
         capture->tilt = clamp(capture->tilt, row.tiltMin, row.tiltMax);
     }
-    return 1;
 }
 
 int ExpanderParam::SetPtrDelta(ptzr_params_t* capture, float dx, float dy, float droll) {
@@ -256,12 +263,7 @@ int ExpanderParam::SetPtrDelta(ptzr_params_t* capture, float dx, float dy, float
         limitPan(mode, capture);
         capture->pan = clamp(capture->pan, row.panMin, row.panMax);
     }
-    if (row.tiltWraps) {
-        capture->tilt = wrap(capture->tilt, row.tiltMin, row.tiltMax);
-    } else {
-        limitTilt(mode, capture);
-        capture->tilt = clamp(capture->tilt, row.tiltMin, row.tiltMax);
-    }
+    keepTiltInRange(mode, capture);
     return 1;
 }
 
@@ -303,12 +305,7 @@ int ExpanderParam::SetViewDelta(ptzr_params_t* capture, int dxPixels, int dyPixe
     capture->pan = row.panWraps ? wrap(capture->pan, row.panMin, row.panMax)
                                 : clamp(capture->pan, row.panMin, row.panMax);
     capture->zoom = clamp(capture->zoom, row.zoomMin, row.zoomMax);
-    if (row.tiltWraps) {
-        capture->tilt = wrap(capture->tilt, row.tiltMin, row.tiltMax);
-    } else {
-        limitTilt(mode, capture);
-        capture->tilt = clamp(capture->tilt, row.tiltMin, row.tiltMax);
-    }
+    keepTiltInRange(mode, capture);
     return 1;
 }
 
