@@ -10,7 +10,11 @@
 // While iYuvEnable is 1 the source is a planar YUV frame: luma on unit 0, the chroma planes on
 // units 1 and 2 (sTextureU, sTextureV), turned into RGB by mYuvToRgb (samples as fractions of
 // 255, the offset in the last column) wherever the frame is sampled.
+// While iCoordsOut is 1 the fragment is where this pass samples the frame and how much of it
+// shows: (u, v, the alpha the blend would take, 1), for a float target that the CPU stitch
+// reads as its map.
 #ifndef ZSS_VARIANT
+#define ZSS_COORDS 1
 #define ZSS_YUV 1
 #define ZSS_LINE 1
 #define ZSS_FILTER 1
@@ -53,6 +57,9 @@ uniform float fAlpha;
 uniform int iFilterEnable;
 uniform int iFlagLine;
 uniform vec4 vColor;
+#if ZSS_COORDS
+uniform int iCoordsOut;
+#endif
 
 varying vec3 vTextureCoord;
 
@@ -154,6 +161,12 @@ void main() {
 #if ZSS_FLAT_TURN
     if (iEqrectRotateEnable == 1 && iEffectMode == 3) {
         uv = turnedFlatCoord(uv);
+    }
+#endif
+#if ZSS_COORDS
+    if (iCoordsOut == 1) {
+        gl_FragColor = vec4(uv, fAlpha * stitchAlpha(), 1.0);
+        return;
     }
 #endif
     vec4 colour = sampleFrame(uv);

@@ -35,6 +35,48 @@ YuvConversion::Matrix YuvConversion::toRgb(YuvMatrix matrix, YuvRange range) {
     return out;
 }
 
+YuvConversion::Matrix YuvConversion::fromRgb(YuvMatrix matrix, YuvRange range) {
+    const double kr = matrix == YuvMatrix::BT709 ? 0.2126 : 0.299;
+    const double kb = matrix == YuvMatrix::BT709 ? 0.0722 : 0.114;
+    const double kg = 1.0 - kr - kb;
+    const bool full = range == YuvRange::Full;
+    // Samples from luma and chroma: s = (Y' - by) / ay, s = (C - bc) / ac (as in toRgb).
+    const double ay = full ? 1.0 : 255.0 / 219.0;
+    const double by = full ? 0.0 : -16.0 / 219.0;
+    const double ac = full ? 1.0 : 255.0 / 224.0;
+    const double bc = -128.0 / (full ? 255.0 : 224.0);
+    const double cu = 1.0 / (2.0 * (1.0 - kb));
+    const double cv = 1.0 / (2.0 * (1.0 - kr));
+    // Rows y, u, v; columns r, g, b, offset.
+    const double rows[3][4] = {
+        {kr / ay, kg / ay, kb / ay, -by / ay},
+        {-kr * cu / ac, -kg * cu / ac, (1.0 - kb) * cu / ac, -bc / ac},
+        {(1.0 - kr) * cv / ac, -kg * cv / ac, -kb * cv / ac, -bc / ac},
+    };
+    Matrix out{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            out.m[column * 4 + row] = static_cast<float>(rows[row][column]);
+        }
+    }
+    out.m[15] = 1.0f;
+    return out;
+}
+
+YuvConversion::Matrix YuvConversion::multiply(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                sum += static_cast<double>(a.m[k * 4 + row]) * b.m[column * 4 + k];
+            }
+            out.m[column * 4 + row] = static_cast<float>(sum);
+        }
+    }
+    return out;
+}
+
 void YuvConversion::pixel(const Matrix& matrix, uint8_t y, uint8_t u, uint8_t v, uint8_t* rgb) {
     const float s[3] = {y / 255.0f, u / 255.0f, v / 255.0f};
     for (int row = 0; row < 3; ++row) {

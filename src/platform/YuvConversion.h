@@ -18,6 +18,10 @@ public:
         float m[16];
     };
     static Matrix toRgb(YuvMatrix matrix, YuvRange range);
+    // The inverse: (y, u, v, 1) = M * (r, g, b, 1), in the same units.
+    static Matrix fromRgb(YuvMatrix matrix, YuvRange range);
+    // a * b, both column-major 4x4.
+    static Matrix multiply(const Matrix& a, const Matrix& b);
 
     // One pixel, rounded and clamped to 0..255, as r, g, b.
     static void pixel(const Matrix& matrix, uint8_t y, uint8_t u, uint8_t v, uint8_t* rgb);

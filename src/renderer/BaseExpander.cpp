@@ -95,12 +95,13 @@ const char* const BaseExpander::kLocationNames[kLocationCount] = {"aPosition",
                                                                   "iYuvEnable",
                                                                   "sTextureU",
                                                                   "sTextureV",
-                                                                  "mYuvToRgb"};
+                                                                  "mYuvToRgb",
+                                                                  "iCoordsOut"};
 
 const char* const BaseExpander::kFeatureNames[kFeatureCount] = {
     "ZSS_LINE",  "ZSS_FILTER",        "ZSS_SHARPEN",   "ZSS_GAINS",           "ZSS_DUAL_LENS",
     "ZSS_ANGLE", "ZSS_LITTLE_PLANET", "ZSS_EQ_ROTATE", "ZSS_ROLLING_SHUTTER", "ZSS_FLAT_TURN",
-    "ZSS_YUV"};
+    "ZSS_YUV",   "ZSS_COORDS"};
 
 namespace {
 
@@ -267,6 +268,9 @@ unsigned BaseExpander::passFeatures() const {
     }
     if (on(iYuvEnable)) {
         features |= kFeatureYuv;
+    }
+    if (on(iCoordsOut)) {
+        features |= kFeatureCoords;
     }
     return features | forcedFeatures_;
 }

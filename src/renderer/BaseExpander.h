@@ -28,6 +28,7 @@
 
 namespace platform {
 class GlContext;
+class PixelBuffer;
 }
 
 namespace renderer {
@@ -100,6 +101,7 @@ public:
         sTextureU,
         sTextureV,
         mYuvToRgb,
+        iCoordsOut,
         kLocationCount
     };
     static const char* const kLocationNames[kLocationCount];
@@ -117,9 +119,10 @@ public:
         kFeatureRollingShutter = 1u << 8,
         kFeatureFlatTurn = 1u << 9,
         kFeatureYuv = 1u << 10,
-        kFeatureAll = (1u << 11) - 1u,
+        kFeatureCoords = 1u << 11,
+        kFeatureAll = (1u << 12) - 1u,
     };
-    static constexpr int kFeatureCount = 11;
+    static constexpr int kFeatureCount = 12;
     static const char* const kFeatureNames[kFeatureCount];
 
     BaseExpander(BufferControl* buffers, ExpanderParam* param, CGPoint centre, float aspect = 1.0f);
@@ -129,9 +132,9 @@ public:
 
     // What the frame runner (drawFrame(index, ...)) does around an expander's own passes.
     struct FrameSetup {
-        bool picture = true;         // the picture settings apply (false: the raw frame)
-        bool outputTarget = false;   // the store is told that the output target is drawn into
-        int viewportMode = -1;       // the viewport rule set before the passes; -1: none
+        bool picture = true;        // the picture settings apply (false: the raw frame)
+        bool outputTarget = false;  // the store is told that the output target is drawn into
+        int viewportMode = -1;      // the viewport rule set before the passes; -1: none
         int viewportSub = 0;
         bool flush = false;          // glFlush after the passes
         bool sideViews = false;      // the ring and panorama views follow a drawn frame
@@ -149,6 +152,10 @@ public:
     // flag and viewport the expander's frameSetup asks for, runs drawInput, presents, and then
     // draws the side views.
     void drawFrame(int index, void* readback, void* ring, void* pano);
+    // The output of the planar frame held for index 0, drawn on the CPU into target (planar
+    // YUV 4:2:0 of the output size), for the views whose CPU picture is the one their passes
+    // draw; false, with nothing drawn, everywhere else (the caller renders through drawFrame).
+    virtual bool renderPlanarOutput(platform::PixelBuffer& /*target*/) { return false; }
     // The mesh views' output pass: the target bound (bindOutput), the input uploaded, the
     // target cleared, the expander's picture drawn (drawPicture), then read back and shown
     // (showOutput) or, on the drawable, the overlay and the present.

@@ -179,6 +179,10 @@ bool COGL::Render(int index, void* readback, void* ring, void* pano, bool show) 
     return readback == nullptr || current_->lastRenderOk();
 }
 
+bool COGL::RenderPlanar(platform::PixelBuffer& target) {
+    return current_ != nullptr && current_->renderPlanarOutput(target);
+}
+
 bool COGL::SetViewSize(int width, int height) {
     if (param_->SetViewInfo(width, height) == 0) {
         return false;

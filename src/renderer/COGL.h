@@ -36,6 +36,9 @@ public:
     int GetExpMode() const { return param_->GetExpandMode(); }
     // False for a read-back render that met a GL error or an incomplete target.
     bool Render(int index, void* readback, void* ring, void* pano, bool show);
+    // The output into a planar target on the CPU, where the current view can (see
+    // BaseExpander::renderPlanarOutput); false when it cannot.
+    bool RenderPlanar(platform::PixelBuffer& target);
     bool SetViewSize(int width, int height);
     bool SetViewMode(int code);
     bool SetReverse(bool flag);

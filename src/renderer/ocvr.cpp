@@ -282,6 +282,15 @@ int32_t ocvr_render(ocvr_handle_t* handle, int32_t index, void* readback, void* 
     });
 }
 
+int32_t ocvr_render_planar(ocvr_handle_t* handle, void* target) {
+    auto* buffer = static_cast<platform::PixelBuffer*>(target);
+    if (buffer == nullptr || !buffer->isPlanar() || buffer->baseAddress() == nullptr) {
+        return 0;
+    }
+    return withContext(handle, "ocvr_render_planar",
+                       [&]() -> int32_t { return flag(handle->cogl.RenderPlanar(*buffer)); });
+}
+
 int32_t ocvr_set_transparency(ocvr_handle_t* handle, float a, float b, float c) {
     return handle == nullptr ? 0 : store(handle).SetTransparency(a, b, c);
 }

@@ -141,6 +141,12 @@ int32_t ocvr_set_frame(ocvr_handle_t* handle, int32_t index, void* pixelBuffer);
 int32_t ocvr_set_frame_planar(ocvr_handle_t* handle, int32_t index, void* pixelBuffer);
 int32_t ocvr_render(ocvr_handle_t* handle, int32_t index, void* readback, void* ring, void* pano,
                     int32_t show);
+/* The output of the planar frame set for index 0 written into target, a planar YUV 4:2:0
+ * platform::PixelBuffer* of the output size (BT.709, limited range), drawn on the CPU from the
+ * view's own map: the same picture ocvr_render reads back, within a level. Answers 0, with
+ * nothing written and nothing shown, where the view cannot (another projection or view, a
+ * turned or rolling-shutter frame, the optical-flow seam, no planar frame): render then. */
+int32_t ocvr_render_planar(ocvr_handle_t* handle, void* target);
 
 /* Picture settings. */
 int32_t ocvr_set_transparency(ocvr_handle_t* handle, float a, float b, float c);

@@ -63,6 +63,7 @@ void DualToEq2Expander::createVertices(renderer::ExpanderParam* param) {
     vbo().forget(renderer::VERTEX_EXTRA);
     mesh_ = std::make_unique<DualToEq2Primitive>(meshColumns_, meshRows_, param);
     vertexCount_ = mesh_->getPrimitiveNum();
+    ++meshVersion_;
 }
 
 // ---- render entry

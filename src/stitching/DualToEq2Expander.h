@@ -20,6 +20,7 @@
 #include "stitching/DualToEq2Primitive.h"
 #include "stitching/OpenCVStitch.h"
 #include "stitching/SphereViewFootprint.h"
+#include "stitching/StitchRemap.h"
 
 namespace stitching {
 
@@ -88,6 +89,13 @@ public:
     // Texels the last shader stitch drew.
     int64_t lastStitchedPixels() const { return lastStitchedPixels_; }
 
+    // The unmoved flat picture (effect 3) of a planar frame stitched on the CPU straight into
+    // planar target, from a map this view's stitch pass draws once per change of its settings
+    // (DualToEq2ExpanderPlanar.cpp); false where the CPU picture would not be the pass's.
+    bool renderPlanarOutput(platform::PixelBuffer& target) override;
+    // Times the CPU stitch's map was drawn, for tests.
+    int remapBuilds() const { return remapBuilds_; }
+
 protected:
     FrameSetup frameSetup(bool readback) const override;
     void drawInput(unsigned char* input, void* readback) override;
@@ -112,6 +120,16 @@ private:
     uint32_t outputFrame(void* output);
     void displayFrame(uint32_t texture, bool flat);
     bool outputIsStitchedPicture();
+
+    // ---- the CPU stitch (DualToEq2ExpanderPlanar.cpp)
+    bool planarStep(platform::PixelBuffer& target);
+    // The shader stitch's uniform state for this frame, with no upload and no draw.
+    void stitchUniforms(const uint8_t* input);
+    bool planarApplies(const platform::PixelBuffer& frame, const platform::PixelBuffer& target);
+    // What the map depends on, as the uniform state and sizes stand.
+    void remapKey(std::vector<float>& key);
+    bool buildRemap(int width, int height, int sourceWidth, int sourceHeight);
+    StitchRemap::LensColour lensColour(int side, const platform::PixelBuffer& frame) const;
 
     float flatOffsetX_ = 0.0f;
     float flatOffsetY_ = 0.0f;
@@ -155,6 +173,15 @@ private:
     cv::Mat picture235_;
     cv::Mat stitched_;
     cv::Mat stitchedBgra_;
+
+    // CPU stitch: the map, what it was drawn for, the workers and the read-back band.
+    StitchRemap remap_;
+    std::vector<float> remapKey_;
+    std::vector<float> keyScratch_;
+    std::vector<float> remapBand_;
+    std::unique_ptr<platform::SliceRunner> workers_;
+    int remapBuilds_ = 0;
+    int meshVersion_ = 0;  // counts createVertices
 };
 
 }  // namespace stitching

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,29 +63,46 @@ struct View {
     const char* name;
 };
 
-std::vector<uint8_t> render(platform::GlContext* context, const View& view,
-                            const PixelBufferRef& frame) {
-    std::vector<uint8_t> readback(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+using Configure = std::function<void(ocvr_handle_t*)>;
+
+// A renderer on the frame and view, as the pages set one up, with the settings configure makes.
+ocvr_handle_t* openView(platform::GlContext* context, const View& view, const Configure& configure,
+                        int outputWidth = kWidth, int outputHeight = kHeight) {
     ocvr_handle_t* handle = ocvr_open(context, 1);
     if (handle == nullptr) {
         ADD_FAILURE() << "no renderer";
-        return readback;
+        return nullptr;
     }
     EXPECT_EQ(ocvr_set_camera_type(handle, 3), 1);
     EXPECT_EQ(ocvr_reset_crop(handle), 1);
     EXPECT_EQ(ocvr_set_display(handle, kWidth, kHeight), 1);
     EXPECT_EQ(ocvr_set_input(handle, 1, kWidth, kHeight), 1);
-    (void)ocvr_set_output(handle, 1, kWidth, kHeight);
+    (void)ocvr_set_output(handle, 1, outputWidth, outputHeight);
     EXPECT_EQ(ocvr_set_mode(handle, view.mode, 1), 1);
     if (view.effect >= 0) {
         EXPECT_EQ(ocvr_set_effectmode(handle, view.effect), 1);
     }
-    {
-        platform::PixelBuffer::ScopedLock lock(frame);
-        const int32_t set = frame->isPlanar() ? ocvr_set_frame_planar(handle, 0, frame.get())
-                                              : ocvr_set_frame(handle, 0, frame.get());
-        EXPECT_EQ(set, 1);
+    if (configure) {
+        configure(handle);
     }
+    return handle;
+}
+
+void setFrame(ocvr_handle_t* handle, const PixelBufferRef& frame) {
+    platform::PixelBuffer::ScopedLock lock(frame);
+    const int32_t set = frame->isPlanar() ? ocvr_set_frame_planar(handle, 0, frame.get())
+                                          : ocvr_set_frame(handle, 0, frame.get());
+    EXPECT_EQ(set, 1);
+}
+
+std::vector<uint8_t> render(platform::GlContext* context, const View& view,
+                            const PixelBufferRef& frame, const Configure& configure = nullptr) {
+    std::vector<uint8_t> readback(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+    ocvr_handle_t* handle = openView(context, view, configure);
+    if (handle == nullptr) {
+        return readback;
+    }
+    setFrame(handle, frame);
     // Twice: the colour matching settles on the first frame's statistics.
     EXPECT_EQ(ocvr_render(handle, 0, readback.data(), nullptr, nullptr, 1), 1);
     EXPECT_EQ(ocvr_render(handle, 0, readback.data(), nullptr, nullptr, 1), 1);
@@ -116,6 +134,44 @@ Difference compare(const std::vector<uint8_t>& expected, const std::vector<uint8
     return d;
 }
 
+struct Stream {
+    const char* matrix;  // the tool's name of the matrix, and the stream's tag for it
+    const char* tag;
+    const char* range;
+    platform::YuvMatrix expectMatrix;
+    platform::YuvRange expectRange;
+};
+constexpr Stream kStreams[] = {
+    {"bt601", "bt470bg", "tv", platform::YuvMatrix::BT601, platform::YuvRange::Limited},
+    {"bt601", "bt470bg", "pc", platform::YuvMatrix::BT601, platform::YuvRange::Full},
+    {"bt709", "bt709", "tv", platform::YuvMatrix::BT709, platform::YuvRange::Limited},
+    {"bt709", "bt709", "pc", platform::YuvMatrix::BT709, platform::YuvRange::Full},
+};
+
+// One set of planes: coded losslessly into a tagged movie (stem.mp4) for our reader, and turned
+// into BGRA by the tool, exactly, for the reference (stem.bgra). Strong colours inside the gamut
+// (a clipped colour filters differently before and after the conversion).
+void makeFixture(const std::string& stem, const Stream& stream) {
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    ASSERT_EQ(mt::runTool("ffmpeg -v error -y -f lavfi -i gradients=s=" + size +
+                          ":c0=0xd83828:c1=0x30d048:c2=0x3830d8:c3=0xd0d0c0:n=4:seed=7"
+                          " -frames:v 1 -vf scale=out_color_matrix=" +
+                          stream.matrix + ":out_range=" + stream.range +
+                          ",format=yuv420p -f rawvideo " + stem + ".yuv"),
+              0);
+    const std::string rawInput =
+        " -f rawvideo -pix_fmt yuv420p -s " + size + " -i " + stem + ".yuv";
+    ASSERT_EQ(mt::runTool("ffmpeg -v error -y" + rawInput + " -c:v libx264 -qp 0 -color_range " +
+                          stream.range + " -colorspace " + stream.tag + " " + stem + ".mp4"),
+              0);
+    ASSERT_EQ(mt::runTool("ffmpeg -v error -y" + rawInput + " -vf scale=in_color_matrix=" +
+                          stream.matrix + ":in_range=" + stream.range +
+                          ",format=bgra -sws_flags bilinear+accurate_rnd+full_chroma_int"
+                          " -f rawvideo " +
+                          stem + ".bgra"),
+              0);
+}
+
 TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
     if (!mt::haveTool("ffmpeg")) {
         GTEST_SKIP() << "ffmpeg tool not installed";
@@ -124,49 +180,19 @@ TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
     auto context = platform::GlContext::create();
     ASSERT_NE(context, nullptr);
     mt::ScratchDir dir;
-    const struct {
-        const char* matrix;  // the tool's name of the matrix, and the stream's tag for it
-        const char* tag;
-        const char* range;
-        platform::YuvMatrix expectMatrix;
-        platform::YuvRange expectRange;
-    } kStreams[] = {
-        {"bt601", "bt470bg", "tv", platform::YuvMatrix::BT601, platform::YuvRange::Limited},
-        {"bt601", "bt470bg", "pc", platform::YuvMatrix::BT601, platform::YuvRange::Full},
-        {"bt709", "bt709", "tv", platform::YuvMatrix::BT709, platform::YuvRange::Limited},
-        {"bt709", "bt709", "pc", platform::YuvMatrix::BT709, platform::YuvRange::Full},
-    };
     constexpr View kViews[] = {
         {11, -1, "single-lens view"},
         {22, 0, "sphere view"},
         {22, 3, "flat picture"},
     };
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    for (const auto& stream : kStreams) {
+    for (const Stream& stream : kStreams) {
         const std::string name = std::string(stream.matrix) + " " + stream.range;
         SCOPED_TRACE(name);
         const std::string stem = dir.file(std::string(stream.matrix) + stream.range);
-        // One set of planes: coded losslessly into a tagged movie for our reader, and turned
-        // into BGRA by the tool, exactly, for the reference. Strong colours inside the gamut (a
-        // clipped colour filters differently before and after the conversion).
-        ASSERT_EQ(mt::runTool("ffmpeg -v error -y -f lavfi -i gradients=s=" + size +
-                              ":c0=0xd83828:c1=0x30d048:c2=0x3830d8:c3=0xd0d0c0:n=4:seed=7"
-                              " -frames:v 1 -vf scale=out_color_matrix=" +
-                              stream.matrix + ":out_range=" + stream.range +
-                              ",format=yuv420p -f rawvideo " + stem + ".yuv"),
-                  0);
-        const std::string rawInput =
-            " -f rawvideo -pix_fmt yuv420p -s " + size + " -i " + stem + ".yuv";
-        ASSERT_EQ(
-            mt::runTool("ffmpeg -v error -y" + rawInput + " -c:v libx264 -qp 0 -color_range " +
-                        stream.range + " -colorspace " + stream.tag + " " + stem + ".mp4"),
-            0);
-        ASSERT_EQ(mt::runTool("ffmpeg -v error -y" + rawInput + " -vf scale=in_color_matrix=" +
-                              stream.matrix + ":in_range=" + stream.range +
-                              ",format=bgra -sws_flags bilinear+accurate_rnd+full_chroma_int"
-                              " -f rawvideo " +
-                              stem + ".bgra"),
-                  0);
+        makeFixture(stem, stream);
+        if (HasFatalFailure()) {
+            return;
+        }
         const std::string path = stem + ".mp4";
         const std::string raw = stem + ".bgra";
         const PixelBufferRef bgra = rawBgraFrame(raw);
@@ -223,6 +249,240 @@ TEST(PlanarFrame, EachEntryRefusesTheOtherForm) {
     EXPECT_EQ(ocvr_set_frame_planar(handle, 1, planes.get()), 0) << "one input only";
     EXPECT_EQ(ocvr_set_frame_planar(handle, 0, planes.get()), 1);
     EXPECT_EQ(ocvr_close(handle), 1);
+}
+
+// ---- the CPU stitch of the flat picture (an export's frames as planes)
+
+constexpr View kFlatPicture{22, 3, "flat picture"};
+
+struct Planes {
+    std::vector<uint8_t> y;
+    std::vector<uint8_t> u;
+    std::vector<uint8_t> v;
+};
+
+// The planes an export hands its encoder for a read-back: BT.709, limited range, each chroma
+// sample from the mean colour of the four pixels it covers.
+Planes encoderPlanes(const std::vector<uint8_t>& bgra) {
+    const platform::YuvConversion::Matrix m =
+        platform::YuvConversion::fromRgb(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
+    const auto code = [&m](int row, const float* rgb) {
+        const float v =
+            m.m[row] * rgb[0] + m.m[4 + row] * rgb[1] + m.m[8 + row] * rgb[2] + m.m[12 + row];
+        return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+    };
+    const auto colour = [&bgra](int x, int y, float* rgb) {
+        const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
+        rgb[0] = bgra[at + 2] / 255.0f;
+        rgb[1] = bgra[at + 1] / 255.0f;
+        rgb[2] = bgra[at] / 255.0f;
+    };
+    Planes p;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            float rgb[3];
+            colour(x, y, rgb);
+            p.y.push_back(code(0, rgb));
+        }
+    }
+    for (int j = 0; j < kHeight / 2; ++j) {
+        for (int i = 0; i < kWidth / 2; ++i) {
+            float mean[3] = {0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                float rgb[3];
+                colour(2 * i + k % 2, 2 * j + k / 2, rgb);
+                for (int c = 0; c < 3; ++c) {
+                    mean[c] += rgb[c] / 4.0f;
+                }
+            }
+            p.u.push_back(code(1, mean));
+            p.v.push_back(code(2, mean));
+        }
+    }
+    return p;
+}
+
+Planes planesOf(const PixelBufferRef& buffer) {
+    Planes p;
+    platform::PixelBuffer::ScopedLock lock(buffer);
+    std::vector<uint8_t>* out[3] = {&p.y, &p.u, &p.v};
+    for (int plane = 0; plane < 3; ++plane) {
+        for (int y = 0; y < buffer->heightOfPlane(plane); ++y) {
+            const uint8_t* row =
+                buffer->planeBaseAddress(plane) + y * buffer->bytesPerRowOfPlane(plane);
+            out[plane]->insert(out[plane]->end(), row, row + buffer->widthOfPlane(plane));
+        }
+    }
+    return p;
+}
+
+// The CPU stitch of one frame (twice, as render() draws it), or null where the renderer leaves
+// the frame to its passes.
+PixelBufferRef renderCpu(platform::GlContext* context, const View& view,
+                         const PixelBufferRef& frame, const Configure& configure = nullptr,
+                         int width = kWidth, int height = kHeight) {
+    ocvr_handle_t* handle = openView(context, view, configure, width, height);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    setFrame(handle, frame);
+    PixelBufferRef target =
+        platform::PixelBuffer::create(width, height, platform::PixelFormat::YUV420P);
+    int32_t drawn = 0;
+    {
+        platform::PixelBuffer::ScopedLock lock(target);
+        drawn = ocvr_render_planar(handle, target.get());
+        drawn += ocvr_render_planar(handle, target.get());
+    }
+    EXPECT_EQ(ocvr_close(handle), 1);
+    return drawn == 2 ? target : nullptr;
+}
+
+struct PlaneDifference {
+    int worst = 0;
+    size_t overOne = 0;
+    std::string firstOverOne;
+};
+
+PlaneDifference comparePlane(const char* name, const std::vector<uint8_t>& expected,
+                             const std::vector<uint8_t>& actual, int width) {
+    PlaneDifference d;
+    EXPECT_EQ(expected.size(), actual.size()) << name;
+    for (size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
+        const int difference = std::abs(int(expected[i]) - int(actual[i]));
+        if (difference > 1 && d.overOne++ == 0) {
+            d.firstOverOne = std::string(name) + " first more than a level apart at " +
+                             std::to_string(i % width) + ", " + std::to_string(i / width) + ": " +
+                             std::to_string(expected[i]) + " from the passes, " +
+                             std::to_string(actual[i]) + " from the CPU stitch";
+        }
+        d.worst = std::max(d.worst, difference);
+    }
+    return d;
+}
+
+// The planes of the CPU stitch are those the passes draw and the export converts, within the
+// rounding of the two orders of filtering and conversion, for every matrix and range of the
+// source, picture settings (which turn into one colour map per lens) and another seam (a new
+// map: a stale one would leave the seam where it was).
+TEST(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
+    if (!mt::haveTool("ffmpeg")) {
+        GTEST_SKIP() << "ffmpeg tool not installed";
+    }
+    registerStitchingExpanders();
+    auto context = platform::GlContext::create();
+    ASSERT_NE(context, nullptr);
+    mt::ScratchDir dir;
+    const struct {
+        const char* name;
+        Configure configure;
+    } kSettings[] = {
+        {"as exported", nullptr},
+        {"picture settings",
+         [](ocvr_handle_t* h) {
+             EXPECT_EQ(ocvr_set_brightness(h, 0.55f), 1);
+             EXPECT_EQ(ocvr_set_contrast(h, 0.6f), 1);
+             EXPECT_EQ(ocvr_set_saturation(h, 0.4f), 1);
+             EXPECT_EQ(ocvr_set_color(h, 1.0f, 0.9f, 1.1f), 1);
+         }},
+        {"another seam", [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_stitching_offset(h, 12), 1); }},
+    };
+    for (const Stream& stream : kStreams) {
+        SCOPED_TRACE(std::string(stream.matrix) + " " + stream.range);
+        const std::string stem = dir.file(std::string(stream.matrix) + stream.range);
+        makeFixture(stem, stream);
+        if (HasFatalFailure()) {
+            return;
+        }
+        const PixelBufferRef bgra = rawBgraFrame(stem + ".bgra");
+        const PixelBufferRef planes = firstPlanarFrame(stem + ".mp4");
+        ASSERT_TRUE(bgra && planes);
+        for (const auto& setting : kSettings) {
+            SCOPED_TRACE(setting.name);
+            const PixelBufferRef cpu =
+                renderCpu(context.get(), kFlatPicture, planes, setting.configure);
+            ASSERT_NE(cpu, nullptr) << "the flat picture is drawn on the CPU";
+            const Planes actual = planesOf(cpu);
+            size_t lit = 0;
+            for (const uint8_t y : actual.y) {
+                lit += y > 40 ? 1 : 0;
+            }
+            EXPECT_GT(lit, actual.y.size() / 4) << "the stitch shows the frame";
+            for (const PixelBufferRef& source : {bgra, planes}) {
+                SCOPED_TRACE(source->isPlanar() ? "passes from planes" : "passes from BGRA");
+                const Planes expected =
+                    encoderPlanes(render(context.get(), kFlatPicture, source, setting.configure));
+                const PlaneDifference dy = comparePlane("Y", expected.y, actual.y, kWidth);
+                const PlaneDifference du = comparePlane("U", expected.u, actual.u, kWidth / 2);
+                const PlaneDifference dv = comparePlane("V", expected.v, actual.v, kWidth / 2);
+                EXPECT_LE(dy.worst, 2) << dy.firstOverOne;
+                EXPECT_LE(dy.overOne, actual.y.size() / 500) << dy.firstOverOne;
+                EXPECT_LE(du.worst, 2) << du.firstOverOne;
+                EXPECT_LE(du.overOne, actual.u.size() / 200) << du.firstOverOne;
+                EXPECT_LE(dv.worst, 2) << dv.firstOverOne;
+                EXPECT_LE(dv.overOne, actual.v.size() / 200) << dv.firstOverOne;
+            }
+        }
+    }
+}
+
+// Where the passes would draw another picture than the map gives, the CPU stitch draws nothing
+// and says so, and the caller renders through the passes.
+TEST(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
+    if (!mt::haveTool("ffmpeg")) {
+        GTEST_SKIP() << "ffmpeg tool not installed";
+    }
+    registerStitchingExpanders();
+    auto context = platform::GlContext::create();
+    ASSERT_NE(context, nullptr);
+    mt::ScratchDir dir;
+    const std::string stem = dir.file("frame");
+    makeFixture(stem, kStreams[2]);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const PixelBufferRef planes = firstPlanarFrame(stem + ".mp4");
+    const PixelBufferRef bgra = rawBgraFrame(stem + ".bgra");
+    ASSERT_TRUE(bgra && planes);
+    static const ocvr_vector3 kShaking[20] = {
+        {0.02f, 0.0f, 0.0f}, {0.0f, 0.03f, 0.0f}, {0.0f, 0.0f, 0.02f}, {0.03f, 0.01f, 0.0f}};
+    const struct {
+        const char* name;
+        View view;
+        Configure configure;
+        bool planarFrame;
+        int width;
+        bool drawn;
+    } kCases[] = {
+        {"the flat picture as exported", kFlatPicture, nullptr, true, kWidth, true},
+        {"the sphere view", {22, 0, "sphere"}, nullptr, true, kWidth, false},
+        {"a moved flat picture", kFlatPicture,
+         [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_view_angle(h, 0.0f, 40.0f, 1.0f), 1); }, true,
+         kWidth, false},
+        {"a turned frame", kFlatPicture,
+         [](ocvr_handle_t* h) {
+             const ocvr_stabilize_data_t turn{0.9659258f, 0.2588190f, 0.0f, 0.0f, 0, 0, 0};
+             EXPECT_EQ(ocvr_set_stabilize_data(h, &turn), 1);
+         },
+         true, kWidth, false},
+        {"rolling-shutter rows", kFlatPicture,
+         [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_rolling_shutter_data(h, kShaking), 1); }, true,
+         kWidth, false},
+        {"the optical-flow seam", kFlatPicture,
+         [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_optical_flow_stitch(h, 1), 1); }, true, kWidth,
+         false},
+        {"sharpening", kFlatPicture, [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_filter(h, 3), 1); },
+         true, kWidth, false},
+        {"a BGRA frame", kFlatPicture, nullptr, false, kWidth, false},
+        {"an odd output width", kFlatPicture, nullptr, true, kWidth - 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const PixelBufferRef cpu = renderCpu(context.get(), c.view, c.planarFrame ? planes : bgra,
+                                             c.configure, c.width, kHeight);
+        EXPECT_EQ(cpu != nullptr, c.drawn);
+    }
+    EXPECT_EQ(ocvr_render_planar(nullptr, nullptr), 0);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// The dual-lens stitch done on the CPU over YUV 4:2:0 planes: a per-pixel map of where each lens
+// is sampled and how much of it shows, read from the renderer's own stitch pass (so the CPU
+// picture is the one the shader draws), applied to each frame in slices on worker threads.
+// Output pixel (x, y) of the luma plane takes, for lens 0 (drawn first, underneath) and lens 1
+// (blended over it), the source point (sx, sy) in source texels relative to texel centres, held
+// in 1/256 texel, and an alpha of 0..255; bilinear lookups clamp to the frame's edge, as the
+// renderer's texture does. A chroma sample takes the mean of the four luma points it covers.
+// Colours: each lens's samples go through its own affine map of (Y, U, V, 1) in code values
+// (source matrix and range, picture settings and gains, the output's matrix and range), then
+// the two are blended over the background as the renderer's blend does.
+// Thread rule: one thread at a time; apply() runs its slices on the runner it is given.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/PixelBuffer.h"
+#include "platform/SliceRunner.h"
+#include "platform/YuvConversion.h"
+
+namespace stitching {
+
+class StitchRemap {
+public:
+    static constexpr int kLenses = 2;
+
+    // out = m * (Y, U, V, 1) per lens, code values 0..255 (column-major, fractions of 255 as in
+    // YuvConversion); identity set when m changes nothing, which takes the direct path.
+    struct LensColour {
+        platform::YuvConversion::Matrix m{};
+        bool identity = true;
+    };
+    static LensColour colourFor(const platform::YuvConversion::Matrix& m);
+
+    // Starts an empty map (every alpha 0) for these sizes; false for sizes it cannot take (odd
+    // output sides, non-positive sizes).
+    bool reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight);
+    // Rows [firstRow, firstRow + rows) of one lens, as the map pass wrote them: per pixel
+    // (u, v, alpha, 1) as floats, u and v the texture coordinates of the source frame.
+    void setRows(int lens, int firstRow, int rows, const float* rgba);
+    // Derives the chroma map once every row is in.
+    void finish();
+    bool ready() const { return ready_; }
+    void clear();
+
+    int outputWidth() const { return width_; }
+    int outputHeight() const { return height_; }
+    int sourceWidth() const { return sourceWidth_; }
+    int sourceHeight() const { return sourceHeight_; }
+
+    // dst (planar, the output size) from src (planar, the source size), both locked; background
+    // holds the Y, U, V codes of what neither lens covers. False when a size does not match.
+    bool apply(const platform::PixelBuffer& src, platform::PixelBuffer& dst,
+               const LensColour colour[kLenses], const uint8_t background[3],
+               platform::SliceRunner& runner) const;
+
+    // The map of one luma pixel, for tests.
+    struct Point {
+        int32_t x;
+        int32_t y;
+    };
+    Point point(int lens, int x, int y) const;
+    uint8_t alpha(int lens, int x, int y) const;
+
+private:
+    struct Plane {
+        const uint8_t* data;
+        size_t stride;
+        int width;
+        int height;
+    };
+    struct Planes {
+        Plane y;
+        Plane u;
+        Plane v;
+    };
+    void lumaRows(const Planes& src, uint8_t* out, size_t stride, int first, int end,
+                  const LensColour* colour, int background) const;
+    void chromaRows(const Planes& src, uint8_t* outU, uint8_t* outV, size_t strideU, size_t strideV,
+                    int first, int end, const LensColour* colour, const uint8_t* background) const;
+
+    int width_ = 0;
+    int height_ = 0;
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+    bool ready_ = false;
+    // Luma map, row after row, per lens; chroma map at half the size each way.
+    std::vector<Point> points_[kLenses];
+    std::vector<uint8_t> alphas_[kLenses];
+    std::vector<Point> chromaPoints_[kLenses];
+    std::vector<uint8_t> chromaAlphas_[kLenses];
+};
+
+}  // namespace stitching
