@@ -12,16 +12,16 @@
 // delegate's bytes, which are valid only during its call, or planar buffers it rendered into and
 // handed over) are converted and encoded on a third thread. A delegate that wants planar frames
 // gets the sources as the decoder's planes and may render into planar buffers of the session's
-// pool, so no frame is converted to or from BGRA on the way; BGRA and planar frames may mix. Order, progress, cancel and outcome are those of a serial loop; the published current
-// time is that of the frame handed to the delegate. Buffers come from pools: nothing is
-// allocated per frame once the pipeline is warm.
+// pool, so no frame is converted to or from BGRA on the way; BGRA and planar frames may mix.
+// Order, progress, cancel and outcome are those of a serial loop; the published current time is
+// that of the frame handed to the delegate. Buffers come from pools: nothing is allocated per
+// frame once the pipeline is warm.
 // Destroying the session (or abandon()) cancels a running export, makes no call out from then
 // on (no notification, no delegate call, no finish handler) and joins the threads.
 // Thread rule: prepare, start, abandon and join on the owner's thread; the delegate calls and
 // setRecBuff, setRecPlanarBuff and planarOutputBuffer (called by the delegate from inside them)
-// on the session thread; the readers on
-// the decoding thread, the writer on the encoding thread until the pipeline ends; isActive and
-// currentTime from any thread.
+// on the session thread; the readers on the decoding thread, the writer on the encoding thread
+// until the pipeline ends; isActive and currentTime from any thread.
 
 #include <atomic>
 #include <cstdint>

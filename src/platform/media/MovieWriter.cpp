@@ -515,7 +515,8 @@ Status MovieWriter::Impl::preparePlanarScaler(const PixelBuffer& frame) {
     av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
     // Another matrix goes through RGB: without exact rounding and full chroma that step alone
     // is off by up to three levels.
-    const int flags = (sameSize ? SWS_BILINEAR : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    const int flags =
+        (sameSize ? SWS_BILINEAR : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     av_opt_set_int(c, "sws_flags", flags, 0);
     av_opt_set_int(c, "src_range", fullRange, 0);
     av_opt_set_int(c, "dst_range", 0, 0);
@@ -524,8 +525,8 @@ Status MovieWriter::Impl::preparePlanarScaler(const PixelBuffer& frame) {
         planarSws.reset();
         return fail(AvError::status("cannot set up planar frame conversion", ret));
     }
-    const int* from = sws_getCoefficients(frame.yuvMatrix() == YuvMatrix::BT709 ? SWS_CS_ITU709
-                                                                                : SWS_CS_ITU601);
+    const int* from =
+        sws_getCoefficients(frame.yuvMatrix() == YuvMatrix::BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     ret = sws_setColorspaceDetails(c, from, fullRange, bt709, 0, 0, 1 << 16, 1 << 16);
     if (ret < 0) {

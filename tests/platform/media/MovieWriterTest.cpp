@@ -207,10 +207,11 @@ void fillBlocks(const PixelBufferRef& frame, int scale) {
     for (int plane = 0; plane < 3; ++plane) {
         const int sub = plane == 0 ? 1 : 2;
         for (int y = 0; y < frame->heightOfPlane(plane); ++y) {
-            uint8_t* row =
-                frame->planeBaseAddress(plane) + static_cast<size_t>(y) * frame->bytesPerRowOfPlane(plane);
+            uint8_t* row = frame->planeBaseAddress(plane) +
+                           static_cast<size_t>(y) * frame->bytesPerRowOfPlane(plane);
             for (int x = 0; x < frame->widthOfPlane(plane); ++x) {
-                const int block = (y * sub / (kBlock * scale)) * across + x * sub / (kBlock * scale);
+                const int block =
+                    (y * sub / (kBlock * scale)) * across + x * sub / (kBlock * scale);
                 const Yuv c = blockColour(block, frame->yuvMatrix(), frame->yuvRange());
                 row[x] = static_cast<uint8_t>(plane == 0 ? c.y : plane == 1 ? c.u : c.v);
             }
@@ -280,8 +281,8 @@ TEST(MovieWriter, PlanarFramesGoInAsTheyAreOrConvertedToTheMoviesColours) {
                     // Two samples in from the edges, where scaling blends neighbours.
                     for (int y = y0 + 2; y < y0 + side - 2; ++y) {
                         for (int x = x0 + 2; x < x0 + side - 2; ++x) {
-                            const uint8_t got = out->planeBaseAddress(plane)[
-                                static_cast<size_t>(y) * out->bytesPerRowOfPlane(plane) + x];
+                            const uint8_t got = out->planeBaseAddress(
+                                plane)[static_cast<size_t>(y) * out->bytesPerRowOfPlane(plane) + x];
                             const double off = std::abs(got - wanted[plane]);
                             if (off > worst) {
                                 worst = off;
