@@ -81,10 +81,15 @@ MovieExportSession::~MovieExportSession() {
 Status MovieExportSession::prepare(MovieExportPlan plan) {
     plan_ = std::move(plan);
     temp_ = temporaryBeside(plan_.target);
+    if (std::shared_ptr<MyAVPlayerDelegate> d = plan_.delegate.lock()) {
+        planarSources_ = d->myPlayerWantsPlanarRecFrames(player_);
+    }
+    platform::media::VideoReaderOptions options;
+    options.planar = planarSources_;
     for (int slot = 0; slot < plan_.sourceCount; ++slot) {
         const MovieExportSource& s = plan_.sources[slot];
         auto reader = std::make_unique<VideoFrameReader>();
-        Status st = reader->open(s.path);
+        Status st = reader->open(s.path, options);
         if (st.ok()) {
             st = reader->setTimeRange(s.rangeStart, s.rangeLength);
         }
@@ -123,6 +128,12 @@ Status MovieExportSession::prepare(MovieExportPlan plan) {
     writer_ = std::move(writer);
     rendered_ = std::make_unique<platform::PixelBufferPool>(plan_.writer.width, plan_.writer.height,
                                                             kQueueFrames + 2);
+    if (plan_.writer.width % 2 == 0 && plan_.writer.height % 2 == 0) {
+        // Empty until the page asks: one buffer with the page, the others queued or encoding.
+        planarOut_ = std::make_unique<platform::PixelBufferPool>(
+            plan_.writer.width, plan_.writer.height, kQueueFrames + 2,
+            platform::PixelFormat::YUV420P);
+    }
     for (size_t i = 0; i < kAudioBlocks; ++i) {
         auto block = std::make_shared<MyAVPlayerAudio>();
         block->samples.reserve(kAudioBlockFrames * 2);
@@ -224,7 +235,9 @@ void MovieExportSession::encodeLoop() {
         if (item->frame) {
             const MediaTime t = item->time;
             Status st;
-            {
+            if (item->frame->isPlanar()) {
+                st = writer_->appendVideoFrame(item->frame, t);
+            } else {
                 PixelBuffer::ScopedLock lock(item->frame);
                 st = writer_->appendVideoBytes(lock.data(), plan_.writer.width, plan_.writer.height,
                                                item->frame->bytesPerRow(), t);
@@ -400,6 +413,36 @@ void MovieExportSession::setRecBuff(const uint8_t* bgra, const MyAVPlayerAudioRe
         item.time = outputTime(framevalue_);
         ++framevalue_;
     }
+    queueRendered(std::move(item), audio);
+}
+
+platform::PixelBufferRef MovieExportSession::planarOutputBuffer() {
+    if (!writer_ || !planarOut_) {
+        return nullptr;
+    }
+    platform::PixelBufferRef buffer = planarOut_->acquire();
+    if (buffer) {
+        // A reused buffer may carry what the page set on it last time.
+        buffer->setYuvColor(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
+    }
+    return buffer;
+}
+
+void MovieExportSession::setRecPlanarBuff(const platform::PixelBufferRef& planar,
+                                          const MyAVPlayerAudioRef& audio) {
+    if (!writer_ || !rendered_) {
+        return;
+    }
+    EncodeItem item;
+    if (planar) {
+        item.frame = planar;
+        item.time = outputTime(framevalue_);
+        ++framevalue_;
+    }
+    queueRendered(std::move(item), audio);
+}
+
+void MovieExportSession::queueRendered(EncodeItem item, const MyAVPlayerAudioRef& audio) {
     if (audio && audio_ && audio->frameCount > 0) {
         item.audio = audio;
     }

@@ -9,16 +9,19 @@
 // The export runs as a pipeline of three threads with bounded queues between them, so it goes
 // at the speed of its slowest stage: the source frames are decoded ahead (up to three frames),
 // the delegate renders on the session thread, and the rendered frames (copied out of the
-// delegate's bytes, which are valid only during its call) are converted and encoded on a third
-// thread. Order, progress, cancel and outcome are those of a serial loop; the published current
-// time is that of the frame handed to the delegate. Buffers come from pools: nothing is
-// allocated per frame once the pipeline is warm.
+// delegate's bytes, which are valid only during its call, or planar buffers it rendered into and
+// handed over) are converted and encoded on a third thread. A delegate that wants planar frames
+// gets the sources as the decoder's planes and may render into planar buffers of the session's
+// pool, so no frame is converted to or from BGRA on the way; BGRA and planar frames may mix.
+// Order, progress, cancel and outcome are those of a serial loop; the published current time is
+// that of the frame handed to the delegate. Buffers come from pools: nothing is allocated per
+// frame once the pipeline is warm.
 // Destroying the session (or abandon()) cancels a running export, makes no call out from then
 // on (no notification, no delegate call, no finish handler) and joins the threads.
 // Thread rule: prepare, start, abandon and join on the owner's thread; the delegate calls and
-// setRecBuff (called by the delegate from inside them) on the session thread; the readers on
-// the decoding thread, the writer on the encoding thread until the pipeline ends; isActive and
-// currentTime from any thread.
+// setRecBuff, setRecPlanarBuff and planarOutputBuffer (called by the delegate from inside them)
+// on the session thread; the readers on the decoding thread, the writer on the encoding thread
+// until the pipeline ends; isActive and currentTime from any thread.
 
 #include <atomic>
 #include <cstdint>
@@ -89,6 +92,12 @@ public:
     void start(std::function<void()> finished);
     // The rendered frame (w x h BGRA of the output size, packed rows) and its sound.
     void setRecBuff(const uint8_t* bgra, const MyAVPlayerAudioRef& audio);
+    // A planar buffer of the output size (BT.709, limited range) for the page to render into;
+    // null once the export has ended, or for an odd size.
+    platform::PixelBufferRef planarOutputBuffer();
+    // The frame rendered into planes and its sound. The buffer goes to the writer as it is, so
+    // the page must not write to it afterwards; null hands over only the sound.
+    void setRecPlanarBuff(const platform::PixelBufferRef& planar, const MyAVPlayerAudioRef& audio);
     // The page could not render the frame: the export ends with kFailWriter and no file.
     void refuseFrame();
     // Cancels, refuses every later call out and joins.
@@ -101,6 +110,10 @@ public:
     bool isRunning() const { return active_.load() && thread_.joinable(); }
     // The common time of the latest source frame handed to the delegate; NaN before the first.
     double currentTime() const { return currentTime_.load(); }
+    // Whether the delegate asked for planar source frames (fixed by prepare).
+    bool planarSources() const { return planarSources_; }
+    // The pool of planarOutputBuffer (null before prepare); its counts are thread-safe.
+    const platform::PixelBufferPool* planarOutputPool() const { return planarOut_.get(); }
 
 private:
     // One pass of the source readers: the frames of both slots and the failure code so far.
@@ -110,7 +123,8 @@ private:
         int code = 0;
         bool end = false;  // slot 0 ran out: no more frames
     };
-    // A rendered frame (a copy in a pooled buffer) and its sound, on their way to the writer.
+    // A rendered frame (a BGRA copy in a pooled buffer, or the page's planar buffer) and its
+    // sound, on their way to the writer.
     struct EncodeItem {
         platform::PixelBufferRef frame;
         platform::media::MediaTime time;
@@ -127,17 +141,20 @@ private:
     void finish(int code, bool cancelled);
     platform::media::MediaTime outputTime(int64_t frames) const;
     void post(const char* name, const platform::Dictionary& info);
+    void queueRendered(EncodeItem item, const MyAVPlayerAudioRef& audio);
 
     MyAVPlayer& player_;
     std::atomic<bool>& onRec_;
     MovieExportPlan plan_;
     std::string temp_;
+    bool planarSources_ = false;  // set by prepare
 
     // Decoding thread only, once started.
     std::unique_ptr<platform::media::VideoFrameReader> video_[2];
     // Session thread only, once started.
     std::unique_ptr<platform::media::AudioSampleReader> audio_;
     std::unique_ptr<platform::PixelBufferPool> rendered_;
+    std::unique_ptr<platform::PixelBufferPool> planarOut_;
     int64_t framevalue_ = 0;
     // Encoding thread only while the pipeline runs, then the session thread.
     std::unique_ptr<platform::media::MovieWriter> writer_;

@@ -727,6 +727,27 @@ void MyAVPlayer::setRecBuffFrameTimeAudio(const uint8_t* bgra, MediaTime /*frame
     session_->setRecBuff(bgra, audio);
 }
 
+MyAVPlayer::PixelBufferRef MyAVPlayer::recPlanarOutputBuffer() {
+    if (!session_ || !session_->isActive()) {
+        return nullptr;
+    }
+    return session_->planarOutputBuffer();
+}
+
+void MyAVPlayer::setRecPlanarBuffFrameTimeAudio(const PixelBufferRef& planar,
+                                                MediaTime /*frameTime*/,
+                                                const MyAVPlayerAudioRef& audio) {
+    if (!session_) {
+        return;
+    }
+    const bool usable = planar && planar->isPlanar();
+    if (!usable && onRec_.load()) {
+        session_->refuseFrame();
+        return;
+    }
+    session_->setRecPlanarBuff(usable ? planar : nullptr, audio);
+}
+
 void MyAVPlayer::startDisplayLinkAfterExport() {
     displayLink_->start();
     setRateRate(0, 0);

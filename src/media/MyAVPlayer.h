@@ -179,6 +179,14 @@ public:
     void waitForRec();
     void setRecBuffFrameTimeAudio(const uint8_t* bgra, MediaTime frameTime,
                                   const MyAVPlayerAudioRef& audio);
+    // From inside the delegate's movie hook: a planar buffer of the output size (BT.709, limited
+    // range) from the export's pool to render into; null when no export runs.
+    PixelBufferRef recPlanarOutputBuffer();
+    // The frame rendered into planes, handed to the writer without a copy (the page must not
+    // write to it afterwards). A null or non-planar buffer while the export runs fails the
+    // export as a null BGRA frame does. Frames of either kind may follow one another.
+    void setRecPlanarBuffFrameTimeAudio(const PixelBufferRef& planar, MediaTime frameTime,
+                                        const MyAVPlayerAudioRef& audio);
     void setRec(bool on) { onRec_.store(on); }
     bool getRec() const { return onRec_.load(); }
     // The codec and average bit rate an export of that size uses.

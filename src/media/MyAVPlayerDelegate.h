@@ -1,9 +1,11 @@
 #pragma once
 // The page that renders exports: the player hands it the source frames of one or both slots and
-// takes the rendered pixels back through MyAVPlayer::setRecBuffFrameTimeAudio (movies) or
-// MyAVPlayer::saveJPEG (stills). Every operation has an empty default; the player holds the
-// delegate weakly, so a page that has gone is simply skipped.
-// Thread rule: the movie hook runs on the export thread, the still hook on the main queue.
+// takes the rendered pixels back through MyAVPlayer::setRecBuffFrameTimeAudio (movies, BGRA),
+// MyAVPlayer::setRecPlanarBuffFrameTimeAudio (movies, YUV planes rendered into
+// MyAVPlayer::recPlanarOutputBuffer) or MyAVPlayer::saveJPEG (stills). Every operation has an
+// empty default; the player holds the delegate weakly, so a page that has gone is simply skipped.
+// Thread rule: the movie hook runs on the export thread, the still hook on the main queue, the
+// planar question on the thread that prepares the export.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +33,10 @@ using MyAVPlayerAudioRef = std::shared_ptr<const MyAVPlayerAudio>;
 class MyAVPlayerDelegate {
 public:
     virtual ~MyAVPlayerDelegate() = default;
+
+    // Asked once when a movie export is prepared: true gives the movie hook the sources as the
+    // decoder's YUV 4:2:0 planes (planar buffers with their matrix and range) instead of BGRA.
+    virtual bool myPlayerWantsPlanarRecFrames(MyAVPlayer& /*player*/) { return false; }
 
     // One source frame of slot 0 (and of slot 1 when two slots are exported, else null), both
     // locked for reading during the call, with the audio of the frame or null.

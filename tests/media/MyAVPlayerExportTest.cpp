@@ -54,6 +54,7 @@ public:
             unlockedSource = true;
         }
         twoSources = twoSources || static_cast<bool>(b2);
+        planarSource = planarSource || (b1 && b1->isPlanar());
         if (cancelAt > 0 && calls == cancelAt) {
             player.setRec(false);
         }
@@ -71,6 +72,7 @@ public:
     int nullAt = 0;
     bool twoSources = false;
     bool unlockedSource = false;
+    bool planarSource = false;
 
 private:
     int width_, height_;
@@ -133,6 +135,7 @@ TEST_F(MyAVPlayerExportTest, OneSlotWithSoundToPanorama) {
     EXPECT_EQ(delegate->calls, 60);
     EXPECT_FALSE(delegate->unlockedSource);
     EXPECT_FALSE(delegate->twoSources);
+    EXPECT_FALSE(delegate->planarSource);  // a delegate that does not ask gets BGRA
     EXPECT_TRUE(leftovers().empty());
     // The outcome comes after the progress, and the file is complete when it is posted.
     // Only the export's own notifications (the open's and the frames' ones come on other threads).
@@ -442,6 +445,139 @@ TEST_F(MyAVPlayerExportTest, PipelinedExportHandsOutTheFramesOfASerialRead) {
         EXPECT_NEAR(lock.row(180)[4 * 320 + 1], n, 3) << n;
     }
     EXPECT_EQ(n, 31);
+}
+
+// Asks for planar frames, reads the index each source frame shows from its luma and hands back
+// a frame that shows it too: as planes rendered into the player's buffer, or as BGRA for every
+// bgraEvery-th frame (as a page does for a mode only its GPU path draws).
+class PlanarIndexDelegate : public MyAVPlayerDelegate {
+public:
+    bool myPlayerWantsPlanarRecFrames(MyAVPlayer&) override { return true; }
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(MyAVPlayer& player, MediaTime,
+                                              const platform::PixelBufferRef& b1, MediaTime,
+                                              const platform::PixelBufferRef&,
+                                              const MyAVPlayerAudioRef& audio) override {
+        const int n = ++calls;
+        planarSources = planarSources && b1->isPlanar() && b1->baseAddress() != nullptr;
+        const int index = platform::media::testing::readPlanarIndexPattern(b1);
+        seen.push_back(index);
+        if (bgraEvery > 0 && n % bgraEvery == 0) {
+            platform::media::testing::fillIndexPattern(pixels.data(), 640, 360, 640 * 4, index);
+            player.setRecBuffFrameTimeAudio(pixels.data(), MediaTime::zero(), audio);
+            return;
+        }
+        platform::PixelBufferRef out = player.recPlanarOutputBuffer();
+        if (out && (out->width() != 640 || out->height() != 360 || !out->isPlanar())) {
+            wrongBuffer = true;
+        }
+        if (out) {
+            platform::media::testing::fillPlanarIndexPattern(out, index);
+            if (std::none_of(handed.begin(), handed.end(),
+                             [&](const auto& w) { return w.lock() == out; })) {
+                handed.push_back(out);
+            }
+        }
+        player.setRecPlanarBuffFrameTimeAudio(n == nullAt ? nullptr : out, MediaTime::zero(),
+                                              audio);
+    }
+    int calls = 0;
+    int bgraEvery = 0;
+    int nullAt = 0;
+    bool planarSources = true;
+    bool wrongBuffer = false;
+    std::vector<int> seen;
+    // Every distinct output buffer handed out, held weakly: the pool keeps its own alive.
+    std::vector<std::weak_ptr<platform::PixelBuffer>> handed;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 360 * 4, 0);
+};
+
+TEST_F(MyAVPlayerExportTest, PlanarExportWritesThePagesPlanesFrameForFrame) {
+    const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 256, 3.0, true);
+    std::vector<int> serial;
+    {
+        platform::media::VideoFrameReader reader;
+        ASSERT_TRUE(reader.open(src).ok());
+        ASSERT_TRUE(reader.setTimeRange(MediaTime{30000, 30000}, MediaTime{31000, 30000}).ok());
+        while (auto frame = reader.nextFrame()) {
+            serial.push_back(platform::media::testing::readIndexPattern(frame->buffer));
+        }
+    }
+    ASSERT_EQ(serial.size(), 31u);
+    const std::string out = dir.file("out.mp4");
+    const std::vector<uint8_t> previous = {'k', 'e', 'e', 'p'};
+    double bgraSound = -1;
+    const struct {
+        const char* name;
+        int bgraEvery;
+        int nullAt;
+        int code;
+    } kCases[] = {
+        {"every frame BGRA", 1, 0, 0},
+        {"every frame planar", 0, 0, 0},
+        {"every third frame BGRA", 3, 0, 0},
+        {"a planar frame not rendered", 0, 10, MyAVPlayer::kRecFailWriter},
+        {"the last planar frame not rendered", 3, 31, MyAVPlayer::kRecFailWriter},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(out, previous);
+        MyAVPlayer player;
+        ASSERT_TRUE(player.openFileIndex(src, 0));
+        EXPECT_EQ(player.recPlanarOutputBuffer(), nullptr);  // no export yet
+        player.setOutputFile(out);
+        player.setOutputSize(10);  // 640 x 360
+        player.setOutputAudio(1);
+        player.setTrimingStart(1.0);
+        player.setTrimingEnd(2.0);
+        auto delegate = std::make_shared<PlanarIndexDelegate>();
+        delegate->bgraEvery = c.bgraEvery;
+        delegate->nullAt = c.nullAt;
+        player.setDelegate(delegate);
+        Recorder rec(&player);
+        ASSERT_EQ(exportNow(player, rec), c.code);
+        EXPECT_TRUE(delegate->planarSources);
+        EXPECT_FALSE(delegate->wrongBuffer);
+        EXPECT_TRUE(leftovers().empty());
+        if (c.code != 0) {
+            EXPECT_EQ(delegate->calls, c.nullAt);
+            EXPECT_EQ(readBytes(out), previous);
+            continue;
+        }
+        EXPECT_EQ(delegate->seen, serial);
+        // Nothing allocated per frame: a few buffers went round, and the pool still holds them.
+        EXPECT_LE(delegate->handed.size(), 5u);
+        for (const auto& w : delegate->handed) {
+            EXPECT_FALSE(w.expired());
+        }
+        int progress = 0;
+        for (const auto& e : rec.entries()) {
+            progress += e.name == MSG_MyAVPlayerRecProgress ? 1 : 0;
+        }
+        EXPECT_EQ(progress, 31);
+        // Every frame once, in order, showing what the page rendered for it.
+        std::vector<int> written;
+        platform::media::VideoFrameReader reader;
+        ASSERT_TRUE(reader.open(out).ok());
+        while (auto frame = reader.nextFrame()) {
+            written.push_back(platform::media::testing::readIndexPattern(frame->buffer));
+        }
+        EXPECT_EQ(written, serial);
+        if (haveTool("ffprobe")) {
+            const auto duration = [&](const char* stream) {
+                return std::stod(toolOutput(std::string("ffprobe -v error -select_streams ") +
+                                            stream + " -show_entries stream=duration -of csv=p=0 " +
+                                            out));
+            };
+            EXPECT_NEAR(duration("v:0"), 31.0 / 30, 1e-3);
+            // The sound of the trim range, whichever kind of frames carried it.
+            const double sound = duration("a:0");
+            if (bgraSound < 0) {
+                bgraSound = sound;
+                EXPECT_NEAR(sound, 1.0, 1024.0 / 44100 + 1e-3);
+            }
+            EXPECT_DOUBLE_EQ(sound, bgraSound);
+        }
+    }
 }
 
 TEST_F(MyAVPlayerExportTest, RefusesWithoutPathWriterOrConfirmation) {

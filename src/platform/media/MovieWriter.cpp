@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,12 @@ struct MovieWriter::Impl {
     bool hasPendingVideo = false;
     SwsHandle sws;
     int swsWidth = 0, swsHeight = 0;
+    // Planar frames that need scaling or another matrix or range have their own scaler, so an
+    // export that mixes them with BGRA frames does not set one up again for each.
+    SwsHandle planarSws;
+    int planarWidth = 0, planarHeight = 0;
+    YuvMatrix planarMatrix = YuvMatrix::BT709;
+    YuvRange planarRange = YuvRange::Limited;
     // Frames of the movie's own size are converted in bands on several threads.
     std::unique_ptr<BandConverter> bands;
     SwrHandle swr;
@@ -82,6 +89,11 @@ struct MovieWriter::Impl {
     Status encodeVideo(AVFrame* frame);
     Status encodeAudioFromFifo(bool flushAll);
     Status writeVideoPacket(AVPacket* pkt, bool last, int64_t lastDuration);
+    Status admitFrameTime(MediaTime time, int64_t& pts);
+    Status takeFreeFrame(int& slot);
+    Status queueFrame(int slot, int64_t pts);
+    Status preparePlanarScaler(const PixelBuffer& frame);
+    Status appendPlanar(const PixelBuffer& frame, MediaTime time);
     void encodeLoop();
     void stopEncoder() {
         toEncode.close();
@@ -379,12 +391,51 @@ Status MovieWriter::appendVideoFrame(const PixelBufferRef& frame, MediaTime time
     if (!frame) {
         return AvError::fail("no frame to append");
     }
+    if (frame->isPlanar()) {
+        PixelBuffer::ScopedLock lock(frame);
+        return impl_->appendPlanar(*frame, time);
+    }
     if (frame->pixelFormat() != PixelFormat::BGRA32) {
-        return AvError::fail("frames to encode must be BGRA");
+        return AvError::fail("frames to encode must be BGRA or planar YUV 4:2:0");
     }
     PixelBuffer::ScopedLock lock(frame);
     return appendVideoBytes(lock.data(), frame->width(), frame->height(), frame->bytesPerRow(),
                             time);
+}
+
+Status MovieWriter::Impl::admitFrameTime(MediaTime time, int64_t& pts) {
+    pts = time.convertedTo(settings.videoTimescale).value;
+    if (lastVideoPts != INT64_MIN && pts <= lastVideoPts) {
+        return AvError::fail("refused a frame whose time is not after the previous frame's");
+    }
+    if (Status failed = encoderFailure(); !failed) {
+        return fail(failed);
+    }
+    return Status::Ok();
+}
+
+Status MovieWriter::Impl::takeFreeFrame(int& slot) {
+    // Waits while every converted frame is still queued for the encoder.
+    const std::optional<int> free = freeFrames.pop();
+    if (!free) {
+        return fail(AvError::fail("the video encoder has stopped"));
+    }
+    slot = *free;
+    const int ret = av_frame_make_writable(videoFrames[static_cast<size_t>(slot)].get());
+    if (ret < 0) {
+        return fail(AvError::status("cannot reuse the video frame", ret));
+    }
+    return Status::Ok();
+}
+
+Status MovieWriter::Impl::queueFrame(int slot, int64_t pts) {
+    videoFrames[static_cast<size_t>(slot)]->pts = pts;
+    if (!toEncode.push(slot)) {
+        return fail(AvError::fail("the video encoder has stopped"));
+    }
+    lastVideoPts = pts;
+    ++frameCount;
+    return Status::Ok();
 }
 
 Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height, size_t bytesPerRow,
@@ -397,12 +448,9 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
         !time.isValid()) {
         return AvError::fail("refused a frame without pixels, size or time");
     }
-    const int64_t pts = time.convertedTo(d.settings.videoTimescale).value;
-    if (d.lastVideoPts != INT64_MIN && pts <= d.lastVideoPts) {
-        return AvError::fail("refused a frame whose time is not after the previous frame's");
-    }
-    if (Status failed = d.encoderFailure(); !failed) {
-        return d.fail(failed);
+    int64_t pts = 0;
+    if (Status admitted = d.admitFrameTime(time, pts); !admitted) {
+        return admitted;
     }
     const bool sameSize = width == d.settings.width && height == d.settings.height;
     if (sameSize && !d.bands) {
@@ -426,16 +474,11 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
         d.swsWidth = width;
         d.swsHeight = height;
     }
-    // Waits while every converted frame is still queued for the encoder.
-    const std::optional<int> slot = d.freeFrames.pop();
-    if (!slot) {
-        return d.fail(AvError::fail("the video encoder has stopped"));
+    int slot = 0;
+    if (Status taken = d.takeFreeFrame(slot); !taken) {
+        return taken;
     }
-    AVFrame* frame = d.videoFrames[static_cast<size_t>(*slot)].get();
-    int ret = av_frame_make_writable(frame);
-    if (ret < 0) {
-        return d.fail(AvError::status("cannot reuse the video frame", ret));
-    }
+    AVFrame* frame = d.videoFrames[static_cast<size_t>(slot)].get();
     if (banded) {
         if (!d.bands->convert(bgra, bytesPerRow, frame)) {
             return d.fail(AvError::fail("cannot convert the frame"));
@@ -445,13 +488,108 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
         const int srcStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
         sws_scale(d.sws.get(), src, srcStride, 0, height, frame->data, frame->linesize);
     }
-    frame->pts = pts;
-    if (!d.toEncode.push(*slot)) {
-        return d.fail(AvError::fail("the video encoder has stopped"));
+    return d.queueFrame(slot, pts);
+}
+
+Status MovieWriter::Impl::preparePlanarScaler(const PixelBuffer& frame) {
+    const int w = frame.width(), h = frame.height();
+    if (planarSws && planarWidth == w && planarHeight == h && planarMatrix == frame.yuvMatrix() &&
+        planarRange == frame.yuvRange()) {
+        return Status::Ok();
     }
-    d.lastVideoPts = pts;
-    ++d.frameCount;
+    planarSws.reset();
+    // The ranges are options of the context before it is set up: a same-size context made
+    // with equal ranges copies the planes and would ignore a range given afterwards.
+    SwsContext* c = sws_alloc_context();
+    planarSws.reset(c);
+    if (!c) {
+        return fail(AvError::fail("out of memory for frame conversion"));
+    }
+    const bool sameSize = w == settings.width && h == settings.height;
+    const int fullRange = frame.yuvRange() == YuvRange::Full ? 1 : 0;
+    av_opt_set_int(c, "srcw", w, 0);
+    av_opt_set_int(c, "srch", h, 0);
+    av_opt_set_int(c, "src_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(c, "dstw", settings.width, 0);
+    av_opt_set_int(c, "dsth", settings.height, 0);
+    av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    // Another matrix goes through RGB: without exact rounding and full chroma that step alone
+    // is off by up to three levels.
+    const int flags =
+        (sameSize ? SWS_BILINEAR : SWS_BICUBIC) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    av_opt_set_int(c, "sws_flags", flags, 0);
+    av_opt_set_int(c, "src_range", fullRange, 0);
+    av_opt_set_int(c, "dst_range", 0, 0);
+    int ret = sws_init_context(c, nullptr, nullptr);
+    if (ret < 0) {
+        planarSws.reset();
+        return fail(AvError::status("cannot set up planar frame conversion", ret));
+    }
+    const int* from =
+        sws_getCoefficients(frame.yuvMatrix() == YuvMatrix::BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    ret = sws_setColorspaceDetails(c, from, fullRange, bt709, 0, 0, 1 << 16, 1 << 16);
+    if (ret < 0) {
+        planarSws.reset();
+        return fail(AvError::status("cannot set the colours of planar frame conversion", ret));
+    }
+    planarWidth = w;
+    planarHeight = h;
+    planarMatrix = frame.yuvMatrix();
+    planarRange = frame.yuvRange();
     return Status::Ok();
+}
+
+Status MovieWriter::Impl::appendPlanar(const PixelBuffer& frame, MediaTime time) {
+    if (!writing) {
+        return status.ok() ? Status::Error("the writer is not started") : status;
+    }
+    if (frame.baseAddress() == nullptr || !time.isValid()) {
+        return AvError::fail("refused a frame without pixels or time");
+    }
+    int64_t pts = 0;
+    if (Status admitted = admitFrameTime(time, pts); !admitted) {
+        return admitted;
+    }
+    // The streams are tagged BT.709 limited: such planes of the movie's size go in as they are.
+    const bool asTheyAre = frame.width() == settings.width && frame.height() == settings.height &&
+                           frame.yuvMatrix() == YuvMatrix::BT709 &&
+                           frame.yuvRange() == YuvRange::Limited;
+    if (!asTheyAre) {
+        if (Status prepared = preparePlanarScaler(frame); !prepared) {
+            return prepared;
+        }
+    }
+    int slot = 0;
+    if (Status taken = takeFreeFrame(slot); !taken) {
+        return taken;
+    }
+    AVFrame* out = videoFrames[static_cast<size_t>(slot)].get();
+    if (asTheyAre) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const uint8_t* src = frame.planeBaseAddress(plane);
+            const size_t srcStride = frame.bytesPerRowOfPlane(plane);
+            const size_t row = static_cast<size_t>(frame.widthOfPlane(plane));
+            uint8_t* dst = out->data[plane];
+            for (int y = 0; y < frame.heightOfPlane(plane); ++y) {
+                std::memcpy(dst + static_cast<size_t>(y) * out->linesize[plane],
+                            src + static_cast<size_t>(y) * srcStride, row);
+            }
+        }
+    } else {
+        const uint8_t* src[4] = {frame.planeBaseAddress(0), frame.planeBaseAddress(1),
+                                 frame.planeBaseAddress(2), nullptr};
+        const int srcStride[4] = {static_cast<int>(frame.bytesPerRowOfPlane(0)),
+                                  static_cast<int>(frame.bytesPerRowOfPlane(1)),
+                                  static_cast<int>(frame.bytesPerRowOfPlane(2)), 0};
+        if (sws_scale(planarSws.get(), src, srcStride, 0, frame.height(), out->data,
+                      out->linesize) <= 0) {
+            // The slot goes back to the ring; the writer itself is still sound.
+            freeFrames.push(slot);
+            return AvError::fail("cannot convert the planar frame");
+        }
+    }
+    return queueFrame(slot, pts);
 }
 
 Status MovieWriter::Impl::encodeAudioFromFifo(bool flushAll) {

@@ -1,17 +1,20 @@
 #pragma once
-// Encodes BGRA frames to H.264 (libx264) or HEVC (libx265, tagged "hvc1") and interleaved
-// 16-bit PCM to AAC, into an MP4 (or MOV, by the target's extension). Frames keep the
-// presentation times they are given; every sample gets its duration (the last video frame the
-// nominal frame length, or up to the end time handed to finish()). Frames of another size are
-// scaled to the movie's size. Metadata items go into the movie's user data, which leaves room
-// there for later in-place edits of those boxes.
+// Encodes BGRA or planar YUV 4:2:0 frames to H.264 (libx264) or HEVC (libx265, tagged "hvc1")
+// and interleaved 16-bit PCM to AAC, into an MP4 (or MOV, by the target's extension). The video
+// is tagged BT.709, limited range: planar frames of the movie's size in those colours go to the
+// encoder as they are (a copy of the planes, no conversion); other planar frames are converted
+// to them, and BGRA frames (full-range RGB) too. Frames keep the presentation times they are
+// given; every sample gets its duration (the last video frame the nominal frame length, or up to
+// the end time handed to finish()). Frames of another size are scaled to the movie's size.
+// Metadata items go into the movie's user data, which leaves room there for later in-place
+// edits of those boxes.
 // The movie is written to a hidden file beside the target, which replaces the target only when
 // finish() succeeds: a failed or cancelled write leaves any previous file untouched.
-// A frame is converted to YUV during its append call (its bytes are not needed afterwards) and
-// encoded on the writer's own thread, up to three frames behind, so conversion and encoding
+// A frame is converted or copied during its append call (its bytes are not needed afterwards)
+// and encoded on the writer's own thread, up to three frames behind, so conversion and encoding
 // overlap; an encoder failure is answered by the next call or by finish().
 // Allocates nothing per frame once the first frame is through (frames, packets and the
-// scaler are reused). Every failure is answered as an error Status and logged once.
+// scalers are reused). Every failure is answered as an error Status and logged once.
 // Thread rule: one thread at a time (the encoders run their own threads inside).
 
 #include <cstdint>
@@ -54,9 +57,10 @@ public:
 
     Status start(const std::string& path, const MovieWriterSettings& settings);
 
-    // A BGRA frame at a presentation time later than the previous frame's. A refused frame
-    // (time not increasing, wrong format) is an error for that frame only; an encoder or
-    // file failure fails the writer, and every later call answers that failure.
+    // A BGRA or planar YUV 4:2:0 frame (with its matrix and range) at a presentation time later
+    // than the previous frame's. A refused frame (time not increasing, wrong format) is an error
+    // for that frame only; an encoder or file failure fails the writer, and every later call
+    // answers that failure.
     Status appendVideoFrame(const PixelBufferRef& frame, MediaTime time);
     Status appendVideoBytes(const uint8_t* bgra, int width, int height, size_t bytesPerRow,
                             MediaTime time);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +83,53 @@ inline int readIndexPattern(const PixelBufferRef& buffer, int patternWidth = 0) 
             return -1;
         }
         if (mean >= 176) {
+            index |= 1 << bit;
+        }
+    }
+    return index;
+}
+
+// The same pattern in the luma plane of a planar picture (limited range: blocks at 16 and 235,
+// the rest at 126, the grey of the BGRA pattern), chroma neutral.
+inline void fillPlanarIndexPattern(const PixelBufferRef& buffer, int index) {
+    PixelBuffer::ScopedLock lock(buffer);
+    for (int y = 0; y < buffer->height(); ++y) {
+        uint8_t* row = buffer->planeBaseAddress(0) + static_cast<size_t>(y) * buffer->bytesPerRow();
+        for (int x = 0; x < buffer->width(); ++x) {
+            const int bx = x / 32, by = y / 32;
+            row[x] = (bx < 8 && by < 2) ? (((index >> (by * 8 + bx)) & 1) ? 235 : 16) : 126;
+        }
+    }
+    for (int plane = 1; plane < 3; ++plane) {
+        for (int y = 0; y < buffer->heightOfPlane(plane); ++y) {
+            std::memset(buffer->planeBaseAddress(plane) +
+                            static_cast<size_t>(y) * buffer->bytesPerRowOfPlane(plane),
+                        128, static_cast<size_t>(buffer->widthOfPlane(plane)));
+        }
+    }
+    buffer->setYuvColor(YuvMatrix::BT709, YuvRange::Limited);
+}
+
+// The index a planar picture's luma shows, as readIndexPattern reads a BGRA one.
+inline int readPlanarIndexPattern(const PixelBufferRef& buffer) {
+    PixelBuffer::ScopedLock lock(buffer);
+    int index = 0;
+    for (int bit = 0; bit < 16; ++bit) {
+        const int cx = (bit % 8) * 32 + 16, cy = (bit / 8) * 32 + 16;
+        long sum = 0, n = 0;
+        for (int y = cy - 6; y < cy + 6; ++y) {
+            const uint8_t* row =
+                buffer->planeBaseAddress(0) + static_cast<size_t>(y) * buffer->bytesPerRow();
+            for (int x = cx - 6; x < cx + 6; ++x) {
+                sum += row[x];
+                ++n;
+            }
+        }
+        const long mean = sum / n;
+        if (mean > 80 && mean < 170) {
+            return -1;
+        }
+        if (mean >= 170) {
             index |= 1 << bit;
         }
     }
