@@ -8,7 +8,9 @@
 // again at the mean bit rate of our movie: the export's bit rate is fixed by the output size,
 // ffmpeg's default (constant quality) spends fewer bits, and the encoder's work grows with them.
 //   player-export-bench [--clip FILE] [--frames N] [--size WxH] [--mode M] [--camera-type T]
-//                       [--effect E] [--work DIR]
+//                       [--effect E] [--work DIR] [--bgra]
+// Frames travel as planes (stitched on the CPU where the renderer can) unless --bgra asks for
+// the passes and BGRA frames throughout.
 // Without --clip a 3840 x 1920 dual-fisheye clip of N frames (default 90) is made with ffmpeg.
 
 #include <sys/resource.h>
@@ -49,11 +51,16 @@ struct Options {
     int mode = 22;
     int cameraType = 3;
     int effect = 3;
+    bool planar = true;  // --bgra: every frame through the passes, as BGRA
 };
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--bgra") {
+            o.planar = false;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr) {
             return false;
@@ -140,12 +147,14 @@ void resetHighWater() {
     }
 }
 
-// Renders each source frame through the renderer at the output size, as the pages' views do,
-// and hands the read-back to the player.
+// Renders each source frame at the output size, as the viewer page's export does: with planar
+// frames, on the CPU into the player's planes where the renderer can, else through the passes
+// with a read-back, which it hands to the player.
 class RenderingDelegate : public media::MyAVPlayerDelegate {
 public:
-    RenderingDelegate(ocvr_handle_t* handle, int width, int height)
-        : handle_(handle), pixels_(static_cast<size_t>(width) * height * 4) {}
+    RenderingDelegate(ocvr_handle_t* handle, int width, int height, bool planar)
+        : handle_(handle), pixels_(static_cast<size_t>(width) * height * 4), planar_(planar) {}
+    bool myPlayerWantsPlanarRecFrames(media::MyAVPlayer&) override { return planar_; }
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime,
                                               const PixelBufferRef& buf1, MediaTime,
                                               const PixelBufferRef&,
@@ -154,12 +163,32 @@ public:
         if (frames == 0) {
             firstFrameSeconds = std::chrono::duration<double>(begin - started).count();
         }
-        ocvr_set_frame(handle_, 0, buf1.get());
-        if (ocvr_render(handle_, 0, pixels_.data(), nullptr, nullptr, 0) != 1) {
+        PixelBufferRef planes;
+        if (buf1 && buf1->isPlanar()) {
+            ocvr_set_frame_planar(handle_, 0, buf1.get());
+            planes = player.recPlanarOutputBuffer();
+            bool drawn = false;
+            if (planes) {
+                platform::PixelBuffer::ScopedLock lock(planes);
+                drawn = ocvr_render_planar(handle_, planes.get()) == 1;
+            }
+            if (!drawn) {
+                planes = nullptr;
+            }
+        } else {
+            ocvr_set_frame(handle_, 0, buf1.get());
+        }
+        if (planes) {
+            ++cpuFrames;
+        } else if (ocvr_render(handle_, 0, pixels_.data(), nullptr, nullptr, 0) != 1) {
             ++failures;
         }
         const auto rendered = std::chrono::steady_clock::now();
-        player.setRecBuffFrameTimeAudio(pixels_.data(), MediaTime::zero(), audio);
+        if (planes) {
+            player.setRecPlanarBuffFrameTimeAudio(planes, MediaTime::zero(), audio);
+        } else {
+            player.setRecBuffFrameTimeAudio(pixels_.data(), MediaTime::zero(), audio);
+        }
         // The first frame builds the programs; the steady render time leaves it out.
         if (frames > 0) {
             renderSeconds += std::chrono::duration<double>(rendered - begin).count();
@@ -170,6 +199,7 @@ public:
     }
     int frames = 0;
     int failures = 0;
+    int cpuFrames = 0;
     std::chrono::steady_clock::time_point started;
     double firstFrameSeconds = 0;
     double firstRenderSeconds = 0;
@@ -178,6 +208,7 @@ public:
 private:
     ocvr_handle_t* handle_;
     std::vector<uint8_t> pixels_;
+    bool planar_;
 };
 
 int outputSizeIndex(int width, int height) {
@@ -198,7 +229,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: player-export-bench [--clip FILE] [--frames N] [--size WxH] "
-                     "[--mode M] [--camera-type T] [--effect E] [--work DIR]\n");
+                     "[--mode M] [--camera-type T] [--effect E] [--work DIR] [--bgra]\n");
         return 2;
     }
     const int sizeIndex = outputSizeIndex(o.width, o.height);
@@ -252,7 +283,7 @@ int main(int argc, char** argv) {
     const std::string ours = o.work + "/zss-export-bench-ours-" + tag + ".mp4";
     const std::string theirs = o.work + "/zss-export-bench-ffmpeg-" + tag + ".mp4";
     double oursSeconds = 0, oursPeak = 0, oursCpu = 0;
-    int rendered = 0, failures = 0;
+    int rendered = 0, failures = 0, cpuFrames = 0;
     double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
     double durationSeconds = 0;
     {
@@ -274,7 +305,7 @@ int main(int argc, char** argv) {
         player.setTrimingStart(0);
         durationSeconds = player.getDuration(0);
         player.setTrimingEnd(durationSeconds);
-        auto delegate = std::make_shared<RenderingDelegate>(handle, o.width, o.height);
+        auto delegate = std::make_shared<RenderingDelegate>(handle, o.width, o.height, o.planar);
         player.setDelegate(delegate);
         resetHighWater();
         const double cpuBefore = ownCpuSeconds();
@@ -294,6 +325,7 @@ int main(int argc, char** argv) {
         oursPeak = highWaterMb();
         rendered = delegate->frames;
         failures = delegate->failures;
+        cpuFrames = delegate->cpuFrames;
         firstFrame = delegate->firstFrameSeconds;
         firstRender = delegate->firstRenderSeconds;
         steadyRender = delegate->renderSeconds;
@@ -339,9 +371,9 @@ int main(int argc, char** argv) {
     // steady render (upload, passes, read-back) of the later frames.
     std::printf(
         "    prepared in %.2f s, first frame after %.2f s, first render %.2f s, render %.1f ms per "
-        "frame\n",
+        "frame; %d of %d frames stitched on the CPU into planes\n",
         prepareSeconds, firstFrame, firstRender,
-        rendered > 1 ? 1000.0 * steadyRender / (rendered - 1) : 0.0);
+        rendered > 1 ? 1000.0 * steadyRender / (rendered - 1) : 0.0, cpuFrames, rendered);
     std::printf(
         "    CPU: player %.1f s (%.0f ms per frame), ffmpeg %.1f s (%.0f ms per frame), ratio "
         "%.2f\n",
