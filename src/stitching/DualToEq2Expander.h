@@ -128,7 +128,7 @@ private:
     bool planarApplies(const platform::PixelBuffer& frame, const platform::PixelBuffer& target);
     // What the map depends on, as the uniform state and sizes stand.
     void remapKey(std::vector<float>& key);
-    bool buildRemap(int width, int height, int sourceWidth, int sourceHeight);
+    bool buildRemap(int width, int height, const platform::PixelBuffer& frame);
     StitchRemap::LensColour lensColour(int side, const platform::PixelBuffer& frame) const;
 
     float flatOffsetX_ = 0.0f;

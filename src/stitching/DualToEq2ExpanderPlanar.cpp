@@ -92,7 +92,7 @@ bool DualToEq2Expander::planarStep(platform::PixelBuffer& target) {
     remapKey(keyScratch_);
     if (!remap_.ready() || keyScratch_ != remapKey_) {
         remapKey_.clear();
-        if (!buildRemap(w, h, frame->width(), frame->height())) {
+        if (!buildRemap(w, h, *frame)) {
             remap_.clear();
             stitchTeardown();
             return false;
@@ -185,8 +185,9 @@ void DualToEq2Expander::remapKey(std::vector<float>& key) {
     key.insert(key.end(), outputProjection_, outputProjection_ + 16);
 }
 
-bool DualToEq2Expander::buildRemap(int width, int height, int sourceWidth, int sourceHeight) {
-    if (!remap_.reset(width, height, sourceWidth, sourceHeight)) {
+bool DualToEq2Expander::buildRemap(int width, int height, const platform::PixelBuffer& frame) {
+    if (!remap_.reset(width, height, frame.width(), frame.height(), frame.bytesPerRowOfPlane(0),
+                      frame.bytesPerRowOfPlane(1))) {
         return false;
     }
     GLint previous = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace stitching {
 
@@ -11,6 +12,8 @@ constexpr int kFractionBits = 8;
 constexpr int kOne = 1 << kFractionBits;
 // Rows of output per slice: small enough that the workers share the picture evenly.
 constexpr int kSliceRows = 32;
+// Output columns of a tile, within a slice.
+constexpr int kTileColumns = 64;
 
 int32_t clampFixed(double texel, int size) {
     const double fixed = std::round(texel * kOne);
@@ -21,19 +24,11 @@ uint8_t clampCode(float value) {
     return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
-// The source lookup at a fixed-point texel position (already inside the plane), with 8-bit
-// weights as the renderer's linear filter takes them.
-inline int bilinear(const uint8_t* data, size_t stride, int width, int height, int32_t x,
-                    int32_t y) {
-    const int x0 = x >> kFractionBits;
-    const int y0 = y >> kFractionBits;
-    const int fx = x & (kOne - 1);
-    const int fy = y & (kOne - 1);
-    const uint8_t* p = data + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0);
-    const size_t dx = x0 + 1 < width ? 1 : 0;
-    const size_t dy = y0 + 1 < height ? stride : 0;
-    const int top = p[0] * (kOne - fx) + p[dx] * fx;
-    const int bottom = p[dy] * (kOne - fx) + p[dy + dx] * fx;
+// The lookup of a tap, with 8-bit weights as the renderer's linear filter takes them.
+inline int sample(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy) {
+    const uint8_t* p = data + offset;
+    const int top = p[0] * (kOne - fx) + p[1] * fx;
+    const int bottom = p[stride] * (kOne - fx) + p[stride + 1] * fx;
     return (top * (kOne - fy) + bottom * fy + (1 << (2 * kFractionBits - 1))) >>
            (2 * kFractionBits);
 }
@@ -41,13 +36,6 @@ inline int bilinear(const uint8_t* data, size_t stride, int width, int height, i
 // Over a destination as the renderer's blend does it in an 8-bit target.
 inline int over(int source, int destination, int alpha) {
     return (source * alpha + destination * (255 - alpha) + 127) / 255;
-}
-
-// One channel of a lens colour map applied to (Y, U, V) codes.
-inline int affine(const platform::YuvConversion::Matrix& m, int row, int y, int u, int v) {
-    const float value = m.m[row] * static_cast<float>(y) + m.m[4 + row] * static_cast<float>(u) +
-                        m.m[8 + row] * static_cast<float>(v) + m.m[12 + row] * 255.0f;
-    return clampCode(value);
 }
 
 }  // namespace
@@ -70,12 +58,18 @@ StitchRemap::LensColour StitchRemap::colourFor(const platform::YuvConversion::Ma
     return colour;
 }
 
-bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight) {
+bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
+                        size_t lumaStride, size_t chromaStride) {
     clear();
-    if (outputWidth <= 0 || outputHeight <= 0 || sourceWidth <= 1 || sourceHeight <= 1 ||
-        (outputWidth & 1) != 0 || (outputHeight & 1) != 0) {
+    // Every lookup reads two samples each way, in both planes.
+    if (outputWidth <= 0 || outputHeight <= 0 || sourceWidth < 4 || sourceHeight < 4 ||
+        (outputWidth & 1) != 0 || (outputHeight & 1) != 0 ||
+        lumaStride < static_cast<size_t>(sourceWidth) ||
+        chromaStride < static_cast<size_t>(sourceWidth + 1) / 2) {
         return false;
     }
+    lumaStride_ = lumaStride;
+    chromaStride_ = chromaStride;
     width_ = outputWidth;
     height_ = outputHeight;
     sourceWidth_ = sourceWidth;
@@ -84,7 +78,6 @@ bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int 
     for (int lens = 0; lens < kLenses; ++lens) {
         points_[lens].assign(pixels, Point{0, 0});
         alphas_[lens].assign(pixels, 0);
-        chromaPoints_[lens].assign(pixels / 4, Point{0, 0});
         chromaAlphas_[lens].assign(pixels / 4, 0);
     }
     return true;
@@ -93,10 +86,12 @@ bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int 
 void StitchRemap::clear() {
     ready_ = false;
     width_ = height_ = sourceWidth_ = sourceHeight_ = 0;
+    lumaStride_ = chromaStride_ = 0;
     for (int lens = 0; lens < kLenses; ++lens) {
         points_[lens] = {};
+        taps_[lens] = {};
         alphas_[lens] = {};
-        chromaPoints_[lens] = {};
+        chromaTaps_[lens] = {};
         chromaAlphas_[lens] = {};
     }
 }
@@ -132,6 +127,7 @@ void StitchRemap::finish() {
     const int sourceChromaWidth = (sourceWidth_ + 1) / 2;
     const int sourceChromaHeight = (sourceHeight_ + 1) / 2;
     for (int lens = 0; lens < kLenses; ++lens) {
+        chromaTaps_[lens].assign(static_cast<size_t>(cw) * ch, Tap{0, 0, 0});
         for (int j = 0; j < ch; ++j) {
             for (int i = 0; i < cw; ++i) {
                 int64_t sx = 0;
@@ -151,136 +147,246 @@ void StitchRemap::finish() {
                 const size_t c = static_cast<size_t>(j) * cw + i;
                 chromaAlphas_[lens][c] = static_cast<uint8_t>((alphaSum + 2) / 4);
                 if (covered == 0) {
-                    chromaPoints_[lens][c] = Point{0, 0};
                     continue;
                 }
                 // The mean luma point, in chroma texels: a chroma sample sits between two luma
                 // samples each way.
                 const double mx = static_cast<double>(sx) / covered / kOne;
                 const double my = static_cast<double>(sy) / covered / kOne;
-                chromaPoints_[lens][c] = Point{clampFixed((mx - 0.5) / 2.0, sourceChromaWidth),
-                                               clampFixed((my - 0.5) / 2.0, sourceChromaHeight)};
+                const Point q{clampFixed((mx - 0.5) / 2.0, sourceChromaWidth),
+                              clampFixed((my - 0.5) / 2.0, sourceChromaHeight)};
+                chromaTaps_[lens][c] =
+                    tapFor(q, sourceChromaWidth, sourceChromaHeight, chromaStride_);
             }
         }
+        taps_[lens].resize(points_[lens].size());
+        for (size_t i = 0; i < points_[lens].size(); ++i) {
+            taps_[lens][i] = tapFor(points_[lens][i], sourceWidth_, sourceHeight_, lumaStride_);
+        }
+        points_[lens] = {};
     }
     ready_ = true;
 }
 
-StitchRemap::Point StitchRemap::point(int lens, int x, int y) const {
-    return points_[lens][static_cast<size_t>(y) * width_ + x];
+StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stride) {
+    int x0 = p.x >> kFractionBits;
+    int y0 = p.y >> kFractionBits;
+    int fx = p.x & (kOne - 1);
+    int fy = p.y & (kOne - 1);
+    // On the last column or row the lookup takes the sample before it at no weight.
+    if (x0 >= width - 1) {
+        x0 = width - 2;
+        fx = kOne;
+    }
+    if (y0 >= height - 1) {
+        y0 = height - 2;
+        fy = kOne;
+    }
+    return Tap{static_cast<uint32_t>(static_cast<size_t>(y0) * stride + static_cast<size_t>(x0)),
+               static_cast<uint16_t>(fx), static_cast<uint16_t>(fy)};
 }
 
-uint8_t StitchRemap::alpha(int lens, int x, int y) const {
-    return alphas_[lens][static_cast<size_t>(y) * width_ + x];
+namespace {
+
+// A lens colour map in integers: out = (c[0] Y + c[1] U + c[2] V + c[3]) >> kAffineBits.
+constexpr int kAffineBits = 14;
+struct FixedAffine {
+    int32_t c[3][4];
+};
+
+FixedAffine fixedAffine(const platform::YuvConversion::Matrix& m) {
+    FixedAffine f{};
+    const double scale = 1 << kAffineBits;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            f.c[row][column] = static_cast<int32_t>(std::lround(m.m[column * 4 + row] * scale));
+        }
+        // The offset in code values, with the rounding half folded in.
+        f.c[row][3] = static_cast<int32_t>(std::lround(m.m[12 + row] * 255.0 * scale)) +
+                      (1 << (kAffineBits - 1));
+    }
+    return f;
+}
+
+inline uint8_t mapped(const FixedAffine& f, int row, int y, int u, int v) {
+    const int32_t value =
+        (f.c[row][0] * y + f.c[row][1] * u + f.c[row][2] * v + f.c[row][3]) >> kAffineBits;
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+}  // namespace
+
+void StitchRemap::colourRows(const Planes& src, const Planes& out, int first, int end,
+                             const LensColour* colour, int split) const {
+    const FixedAffine lens[kLenses] = {fixedAffine(colour[0].m), fixedAffine(colour[1].m)};
+    // Luma rows: each half with its lens's map, the chroma of the sample covering the pixel.
+    for (int row = first; row < end; ++row) {
+        const uint8_t* y = src.y.data + static_cast<size_t>(row) * src.y.stride;
+        const uint8_t* u = src.u.data + static_cast<size_t>(row / 2) * src.u.stride;
+        const uint8_t* v = src.v.data + static_cast<size_t>(row / 2) * src.v.stride;
+        uint8_t* o = const_cast<uint8_t*>(out.y.data) + static_cast<size_t>(row) * out.y.stride;
+        for (int half = 0; half < 2; ++half) {
+            const FixedAffine& f = half == 0 ? lens[1] : lens[0];
+            const int from = half == 0 ? 0 : split;
+            const int to = half == 0 ? split : src.y.width;
+            for (int x = from; x < to; ++x) {
+                o[x] = mapped(f, 0, y[x], u[x >> 1], v[x >> 1]);
+            }
+        }
+    }
+    // Chroma rows: the mean of the four luma samples each chroma sample covers.
+    for (int row = first / 2; row < (end + 1) / 2 && row < src.u.height; ++row) {
+        const uint8_t* y0 = src.y.data + static_cast<size_t>(2 * row) * src.y.stride;
+        const uint8_t* y1 = 2 * row + 1 < src.y.height ? y0 + src.y.stride : y0;
+        const uint8_t* u = src.u.data + static_cast<size_t>(row) * src.u.stride;
+        const uint8_t* v = src.v.data + static_cast<size_t>(row) * src.v.stride;
+        uint8_t* ou = const_cast<uint8_t*>(out.u.data) + static_cast<size_t>(row) * out.u.stride;
+        uint8_t* ov = const_cast<uint8_t*>(out.v.data) + static_cast<size_t>(row) * out.v.stride;
+        for (int half = 0; half < 2; ++half) {
+            const FixedAffine& f = half == 0 ? lens[1] : lens[0];
+            const int from = half == 0 ? 0 : (split + 1) / 2;
+            const int to = half == 0 ? (split + 1) / 2 : src.u.width;
+            for (int x = from; x < to; ++x) {
+                const int x0 = 2 * x;
+                const int x1 = std::min(x0 + 1, src.y.width - 1);
+                const int luma = (y0[x0] + y0[x1] + y1[x0] + y1[x1] + 2) >> 2;
+                ou[x] = mapped(f, 1, luma, u[x], v[x]);
+                ov[x] = mapped(f, 2, luma, u[x], v[x]);
+            }
+        }
+    }
 }
 
 void StitchRemap::lumaRows(const Planes& src, uint8_t* out, size_t stride, int first, int end,
-                           const LensColour* colour, int background) const {
-    const auto sample = [&](int lens, size_t at) {
-        const Point p = points_[lens][at];
-        const int y = bilinear(src.y.data, src.y.stride, src.y.width, src.y.height, p.x, p.y);
-        if (colour[lens].identity) {
-            return y;
-        }
-        const int32_t cx = std::clamp((p.x - kOne / 2) >> 1, 0, (src.u.width - 1) * kOne);
-        const int32_t cy = std::clamp((p.y - kOne / 2) >> 1, 0, (src.u.height - 1) * kOne);
-        const int u = bilinear(src.u.data, src.u.stride, src.u.width, src.u.height, cx, cy);
-        const int v = bilinear(src.v.data, src.v.stride, src.v.width, src.v.height, cx, cy);
-        return affine(colour[lens].m, 0, y, u, v);
+                           int background) const {
+    const uint8_t* data = src.y.data;
+    const size_t rowBytes = src.y.stride;
+    const auto at = [data, rowBytes](const Tap& t) {
+        return sample(data, rowBytes, t.offset, t.fx, t.fy);
     };
-    for (int row = first; row < end; ++row) {
-        uint8_t* line = out + static_cast<size_t>(row) * stride;
-        const size_t base = static_cast<size_t>(row) * width_;
-        const uint8_t* under = alphas_[0].data() + base;
-        const uint8_t* overA = alphas_[1].data() + base;
-        for (int x = 0; x < width_; ++x) {
-            const int a1 = overA[x];
-            if (a1 == 255) {
-                line[x] = static_cast<uint8_t>(sample(1, base + x));
-                continue;
+    // Tile by tile: a tile's lookups stay in a small patch of the source, where a row's would
+    // sweep a whole circle of it.
+    for (int tile = 0; tile < width_; tile += kTileColumns) {
+        const int tileEnd = std::min(width_, tile + kTileColumns);
+        for (int row = first; row < end; ++row) {
+            uint8_t* line = out + static_cast<size_t>(row) * stride;
+            const size_t base = static_cast<size_t>(row) * width_;
+            const uint8_t* underAlpha = alphas_[0].data() + base;
+            const uint8_t* overAlpha = alphas_[1].data() + base;
+            const Tap* under = taps_[0].data() + base;
+            const Tap* overTaps = taps_[1].data() + base;
+            for (int x = tile; x < tileEnd; ++x) {
+                const int a1 = overAlpha[x];
+                if (a1 == 255) {
+                    line[x] = static_cast<uint8_t>(at(overTaps[x]));
+                    continue;
+                }
+                const int a0 = underAlpha[x];
+                int value = background;
+                if (a0 != 0) {
+                    const int s0 = at(under[x]);
+                    value = a0 == 255 ? s0 : over(s0, background, a0);
+                }
+                if (a1 != 0) {
+                    value = over(at(overTaps[x]), value, a1);
+                }
+                line[x] = static_cast<uint8_t>(value);
             }
-            const int a0 = under[x];
-            int value = background;
-            if (a0 != 0) {
-                const int s0 = sample(0, base + x);
-                value = a0 == 255 ? s0 : over(s0, background, a0);
-            }
-            if (a1 != 0) {
-                value = over(sample(1, base + x), value, a1);
-            }
-            line[x] = static_cast<uint8_t>(value);
         }
     }
 }
 
 void StitchRemap::chromaRows(const Planes& src, uint8_t* outU, uint8_t* outV, size_t strideU,
-                             size_t strideV, int first, int end, const LensColour* colour,
-                             const uint8_t* background) const {
+                             size_t strideV, int first, int end, const uint8_t* background) const {
     const int cw = width_ / 2;
-    const auto sample = [&](int lens, size_t at, int* u, int* v) {
-        const Point p = chromaPoints_[lens][at];
-        *u = bilinear(src.u.data, src.u.stride, src.u.width, src.u.height, p.x, p.y);
-        *v = bilinear(src.v.data, src.v.stride, src.v.width, src.v.height, p.x, p.y);
-        if (colour[lens].identity) {
-            return;
-        }
-        const int32_t lx = std::clamp(2 * p.x + kOne / 2, 0, (src.y.width - 1) * kOne);
-        const int32_t ly = std::clamp(2 * p.y + kOne / 2, 0, (src.y.height - 1) * kOne);
-        const int y = bilinear(src.y.data, src.y.stride, src.y.width, src.y.height, lx, ly);
-        const int u0 = *u;
-        const int v0 = *v;
-        *u = affine(colour[lens].m, 1, y, u0, v0);
-        *v = affine(colour[lens].m, 2, y, u0, v0);
-    };
-    for (int row = first; row < end; ++row) {
-        uint8_t* lineU = outU + static_cast<size_t>(row) * strideU;
-        uint8_t* lineV = outV + static_cast<size_t>(row) * strideV;
-        const size_t base = static_cast<size_t>(row) * cw;
-        for (int x = 0; x < cw; ++x) {
-            const size_t at = base + x;
-            const int a1 = chromaAlphas_[1][at];
-            int u = 0;
-            int v = 0;
-            if (a1 == 255) {
-                sample(1, at, &u, &v);
-            } else {
-                u = background[1];
-                v = background[2];
-                const int a0 = chromaAlphas_[0][at];
+    const uint8_t* dataU = src.u.data;
+    const uint8_t* dataV = src.v.data;
+    const size_t rowBytes = src.u.stride;
+    for (int tile = 0; tile < cw; tile += kTileColumns / 2) {
+        const int tileEnd = std::min(cw, tile + kTileColumns / 2);
+        for (int row = first; row < end; ++row) {
+            uint8_t* lineU = outU + static_cast<size_t>(row) * strideU;
+            uint8_t* lineV = outV + static_cast<size_t>(row) * strideV;
+            const size_t base = static_cast<size_t>(row) * cw;
+            const uint8_t* underAlpha = chromaAlphas_[0].data() + base;
+            const uint8_t* overAlpha = chromaAlphas_[1].data() + base;
+            const Tap* under = chromaTaps_[0].data() + base;
+            const Tap* overTaps = chromaTaps_[1].data() + base;
+            for (int x = tile; x < tileEnd; ++x) {
+                const int a1 = overAlpha[x];
+                const Tap t1 = overTaps[x];
+                if (a1 == 255) {
+                    lineU[x] =
+                        static_cast<uint8_t>(sample(dataU, rowBytes, t1.offset, t1.fx, t1.fy));
+                    lineV[x] =
+                        static_cast<uint8_t>(sample(dataV, rowBytes, t1.offset, t1.fx, t1.fy));
+                    continue;
+                }
+                int u = background[1];
+                int v = background[2];
+                const int a0 = underAlpha[x];
                 if (a0 != 0) {
-                    int u0 = 0;
-                    int v0 = 0;
-                    sample(0, at, &u0, &v0);
-                    u = over(u0, u, a0);
-                    v = over(v0, v, a0);
+                    const Tap t0 = under[x];
+                    u = over(sample(dataU, rowBytes, t0.offset, t0.fx, t0.fy), u, a0);
+                    v = over(sample(dataV, rowBytes, t0.offset, t0.fx, t0.fy), v, a0);
                 }
                 if (a1 != 0) {
-                    int u1 = 0;
-                    int v1 = 0;
-                    sample(1, at, &u1, &v1);
-                    u = over(u1, u, a1);
-                    v = over(v1, v, a1);
+                    u = over(sample(dataU, rowBytes, t1.offset, t1.fx, t1.fy), u, a1);
+                    v = over(sample(dataV, rowBytes, t1.offset, t1.fx, t1.fy), v, a1);
                 }
+                lineU[x] = static_cast<uint8_t>(u);
+                lineV[x] = static_cast<uint8_t>(v);
             }
-            lineU[x] = static_cast<uint8_t>(u);
-            lineV[x] = static_cast<uint8_t>(v);
         }
     }
 }
 
 bool StitchRemap::apply(const platform::PixelBuffer& src, platform::PixelBuffer& dst,
                         const LensColour colour[kLenses], const uint8_t background[3],
-                        platform::SliceRunner& runner) const {
+                        platform::SliceRunner& runner) {
     if (!ready_ || !src.isPlanar() || !dst.isPlanar() || src.width() != sourceWidth_ ||
         src.height() != sourceHeight_ || dst.width() != width_ || dst.height() != height_ ||
-        src.baseAddress() == nullptr || dst.baseAddress() == nullptr) {
+        src.baseAddress() == nullptr || dst.baseAddress() == nullptr ||
+        src.bytesPerRowOfPlane(0) != lumaStride_ || src.bytesPerRowOfPlane(1) != chromaStride_ ||
+        src.bytesPerRowOfPlane(2) != chromaStride_) {
         return false;
     }
-    const auto plane = [&src](int i) {
-        return Plane{src.planeBaseAddress(i), src.bytesPerRowOfPlane(i), src.widthOfPlane(i),
-                     src.heightOfPlane(i)};
+    const auto planesOf = [](const platform::PixelBuffer& b) {
+        const auto plane = [&b](int i) {
+            return Plane{b.planeBaseAddress(i), b.bytesPerRowOfPlane(i), b.widthOfPlane(i),
+                         b.heightOfPlane(i)};
+        };
+        return Planes{plane(0), plane(1), plane(2)};
     };
-    const Planes planes{plane(0), plane(1), plane(2)};
+    Planes planes = planesOf(src);
+    // The lens colours go onto the source once (each lens's half of the frame), so the remap
+    // itself only filters and blends.
+    std::optional<platform::PixelBuffer::ScopedLock> coloured;
+    if (!colour[0].identity || !colour[1].identity) {
+        if (!coloured_ || coloured_->width() != sourceWidth_ ||
+            coloured_->height() != sourceHeight_) {
+            coloured_ = platform::PixelBuffer::create(sourceWidth_, sourceHeight_,
+                                                      platform::PixelFormat::YUV420P);
+            if (!coloured_) {
+                return false;
+            }
+        }
+        if (coloured_->bytesPerRowOfPlane(0) != lumaStride_ ||
+            coloured_->bytesPerRowOfPlane(1) != chromaStride_) {
+            return false;
+        }
+        coloured.emplace(coloured_);
+        const Planes out = planesOf(*coloured_);
+        const int split = sourceWidth_ / 2;
+        const int sourceSlices = (sourceHeight_ + kSliceRows - 1) / kSliceRows;
+        auto colourJob = [&](int slice) {
+            const int first = slice * kSliceRows;
+            colourRows(planes, out, first, std::min(sourceHeight_, first + kSliceRows), colour,
+                       split);
+        };
+        runner.run(sourceSlices, colourJob);
+        planes = out;
+    }
     uint8_t* outY = dst.planeBaseAddress(0);
     uint8_t* outU = dst.planeBaseAddress(1);
     uint8_t* outV = dst.planeBaseAddress(2);
@@ -291,8 +397,8 @@ bool StitchRemap::apply(const platform::PixelBuffer& src, platform::PixelBuffer&
     auto job = [&](int slice) {
         const int first = slice * kSliceRows;
         const int end = std::min(height_, first + kSliceRows);
-        lumaRows(planes, outY, strideY, first, end, colour, background[0]);
-        chromaRows(planes, outU, outV, strideU, strideV, first / 2, end / 2, colour, background);
+        lumaRows(planes, outY, strideY, first, end, background[0]);
+        chromaRows(planes, outU, outV, strideU, strideV, first / 2, end / 2, background);
     };
     runner.run(slices, job);
     return true;

@@ -6,9 +6,10 @@
 // (blended over it), the source point (sx, sy) in source texels relative to texel centres, held
 // in 1/256 texel, and an alpha of 0..255; bilinear lookups clamp to the frame's edge, as the
 // renderer's texture does. A chroma sample takes the mean of the four luma points it covers.
-// Colours: each lens's samples go through its own affine map of (Y, U, V, 1) in code values
-// (source matrix and range, picture settings and gains, the output's matrix and range), then
-// the two are blended over the background as the renderer's blend does.
+// Colours: each lens's half of the source goes through its own affine map of (Y, U, V, 1) in
+// code values (source matrix and range, picture settings and gains, the output's matrix and
+// range) once per frame, before the lookups, which filtering commutes with; the two lenses are
+// then blended over the background as the renderer's blend does.
 // Thread rule: one thread at a time; apply() runs its slices on the runner it is given.
 
 #include <cstdint>
@@ -34,7 +35,9 @@ public:
 
     // Starts an empty map (every alpha 0) for these sizes; false for sizes it cannot take (odd
     // output sides, non-positive sizes).
-    bool reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight);
+    // The source's rows are lumaStride and chromaStride bytes apart (apply refuses others).
+    bool reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
+               size_t lumaStride, size_t chromaStride);
     // Rows [firstRow, firstRow + rows) of one lens, as the map pass wrote them: per pixel
     // (u, v, alpha, 1) as floats, u and v the texture coordinates of the source frame.
     void setRows(int lens, int firstRow, int rows, const float* rgba);
@@ -50,19 +53,26 @@ public:
 
     // dst (planar, the output size) from src (planar, the source size), both locked; background
     // holds the Y, U, V codes of what neither lens covers. False when a size does not match.
+    // The 155-degree lens's picture is the left half of the source, the other lens's the right
+    // half: each half takes its own lens colour before the remap.
     bool apply(const platform::PixelBuffer& src, platform::PixelBuffer& dst,
                const LensColour colour[kLenses], const uint8_t background[3],
-               platform::SliceRunner& runner) const;
+               platform::SliceRunner& runner);
 
-    // The map of one luma pixel, for tests.
+private:
+    // A point in 1/256 texel while the map is read in.
     struct Point {
         int32_t x;
         int32_t y;
     };
-    Point point(int lens, int x, int y) const;
-    uint8_t alpha(int lens, int x, int y) const;
-
-private:
+    // A lookup as applied: the byte offset of its top-left sample in the plane, and the weights
+    // of the samples to the right and below (0..256; 256 at the last row or column).
+    struct Tap {
+        uint32_t offset;
+        uint16_t fx;
+        uint16_t fy;
+    };
+    static Tap tapFor(Point p, int width, int height, size_t stride);
     struct Plane {
         const uint8_t* data;
         size_t stride;
@@ -74,21 +84,31 @@ private:
         Plane u;
         Plane v;
     };
+    // Source rows [first, end) through the lens colours into out (columns before split take
+    // lens 1's); chroma rows from first / 2.
+    void colourRows(const Planes& src, const Planes& out, int first, int end,
+                    const LensColour* colour, int split) const;
     void lumaRows(const Planes& src, uint8_t* out, size_t stride, int first, int end,
-                  const LensColour* colour, int background) const;
+                  int background) const;
     void chromaRows(const Planes& src, uint8_t* outU, uint8_t* outV, size_t strideU, size_t strideV,
-                    int first, int end, const LensColour* colour, const uint8_t* background) const;
+                    int first, int end, const uint8_t* background) const;
 
     int width_ = 0;
     int height_ = 0;
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
     bool ready_ = false;
-    // Luma map, row after row, per lens; chroma map at half the size each way.
+    size_t lumaStride_ = 0;
+    size_t chromaStride_ = 0;
+    // Luma map, row after row, per lens; chroma map at half the size each way. The points are
+    // kept only until finish() has made the taps.
     std::vector<Point> points_[kLenses];
+    std::vector<Tap> taps_[kLenses];
     std::vector<uint8_t> alphas_[kLenses];
-    std::vector<Point> chromaPoints_[kLenses];
+    std::vector<Tap> chromaTaps_[kLenses];
     std::vector<uint8_t> chromaAlphas_[kLenses];
+    // The source with the lens colours applied, reused from frame to frame.
+    platform::PixelBufferRef coloured_;
 };
 
 }  // namespace stitching

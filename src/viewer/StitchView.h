@@ -173,6 +173,13 @@ public:
     bool SetPixelBuff2WidthHeightInto(const platform::PixelBufferRef& buff1,
                                       const platform::PixelBufferRef& buff2, int width, int height,
                                       uint8_t* target);
+    // The planar frame stitched on the CPU into the planar target, where the projection takes
+    // it (exportsPlanar); false with nothing written otherwise. Nothing is shown.
+    bool SetPixelBuffPlanarWidthHeightInto(const platform::PixelBufferRef& frame, int width,
+                                           int height, const platform::PixelBufferRef& target) {
+        return export_.renderPlanarInto(frame, width, height, target);
+    }
+    bool exportsPlanar() const { return export_.rendersPlanar(); }
     // Declares the inputs' frame size when it is not the declared one (as a file's first shown
     // frame does), so an export's frames need not have been shown first.
     void declareInputSize(int width, int height);

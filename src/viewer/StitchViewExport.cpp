@@ -168,6 +168,32 @@ bool StitchViewExport::renderInto(const platform::PixelBufferRef& buff1,
     return renderForOutput(buff1, buff2, width, height, true, target) != nullptr;
 }
 
+bool StitchViewExport::rendersPlanar() const {
+    StitchView::Lock lock(view_);
+    int32_t mode = 0;
+    (void)view_.api_.get_mode(view_.hOcvr_, &mode);
+    return (mode == 22 || mode == 23) && view_.state_.effectMode == 3;
+}
+
+bool StitchViewExport::renderPlanarInto(const platform::PixelBufferRef& frame, int width,
+                                        int height, const platform::PixelBufferRef& target) {
+    if (!frame || !frame->isPlanar() || !target || width <= 0 || height <= 0) {
+        return false;
+    }
+    StitchView::Lock lock(view_);
+    if (!view_.onRec_.load()) {
+        return false;
+    }
+    view_.setColorMatching();
+    view_.declareInput(frame->width(), frame->height());
+    view_.uploadFrame(frame, 0);
+    recwidth_ = width;
+    recheight_ = height;
+    (void)view_.api_.set_output(view_.hOcvr_, 0, width, height);
+    platform::PixelBuffer::ScopedLock planes(target);
+    return view_.api_.render_planar(view_.hOcvr_, target.get()) == 1;
+}
+
 uint8_t* StitchViewExport::renderForOutput(const platform::PixelBufferRef& buff1,
                                            const platform::PixelBufferRef& buff2, int width,
                                            int height, bool preview, uint8_t* target) {

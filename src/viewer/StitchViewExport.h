@@ -30,6 +30,13 @@ public:
                     int width, int height, bool preview);
     bool renderInto(const platform::PixelBufferRef& buff1, const platform::PixelBufferRef& buff2,
                     int width, int height, uint8_t* target);
+    // In record mode: the planar frame stitched on the CPU into the planar target of width x
+    // height, where the view's projection takes it (rendersPlanar); false, with nothing
+    // written, otherwise.
+    bool renderPlanarInto(const platform::PixelBufferRef& frame, int width, int height,
+                          const platform::PixelBufferRef& target);
+    // The view shows the dual-lens flat picture, whose unmoved frames the CPU can stitch.
+    bool rendersPlanar() const;
     const ExportRing& ring() const { return ring_; }
 
     void setProc(bool on);

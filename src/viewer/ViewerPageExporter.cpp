@@ -27,12 +27,16 @@ std::shared_ptr<CinemaEditTableController> ViewerPageExporter::path() const {
     return path_;
 }
 
-const uint8_t* ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,
-                                                    platform::media::MediaTime time1,
-                                                    const platform::PixelBufferRef& buf1,
-                                                    platform::media::MediaTime /*time2*/,
-                                                    const platform::PixelBufferRef& buf2,
-                                                    const media::MyAVPlayerAudioRef& audio) {
+bool ViewerPageExporter::wantsPlanarFrames() const {
+    return planarFrames_.load() && view_.exportsPlanar();
+}
+
+bool ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,
+                                          platform::media::MediaTime time1,
+                                          const platform::PixelBufferRef& buf1,
+                                          platform::media::MediaTime /*time2*/,
+                                          const platform::PixelBufferRef& buf2,
+                                          const media::MyAVPlayerAudioRef& audio) {
     // The recorded view for this time, and the stabilisation recorded with it.
     const bool stabilise = view_.execRecParam(time1);
     if (const std::shared_ptr<media::MyGyroData> gyro = player.getGyroBuffer(0)) {
@@ -46,6 +50,15 @@ const uint8_t* ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,
     if (buf1) {
         view_.declareInputSize(buf1->width(), buf1->height());
     }
+    if (buf1 && buf1->isPlanar() && !buf2 && view_.getRec()) {
+        const platform::PixelBufferRef planes = player.recPlanarOutputBuffer();
+        if (planes && view_.SetPixelBuffPlanarWidthHeightInto(buf1, width, height, planes)) {
+            planarExported_.fetch_add(1);
+            player.setRecPlanarBuffFrameTimeAudio(planes, time1, audio);
+            return true;
+        }
+    }
+    // A planar frame the CPU did not take (a turned frame, say) goes through the passes too.
     const uint8_t* bytes = view_.SetPixelBuff2WidthHeight(buf1, buf2, width, height);
     if (view_.getRec()) {
         if (bytes == nullptr) {
@@ -59,7 +72,7 @@ const uint8_t* ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,
         bytes = nullptr;  // cancelled while in flight
     }
     queueRedraw();
-    return bytes;
+    return bytes != nullptr;
 }
 
 std::unique_ptr<StillFrameBuffer> ViewerPageExporter::exportStill(

@@ -15,6 +15,7 @@
 // to the main thread is a queued redraw of the view; nothing waits for the main queue.
 // The view must outlive the exporter, and no call may be running when it goes.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,14 +48,23 @@ public:
     // export thread. Main thread.
     void setCinemaPath(std::shared_ptr<CinemaEditTableController> path);
 
+    // myPlayerWantsPlanarRecFrames: whether the export's frames come as the decoder's planes,
+    // which the view stitches on the CPU into planes where it can (the dual-lens flat picture).
+    bool wantsPlanarFrames() const;
+    // Off, every frame goes through the passes as BGRA, whatever the view (for comparisons).
+    void setPlanarFrames(bool on) { planarFrames_.store(on); }
+    // Frames handed to the player as planes so far.
+    int planarFramesExported() const { return planarExported_.load(); }
+
     // myPlayerExecuteRecBuf1Time2Buf2Audio: slot 0's frame at time1 (buf1) and slot 1's frame
-    // or null (buf2; time2 is not read). Answers the bytes handed to the player (a ring slot,
-    // valid for eleven further ring renders), or null when nothing was rendered.
-    const uint8_t* exportMovieFrame(media::MyAVPlayer& player, platform::media::MediaTime time1,
-                                    const platform::PixelBufferRef& buf1,
-                                    platform::media::MediaTime time2,
-                                    const platform::PixelBufferRef& buf2,
-                                    const media::MyAVPlayerAudioRef& audio);
+    // or null (buf2; time2 is not read). A planar frame the view can stitch on the CPU goes to
+    // the player as planes; every other frame is rendered into the view's export ring and its
+    // bytes handed over. Answers whether a rendered frame was handed over. A frame stitched on
+    // the CPU is not shown: the export's progress covers the page while it runs.
+    bool exportMovieFrame(media::MyAVPlayer& player, platform::media::MediaTime time1,
+                          const platform::PixelBufferRef& buf1, platform::media::MediaTime time2,
+                          const platform::PixelBufferRef& buf2,
+                          const media::MyAVPlayerAudioRef& audio);
 
     // myPlayerExecuteImageRecBuf2: the stills of slots 0 and 1 (buf2 may be null). Answers the
     // rendered still (what was handed to saveJPEG), or null when it could not be rendered.
@@ -68,6 +78,8 @@ private:
     void queueRedraw();
 
     StitchView& view_;
+    std::atomic<bool> planarFrames_{true};
+    std::atomic<int> planarExported_{0};
     mutable std::mutex pathMutex_;
     std::shared_ptr<CinemaEditTableController> path_;
 };

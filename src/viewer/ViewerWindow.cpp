@@ -620,6 +620,10 @@ void ViewerWindow::ViewerWindowOSDSetTrimKnobMoved(ViewerWindowOSD*, bool) {
 
 // ---- the player's export callbacks ----
 
+bool ViewerWindow::myPlayerWantsPlanarRecFrames(media::MyAVPlayer&) {
+    return exporter_ && exporter_->wantsPlanarFrames();
+}
+
 void ViewerWindow::myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& p,
                                                         platform::media::MediaTime time1,
                                                         const platform::PixelBufferRef& buf1,

@@ -193,6 +193,7 @@ public:
     void CinemaEditDialog_TrackingTracking(CinemaEditDialog* sender, bool tracking) override;
 
     // ---- the player's export callbacks (through the adapter) ----
+    bool myPlayerWantsPlanarRecFrames(media::MyAVPlayer& player);
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player,
                                               platform::media::MediaTime time1,
                                               const platform::PixelBufferRef& buf1,

@@ -14,6 +14,11 @@ bool ViewerWindowPlayerDelegate::attached() const {
     return page_ != nullptr;
 }
 
+bool ViewerWindowPlayerDelegate::myPlayerWantsPlanarRecFrames(media::MyAVPlayer& player) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return page_ != nullptr && page_->myPlayerWantsPlanarRecFrames(player);
+}
+
 void ViewerWindowPlayerDelegate::myPlayerExecuteRecBuf1Time2Buf2Audio(
     media::MyAVPlayer& player, platform::media::MediaTime time1,
     const platform::PixelBufferRef& buf1, platform::media::MediaTime time2,

@@ -20,6 +20,7 @@ public:
     void detach();
     bool attached() const;
 
+    bool myPlayerWantsPlanarRecFrames(media::MyAVPlayer& player) override;
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player,
                                               platform::media::MediaTime time1,
                                               const platform::PixelBufferRef& buf1,

@@ -42,6 +42,9 @@ constexpr int kOutH = 360;
 class ForwardingDelegate : public media::MyAVPlayerDelegate {
 public:
     explicit ForwardingDelegate(ViewerPageExporter& exporter) : exporter_(exporter) {}
+    bool myPlayerWantsPlanarRecFrames(media::MyAVPlayer&) override {
+        return exporter_.wantsPlanarFrames();
+    }
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime time1,
                                               const platform::PixelBufferRef& buf1, MediaTime time2,
                                               const platform::PixelBufferRef& buf2,
@@ -50,7 +53,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             slot1Buffers.push_back(buf2.get());
         }
-        if (exporter_.exportMovieFrame(player, time1, buf1, time2, buf2, audio) != nullptr) {
+        if (exporter_.exportMovieFrame(player, time1, buf1, time2, buf2, audio)) {
             handedOver.fetch_add(1);
         }
     }
@@ -149,14 +152,14 @@ protected:
     void TearDown() override { platform::MainQueue::drain(); }
 
     // The 2 s 720 x 360 dual-fisheye clip with a pose box, or a single-lens square one.
-    std::string clip(const std::string& name, int frames = 60, bool dual = true) {
+    std::string clip(const std::string& name, int frames = 60, bool dual = true, bool pose = true) {
         fixtures::ClipRecipe recipe;
         recipe.width = dual ? 720 : 360;
         recipe.height = 360;
         recipe.frames = frames;
         recipe.cameraType = dual ? 3 : 1;
         recipe.vrMode = dual ? 2 : 0;
-        recipe.pose = dual;
+        recipe.pose = dual && pose;
         recipe.picture = fixtures::Picture::Position;
         const std::string path = folder.file(name);
         return fixtures::writeCameraMovie(path, recipe).ok() ? path : std::string();
@@ -360,6 +363,45 @@ TEST_F(ViewerPageExporterTest, TheTurnsOfThePathShowInTheMovie) {
     b.setRecModeDir(false, 0, 0);
 }
 
+// The dual-lens flat picture of a movie without motion data: the page asks for the decoder's
+// planes, stitches every frame on the CPU and hands the player planes; the movie is the one the
+// passes export from BGRA frames, within the rounding of the two ways and the encoder's.
+TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsThePassesDrawIt) {
+    const std::string source = clip("flat.mp4", 20, true, false);
+    ASSERT_FALSE(source.empty());
+    const std::vector<platform::media::VideoFrame> sources = frames(source);
+    std::vector<platform::media::VideoFrame> movies[2];
+    for (const bool planar : {false, true}) {
+        SCOPED_TRACE(planar ? "planes" : "BGRA");
+        media::MyAVPlayer player;
+        ASSERT_TRUE(player.openFileIndex(source, 0));
+        StitchView view(nullptr, QRect(0, 0, 320, 180));
+        UnfoldData flat = dualFisheyeRecord(player);
+        flat.unfold = 12;  // the flat picture
+        flat.dir = 100;
+        view.setMode(flat);
+        view.SetPixelFrameTimeNo(sources[0].buffer, MediaTime::zero(), 0);
+        view.drawScene();
+        ViewerPageExporter exporter(view);
+        exporter.setPlanarFrames(planar);
+        EXPECT_EQ(exporter.wantsPlanarFrames(), planar);
+        const std::string out = folder.file(planar ? "planes.mp4" : "bgra.mp4");
+        ASSERT_EQ(exportMovie(player, view, exporter, out), 0);
+        EXPECT_EQ(exporter.planarFramesExported(), planar ? static_cast<int>(sources.size()) : 0);
+        movies[planar ? 1 : 0] = frames(out);
+        ASSERT_EQ(movies[planar ? 1 : 0].size(), sources.size());
+    }
+    double worst = 99.0;
+    for (size_t n = 0; n < sources.size(); ++n) {
+        platform::PixelBuffer::ScopedLock a(movies[0][n].buffer);
+        platform::PixelBuffer::ScopedLock b(movies[1][n].buffer);
+        worst = std::min(worst, psnr(a.data(), movies[0][n].buffer->bytesPerRow(), b.data(),
+                                     movies[1][n].buffer->bytesPerRow(), kOutW, kOutH));
+    }
+    EXPECT_GT(worst, 38.0);
+    std::printf("[ planes against BGRA ] worst frame %.1f dB\n", worst);
+}
+
 TEST_F(ViewerPageExporterTest, AFrameThatCouldNotBeRenderedFailsTheExportAndLeavesNoFile) {
     const std::string source = clip("dual.mp4", 30);
     ASSERT_FALSE(source.empty());
@@ -396,13 +438,11 @@ TEST_F(ViewerPageExporterTest, AFrameInFlightWhenRecordModeEndsIsDropped) {
     setUpView(view, player, sources[0].buffer);
     ViewerPageExporter exporter(view);
     // Outside record mode (the export was cancelled) nothing is rendered or handed over.
-    EXPECT_EQ(exporter.exportMovieFrame(player, sources[0].time, sources[0].buffer, sources[0].time,
-                                        nullptr, nullptr),
-              nullptr);
+    EXPECT_FALSE(exporter.exportMovieFrame(player, sources[0].time, sources[0].buffer,
+                                           sources[0].time, nullptr, nullptr));
     view.setRecModeDir(true, 0, 0);
-    EXPECT_NE(exporter.exportMovieFrame(player, sources[0].time, sources[0].buffer, sources[0].time,
-                                        nullptr, nullptr),
-              nullptr);
+    EXPECT_TRUE(exporter.exportMovieFrame(player, sources[0].time, sources[0].buffer,
+                                          sources[0].time, nullptr, nullptr));
     view.setRecModeDir(false, 0, 0);
 }
 

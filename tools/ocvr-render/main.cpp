@@ -5,6 +5,8 @@
 // with --planar the frame is handed over as BT.601 full-range YUV 4:2:0 planes, as a decoder's.
 // With --window each frame is drawn as the viewer's window draws it: no read-back of the output,
 // the drawable shown and read back on each present; the last drawable is the output image.
+// With --cpu-stitch (implies --planar) each frame is stitched on the CPU into YUV planes, as an
+// export takes it where the renderer can; the output image is those planes in colour.
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -20,6 +22,7 @@
 
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
+#include "platform/YuvConversion.h"
 #include "renderer/ocvr.h"
 #include "stitching/StitchingExpanders.h"
 
@@ -47,6 +50,7 @@ struct Options {
     bool planar = false;
     bool show = true;
     bool window = false;
+    bool cpuStitch = false;
 };
 
 // The picture as full-range BT.601 planes, each chroma sample the mean of its 2 x 2 pixels.
@@ -92,7 +96,7 @@ void usage() {
                  "                   [--mode 0..29] [--camera-type 1..6] [--size WxH]\n"
                  "                   [--pan DEG] [--tilt DEG] [--zoom Z] [--roll DEG]\n"
                  "                   [--repeat N] [--effect 0..3] [--optical-flow]\n"
-                 "                   [--planar] [--no-show] [--window]\n");
+                 "                   [--planar] [--no-show] [--window] [--cpu-stitch]\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -112,6 +116,11 @@ bool parse(int argc, char** argv, Options& o) {
         }
         if (arg == "--window") {
             o.window = true;
+            continue;
+        }
+        if (arg == "--cpu-stitch") {
+            o.cpuStitch = true;
+            o.planar = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -214,7 +223,7 @@ int main(int argc, char** argv) {
     ocvr_reset_crop(handle);
     ocvr_set_display(handle, o.width, o.height);
     ocvr_set_input(handle, 1, bgra.cols, bgra.rows);
-    ocvr_set_output(handle, 0, o.width, o.height);
+    ocvr_set_output(handle, o.cpuStitch ? 1 : 0, o.width, o.height);
     ocvr_parameter_all_t record{};
     ocvr_get_param_all(handle, &record);
     record.pan = o.havePan ? o.pan : record.pan;
@@ -233,14 +242,28 @@ int main(int argc, char** argv) {
 
     cv::Mat readback(o.height, o.width, CV_8UC4);
     void* output = o.window ? nullptr : readback.data;
-    int rendered = ocvr_render(handle, 0, output, nullptr, nullptr, o.show ? 1 : 0);
+    platform::PixelBufferRef planes;
+    if (o.cpuStitch) {
+        planes = platform::PixelBuffer::create(o.width, o.height, platform::PixelFormat::YUV420P);
+        if (planes == nullptr) {
+            std::fprintf(stderr, "ocvr-render: output too large\n");
+            ocvr_close(handle);
+            return 1;
+        }
+        planes->lockBaseAddress();
+    }
+    const auto draw = [&] {
+        return o.cpuStitch ? ocvr_render_planar(handle, planes.get())
+                           : ocvr_render(handle, 0, output, nullptr, nullptr, o.show ? 1 : 0);
+    };
+    int rendered = draw();
     if (rendered == 1 && o.repeat > 1) {
         // The first render above builds the meshes and targets; the timed ones are the steady
         // state of a stream: each hands the frame over again and reads the result back.
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < o.repeat && rendered == 1; ++i) {
             setFrame(handle, 0, frame.get());
-            rendered = ocvr_render(handle, 0, output, nullptr, nullptr, o.show ? 1 : 0);
+            rendered = draw();
         }
         const std::chrono::duration<double, std::milli> elapsed =
             std::chrono::steady_clock::now() - start;
@@ -249,6 +272,10 @@ int main(int argc, char** argv) {
         }
     }
     int status = 0;
+    if (rendered == 1 && o.cpuStitch) {
+        platform::YuvConversion::toBgra(*planes, readback.data, readback.step);
+        planes->unlockBaseAddress();
+    }
     if (rendered == 1 && o.window) {
         // The drawable's rows run bottom up, RGBA.
         if (!shownOk || shown.size() != readback.total() * 4) {
