@@ -78,7 +78,6 @@ bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int 
     for (int lens = 0; lens < kLenses; ++lens) {
         points_[lens].assign(pixels, Point{0, 0});
         alphas_[lens].assign(pixels, 0);
-        chromaAlphas_[lens].assign(pixels / 4, 0);
     }
     return true;
 }
@@ -87,12 +86,11 @@ void StitchRemap::clear() {
     ready_ = false;
     width_ = height_ = sourceWidth_ = sourceHeight_ = 0;
     lumaStride_ = chromaStride_ = 0;
+    luma_ = {};
+    chroma_ = {};
     for (int lens = 0; lens < kLenses; ++lens) {
         points_[lens] = {};
-        taps_[lens] = {};
         alphas_[lens] = {};
-        chromaTaps_[lens] = {};
-        chromaAlphas_[lens] = {};
     }
 }
 
@@ -126,8 +124,10 @@ void StitchRemap::finish() {
     const int ch = height_ / 2;
     const int sourceChromaWidth = (sourceWidth_ + 1) / 2;
     const int sourceChromaHeight = (sourceHeight_ + 1) / 2;
+    std::vector<Tap> taps[kLenses];
+    std::vector<Tap> chromaTaps[kLenses];
     for (int lens = 0; lens < kLenses; ++lens) {
-        chromaTaps_[lens].assign(static_cast<size_t>(cw) * ch, Tap{0, 0, 0});
+        chromaTaps[lens].assign(static_cast<size_t>(cw) * ch, Tap{0, 0, 0, 0, 0});
         for (int j = 0; j < ch; ++j) {
             for (int i = 0; i < cw; ++i) {
                 int64_t sx = 0;
@@ -144,8 +144,6 @@ void StitchRemap::finish() {
                         ++covered;
                     }
                 }
-                const size_t c = static_cast<size_t>(j) * cw + i;
-                chromaAlphas_[lens][c] = static_cast<uint8_t>((alphaSum + 2) / 4);
                 if (covered == 0) {
                     continue;
                 }
@@ -155,17 +153,55 @@ void StitchRemap::finish() {
                 const double my = static_cast<double>(sy) / covered / kOne;
                 const Point q{clampFixed((mx - 0.5) / 2.0, sourceChromaWidth),
                               clampFixed((my - 0.5) / 2.0, sourceChromaHeight)};
-                chromaTaps_[lens][c] =
-                    tapFor(q, sourceChromaWidth, sourceChromaHeight, chromaStride_);
+                Tap& t = chromaTaps[lens][static_cast<size_t>(j) * cw + i];
+                t = tapFor(q, sourceChromaWidth, sourceChromaHeight, chromaStride_);
+                t.alpha = static_cast<uint8_t>((alphaSum + 2) / 4);
             }
         }
-        taps_[lens].resize(points_[lens].size());
+        taps[lens].resize(points_[lens].size());
         for (size_t i = 0; i < points_[lens].size(); ++i) {
-            taps_[lens][i] = tapFor(points_[lens][i], sourceWidth_, sourceHeight_, lumaStride_);
+            taps[lens][i] = tapFor(points_[lens][i], sourceWidth_, sourceHeight_, lumaStride_);
+            taps[lens][i].alpha = alphas_[lens][i];
         }
         points_[lens] = {};
+        alphas_[lens] = {};
     }
+    luma_ = makeLayer(taps, width_, height_);
+    chroma_ = makeLayer(chromaTaps, cw, ch);
     ready_ = true;
+}
+
+StitchRemap::Layer StitchRemap::makeLayer(const std::vector<Tap> taps[kLenses], int width,
+                                          int height) {
+    Layer layer;
+    layer.width = width;
+    layer.height = height;
+    layer.tiles = (width + kTileColumns - 1) / kTileColumns;
+    layer.first.resize(static_cast<size_t>(width) * height);
+    layer.secondStart.resize(static_cast<size_t>(height) * layer.tiles);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x % kTileColumns == 0) {
+                layer.secondStart[static_cast<size_t>(y) * layer.tiles + x / kTileColumns] =
+                    static_cast<uint32_t>(layer.second.size());
+            }
+            const size_t at = static_cast<size_t>(y) * width + x;
+            const Tap& upper = taps[1][at];
+            const Tap& lower = taps[0][at];
+            Tap& first = layer.first[at];
+            if (upper.alpha == 0) {
+                first = lower;
+                first.second = 0;
+            } else {
+                first = upper;
+                first.second = upper.alpha != 255 && lower.alpha != 0 ? 1 : 0;
+                if (first.second != 0) {
+                    layer.second.push_back(lower);
+                }
+            }
+        }
+    }
+    return layer;
 }
 
 StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stride) {
@@ -173,17 +209,18 @@ StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stri
     int y0 = p.y >> kFractionBits;
     int fx = p.x & (kOne - 1);
     int fy = p.y & (kOne - 1);
-    // On the last column or row the lookup takes the sample before it at no weight.
+    // On the last column or row the lookup takes the sample before it at the least weight
+    // (1/256: nothing inside a lens circle lies there).
     if (x0 >= width - 1) {
         x0 = width - 2;
-        fx = kOne;
+        fx = kOne - 1;
     }
     if (y0 >= height - 1) {
         y0 = height - 2;
-        fy = kOne;
+        fy = kOne - 1;
     }
     return Tap{static_cast<uint32_t>(static_cast<size_t>(y0) * stride + static_cast<size_t>(x0)),
-               static_cast<uint16_t>(fx), static_cast<uint16_t>(fy)};
+               static_cast<uint8_t>(fx), static_cast<uint8_t>(fy), 0, 0};
 }
 
 namespace {
@@ -257,85 +294,56 @@ void StitchRemap::colourRows(const Planes& src, const Planes& out, int first, in
     }
 }
 
-void StitchRemap::lumaRows(const Planes& src, uint8_t* out, size_t stride, int first, int end,
-                           int background) const {
-    const uint8_t* data = src.y.data;
-    const size_t rowBytes = src.y.stride;
-    const auto at = [data, rowBytes](const Tap& t) {
-        return sample(data, rowBytes, t.offset, t.fx, t.fy);
-    };
+template <int N>
+void StitchRemap::layerRows(const Layer& layer, const Plane* src, uint8_t* const* out,
+                            const size_t* stride, const uint8_t* background, int first, int end) {
+    const size_t rowBytes = src[0].stride;
     // Tile by tile: a tile's lookups stay in a small patch of the source, where a row's would
     // sweep a whole circle of it.
-    for (int tile = 0; tile < width_; tile += kTileColumns) {
-        const int tileEnd = std::min(width_, tile + kTileColumns);
+    for (int tile = 0; tile < layer.tiles; ++tile) {
+        const int from = tile * kTileColumns;
+        const int to = std::min(layer.width, from + kTileColumns);
         for (int row = first; row < end; ++row) {
-            uint8_t* line = out + static_cast<size_t>(row) * stride;
-            const size_t base = static_cast<size_t>(row) * width_;
-            const uint8_t* underAlpha = alphas_[0].data() + base;
-            const uint8_t* overAlpha = alphas_[1].data() + base;
-            const Tap* under = taps_[0].data() + base;
-            const Tap* overTaps = taps_[1].data() + base;
-            for (int x = tile; x < tileEnd; ++x) {
-                const int a1 = overAlpha[x];
-                if (a1 == 255) {
-                    line[x] = static_cast<uint8_t>(at(overTaps[x]));
-                    continue;
-                }
-                const int a0 = underAlpha[x];
-                int value = background;
-                if (a0 != 0) {
-                    const int s0 = at(under[x]);
-                    value = a0 == 255 ? s0 : over(s0, background, a0);
-                }
-                if (a1 != 0) {
-                    value = over(at(overTaps[x]), value, a1);
-                }
-                line[x] = static_cast<uint8_t>(value);
+            const Tap* taps = layer.first.data() + static_cast<size_t>(row) * layer.width;
+            const Tap* seconds = layer.second.data() +
+                                 layer.secondStart[static_cast<size_t>(row) * layer.tiles + tile];
+            uint8_t* lines[N];
+            for (int n = 0; n < N; ++n) {
+                lines[n] = out[n] + static_cast<size_t>(row) * stride[n];
             }
-        }
-    }
-}
-
-void StitchRemap::chromaRows(const Planes& src, uint8_t* outU, uint8_t* outV, size_t strideU,
-                             size_t strideV, int first, int end, const uint8_t* background) const {
-    const int cw = width_ / 2;
-    const uint8_t* dataU = src.u.data;
-    const uint8_t* dataV = src.v.data;
-    const size_t rowBytes = src.u.stride;
-    for (int tile = 0; tile < cw; tile += kTileColumns / 2) {
-        const int tileEnd = std::min(cw, tile + kTileColumns / 2);
-        for (int row = first; row < end; ++row) {
-            uint8_t* lineU = outU + static_cast<size_t>(row) * strideU;
-            uint8_t* lineV = outV + static_cast<size_t>(row) * strideV;
-            const size_t base = static_cast<size_t>(row) * cw;
-            const uint8_t* underAlpha = chromaAlphas_[0].data() + base;
-            const uint8_t* overAlpha = chromaAlphas_[1].data() + base;
-            const Tap* under = chromaTaps_[0].data() + base;
-            const Tap* overTaps = chromaTaps_[1].data() + base;
-            for (int x = tile; x < tileEnd; ++x) {
-                const int a1 = overAlpha[x];
-                const Tap t1 = overTaps[x];
-                if (a1 == 255) {
-                    lineU[x] =
-                        static_cast<uint8_t>(sample(dataU, rowBytes, t1.offset, t1.fx, t1.fy));
-                    lineV[x] =
-                        static_cast<uint8_t>(sample(dataV, rowBytes, t1.offset, t1.fx, t1.fy));
+            for (int x = from; x < to; ++x) {
+                const Tap t = taps[x];
+                if (t.second == 0) {
+                    if (t.alpha == 255) {
+                        for (int n = 0; n < N; ++n) {
+                            lines[n][x] = static_cast<uint8_t>(
+                                sample(src[n].data, rowBytes, t.offset, t.fx, t.fy));
+                        }
+                    } else if (t.alpha == 0) {
+                        for (int n = 0; n < N; ++n) {
+                            lines[n][x] = background[n];
+                        }
+                    } else {
+                        for (int n = 0; n < N; ++n) {
+                            lines[n][x] = static_cast<uint8_t>(
+                                over(sample(src[n].data, rowBytes, t.offset, t.fx, t.fy),
+                                     background[n], t.alpha));
+                        }
+                    }
                     continue;
                 }
-                int u = background[1];
-                int v = background[2];
-                const int a0 = underAlpha[x];
-                if (a0 != 0) {
-                    const Tap t0 = under[x];
-                    u = over(sample(dataU, rowBytes, t0.offset, t0.fx, t0.fy), u, a0);
-                    v = over(sample(dataV, rowBytes, t0.offset, t0.fx, t0.fy), v, a0);
+                // Both lenses: the lower over the background, the upper over that.
+                const Tap lower = *seconds++;
+                for (int n = 0; n < N; ++n) {
+                    int under = background[n];
+                    if (lower.alpha != 0) {
+                        const int s0 =
+                            sample(src[n].data, rowBytes, lower.offset, lower.fx, lower.fy);
+                        under = lower.alpha == 255 ? s0 : over(s0, under, lower.alpha);
+                    }
+                    lines[n][x] = static_cast<uint8_t>(
+                        over(sample(src[n].data, rowBytes, t.offset, t.fx, t.fy), under, t.alpha));
                 }
-                if (a1 != 0) {
-                    u = over(sample(dataU, rowBytes, t1.offset, t1.fx, t1.fy), u, a1);
-                    v = over(sample(dataV, rowBytes, t1.offset, t1.fx, t1.fy), v, a1);
-                }
-                lineU[x] = static_cast<uint8_t>(u);
-                lineV[x] = static_cast<uint8_t>(v);
             }
         }
     }
@@ -394,11 +402,15 @@ bool StitchRemap::apply(const platform::PixelBuffer& src, platform::PixelBuffer&
     const size_t strideU = dst.bytesPerRowOfPlane(1);
     const size_t strideV = dst.bytesPerRowOfPlane(2);
     const int slices = (height_ + kSliceRows - 1) / kSliceRows;
+    const Plane chromaPlanes[2] = {planes.u, planes.v};
+    uint8_t* const chromaOut[2] = {outU, outV};
+    const size_t chromaStrides[2] = {strideU, strideV};
     auto job = [&](int slice) {
         const int first = slice * kSliceRows;
         const int end = std::min(height_, first + kSliceRows);
-        lumaRows(planes, outY, strideY, first, end, background[0]);
-        chromaRows(planes, outU, outV, strideU, strideV, first / 2, end / 2, background);
+        layerRows<1>(luma_, &planes.y, &outY, &strideY, background, first, end);
+        layerRows<2>(chroma_, chromaPlanes, chromaOut, chromaStrides, background + 1, first / 2,
+                     end / 2);
     };
     runner.run(slices, job);
     return true;

@@ -65,14 +65,29 @@ private:
         int32_t x;
         int32_t y;
     };
-    // A lookup as applied: the byte offset of its top-left sample in the plane, and the weights
-    // of the samples to the right and below (0..256; 256 at the last row or column).
+    // A lookup as applied: the byte offset of its top-left sample in the plane, the weights of
+    // the samples to the right and below (0..255), how much of it shows, and whether the
+    // pixel also shows the lower lens (its lookup is the next one of the layer's second list).
     struct Tap {
         uint32_t offset;
-        uint16_t fx;
-        uint16_t fy;
+        uint8_t fx;
+        uint8_t fy;
+        uint8_t alpha;
+        uint8_t second;
     };
     static Tap tapFor(Point p, int width, int height, size_t stride);
+    // One plane size's map: the first lookup of every pixel (the upper lens where it shows,
+    // else the lower one), the lower lens's lookups of the pixels that show both, in pixel
+    // order, and where each row's tiles start in that list.
+    struct Layer {
+        int width = 0;
+        int height = 0;
+        int tiles = 0;
+        std::vector<Tap> first;
+        std::vector<Tap> second;
+        std::vector<uint32_t> secondStart;
+    };
+    static Layer makeLayer(const std::vector<Tap> taps[kLenses], int width, int height);
     struct Plane {
         const uint8_t* data;
         size_t stride;
@@ -88,10 +103,10 @@ private:
     // lens 1's); chroma rows from first / 2.
     void colourRows(const Planes& src, const Planes& out, int first, int end,
                     const LensColour* colour, int split) const;
-    void lumaRows(const Planes& src, uint8_t* out, size_t stride, int first, int end,
-                  int background) const;
-    void chromaRows(const Planes& src, uint8_t* outU, uint8_t* outV, size_t strideU, size_t strideV,
-                    int first, int end, const uint8_t* background) const;
+    // Output rows [first, end) of N planes that share one layer.
+    template <int N>
+    static void layerRows(const Layer& layer, const Plane* src, uint8_t* const* out,
+                          const size_t* stride, const uint8_t* background, int first, int end);
 
     int width_ = 0;
     int height_ = 0;
@@ -100,13 +115,11 @@ private:
     bool ready_ = false;
     size_t lumaStride_ = 0;
     size_t chromaStride_ = 0;
-    // Luma map, row after row, per lens; chroma map at half the size each way. The points are
-    // kept only until finish() has made the taps.
+    // The map as it is read in, row after row, per lens (until finish() makes the layers).
     std::vector<Point> points_[kLenses];
-    std::vector<Tap> taps_[kLenses];
     std::vector<uint8_t> alphas_[kLenses];
-    std::vector<Tap> chromaTaps_[kLenses];
-    std::vector<uint8_t> chromaAlphas_[kLenses];
+    Layer luma_;
+    Layer chroma_;  // half the size each way
     // The source with the lens colours applied, reused from frame to frame.
     platform::PixelBufferRef coloured_;
 };

@@ -272,8 +272,10 @@ int main(int argc, char** argv) {
         }
     }
     int status = 0;
-    if (rendered == 1 && o.cpuStitch) {
-        platform::YuvConversion::toBgra(*planes, readback.data, readback.step);
+    if (o.cpuStitch) {
+        if (rendered == 1) {
+            platform::YuvConversion::toBgra(*planes, readback.data, readback.step);
+        }
         planes->unlockBaseAddress();
     }
     if (rendered == 1 && o.window) {
