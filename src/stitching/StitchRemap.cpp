@@ -76,8 +76,7 @@ bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int 
     sourceHeight_ = sourceHeight;
     const size_t pixels = static_cast<size_t>(outputWidth) * static_cast<size_t>(outputHeight);
     for (int lens = 0; lens < kLenses; ++lens) {
-        points_[lens].assign(pixels, Point{0, 0});
-        alphas_[lens].assign(pixels, 0);
+        reading_[lens].assign(pixels, Tap{0, 0, 0, 0, 0});
     }
     return true;
 }
@@ -89,8 +88,7 @@ void StitchRemap::clear() {
     luma_ = {};
     chroma_ = {};
     for (int lens = 0; lens < kLenses; ++lens) {
-        points_[lens] = {};
-        alphas_[lens] = {};
+        reading_[lens] = {};
     }
 }
 
@@ -105,16 +103,17 @@ void StitchRemap::setRows(int lens, int firstRow, int rows, const float* rgba) {
         for (int x = 0; x < width_; ++x, in += 4) {
             const float a = in[2];
             const uint8_t alpha = std::isfinite(a) ? clampCode(a * 255.0f) : 0;
-            alphas_[lens][base + x] = alpha;
+            Tap& tap = reading_[lens][base + x];
             if (alpha == 0 || !std::isfinite(in[0]) || !std::isfinite(in[1])) {
-                alphas_[lens][base + x] = 0;
-                points_[lens][base + x] = Point{0, 0};
+                tap = Tap{0, 0, 0, 0, 0};
                 continue;
             }
             // Texture coordinates to texels about texel centres.
-            points_[lens][base + x] =
-                Point{clampFixed(static_cast<double>(in[0]) * sourceWidth_ - 0.5, sourceWidth_),
-                      clampFixed(static_cast<double>(in[1]) * sourceHeight_ - 0.5, sourceHeight_)};
+            const Point p{
+                clampFixed(static_cast<double>(in[0]) * sourceWidth_ - 0.5, sourceWidth_),
+                clampFixed(static_cast<double>(in[1]) * sourceHeight_ - 0.5, sourceHeight_)};
+            tap = tapFor(p, sourceWidth_, sourceHeight_, lumaStride_);
+            tap.alpha = alpha;
         }
     }
 }
@@ -124,7 +123,6 @@ void StitchRemap::finish() {
     const int ch = height_ / 2;
     const int sourceChromaWidth = (sourceWidth_ + 1) / 2;
     const int sourceChromaHeight = (sourceHeight_ + 1) / 2;
-    std::vector<Tap> taps[kLenses];
     std::vector<Tap> chromaTaps[kLenses];
     for (int lens = 0; lens < kLenses; ++lens) {
         chromaTaps[lens].assign(static_cast<size_t>(cw) * ch, Tap{0, 0, 0, 0, 0});
@@ -136,11 +134,12 @@ void StitchRemap::finish() {
                 int covered = 0;
                 for (int k = 0; k < 4; ++k) {
                     const size_t at = static_cast<size_t>(2 * j + k / 2) * width_ + 2 * i + k % 2;
-                    const uint8_t a = alphas_[lens][at];
-                    if (a != 0) {
-                        sx += points_[lens][at].x;
-                        sy += points_[lens][at].y;
-                        alphaSum += a;
+                    const Tap& t = reading_[lens][at];
+                    if (t.alpha != 0) {
+                        // The tap's point back in 1/256 texel.
+                        sx += static_cast<int64_t>(t.offset % lumaStride_) * kOne + t.fx;
+                        sy += static_cast<int64_t>(t.offset / lumaStride_) * kOne + t.fy;
+                        alphaSum += t.alpha;
                         ++covered;
                     }
                 }
@@ -158,16 +157,12 @@ void StitchRemap::finish() {
                 t.alpha = static_cast<uint8_t>((alphaSum + 2) / 4);
             }
         }
-        taps[lens].resize(points_[lens].size());
-        for (size_t i = 0; i < points_[lens].size(); ++i) {
-            taps[lens][i] = tapFor(points_[lens][i], sourceWidth_, sourceHeight_, lumaStride_);
-            taps[lens][i].alpha = alphas_[lens][i];
-        }
-        points_[lens] = {};
-        alphas_[lens] = {};
     }
-    luma_ = makeLayer(taps, width_, height_);
     chroma_ = makeLayer(chromaTaps, cw, ch);
+    luma_ = makeLayer(reading_, width_, height_);
+    for (int lens = 0; lens < kLenses; ++lens) {
+        reading_[lens] = {};
+    }
     ready_ = true;
 }
 
@@ -245,6 +240,11 @@ FixedAffine fixedAffine(const platform::YuvConversion::Matrix& m) {
     return f;
 }
 
+inline uint8_t clampShifted(int32_t sum) {
+    const int32_t value = sum >> kAffineBits;
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
 inline uint8_t mapped(const FixedAffine& f, int row, int y, int u, int v) {
     const int32_t value =
         (f.c[row][0] * y + f.c[row][1] * u + f.c[row][2] * v + f.c[row][3]) >> kAffineBits;
@@ -262,12 +262,19 @@ void StitchRemap::colourRows(const Planes& src, const Planes& out, int first, in
         const uint8_t* u = src.u.data + static_cast<size_t>(row / 2) * src.u.stride;
         const uint8_t* v = src.v.data + static_cast<size_t>(row / 2) * src.v.stride;
         uint8_t* o = const_cast<uint8_t*>(out.y.data) + static_cast<size_t>(row) * out.y.stride;
+        // Two luma samples share a chroma sample, so its part of the sum is made once.
         for (int half = 0; half < 2; ++half) {
             const FixedAffine& f = half == 0 ? lens[1] : lens[0];
-            const int from = half == 0 ? 0 : split;
-            const int to = half == 0 ? split : src.y.width;
-            for (int x = from; x < to; ++x) {
-                o[x] = mapped(f, 0, y[x], u[x >> 1], v[x >> 1]);
+            const int from = half == 0 ? 0 : (split + 1) / 2;
+            const int to = half == 0 ? (split + 1) / 2 : src.u.width;
+            const int32_t cy = f.c[0][0];
+            for (int xc = from; xc < to; ++xc) {
+                const int32_t chroma = f.c[0][1] * u[xc] + f.c[0][2] * v[xc] + f.c[0][3];
+                const int x = 2 * xc;
+                o[x] = clampShifted(cy * y[x] + chroma);
+                if (x + 1 < src.y.width) {
+                    o[x + 1] = clampShifted(cy * y[x + 1] + chroma);
+                }
             }
         }
     }

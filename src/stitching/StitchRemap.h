@@ -116,8 +116,7 @@ private:
     size_t lumaStride_ = 0;
     size_t chromaStride_ = 0;
     // The map as it is read in, row after row, per lens (until finish() makes the layers).
-    std::vector<Point> points_[kLenses];
-    std::vector<uint8_t> alphas_[kLenses];
+    std::vector<Tap> reading_[kLenses];
     Layer luma_;
     Layer chroma_;  // half the size each way
     // The source with the lens colours applied, reused from frame to frame.
