@@ -25,8 +25,9 @@ namespace {
 
 using platform::YuvConversion;
 
-// Rows of the float map read back at a time.
-constexpr int kMapBandRows = 64;
+// Rows of the float map drawn and read back at a time: the target holds one band, so the map
+// costs a few megabytes of the driver's memory, not a picture's worth of floats.
+constexpr int kMapBandRows = 128;
 
 YuvConversion::Matrix diagonal(float r, float g, float b) {
     YuvConversion::Matrix m{};
@@ -196,7 +197,8 @@ bool DualToEq2Expander::buildRemap(int width, int height, const platform::PixelB
     glBindTexture(GL_TEXTURE_2D, texture.get());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    const int bandRows = std::min(kMapBandRows, height);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, bandRows, 0, GL_RGBA, GL_FLOAT, nullptr);
     platform::GlFramebuffer framebuffer = platform::GlFramebuffer::create();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.get(), 0);
@@ -223,19 +225,22 @@ bool DualToEq2Expander::buildRemap(int width, int height, const platform::PixelB
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     transferArray(0, false, frontModeAspect_);
     setInt(iCoordsOut, 1);
-    remapBand_.resize(static_cast<size_t>(width) * kMapBandRows * 4);
+    remapBand_.resize(static_cast<size_t>(width) * bandRows * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const int sides[StitchRemap::kLenses] = {DualToEq2Matrices::kSide235,
                                              DualToEq2Matrices::kSide155};
     for (int lens = 0; lens < StitchRemap::kLenses; ++lens) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        drawLens(sides[lens], "glDrawArrays map");
-        for (int row = 0; row < height; row += kMapBandRows) {
-            const int rows = std::min(kMapBandRows, height - row);
-            glReadPixels(0, row, width, rows, GL_RGBA, GL_FLOAT, remapBand_.data());
+        for (int row = 0; row < height; row += bandRows) {
+            // The whole picture's viewport, moved down so that this band lands in the target.
+            glViewport(0, -row, width, height);
+            glClear(GL_COLOR_BUFFER_BIT);
+            drawLens(sides[lens], "glDrawArrays map");
+            const int rows = std::min(bandRows, height - row);
+            glReadPixels(0, 0, width, rows, GL_RGBA, GL_FLOAT, remapBand_.data());
             remap_.setRows(lens, row, rows, remapBand_.data());
         }
     }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     setInt(iCoordsOut, 0);
     remapBand_ = {};
     checkGlError("CPU stitch map");
