@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,10 +139,23 @@ BENCHMARK(BM_SeekExactFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // the benchmark's size (scripts/bench has the ffmpeg tool write its own test pattern there and
 // encodes the same file with it), read in order as the ffmpeg tool reads it; else two gradients
 // taken in turn. x264's cost depends on the picture, so only the first is a comparison.
+// The frames to encode: BGRA frames from ZSS_BENCH_ENCODE_FRAMES, or with planar YUV 4:2:0
+// frames from ZSS_BENCH_ENCODE_PLANES (handed over as planar buffers, as the export's CPU stitch
+// hands them); without the file two gradients.
 class EncodeSource {
 public:
-    EncodeSource(int width, int height) : frameBytes_(static_cast<size_t>(width) * height * 4) {
-        const char* path = std::getenv("ZSS_BENCH_ENCODE_FRAMES");
+    EncodeSource(int width, int height, bool planar = false)
+        : planar_(planar),
+          frameBytes_(planar ? static_cast<size_t>(width) * height * 3 / 2
+                             : static_cast<size_t>(width) * height * 4) {
+        const char* path =
+            std::getenv(planar ? "ZSS_BENCH_ENCODE_PLANES" : "ZSS_BENCH_ENCODE_FRAMES");
+        if (planar) {
+            planes_ = PixelBuffer::create(width, height, PixelFormat::YUV420P);
+            if (planes_) {
+                planes_->setYuvColor(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
+            }
+        }
         if (!path || !*path) {
             gradients_ = {gradient(width, height, 0), gradient(width, height, 9)};
             return;
@@ -177,12 +191,32 @@ public:
         if (std::fread(bytes_.data(), 1, frameBytes_, file_) != frameBytes_) {
             return Status::Error("short read of the frames file");
         }
+        if (planar_) {
+            if (!planes_) {
+                return Status::Error("no planar buffer");
+            }
+            {
+                PixelBuffer::ScopedLock lock(planes_);
+                const uint8_t* from = bytes_.data();
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int w = planes_->widthOfPlane(plane);
+                    for (int y = 0; y < planes_->heightOfPlane(plane); ++y, from += w) {
+                        std::memcpy(planes_->planeBaseAddress(plane) +
+                                        static_cast<size_t>(y) * planes_->bytesPerRowOfPlane(plane),
+                                    from, static_cast<size_t>(w));
+                    }
+                }
+            }
+            return writer.appendVideoFrame(planes_, time);
+        }
         return writer.appendVideoBytes(bytes_.data(), width, height, static_cast<size_t>(width) * 4,
                                        time);
     }
 
 private:
+    const bool planar_;
     const size_t frameBytes_;
+    PixelBufferRef planes_;
     std::vector<PixelBufferRef> gradients_;
     std::FILE* file_ = nullptr;
     int frames_ = 0;
@@ -201,7 +235,7 @@ double processCpuMs() {
 void BM_EncodeH264(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = width / 2;
-    EncodeSource source(width, height);
+    EncodeSource source(width, height, state.range(1) != 0);
     if (!source.ok()) {
         state.SkipWithError("cannot read ZSS_BENCH_ENCODE_FRAMES at this size");
         return;
@@ -242,7 +276,13 @@ void BM_EncodeH264(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
     state.counters["cpu_ms_per_frame"] = count > 0 ? cpuMs / static_cast<double>(count) : 0;
 }
-BENCHMARK(BM_EncodeH264)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Width, and 1 for frames handed over as planes.
+BENCHMARK(BM_EncodeH264)
+    ->Args({1920, 0})
+    ->Args({3840, 0})
+    ->Args({1920, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_JpegDecode(benchmark::State& state) {
     const int minWidth = static_cast<int>(state.range(0));
