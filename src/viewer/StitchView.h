@@ -110,6 +110,7 @@ public:
     void switchViewDirectionCameratype(int expander, int direction, int cameraType);
     void setStabilizerQuaternionAndShift(const float* quaternion, const float* shift);
     void setStabilizerForProc(bool on) { stabilizer_.store(on); }
+    bool stabilizerForProc() const { return stabilizer_.load(); }
     // Takes the caller's block of 20 vectors (60 floats); null zeroes the samples.
     void setRollingShutterGyro(std::unique_ptr<float[]> block);
     void resetColorMatching(bool still);

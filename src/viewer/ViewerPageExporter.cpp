@@ -27,8 +27,12 @@ std::shared_ptr<CinemaEditTableController> ViewerPageExporter::path() const {
     return path_;
 }
 
-bool ViewerPageExporter::wantsPlanarFrames() const {
-    return planarFrames_.load() && view_.exportsPlanar();
+bool ViewerPageExporter::wantsPlanarFrames(media::MyAVPlayer& player) const {
+    if (!planarFrames_.load() || !view_.exportsPlanar()) {
+        return false;
+    }
+    const std::shared_ptr<media::MyGyroData> gyro = player.getGyroBuffer(0);
+    return !gyro || (!gyro->enableRollingShutter() && !view_.stabilizerForProc());
 }
 
 bool ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,

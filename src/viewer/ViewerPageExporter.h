@@ -49,8 +49,10 @@ public:
     void setCinemaPath(std::shared_ptr<CinemaEditTableController> path);
 
     // myPlayerWantsPlanarRecFrames: whether the export's frames come as the decoder's planes,
-    // which the view stitches on the CPU into planes where it can (the dual-lens flat picture).
-    bool wantsPlanarFrames() const;
+    // which the view stitches on the CPU into planes where it can: the dual-lens flat picture of
+    // a movie whose motion data will not turn its frames (turned frames go through the passes,
+    // which take BGRA best).
+    bool wantsPlanarFrames(media::MyAVPlayer& player) const;
     // Off, every frame goes through the passes as BGRA, whatever the view (for comparisons).
     void setPlanarFrames(bool on) { planarFrames_.store(on); }
     // Frames handed to the player as planes so far.

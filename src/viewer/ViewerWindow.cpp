@@ -620,8 +620,8 @@ void ViewerWindow::ViewerWindowOSDSetTrimKnobMoved(ViewerWindowOSD*, bool) {
 
 // ---- the player's export callbacks ----
 
-bool ViewerWindow::myPlayerWantsPlanarRecFrames(media::MyAVPlayer&) {
-    return exporter_ && exporter_->wantsPlanarFrames();
+bool ViewerWindow::myPlayerWantsPlanarRecFrames(media::MyAVPlayer& player) {
+    return exporter_ && exporter_->wantsPlanarFrames(player);
 }
 
 void ViewerWindow::myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& p,

@@ -42,8 +42,8 @@ constexpr int kOutH = 360;
 class ForwardingDelegate : public media::MyAVPlayerDelegate {
 public:
     explicit ForwardingDelegate(ViewerPageExporter& exporter) : exporter_(exporter) {}
-    bool myPlayerWantsPlanarRecFrames(media::MyAVPlayer&) override {
-        return exporter_.wantsPlanarFrames();
+    bool myPlayerWantsPlanarRecFrames(media::MyAVPlayer& player) override {
+        return exporter_.wantsPlanarFrames(player);
     }
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime time1,
                                               const platform::PixelBufferRef& buf1, MediaTime time2,
@@ -384,7 +384,7 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
         view.drawScene();
         ViewerPageExporter exporter(view);
         exporter.setPlanarFrames(planar);
-        EXPECT_EQ(exporter.wantsPlanarFrames(), planar);
+        EXPECT_EQ(exporter.wantsPlanarFrames(player), planar);
         const std::string out = folder.file(planar ? "planes.mp4" : "bgra.mp4");
         ASSERT_EQ(exportMovie(player, view, exporter, out), 0);
         EXPECT_EQ(exporter.planarFramesExported(), planar ? static_cast<int>(sources.size()) : 0);
@@ -400,6 +400,20 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     }
     EXPECT_GT(worst, 38.0);
     std::printf("[ planes against BGRA ] worst frame %.1f dB\n", worst);
+
+    // A movie whose motion data turns its frames goes through the passes as BGRA.
+    const std::string moving = clip("moving.mp4", 2);
+    ASSERT_FALSE(moving.empty());
+    media::MyAVPlayer player;
+    ASSERT_TRUE(player.openFileIndex(moving, 0));
+    StitchView view(nullptr, QRect(0, 0, 320, 180));
+    setUpView(view, player, frames(moving)[0].buffer);
+    UnfoldData flat = dualFisheyeRecord(player);
+    flat.unfold = 12;
+    flat.dir = 100;
+    view.setMode(flat);
+    ViewerPageExporter exporter(view);
+    EXPECT_FALSE(exporter.wantsPlanarFrames(player));
 }
 
 TEST_F(ViewerPageExporterTest, AFrameThatCouldNotBeRenderedFailsTheExportAndLeavesNoFile) {
