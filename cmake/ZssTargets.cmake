@@ -63,6 +63,16 @@ function(zss_test name)
         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# zss_test_main(name SOURCE file LIBS ...)
+# A main shared by several test programs, compiled once; they name it among their LIBS.
+function(zss_test_main name)
+    cmake_parse_arguments(M "" "SOURCE" "LIBS" ${ARGN})
+    add_library(${name} OBJECT ${M_SOURCE})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${M_LIBS} GTest::gtest)
+    target_compile_definitions(${name} PRIVATE ZSS_RESOURCE_DIR="${ZSS_RESOURCE_DIR}")
+endfunction()
+
 # zss_bench(name SOURCES ... LIBS ...)
 function(zss_bench name)
     cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
