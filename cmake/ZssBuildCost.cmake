@@ -7,6 +7,17 @@
 # src/platform/media/MovieWriter.cpp, and the whole tree has not yet built and passed with them.
 option(ZSS_PCH "Precompile the heavy headers shared by most targets" OFF)
 option(ZSS_UNITY "Compile the test programs in unity batches" OFF)
+option(ZSS_LLD "Link with lld where the compiler can" ON)
+
+# GNU ld spends most of a test program's link copying its debug information; lld does the same
+# work several times faster.
+if(ZSS_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld ZSS_HAVE_LLD)
+    if(ZSS_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
 
 # Standard headers that most sources of the tree include.
 set(ZSS_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
