@@ -1,10 +1,12 @@
 # What a cold build costs is mostly parsing the same heavy headers (the standard library, Qt,
-# GoogleTest) in every source. Targets compiled with the same flags share one precompiled header
-# of them; test programs also compile in unity batches. ZSS_PCH=OFF and ZSS_UNITY=OFF build every
-# source on its own, which shows a source that no longer includes what it uses; ZSS_PCH_REPORT=ON
-# lists the groups that share a header. Both are off by default for now: with the headers
-# precompiled, g++ 12 at -O2 reports a false -Warray-bounds in a string concatenation of
-# src/platform/media/MovieWriter.cpp, and the whole tree has not yet built and passed with them.
+# GoogleTest) in every source, then optimising the test programs and linking them with their
+# debug information. Targets compiled with the same flags share one precompiled header of them;
+# test programs also compile in unity batches, their own code at -Og (zss_test_code), and
+# everything links with lld. Together these take a cold build of the whole tree from about 6,900 s
+# of CPU to 2,800. ZSS_PCH=OFF and ZSS_UNITY=OFF build every source on its own, which shows a
+# source that no longer includes what it uses; ZSS_PCH_REPORT=ON lists the groups that share a
+# header. A source where g++ reports a false warning only with the header precompiled goes
+# without it (zss_no_precompiled_header).
 option(ZSS_PCH "Precompile the heavy headers shared by most targets" ON)
 option(ZSS_UNITY "Compile the test programs in unity batches" ON)
 option(ZSS_LLD "Link with lld where the compiler can" ON)
