@@ -1,12 +1,25 @@
 # What a cold build costs is mostly parsing the same heavy headers (the standard library, Qt,
-# GoogleTest) in every source. Targets compiled with the same flags share one precompiled header
-# of them; test programs also compile in unity batches. ZSS_PCH=OFF and ZSS_UNITY=OFF build every
-# source on its own, which shows a source that no longer includes what it uses; ZSS_PCH_REPORT=ON
-# lists the groups that share a header. Both are off by default for now: with the headers
-# precompiled, g++ 12 at -O2 reports a false -Warray-bounds in a string concatenation of
-# src/platform/media/MovieWriter.cpp, and the whole tree has not yet built and passed with them.
-option(ZSS_PCH "Precompile the heavy headers shared by most targets" OFF)
-option(ZSS_UNITY "Compile the test programs in unity batches" OFF)
+# GoogleTest) in every source, then optimising the test programs and linking them with their
+# debug information. Targets compiled with the same flags share one precompiled header of them;
+# test programs also compile in unity batches, their own code at -Og (zss_test_code), and
+# everything links with lld. Together these take a cold build of the whole tree from about 6,900 s
+# of CPU to 2,800. ZSS_PCH=OFF and ZSS_UNITY=OFF build every source on its own, which shows a
+# source that no longer includes what it uses; ZSS_PCH_REPORT=ON lists the groups that share a
+# header. A source where g++ reports a false warning only with the header precompiled goes
+# without it (zss_no_precompiled_header).
+option(ZSS_PCH "Precompile the heavy headers shared by most targets" ON)
+option(ZSS_UNITY "Compile the test programs in unity batches" ON)
+option(ZSS_LLD "Link with lld where the compiler can" ON)
+
+# GNU ld spends most of a test program's link copying its debug information; lld does the same
+# work several times faster.
+if(ZSS_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld ZSS_HAVE_LLD)
+    if(ZSS_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
 
 # Standard headers that most sources of the tree include.
 set(ZSS_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
@@ -23,6 +36,15 @@ set(ZSS_PCH_BENCHMARK <benchmark/benchmark.h>)
 set(ZSS_PCH_LIBRARIES Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Test GTest::gtest benchmark::benchmark)
 set(ZSS_PCH_LIBRARY_HEADERS ZSS_PCH_QT_CORE ZSS_PCH_QT_GUI ZSS_PCH_QT_WIDGETS ZSS_PCH_QT_TEST
     ZSS_PCH_GTEST ZSS_PCH_BENCHMARK)
+
+# zss_no_precompiled_header(source ...)
+# With <string> from a precompiled header, g++ 12 at -O2 no longer sees that the memcpy inlined
+# from std::string's move constructor is the standard library's, and reports a false
+# -Warray-bounds where a concatenation temporary moves into a result. These sources parse their
+# headers themselves, so the warning stays on for them.
+function(zss_no_precompiled_header)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
 
 # Every target defined under dir, recursively.
 function(_zss_targets_under dir out)

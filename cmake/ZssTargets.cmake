@@ -25,6 +25,15 @@ set(ZSS_THREAD_SUITES
     viewer_thread_tests viewer_cinema_tests
     workspace_tests workspace_preview_tests)
 
+# Test code (not the libraries it tests, nor the benchmarks) compiles at -Og: the optimiser is
+# most of a test source's compile, and a test's speed is not what it checks. The sanitizer trees
+# keep their own level.
+function(zss_test_code target)
+    if(NOT ZSS_SANITIZE)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+    endif()
+endfunction()
+
 # zss_test(name LABEL unit|gl|gui|gui-gl|net|keyring SOURCES ... LIBS ... [TIMEOUT s])
 # One GoogleTest executable; its cases are listed when ctest runs (inside the test namespace).
 function(zss_test name)
@@ -46,6 +55,7 @@ function(zss_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE ZSS_RESOURCE_DIR="${ZSS_RESOURCE_DIR}"
         ZSS_BINARY_DIR="${PROJECT_BINARY_DIR}" ZSS_WAIT_SCALE=${ZSS_WAIT_SCALE})
+    zss_test_code(${name})
     # Each process gets settings of its own (see tests/run_case.sh).
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/run_case.sh)
@@ -61,6 +71,17 @@ function(zss_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# zss_test_main(name SOURCE file LIBS ...)
+# A main shared by several test programs, compiled once; they name it among their LIBS.
+function(zss_test_main name)
+    cmake_parse_arguments(M "" "SOURCE" "LIBS" ${ARGN})
+    add_library(${name} OBJECT ${M_SOURCE})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${M_LIBS} GTest::gtest)
+    target_compile_definitions(${name} PRIVATE ZSS_RESOURCE_DIR="${ZSS_RESOURCE_DIR}")
+    zss_test_code(${name})
 endfunction()
 
 # zss_bench(name SOURCES ... LIBS ...)

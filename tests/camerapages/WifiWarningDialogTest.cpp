@@ -108,7 +108,7 @@ TEST(WifiWarningDialog, TheRoundedCornersShowWhatLiesBehind) {
         {{275, 176}, true}, {{275, 1}, true},  {{1, 176}, true},  {{548, 176}, true},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        SCOPED_TRACE(::testing::Message() << c.at.x() << "," << c.at.y());
         EXPECT_EQ(shape.contains(c.at), c.inside);
         if (!c.inside) {
             EXPECT_EQ(qAlpha(picture.pixel(c.at)), 0);
