@@ -5,16 +5,31 @@
 
 namespace platform {
 
-YuvConversion::Matrix YuvConversion::toRgb(YuvMatrix matrix, YuvRange range) {
-    const double kr = matrix == YuvMatrix::BT709 ? 0.2126 : 0.299;
-    const double kb = matrix == YuvMatrix::BT709 ? 0.0722 : 0.114;
-    const double kg = 1.0 - kr - kb;
+namespace {
+
+// The weights of the matrix and the scale of the range: luma and chroma from samples s
+// (fractions of 255) are Y' = ay s + by and C = ac s + bc.
+struct Coefficients {
+    double kr, kg, kb, ay, by, ac, bc;
+};
+
+Coefficients coefficients(YuvMatrix matrix, YuvRange range) {
+    Coefficients c{};
+    c.kr = matrix == YuvMatrix::BT709 ? 0.2126 : 0.299;
+    c.kb = matrix == YuvMatrix::BT709 ? 0.0722 : 0.114;
+    c.kg = 1.0 - c.kr - c.kb;
     const bool full = range == YuvRange::Full;
-    // Luma and chroma from samples s (fractions of 255): Y' = ay s + by, C = ac s + bc.
-    const double ay = full ? 1.0 : 255.0 / 219.0;
-    const double by = full ? 0.0 : -16.0 / 219.0;
-    const double ac = full ? 1.0 : 255.0 / 224.0;
-    const double bc = -128.0 / (full ? 255.0 : 224.0);
+    c.ay = full ? 1.0 : 255.0 / 219.0;
+    c.by = full ? 0.0 : -16.0 / 219.0;
+    c.ac = full ? 1.0 : 255.0 / 224.0;
+    c.bc = -128.0 / (full ? 255.0 : 224.0);
+    return c;
+}
+
+}  // namespace
+
+YuvConversion::Matrix YuvConversion::toRgb(YuvMatrix matrix, YuvRange range) {
+    const auto [kr, kg, kb, ay, by, ac, bc] = coefficients(matrix, range);
     const double rv = 2.0 * (1.0 - kr);
     const double bu = 2.0 * (1.0 - kb);
     const double gu = -2.0 * kb * (1.0 - kb) / kg;
@@ -36,15 +51,8 @@ YuvConversion::Matrix YuvConversion::toRgb(YuvMatrix matrix, YuvRange range) {
 }
 
 YuvConversion::Matrix YuvConversion::fromRgb(YuvMatrix matrix, YuvRange range) {
-    const double kr = matrix == YuvMatrix::BT709 ? 0.2126 : 0.299;
-    const double kb = matrix == YuvMatrix::BT709 ? 0.0722 : 0.114;
-    const double kg = 1.0 - kr - kb;
-    const bool full = range == YuvRange::Full;
-    // Samples from luma and chroma: s = (Y' - by) / ay, s = (C - bc) / ac (as in toRgb).
-    const double ay = full ? 1.0 : 255.0 / 219.0;
-    const double by = full ? 0.0 : -16.0 / 219.0;
-    const double ac = full ? 1.0 : 255.0 / 224.0;
-    const double bc = -128.0 / (full ? 255.0 : 224.0);
+    // Samples from luma and chroma: s = (Y' - by) / ay, s = (C - bc) / ac.
+    const auto [kr, kg, kb, ay, by, ac, bc] = coefficients(matrix, range);
     const double cu = 1.0 / (2.0 * (1.0 - kb));
     const double cv = 1.0 / (2.0 * (1.0 - kr));
     // Rows y, u, v; columns r, g, b, offset.

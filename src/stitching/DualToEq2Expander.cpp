@@ -131,24 +131,14 @@ void DualToEq2Expander::prepareWorkTexture() {
 
 void DualToEq2Expander::stitchSetup(const uint8_t* input) {
     prepareWorkTexture();
-    // The frame holds both lenses; each lens's statistics map reads its own circle.
-    colorMatchingSetFrames(input, input);
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program_.use();
-    checkGlError("glUseProgram");
-    setAngleEnable2GLSL(0);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
-    setAngleEnable2GLSL(1);
-    setFilterEnable2GLSL(1);
-    setFilter2GLSL();
-    setCalcPosInShader2GLSL(true);
-    colorMatchingGetCMValue();
-    setFactoryCalib2GLSL(1);
+    stitchUniforms(input);
+    checkGlError("glUseProgram");
     transferArray(0, false, frontModeAspect_);
-    calcRollingShutterCompensation();
 }
 
 void DualToEq2Expander::stitchTeardown() {

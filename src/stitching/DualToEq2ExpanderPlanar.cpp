@@ -150,8 +150,10 @@ bool DualToEq2Expander::planarApplies(const platform::PixelBuffer& frame,
     return applies;
 }
 
-// The uniform part of stitchSetup: the same values, no texture, no clear, no draw.
+// The stitch's program and uniform state for this frame (stitchSetup's, and all the CPU stitch
+// needs of it): no texture, no clear, no draw.
 void DualToEq2Expander::stitchUniforms(const uint8_t* input) {
+    // The frame holds both lenses; each lens's statistics map reads its own circle.
     colorMatchingSetFrames(input, input);
     program_.use();
     setAngleEnable2GLSL(1);

@@ -172,6 +172,24 @@ void makeFixture(const std::string& stem, const Stream& stream) {
               0);
 }
 
+// The fixture's frame in both forms: the tool's exact BGRA conversion and our reader's planes;
+// both null when the fixture could not be made.
+struct Frames {
+    PixelBufferRef bgra;
+    PixelBufferRef planes;
+};
+
+Frames loadFrames(mt::ScratchDir& dir, const Stream& stream) {
+    const std::string stem = dir.file(std::string(stream.matrix) + stream.range);
+    makeFixture(stem, stream);
+    if (::testing::Test::HasFatalFailure()) {
+        return {};
+    }
+    Frames f{rawBgraFrame(stem + ".bgra"), firstPlanarFrame(stem + ".mp4")};
+    EXPECT_TRUE(f.bgra && f.planes) << "the fixture's frames of " << stem;
+    return f.bgra && f.planes ? f : Frames{};
+}
+
 TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
     if (!mt::haveTool("ffmpeg")) {
         GTEST_SKIP() << "ffmpeg tool not installed";
@@ -188,15 +206,7 @@ TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
     for (const Stream& stream : kStreams) {
         const std::string name = std::string(stream.matrix) + " " + stream.range;
         SCOPED_TRACE(name);
-        const std::string stem = dir.file(std::string(stream.matrix) + stream.range);
-        makeFixture(stem, stream);
-        if (HasFatalFailure()) {
-            return;
-        }
-        const std::string path = stem + ".mp4";
-        const std::string raw = stem + ".bgra";
-        const PixelBufferRef bgra = rawBgraFrame(raw);
-        const PixelBufferRef planes = firstPlanarFrame(path);
+        const auto [bgra, planes] = loadFrames(dir, stream);
         ASSERT_TRUE(bgra && planes);
         ASSERT_TRUE(planes->isPlanar());
         EXPECT_EQ(planes->yuvMatrix(), stream.expectMatrix);
@@ -389,13 +399,7 @@ TEST(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
     };
     for (const Stream& stream : kStreams) {
         SCOPED_TRACE(std::string(stream.matrix) + " " + stream.range);
-        const std::string stem = dir.file(std::string(stream.matrix) + stream.range);
-        makeFixture(stem, stream);
-        if (HasFatalFailure()) {
-            return;
-        }
-        const PixelBufferRef bgra = rawBgraFrame(stem + ".bgra");
-        const PixelBufferRef planes = firstPlanarFrame(stem + ".mp4");
+        const auto [bgra, planes] = loadFrames(dir, stream);
         ASSERT_TRUE(bgra && planes);
         for (const auto& setting : kSettings) {
             SCOPED_TRACE(setting.name);
@@ -436,13 +440,7 @@ TEST(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
     auto context = platform::GlContext::create();
     ASSERT_NE(context, nullptr);
     mt::ScratchDir dir;
-    const std::string stem = dir.file("frame");
-    makeFixture(stem, kStreams[2]);
-    if (HasFatalFailure()) {
-        return;
-    }
-    const PixelBufferRef planes = firstPlanarFrame(stem + ".mp4");
-    const PixelBufferRef bgra = rawBgraFrame(stem + ".bgra");
+    const auto [bgra, planes] = loadFrames(dir, kStreams[2]);
     ASSERT_TRUE(bgra && planes);
     static const ocvr_vector3 kShaking[20] = {
         {0.02f, 0.0f, 0.0f}, {0.0f, 0.03f, 0.0f}, {0.0f, 0.0f, 0.02f}, {0.03f, 0.01f, 0.0f}};
