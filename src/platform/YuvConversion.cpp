@@ -26,6 +26,18 @@ Coefficients coefficients(YuvMatrix matrix, YuvRange range) {
     return c;
 }
 
+// Three rows of (x, y, z, offset) as a column-major 4 x 4 matrix.
+YuvConversion::Matrix fromRows(const double (&rows)[3][4]) {
+    YuvConversion::Matrix out{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            out.m[column * 4 + row] = static_cast<float>(rows[row][column]);
+        }
+    }
+    out.m[15] = 1.0f;
+    return out;
+}
+
 }  // namespace
 
 YuvConversion::Matrix YuvConversion::toRgb(YuvMatrix matrix, YuvRange range) {
@@ -40,14 +52,7 @@ YuvConversion::Matrix YuvConversion::toRgb(YuvMatrix matrix, YuvRange range) {
         {ay, gu * ac, gv * ac, by + (gu + gv) * bc},
         {ay, bu * ac, 0.0, by + bu * bc},
     };
-    Matrix out{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 3; ++row) {
-            out.m[column * 4 + row] = static_cast<float>(rows[row][column]);
-        }
-    }
-    out.m[15] = 1.0f;
-    return out;
+    return fromRows(rows);
 }
 
 YuvConversion::Matrix YuvConversion::fromRgb(YuvMatrix matrix, YuvRange range) {
@@ -61,14 +66,7 @@ YuvConversion::Matrix YuvConversion::fromRgb(YuvMatrix matrix, YuvRange range) {
         {-kr * cu / ac, -kg * cu / ac, (1.0 - kb) * cu / ac, -bc / ac},
         {(1.0 - kr) * cv / ac, -kg * cv / ac, -kb * cv / ac, -bc / ac},
     };
-    Matrix out{};
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 3; ++row) {
-            out.m[column * 4 + row] = static_cast<float>(rows[row][column]);
-        }
-    }
-    out.m[15] = 1.0f;
-    return out;
+    return fromRows(rows);
 }
 
 YuvConversion::Matrix YuvConversion::multiply(const Matrix& a, const Matrix& b) {

@@ -84,6 +84,21 @@ protected:
     void SetUp() override { platform::MainQueue::drain(); }
     void TearDown() override { platform::MainQueue::drain(); }
 
+    // The index pattern of each frame a serial read of the source gives from 1.0 s for 31 frame
+    // lengths of 1/30 s (1.0333 s): what an export of that range must hand out; empty on a fault.
+    static std::vector<int> serialIndices(const std::string& src) {
+        std::vector<int> serial;
+        platform::media::VideoFrameReader reader;
+        if (!reader.open(src).ok() ||
+            !reader.setTimeRange(MediaTime{30000, 30000}, MediaTime{31000, 30000}).ok()) {
+            return serial;
+        }
+        while (auto frame = reader.nextFrame()) {
+            serial.push_back(platform::media::testing::readIndexPattern(frame->buffer));
+        }
+        return serial;
+    }
+
     // Exports on the player's own export thread, as the pages do; answers the outcome's error
     // code (0 for "MyAVPlayerRecStop", -1 for none).
     int exportNow(MyAVPlayer& player, Recorder& rec) {
@@ -399,15 +414,8 @@ public:
 
 TEST_F(MyAVPlayerExportTest, PipelinedExportHandsOutTheFramesOfASerialRead) {
     const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 256, 3.0, true);
-    std::vector<int> serial;
-    {
-        platform::media::VideoFrameReader reader;
-        ASSERT_TRUE(reader.open(src).ok());
-        ASSERT_TRUE(reader.setTimeRange(MediaTime{30000, 30000}, MediaTime{31000, 30000}).ok());
-        while (auto frame = reader.nextFrame()) {
-            serial.push_back(platform::media::testing::readIndexPattern(frame->buffer));
-        }
-    }
+    const std::vector<int> serial = serialIndices(src);
+    ASSERT_FALSE(serial.empty());
     MyAVPlayer player;
     ASSERT_TRUE(player.openFileIndex(src, 0));
     const std::string out = dir.file("out.mp4");
@@ -493,15 +501,8 @@ public:
 
 TEST_F(MyAVPlayerExportTest, PlanarExportWritesThePagesPlanesFrameForFrame) {
     const std::string src = playertest::cameraMovie(dir, "src.mp4", 256, 256, 3.0, true);
-    std::vector<int> serial;
-    {
-        platform::media::VideoFrameReader reader;
-        ASSERT_TRUE(reader.open(src).ok());
-        ASSERT_TRUE(reader.setTimeRange(MediaTime{30000, 30000}, MediaTime{31000, 30000}).ok());
-        while (auto frame = reader.nextFrame()) {
-            serial.push_back(platform::media::testing::readIndexPattern(frame->buffer));
-        }
-    }
+    const std::vector<int> serial = serialIndices(src);
+    ASSERT_FALSE(serial.empty());
     ASSERT_EQ(serial.size(), 31u);
     const std::string out = dir.file("out.mp4");
     const std::vector<uint8_t> previous = {'k', 'e', 'e', 'p'};

@@ -371,18 +371,26 @@ PlaneDifference comparePlane(const char* name, const std::vector<uint8_t>& expec
     return d;
 }
 
+// A renderer's context and a scratch folder for fixtures made with the ffmpeg tool.
+class CpuStitch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!mt::haveTool("ffmpeg")) {
+            GTEST_SKIP() << "ffmpeg tool not installed";
+        }
+        registerStitchingExpanders();
+        context = platform::GlContext::create();
+        ASSERT_NE(context, nullptr);
+    }
+    std::unique_ptr<platform::GlContext> context;
+    mt::ScratchDir dir;
+};
+
 // The planes of the CPU stitch are those the passes draw and the export converts, within the
 // rounding of the two orders of filtering and conversion, for every matrix and range of the
 // source, picture settings (which turn into one colour map per lens) and another seam (a new
 // map: a stale one would leave the seam where it was).
-TEST(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
-    if (!mt::haveTool("ffmpeg")) {
-        GTEST_SKIP() << "ffmpeg tool not installed";
-    }
-    registerStitchingExpanders();
-    auto context = platform::GlContext::create();
-    ASSERT_NE(context, nullptr);
-    mt::ScratchDir dir;
+TEST_F(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
     const struct {
         const char* name;
         Configure configure;
@@ -432,14 +440,7 @@ TEST(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
 
 // Where the passes would draw another picture than the map gives, the CPU stitch draws nothing
 // and says so, and the caller renders through the passes.
-TEST(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
-    if (!mt::haveTool("ffmpeg")) {
-        GTEST_SKIP() << "ffmpeg tool not installed";
-    }
-    registerStitchingExpanders();
-    auto context = platform::GlContext::create();
-    ASSERT_NE(context, nullptr);
-    mt::ScratchDir dir;
+TEST_F(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
     const auto [bgra, planes] = loadFrames(dir, kStreams[2]);
     ASSERT_TRUE(bgra && planes);
     static const ocvr_vector3 kShaking[20] = {
