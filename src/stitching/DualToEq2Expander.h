@@ -93,8 +93,6 @@ public:
     // planar target, from a map this view's stitch pass draws once per change of its settings
     // (DualToEq2ExpanderPlanar.cpp); false where the CPU picture would not be the pass's.
     bool renderPlanarOutput(platform::PixelBuffer& target) override;
-    // Times the CPU stitch's map was drawn, for tests.
-    int remapBuilds() const { return remapBuilds_; }
 
 protected:
     FrameSetup frameSetup(bool readback) const override;
@@ -180,7 +178,6 @@ private:
     std::vector<float> keyScratch_;
     std::vector<float> remapBand_;
     std::unique_ptr<platform::SliceRunner> workers_;
-    int remapBuilds_ = 0;
     int meshVersion_ = 0;  // counts createVertices
 };
 

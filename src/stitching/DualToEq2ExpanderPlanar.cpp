@@ -248,7 +248,6 @@ bool DualToEq2Expander::buildRemap(int width, int height, const platform::PixelB
     checkGlError("CPU stitch map");
     restore();
     remap_.finish();
-    ++remapBuilds_;
     return true;
 }
 

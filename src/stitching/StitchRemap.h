@@ -46,11 +46,6 @@ public:
     bool ready() const { return ready_; }
     void clear();
 
-    int outputWidth() const { return width_; }
-    int outputHeight() const { return height_; }
-    int sourceWidth() const { return sourceWidth_; }
-    int sourceHeight() const { return sourceHeight_; }
-
     // dst (planar, the output size) from src (planar, the source size), both locked; background
     // holds the Y, U, V codes of what neither lens covers. False when a size does not match.
     // The 155-degree lens's picture is the left half of the source, the other lens's the right
