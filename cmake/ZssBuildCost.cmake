@@ -21,6 +21,23 @@ if(ZSS_LLD)
     endif()
 endif()
 
+# Debug information goes to a .dwo file beside each object rather than into every program that
+# links the object: a test program then links in a fifth of the time and takes a quarter of the
+# disk (the whole tree 1.4 GB less). lld turns g++'s name tables into a gdb index. The
+# sanitizer and fuzzing trees keep their line tables in the programs, where the reports read them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ZSS_SANITIZE AND NOT ZSS_BUILD_FUZZ)
+    add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
+    if(ZSS_HAVE_LLD)
+        add_link_options($<$<CONFIG:RelWithDebInfo,Debug>:-Wl,--gdb-index>)
+    endif()
+endif()
+
+# Static libraries as thin archives: they name their objects rather than hold a second copy.
+foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Standard headers that most sources of the tree include.
 set(ZSS_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
     <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <string>
@@ -44,6 +61,22 @@ set(ZSS_PCH_LIBRARY_HEADERS ZSS_PCH_QT_CORE ZSS_PCH_QT_GUI ZSS_PCH_QT_WIDGETS ZS
 # headers themselves, so the warning stays on for them.
 function(zss_no_precompiled_header)
     set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# Qt's test module hands every target that uses it two definitions naming the target's own
+# folders, for test-data macros this tree never uses. They would give each test folder a
+# precompiled header of its own (a quarter of a gigabyte each); without them the test programs of
+# all folders share one. Called where Qt6::Test is imported: the folder's test functions and the
+# grouping below.
+function(zss_drop_qt_test_folders)
+    if(TARGET Qt6::Test)
+        get_target_property(aliased Qt6::Test ALIASED_TARGET)
+        if(NOT aliased)
+            get_target_property(definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+            list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+            set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+        endif()
+    endif()
 endfunction()
 
 # Every target defined under dir, recursively.
@@ -141,8 +174,9 @@ function(_zss_cxx_source_count target out)
 endfunction()
 
 # Called once at the end of the top-level CMakeLists.txt: groups the C++ targets by how they
-# compile; each group with two or more sources gets one precompiled header, built by its first
-# target and reused by the others (a header built with other flags would be refused).
+# compile; each group with four or more sources gets one precompiled header, built by its first
+# target and reused by the others (a header built with other flags would be refused). A header
+# takes about as long to build as three sources take to parse it, and 100 to 250 MB of disk.
 function(zss_precompile_headers)
     if(NOT ZSS_PCH)
         return()
@@ -152,6 +186,7 @@ function(zss_precompile_headers)
     find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
     if(ZSS_BUILD_TESTS)
         find_package(Qt6 REQUIRED COMPONENTS Test)
+        zss_drop_qt_test_folders()
     endif()
     _zss_targets_under(${PROJECT_SOURCE_DIR} targets)
     set(groups "")
@@ -177,7 +212,7 @@ function(zss_precompile_headers)
         math(EXPR sources_${group} "${sources_${group}} + ${count}")
     endforeach()
     foreach(group IN LISTS groups)
-        if(sources_${group} LESS 2)
+        if(sources_${group} LESS 4)
             continue()
         endif()
         set(headers ${ZSS_PCH_STD})
