@@ -23,8 +23,9 @@ endif()
 
 # Debug information goes to a .dwo file beside each object rather than into every program that
 # links the object: a test program then links in a fifth of the time and takes a quarter of the
-# disk (the programs of the tree 1.3 GB instead of 4.7, plus 0.8 GB of .dwo files). lld turns g++'s name tables into a gdb index. The
-# sanitizer and fuzzing trees keep their line tables in the programs, where the reports read them.
+# disk (the tree's programs 1.3 GB instead of 4.7, plus 0.8 GB of .dwo files). lld turns g++'s
+# name tables into a gdb index. The sanitizer and fuzzing trees keep their line tables in the
+# programs, where the reports read them.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ZSS_SANITIZE AND NOT ZSS_BUILD_FUZZ)
     add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)
     if(ZSS_HAVE_LLD)
