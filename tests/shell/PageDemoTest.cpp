@@ -118,14 +118,18 @@ TEST(PageDemo, ShowsTheStitchPageEmptyWithTwoClipsAndAfterAPick) {
         EXPECT_GT(greyPixels(workspace.grab, part), area / 4);
     }
 
-    // The pick changes the second clip's row (selection, start frame and time) only.
+    // The pick changes the second clip's row (selection, start frame and time) and its source
+    // thumbnail, which shows the picked frame's index; nothing of the first clip.
     const QRect labels2(12, 535, 174, 52);
     const QRect labels1(12, 474, 174, 52);
+    const QRect source1(20, 110, 134, 165);
+    const QRect source2(20, 275, 134, 155);
     EXPECT_GT(changedPixels(workspace.grab, sync.grab, strip2), 100);
     EXPECT_GT(changedPixels(workspace.grab, sync.grab, labels2), 20);
+    EXPECT_GT(changedPixels(workspace.grab, sync.grab, source2), 10);
     EXPECT_EQ(changedPixels(workspace.grab, sync.grab, strip1), 0);
     EXPECT_EQ(changedPixels(workspace.grab, sync.grab, labels1), 0);
-    EXPECT_EQ(changedPixels(workspace.grab, sync.grab, sources), 0);
+    EXPECT_EQ(changedPixels(workspace.grab, sync.grab, source1), 0);
 }
 
 TEST(PageDemo, RefusesAStateOfAnotherPageOrAnUnknownState) {

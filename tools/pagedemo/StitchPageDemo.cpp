@@ -18,6 +18,7 @@
 #include "workspace/MyFrameCell.h"
 #include "workspace/MyFrameGridView.h"
 #include "workspace/MyFrameView.h"
+#include "workspace/StitchSourceWindow.h"
 #include "workspace/StitchSyncWindow.h"
 #include "workspace/StitchWindow.h"
 
@@ -127,6 +128,10 @@ bool StitchPageDemo::pickFrame() {
         if (cell->frameNo() != kPickedFrame) {
             continue;
         }
+        // The pick moves the second clip to the picked frame, which its source thumbnail then
+        // shows: the grab waits for that too.
+        workspace::StitchSourceWindow* sources = page_->sourcePane();
+        const int shown = sources->thumbnailUpdates();
         const QPointF centre = QRectF(cell->rect()).center();
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             const bool press = type == QEvent::MouseButtonPress;
@@ -134,7 +139,9 @@ bool StitchPageDemo::pickFrame() {
                               press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(cell, &event);
         }
-        return waitFor("the pick", [&] { return player_->getStartFrame(1) == kPickedFrame; });
+        return waitFor("the pick", [&] {
+            return player_->getStartFrame(1) == kPickedFrame && sources->thumbnailUpdates() > shown;
+        });
     }
     std::fprintf(stderr, "pagedemo: frame %d is not in the sync strip\n", kPickedFrame);
     return false;
