@@ -137,7 +137,7 @@ void DualToEq2Expander::stitchSetup(const uint8_t* input) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
     stitchUniforms(input);
-    checkGlError("glUseProgram");
+    checkGlError("stitch uniforms");
     transferArray(0, false, frontModeAspect_);
 }
 
