@@ -88,7 +88,23 @@ void Paths::setResourceDirectoryForTesting(std::filesystem::path directory) {
 }
 
 std::filesystem::path Paths::resourcePath(const std::string& name, const std::string& type) {
-    return resourceDirectory() / (type.empty() ? name : name + "." + type);
+    const std::string file = type.empty() ? name : name + "." + type;
+    const std::filesystem::path path = resourceDirectory() / file;
+#ifdef ZSS_GENERATED_RESOURCE_DIR
+    // Files that configuring makes stay in the build tree until they are installed.
+    bool overridden = false;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        overridden = !gResourceOverride.empty();
+    }
+    std::error_code error;
+    const std::filesystem::path generated = std::filesystem::path(ZSS_GENERATED_RESOURCE_DIR) / file;
+    if (!overridden && !std::filesystem::exists(path, error) &&
+        std::filesystem::exists(generated, error)) {
+        return generated;
+    }
+#endif
+    return path;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // camera refuses), after which the grid's indexes are the camera's.
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,10 @@
 #include "camera/liveview/LiveViewSettings.h"
 #include "camera/protocol/ProtocolSettings.h"
 #include "fileserver/FileServer.h"
+#include "kit/KitStrings.h"
 #include "kit/MaskController.h"
+#include "kit/ShellNotifications.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 using camerasim::CameraSimulator;
@@ -415,6 +419,68 @@ TEST_F(BrowserCameraTest, AConfirmationAnsweredAfterAReloadDeletesOnlyTheFilesSt
         EXPECT_TRUE(sim.packets(camerasim::kDelFile).empty());
     }
     EXPECT_EQ(dialogs, 2);
+}
+
+// While the confirmation is open the camera changes: another camera with files of the same
+// names is loaded, or the camera is lost and another connects. The files are not found again
+// by their names alone: nothing is deleted, and the user is told.
+TEST_F(BrowserCameraTest, AConfirmationAnsweredUnderAnotherCameraDeletesNothing) {
+    connect(430);
+    const struct {
+        const char* name;
+        bool current;    // the viewer's delete of the current file, else the selection's
+        bool reloaded;   // the grid loads the other camera's list, else only the link changes
+    } kCases[] = {{"selection, reloaded", false, true},
+                  {"current file, reloaded", true, true},
+                  {"selection, camera lost and found", false, false},
+                  {"current file, camera lost and found", true, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        load(numbered(3), 430);
+        selectIndexes({2, 3});
+        sim.clearPackets();
+        std::vector<std::string> warnings;
+        int dialogs = 0;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) {
+                    continue;
+                }
+                if (w->objectName() == "DeleteDialog") {
+                    ++dialogs;
+                    if (c.reloaded) {
+                        load(numbered(3), 430);
+                    } else {
+                        auto& center = platform::NotificationCenter::defaultCenter();
+                        center.post(kit::MSG_MyWiFiDisConnected, nullptr);
+                        center.post(kit::MSG_MyWiFiConnected, nullptr,
+                                    platform::Dictionary{{std::string(kit::kKeyCameraName), int64_t{430}}});
+                    }
+                    w->findChild<kit::MyButton*>("btn_OK")->click();
+                } else if (w->objectName() == "WarningDialog") {
+                    warnings.push_back(w->findChild<QLabel*>("text_message")->text().toStdString());
+                    w->findChild<kit::MyButton*>("btn_OK")->click();
+                }
+            }
+        });
+        answer.start();
+        if (c.current) {
+            host.grid->deleteCurrentFile(nullptr);
+        } else {
+            host.grid->deleteSelectedFiles(nullptr, 430);
+        }
+        host.settle();
+        answer.stop();
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_FALSE(host.grid->isDeleteBusy());
+        EXPECT_EQ(gridMap(), cameraMap(numbered(3))) << "every file stays";
+        EXPECT_TRUE(sim.packets(camerasim::kDelFile).empty());
+        EXPECT_EQ(warnings,
+                  std::vector<std::string>{
+                      kit::KitStrings::localized("STR_Delete_Camera_Changed").toStdString()});
+    }
 }
 
 TEST_F(BrowserCameraTest, ThumbnailsAreAskedForAWindowAtATime) {
