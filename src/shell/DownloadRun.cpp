@@ -23,7 +23,7 @@ constexpr const char* kKeyKeepExisting = "KeepExisting";
 // Ours: the record already moved once off a name the user took during its transfer.
 constexpr const char* kKeyMovedOnce = "DownloadRunMovedOnce";
 
-bool exists(const std::filesystem::path& path) {
+bool pathTaken(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
 }
@@ -135,7 +135,7 @@ void DownloadRun::execWifiDownload() {
     if (record.get(kKeyKeepExisting).toBool()) {
         const std::optional<std::filesystem::path> path = targetPath(record);
         std::set<std::string> reserved = reservedTargets();
-        if (path && exists(*path) && !placeTarget(record, reserved)) {
+        if (path && pathTaken(*path) && !placeTarget(record, reserved)) {
             fail();
             return;
         }
@@ -204,7 +204,7 @@ bool DownloadRun::moveOffTakenTarget() {
         return false;
     }
     const std::optional<std::filesystem::path> path = targetPath(running_);
-    if (!path || !exists(*path)) {
+    if (!path || !pathTaken(*path)) {
         return false;
     }
     platform::Dictionary record = running_;

@@ -30,6 +30,16 @@ LastSignIn& lastSignIn() {
     return s;
 }
 
+// The process-wide copy goes when it holds that token.
+void forgetLastSignIn(const std::string& token) {
+    std::lock_guard<std::mutex> lock(lastSignIn().mutex);
+    if (lastSignIn().token == token) {
+        lastSignIn().token.clear();
+        lastSignIn().expiry.reset();
+        lastSignIn().permissions.clear();
+    }
+}
+
 const char* privacyStatus(int32_t privacy) {
     switch (privacy) {
         case 0:
@@ -186,13 +196,7 @@ void NEBIQYT::forget(const std::string& refreshToken) {
             accessToken_.clear();
         }
     }
-    // The process-wide copy of the last sign-in goes too when it is this account's.
-    std::lock_guard<std::mutex> lock(lastSignIn().mutex);
-    if (lastSignIn().token == refreshToken) {
-        lastSignIn().token.clear();
-        lastSignIn().expiry.reset();
-        lastSignIn().permissions.clear();
-    }
+    forgetLastSignIn(refreshToken);
 }
 
 std::string NEBIQYT::bearer() {
@@ -222,7 +226,8 @@ std::optional<NEBIQYTResult> NEBIQYT::refresh(Job& job, const SNSServiceSettings
         if (body && (*body)["error"].toString() == "invalid_grant") {
             f = NEBIQYTResult::failure("the account must sign in again (invalid_grant)", r.status);
             f.grantRevoked = true;
-            forget(refreshToken);  // dead for good: no later request may send it again
+            // A sign-out of this instance still tells the service, which answers it as dead.
+            forgetLastSignIn(refreshToken);
         }
         return f;
     }
