@@ -205,6 +205,15 @@ protected:
             }
         }
     }
+    // The viewer's delete of the current file, or the selection's, until the grid is idle.
+    void deleteFiles(bool current, int64_t device) {
+        if (current) {
+            host.grid->deleteCurrentFile(nullptr);
+        } else {
+            host.grid->deleteSelectedFiles(nullptr, device);
+        }
+        host.settle();
+    }
     bool waitDeleted() {
         return waitFor([&] { return !host.grid->isDeleteBusy(); });
     }
@@ -406,12 +415,7 @@ TEST_F(BrowserCameraTest, AConfirmationAnsweredAfterAReloadDeletesOnlyTheFilesSt
         selectIndexes({2, 3});
         sim.clearPackets();
         answer.start();
-        if (c.current) {
-            host.grid->deleteCurrentFile(nullptr);
-        } else {
-            host.grid->deleteSelectedFiles(nullptr, 430);
-        }
-        host.settle();
+        deleteFiles(c.current, 430);
         EXPECT_FALSE(host.grid->isDeleteBusy());
         EXPECT_EQ(host.names(), (std::vector<std::string>{"L1.JPG", "L2.JPG"}));
         EXPECT_TRUE(std::filesystem::exists(folder.path() + "/L1.JPG"));
@@ -466,12 +470,7 @@ TEST_F(BrowserCameraTest, AConfirmationAnsweredUnderAnotherCameraDeletesNothing)
             }
         });
         answer.start();
-        if (c.current) {
-            host.grid->deleteCurrentFile(nullptr);
-        } else {
-            host.grid->deleteSelectedFiles(nullptr, 430);
-        }
-        host.settle();
+        deleteFiles(c.current, 430);
         answer.stop();
         EXPECT_EQ(dialogs, 1);
         EXPECT_FALSE(host.grid->isDeleteBusy());

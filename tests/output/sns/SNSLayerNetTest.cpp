@@ -178,12 +178,8 @@ TEST_F(SNSLayerNetTest, ResumableUploadRecoversFromEachFault) {
     const std::string movie = makeFile("three.mp4", 3 * 1000 * 1000);
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.name);
-        recorder->events.clear();
-        auto c = signedIn(1);
-        fake.setFaults(k.faults);
-        fake.clearRequests();
-        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
-        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        auto c = postMovieUnder(k.faults, movie, 1, 1);
+        ASSERT_EQ(recorder->count("postMovie"), 1u);
         const Event* done = recorder->last("postMovie");
         ASSERT_TRUE(done->result.result) << done->result.error.value_or("");
         EXPECT_EQ(fake.videoBytes(), readFile(movie));
@@ -270,12 +266,8 @@ TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.name);
-        recorder->events.clear();
-        auto c = signedIn(k.service);
-        fake.setFaults(k.faults);
-        fake.clearRequests();
-        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, k.service);
-        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        auto c = postMovieUnder(k.faults, movie, k.service, 0);
+        ASSERT_EQ(recorder->count("postMovie"), 1u);
         // The layer is idle once a sign-out answers; nothing of the post may follow it.
         c->logoutSns("main", k.service);
         ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
@@ -352,12 +344,8 @@ TEST_F(SNSLayerNetTest, AnUploadThatMovesNoDataEndsWithTheReason) {
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.name);
-        recorder->events.clear();
-        auto c = signedIn(1);
-        fake.setFaults(k.faults);
-        fake.clearRequests();
-        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
-        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        auto c = postMovieUnder(k.faults, movie, 1, 1);
+        ASSERT_EQ(recorder->count("postMovie"), 1u);
         fake.setFaults({});
         const Event* done = recorder->last("postMovie");
         EXPECT_FALSE(done->result.result);
