@@ -89,18 +89,15 @@ void Paths::setResourceDirectoryForTesting(std::filesystem::path directory) {
 
 std::filesystem::path Paths::resourcePath(const std::string& name, const std::string& type) {
     const std::string file = type.empty() ? name : name + "." + type;
-    const std::filesystem::path path = resourceDirectory() / file;
-#ifdef ZSS_GENERATED_RESOURCE_DIR
-    // Files that configuring makes stay in the build tree until they are installed.
-    bool overridden = false;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        overridden = !gResourceOverride.empty();
-    }
+    const std::filesystem::path directory = resourceDirectory();
+    const std::filesystem::path path = directory / file;
+#if defined(ZSS_SOURCE_RESOURCE_DIR) && defined(ZSS_GENERATED_RESOURCE_DIR)
+    // The source tree's resources lack what configuring makes: that stays in the build tree
+    // until it is installed beside the others.
     std::error_code error;
     const std::filesystem::path generated = std::filesystem::path(ZSS_GENERATED_RESOURCE_DIR) / file;
-    if (!overridden && !std::filesystem::exists(path, error) &&
-        std::filesystem::exists(generated, error)) {
+    if (std::filesystem::equivalent(directory, ZSS_SOURCE_RESOURCE_DIR, error) &&
+        !std::filesystem::exists(path, error) && std::filesystem::exists(generated, error)) {
         return generated;
     }
 #endif
