@@ -4,6 +4,7 @@
 // widgets, with real clicks and keys, and reads what external tools say about written files.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
