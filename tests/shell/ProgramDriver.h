@@ -200,7 +200,15 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
             return edit->hasFocus();
         },
         10000))
-        << "the file dialog's name line did not take the focus";
+        << "the file dialog's name line did not take the focus; active window: "
+        << (QApplication::activeWindow() != nullptr
+                ? QApplication::activeWindow()->metaObject()->className() + std::string(" ") +
+                      QApplication::activeWindow()->objectName().toStdString()
+                : std::string("none"))
+        << ", focus widget: "
+        << (QApplication::focusWidget() != nullptr
+                ? QApplication::focusWidget()->metaObject()->className()
+                : "none");
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, path);
