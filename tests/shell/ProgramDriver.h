@@ -115,8 +115,8 @@ inline void click(QWidget* w) {
     // of the loop, a button is enabled once its page has loaded.
     const QPointer<QWidget> guard(w);
     const std::string name = w->metaObject()->className();
-    ASSERT_TRUE(pumpUntil([&guard] { return !guard || (guard->isVisible() && guard->isEnabled()); },
-                          5000))
+    ASSERT_TRUE(
+        pumpUntil([&guard] { return !guard || (guard->isVisible() && guard->isEnabled()); }, 5000))
         << name << " was not shown and enabled";
     ASSERT_FALSE(guard.isNull()) << name << " went away before it was clicked";
     const QPoint centre = w->rect().center();
