@@ -396,7 +396,12 @@ void SNSFake::serve(int fd) {
                        (faults_.revokeSilent && head.path == "/revoke");
             }
             const auto until = std::chrono::steady_clock::now() + slow;
-            while (!stopping_ && (hold || std::chrono::steady_clock::now() < until)) {
+            const auto tokenHeld = [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return faults_.holdTokenAnswers && head.path == "/token";
+            };
+            while (!stopping_ &&
+                   (hold || tokenHeld() || std::chrono::steady_clock::now() < until)) {
                 if (hold && peerClosed(fd)) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     ++abandonedHolds_;
