@@ -378,6 +378,8 @@ TEST_F(BrowserCameraTest, DeleteFromTheViewerRenumbersAndRefreshes) {
     EXPECT_EQ(answer.deleteFiles.size(), 1u) << "no second confirmation";
     host.grid->selectedItem(host.grid->cells()[1]);
     ASSERT_TRUE(waitDeleted());
+    // The request goes out on the control connection, apart from the list's HTTP.
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kDelFile, 0, 1, kWaitMs));
     ASSERT_EQ(sim.packets(camerasim::kDelFile).size(), 1u);
     EXPECT_EQ(deleteIndexes(sim.packets(camerasim::kDelFile)[0]), std::vector<int32_t>{2});
     EXPECT_EQ(opened, std::vector<std::string>{"F3.JPG"}) << "the following file opens";
