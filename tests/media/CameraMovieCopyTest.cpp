@@ -221,25 +221,41 @@ TEST(CameraMovieCopyTest, BFrameTrimsCarryOneMotionSamplePerShownFrame) {
     }
 }
 
+// The player's trim keeps whole frames by the rule its motion samples follow: from the frame
+// nearest the range's start, as many as the range lasts, also where the range starts or ends
+// inside a frame.
 TEST(CameraMovieCopyTest, ThePlayersTrimIsACameraMovie) {
     ScratchDir dir;
     const Camera c = kCameras[0];
     const std::string src = cameraClip(dir, "src.mp4", c);
     MyAVPlayer player;
     ASSERT_TRUE(player.openFileIndex(src, 0));
-    player.setTrimingStart(2.0);
-    player.setTrimingEnd(3.0);
-    const std::string out = dir.file("trim.mp4");
-    ASSERT_TRUE(player.trimFile(out));
-    player.waitForTrim();
-    ASSERT_EQ(player.getExportProgress(), 1.0f);
-    dv_file_info got;
-    ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &got), kDvFileMovie);
-    expectIdentity(got, c);
-    const std::vector<int> frames = shownFrames(out);
-    ASSERT_EQ(frames.size(), 30u);
-    EXPECT_EQ(motionFrames(got), frames);
-    DeleteGyroBuffer(got.GyroBuffer, got.PoseOffsetBuffer);
+    const struct {
+        double start, end;
+        int first, frames;
+    } kCases[] = {
+        {2.0, 3.0, 60, 30},
+        {0.54, 1.0, 16, 14},
+        {1.0 + 1.0 / 30.0 / 3.0, 1.5, 30, 15},
+        {0.0, 4.0, 0, 120},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.start);
+        player.setTrimingStart(k.start);
+        player.setTrimingEnd(k.end);
+        const std::string out = dir.file("trim.mp4");
+        ASSERT_TRUE(player.trimFile(out));
+        player.waitForTrim();
+        ASSERT_EQ(player.getExportProgress(), 1.0f);
+        dv_file_info got;
+        ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &got), kDvFileMovie);
+        expectIdentity(got, c);
+        const std::vector<int> frames = shownFrames(out);
+        ASSERT_EQ(frames.size(), static_cast<size_t>(k.frames));
+        EXPECT_EQ(frames.front(), k.first);
+        EXPECT_EQ(motionFrames(got), frames);
+        DeleteGyroBuffer(got.GyroBuffer, got.PoseOffsetBuffer);
+    }
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ constexpr int kBFrameMovieFrames = 60;
 constexpr double kFrameSeconds = 1001.0 / 30000.0;
 constexpr int kClickEvery = 5;  // frames; the first click is at frame kFirstClick
 constexpr int kFirstClick = 2;
-constexpr double kAudioFrameSeconds = 1024.0 / 44100.0;
+// Sound goes on in whole packets of 1024 samples: a part's sound may begin up to half a packet
+// away from its picture, and a click is found to within a millisecond or two.
+constexpr double kSoundSlack = 0.5 * 1024.0 / 44100.0 + 0.002;
 
 inline double frameTime(int frame) {
     return frame * kFrameSeconds;
@@ -47,7 +49,7 @@ inline bool makeBFrameMovies(const ScratchDir& dir) {
         outputs += std::string(" -map 0:v -map 1:a -t 2.002 -pix_fmt yuv420p ") + m.codec +
                    " -c:a aac -b:a 64k '" + dir.file(m.name) + "'";
     }
-    return runTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=128x64:rate=30000/1001 "
+    return runTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=128x64:rate=30000/1001 "
                    "-f lavfi -i 'aevalsrc=0.8*lt(mod(t*30000/1001+" +
                    std::to_string(kClickEvery - kFirstClick) + "\\," +
                    std::to_string(kClickEvery) + ")\\,0.06):s=44100:c=stereo:d=2.002'" +
@@ -100,7 +102,7 @@ inline std::vector<Played> playedByTheTool(const ScratchDir& dir,
     std::string inputs, outputs;
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string k = std::to_string(i);
-        inputs += " -i '" + paths[i] + "'";
+        inputs += " -threads 1 -i '" + paths[i] + "'";
         outputs += " -map " + k + ":v -map " + k + ":a -fps_mode passthrough -f framemd5 '" +
                    dir.file("played" + k + ".md5") + "' -map " + k + ":a -ac 1 -f s16le '" +
                    dir.file("played" + k + ".pcm") + "'";
@@ -164,7 +166,7 @@ inline std::vector<double> clickTimes(const Played& played) {
 
 // Checks a copy that shows the source frames `frames` in turn, with the source's pictures and
 // clicks: every picture, and for each run of consecutive frames (a part of a join) its first
-// click against the picture it belongs to, within one audio packet.
+// click against the picture it belongs to.
 inline void expectPlaysFrames(const Played& copy, const Played& source,
                               const std::vector<int>& frames) {
     std::vector<std::string> expected;
@@ -193,7 +195,7 @@ inline void expectPlaysFrames(const Played& copy, const Played& source,
             const double nearest = *std::min_element(
                 sourceClicks.begin(), sourceClicks.end(),
                 [&](double a, double b) { return std::abs(a - inSource) < std::abs(b - inSource); });
-            EXPECT_NEAR(inSource, nearest, kAudioFrameSeconds)
+            EXPECT_NEAR(inSource, nearest, kSoundSlack)
                 << "the part from output frame " << partStart << " (source frame "
                 << frames[partStart] << ")";
             break;

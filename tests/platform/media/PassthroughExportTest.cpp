@@ -12,6 +12,8 @@
 #include "MediaTestSupport.h"
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaAsset.h"
+#include "platform/media/Mp4MovieBox.h"
+#include "platform/media/Mp4UserData.h"
 #include "platform/media/VideoFrameReader.h"
 
 namespace platform::media {
@@ -158,6 +160,17 @@ protected:
         EXPECT_NEAR(asset.duration().seconds(), frameTime(static_cast<int>(frames)), 0.0005);
     }
 
+    // How many edits the video track's edit list holds (0 when it has none).
+    static uint32_t videoEdits(const std::string& path) {
+        constexpr auto fourCC = UserDataBox::fourCC;
+        Mp4MovieBox movie;
+        EXPECT_TRUE(movie.load(path, false).ok());
+        const auto trak = movie.child(movie.movie(), fourCC("trak"));
+        const auto edts = trak ? movie.child(*trak, fourCC("edts")) : std::nullopt;
+        const auto elst = edts ? movie.child(*edts, fourCC("elst")) : std::nullopt;
+        return elst && elst->size >= 16 ? Mp4MovieBox::be32(movie.at(elst->payload() + 4)) : 0;
+    }
+
     static testing::ScratchDir* dir_;
 };
 testing::ScratchDir* PassthroughBFrameTest::dir_ = nullptr;
@@ -215,19 +228,27 @@ TEST_P(PassthroughBFrameTest, JoinShowsEveryFrameOfEachMovieOnce) {
         }
         return frames;
     };
+    // oneEdit: no hidden frame lies between the parts (each later one starts at a key frame and
+    // the one before it needs no frame past its end), so one edit shows them all, also to a
+    // player that reads only the first edit.
     const struct {
         const char* name;
         std::vector<std::string> sources;
         std::vector<int> shown;
+        bool oneEdit;
     } kCases[] = {
-        {"two whole movies", {source, source}, chain({whole, whole})},
-        {"a whole movie after a trimmed one", {pieces[0], source}, chain({piece(0), whole})},
+        {"two whole movies", {source, source}, chain({whole, whole}), true},
+        {"three whole movies", {source, source, source}, chain({whole, whole, whole}), true},
+        {"a whole movie after a trimmed one", {pieces[0], source}, chain({piece(0), whole}),
+         false},
         {"a trim from a key frame after a whole movie", {source, pieces[1]},
-         chain({whole, piece(1)})},
-        {"two trims from inside groups", {pieces[2], pieces[1]}, chain({piece(2), piece(1)})},
-        {"three trims", {pieces[1], pieces[2], pieces[3]}, chain({piece(1), piece(2), piece(3)})},
+         chain({whole, piece(1)}), true},
+        {"two trims from inside groups", {pieces[2], pieces[1]}, chain({piece(2), piece(1)}),
+         false},
+        {"three trims", {pieces[1], pieces[2], pieces[3]}, chain({piece(1), piece(2), piece(3)}),
+         false},
         {"three trims to the end", {pieces[3], pieces[4], pieces[0]},
-         chain({piece(3), piece(4), piece(0)})},
+         chain({piece(3), piece(4), piece(0)}), false},
     };
     std::vector<std::string> outs;
     for (const auto& c : kCases) {
@@ -241,6 +262,9 @@ TEST_P(PassthroughBFrameTest, JoinShowsEveryFrameOfEachMovieOnce) {
         }
         EXPECT_EQ(job.presented().frameCount, static_cast<int64_t>(c.shown.size()));
         expectLasts(out, c.shown.size());
+        if (c.oneEdit) {
+            EXPECT_EQ(videoEdits(out), 1u);
+        }
         outs.push_back(out);
     }
     outs.push_back(source);
