@@ -169,6 +169,10 @@ struct StartPoint {
     int64_t firstShown = 0;  // the first frame of the range
     int64_t earliest = 0;    // the earliest frame copied, hidden when before firstShown
     int64_t keyDts = AV_NOPTS_VALUE;
+    // The decoding time the key frame is given: with its leading pictures left out it can be
+    // decoded as late as one frame before the next picture copied, which leaves a join no gap
+    // for their decoding after the part before.
+    int64_t keyCopyDts = AV_NOPTS_VALUE;
 };
 
 struct Source {
@@ -185,7 +189,7 @@ struct Source {
 // pictures, shown before it, are not decodable from it, so one shown after the start cannot
 // begin the copy), and the first frame of the range, which begins the shown part.
 Status findStart(AVFormatContext* in, int video, bool fromStart, int64_t target, int64_t end,
-                 StartPoint& out) {
+                 int64_t frameStep, StartPoint& out) {
     PacketHandle packet = makePacket();
     if (!packet) {
         return AvError::fail("out of memory for a packet");
@@ -213,14 +217,22 @@ Status findStart(AVFormatContext* in, int video, bool fromStart, int64_t target,
     }
     out.seekTs = seekTs;
     out.keyDts = pkt->dts;
+    out.keyCopyDts = pkt->dts;
+    const int64_t keyPts = presentationTime(*pkt);
     LeadIn lead(in->streams[video]->codecpar);
     int64_t first = INT64_MAX;
     int64_t earliest = INT64_MAX;
+    int64_t copied = 0;
     do {
         if (lead.skip(*pkt)) {
             continue;
         }
         const int64_t pts = presentationTime(*pkt);
+        if (++copied == 2 && out.keyDts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE &&
+            frameStep > 0) {
+            out.keyCopyDts =
+                std::clamp(pkt->dts - frameStep, out.keyDts, std::max(out.keyDts, keyPts));
+        }
         earliest = std::min(earliest, pts);
         if (pts >= target && pts < end && !(pkt->flags & AV_PKT_FLAG_DISCARD)) {
             first = std::min(first, pts);
@@ -298,12 +310,16 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
         // The range begins at a frame; reading up to it costs a group of pictures, and the
         // copy then reads the movie afresh from its first key frame.
         AVStream* video = source->input.format()->streams[source->video];
+        const MediaTime step = MediaInput::minimumFrameStep(video);
         status = findStart(
             source->input.format(), source->video, source->fromStart,
             source->input.ptsFromOrigin(MediaTime{source->startMicros, AV_TIME_BASE},
                                         video->time_base),
             source->input.ptsFromOrigin(MediaTime{source->endMicros, AV_TIME_BASE},
                                         video->time_base),
+            step.isValid() ? av_rescale_q(step.value, AVRational{1, step.timescale},
+                                          video->time_base)
+                           : 0,
             source->start);
         if (!status || !(status = source->input.open(segment.path))) {
             return status;
@@ -468,6 +484,7 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
                         return AvError::fail("the movie changed while it was copied: " +
                                              std::string(in->url));
                     }
+                    pkt->dts = start.keyCopyDts;
                     int64_t base = nextVideoBase;
                     if (!firstSegment) {
                         // Frames decoded before the start sit after the previous segment, and
