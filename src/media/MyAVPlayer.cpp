@@ -862,12 +862,14 @@ bool MyAVPlayer::trimFile(const std::string& path) {
     const TrimFrames frames = TrimFrames::ofRange(total.trimingStart, total.trimingEnd, getFPS(0));
     const uint64_t scale = getTimeScale(0);
     const uint64_t step = getTimeDuration(0);
-    if (scale > 0 && scale <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) &&
-        step > 0 && step <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) &&
-        frames.first + frames.count <= std::numeric_limits<int64_t>::max() / static_cast<int64_t>(step)) {
+    constexpr auto kMaxTicks = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    if (scale > 0 && scale <= kMaxTicks && step > 0 && step <= kMaxTicks &&
+        frames.first + frames.count <=
+            std::numeric_limits<int64_t>::max() / static_cast<int64_t>(step)) {
         const auto tick = static_cast<int64_t>(step);
-        trim_.start(slots_[0].url, path, MediaTime{frames.first * tick, static_cast<int32_t>(scale)},
-                    MediaTime{frames.count * tick, static_cast<int32_t>(scale)});
+        const auto timescale = static_cast<int32_t>(scale);
+        trim_.start(slots_[0].url, path, MediaTime{frames.first * tick, timescale},
+                    MediaTime{frames.count * tick, timescale});
     } else {
         trim_.start(slots_[0].url, path, MediaTime::fromSeconds(total.trimingStart, 600),
                     MediaTime::fromSeconds(total.trimingEnd - total.trimingStart, 600));

@@ -181,10 +181,10 @@ TEST(CameraMovieCopyTest, BFrameTrimsCarryOneMotionSamplePerShownFrame) {
     for (const mt::BFrameMovie& movie : mt::kBFrameMovies) {
         SCOPED_TRACE(movie.name);
         const std::string src = dir.file(movie.name);
-        ASSERT_TRUE(platform::media::Mp4UserData::append(
-                        src, {{UserDataBox::fourCC("pose"),
-                               mp4test::poseBlock(1, 1, blocks, {0, 1}, 1)}})
-                        .ok());
+        ASSERT_TRUE(
+            platform::media::Mp4UserData::append(
+                src, {{UserDataBox::fourCC("pose"), mp4test::poseBlock(1, 1, blocks, {0, 1}, 1)}})
+                .ok());
         std::vector<std::string> pieces;
         std::vector<size_t> samples;
         for (const auto& c : ranges) {

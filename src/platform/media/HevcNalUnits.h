@@ -14,11 +14,11 @@ namespace platform::media {
 class HevcNalUnits {
 public:
     enum class Picture {
-        Unknown,   // no slice, or a sample that does not parse
-        Leading,   // decodable or not, shown before its random-access picture (RASL, RADL)
-        Clean,     // a clean random-access picture (CRA)
-        OtherIrap, // IDR or a broken link (BLA)
-        Trailing,  // any other picture
+        Unknown,    // no slice, or a sample that does not parse
+        Leading,    // decodable or not, shown before its random-access picture (RASL, RADL)
+        Clean,      // a clean random-access picture (CRA)
+        OtherIrap,  // IDR or a broken link (BLA)
+        Trailing,   // any other picture
     };
 
     // The length of each unit's size field, from an "hvcC" record; none when it is not one.

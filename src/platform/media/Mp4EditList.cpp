@@ -31,9 +31,8 @@ struct DurationField {
     bool wide = false;
 };
 
-std::optional<DurationField> durationField(const Mp4MovieBox& movie,
-                                           const Mp4MovieBox::Box& box, uint64_t atV0,
-                                           uint64_t atV1) {
+std::optional<DurationField> durationField(const Mp4MovieBox& movie, const Mp4MovieBox::Box& box,
+                                           uint64_t atV0, uint64_t atV1) {
     const uint64_t payload = box.size - box.length;
     if (payload < 4) {
         return std::nullopt;
@@ -121,7 +120,8 @@ Status Mp4EditList::setParts(const std::string& path, int trackIndex,
     auto field = [&](uint32_t entry, uint64_t at) {
         const uint64_t offset = elst.payload() + 8 + entry * entrySize + (wide ? at * 2 : at);
         return wide ? static_cast<int64_t>(Mp4MovieBox::be64(movie.at(offset)))
-                    : static_cast<int64_t>(static_cast<int32_t>(Mp4MovieBox::be32(movie.at(offset))));
+                    : static_cast<int64_t>(
+                          static_cast<int32_t>(Mp4MovieBox::be32(movie.at(offset))));
     };
     int64_t emptyTicks = 0;  // track time scale
     if (count == 2) {
@@ -157,12 +157,11 @@ Status Mp4EditList::setParts(const std::string& path, int trackIndex,
         }
     }
     for (const Part& part : merged) {
-        const int64_t start =
-            av_rescale_rnd(part.start.value, trackTimescale, part.start.timescale, AV_ROUND_NEAR_INF);
-        const int64_t length = av_rescale_rnd(part.end.value, movieTimescale, part.end.timescale,
-                                              AV_ROUND_DOWN) -
-                               av_rescale_rnd(part.start.value, movieTimescale,
-                                              part.start.timescale, AV_ROUND_UP);
+        const int64_t start = av_rescale_rnd(part.start.value, trackTimescale, part.start.timescale,
+                                             AV_ROUND_NEAR_INF);
+        const int64_t length =
+            av_rescale_rnd(part.end.value, movieTimescale, part.end.timescale, AV_ROUND_DOWN) -
+            av_rescale_rnd(part.start.value, movieTimescale, part.start.timescale, AV_ROUND_UP);
         if (length <= 0 || origin + start < 0) {
             return fail(path, "a part shows nothing");
         }

@@ -20,7 +20,6 @@ namespace platform::media {
 
 namespace {
 
-
 int64_t videoLengthMicros(const MediaInput& input, int video) {
     const AVStream* stream = input.format()->streams[video];
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
@@ -142,8 +141,8 @@ public:
         if (!seenKey_) {
             seenKey_ = true;
             keyPts_ = pts;
-            done_ = kind != HevcNalUnits::Picture::Clean &&
-                    kind != HevcNalUnits::Picture::OtherIrap;
+            done_ =
+                kind != HevcNalUnits::Picture::Clean && kind != HevcNalUnits::Picture::OtherIrap;
             return false;
         }
         // Leading pictures come before every trailing one.
@@ -311,16 +310,15 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
         // copy then reads the movie afresh from its first key frame.
         AVStream* video = source->input.format()->streams[source->video];
         const MediaTime step = MediaInput::minimumFrameStep(video);
-        status = findStart(
-            source->input.format(), source->video, source->fromStart,
-            source->input.ptsFromOrigin(MediaTime{source->startMicros, AV_TIME_BASE},
-                                        video->time_base),
-            source->input.ptsFromOrigin(MediaTime{source->endMicros, AV_TIME_BASE},
-                                        video->time_base),
-            step.isValid() ? av_rescale_q(step.value, AVRational{1, step.timescale},
-                                          video->time_base)
-                           : 0,
-            source->start);
+        status = findStart(source->input.format(), source->video, source->fromStart,
+                           source->input.ptsFromOrigin(MediaTime{source->startMicros, AV_TIME_BASE},
+                                                       video->time_base),
+                           source->input.ptsFromOrigin(MediaTime{source->endMicros, AV_TIME_BASE},
+                                                       video->time_base),
+                           step.isValid() ? av_rescale_q(step.value, AVRational{1, step.timescale},
+                                                         video->time_base)
+                                          : 0,
+                           source->start);
         if (!status || !(status = source->input.open(segment.path))) {
             return status;
         }
@@ -490,12 +488,12 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
                         // Frames decoded before the start sit after the previous segment, and
                         // decoding times keep growing.
                         const int64_t lastDts = sink.lastDts(0);
-                        base = std::max(base, copiedEnd + av_rescale_q(vStart - start.earliest,
-                                                                       vtb, outVideoBase));
+                        base = std::max(base, copiedEnd + av_rescale_q(vStart - start.earliest, vtb,
+                                                                       outVideoBase));
                         if (pkt->dts != AV_NOPTS_VALUE && lastDts != AV_NOPTS_VALUE) {
-                            base = std::max(base, lastDts + 1 +
-                                                      av_rescale_q(vStart - pkt->dts, vtb,
-                                                                   outVideoBase));
+                            base = std::max(
+                                base,
+                                lastDts + 1 + av_rescale_q(vStart - pkt->dts, vtb, outVideoBase));
                         }
                         // A decoder starts over at the splice instead of ordering this
                         // segment's pictures among the previous one's.
@@ -567,8 +565,8 @@ Status PassthroughExport::copySegments(const std::vector<Segment>& segments,
                         audioPlaced = true;
                     }
                     audioNext = std::max(
-                        audioNext, av_rescale_q(pts + aShift + std::max(length, aLength), atb,
-                                                outAudioBase));
+                        audioNext,
+                        av_rescale_q(pts + aShift + std::max(length, aLength), atb, outAudioBase));
                     heardEnd =
                         std::max(heardEnd, av_rescale_q(pts + aShift + length, atb, outAudioBase));
                     if (!(status = sink.write(pkt, atb, outAudio, aShift, aLength))) {

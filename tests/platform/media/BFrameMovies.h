@@ -49,11 +49,11 @@ inline bool makeBFrameMovies(const ScratchDir& dir) {
         outputs += std::string(" -map 0:v -map 1:a -t 2.002 -pix_fmt yuv420p ") + m.codec +
                    " -c:a aac -b:a 64k '" + dir.file(m.name) + "'";
     }
-    return runTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=128x64:rate=30000/1001 "
-                   "-f lavfi -i 'aevalsrc=0.8*lt(mod(t*30000/1001+" +
-                   std::to_string(kClickEvery - kFirstClick) + "\\," +
-                   std::to_string(kClickEvery) + ")\\,0.06):s=44100:c=stereo:d=2.002'" +
-                   outputs) == 0;
+    return runTool(
+               "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=128x64:rate=30000/1001 "
+               "-f lavfi -i 'aevalsrc=0.8*lt(mod(t*30000/1001+" +
+               std::to_string(kClickEvery - kFirstClick) + "\\," + std::to_string(kClickEvery) +
+               ")\\,0.06):s=44100:c=stereo:d=2.002'" + outputs) == 0;
 }
 
 // Ranges of trims, as the frames whose times lie in [start, end), over the key frames 0, 15, 30
@@ -193,8 +193,9 @@ inline void expectPlaysFrames(const Played& copy, const Played& source,
             }
             const double inSource = frameTime(frames[partStart]) + (t - from);
             const double nearest = *std::min_element(
-                sourceClicks.begin(), sourceClicks.end(),
-                [&](double a, double b) { return std::abs(a - inSource) < std::abs(b - inSource); });
+                sourceClicks.begin(), sourceClicks.end(), [&](double a, double b) {
+                    return std::abs(a - inSource) < std::abs(b - inSource);
+                });
             EXPECT_NEAR(inSource, nearest, kSoundSlack)
                 << "the part from output frame " << partStart << " (source frame "
                 << frames[partStart] << ")";

@@ -33,11 +33,34 @@ TEST(HevcNalUnitsTest, ReadsTheLengthSizeOfAConfigurationRecord) {
         Bytes bytes;
         std::optional<int> expected;
     } kCases[] = {
-        {"four bytes", [&] { auto c = config; c[21] = 0xff; return c; }(), 4},
-        {"one byte", [&] { auto c = config; c[21] = 0xfc; return c; }(), 1},
-        {"three bytes is not allowed", [&] { auto c = config; c[21] = 0x02; return c; }(),
+        {"four bytes",
+         [&] {
+             auto c = config;
+             c[21] = 0xff;
+             return c;
+         }(),
+         4},
+        {"one byte",
+         [&] {
+             auto c = config;
+             c[21] = 0xfc;
+             return c;
+         }(),
+         1},
+        {"three bytes is not allowed",
+         [&] {
+             auto c = config;
+             c[21] = 0x02;
+             return c;
+         }(),
          std::nullopt},
-        {"another version", [&] { auto c = config; c[0] = 0; return c; }(), std::nullopt},
+        {"another version",
+         [&] {
+             auto c = config;
+             c[0] = 0;
+             return c;
+         }(),
+         std::nullopt},
         {"cut off", Bytes(config.begin(), config.begin() + 22), std::nullopt},
         {"empty", Bytes(), std::nullopt},
     };
@@ -61,8 +84,8 @@ TEST(HevcNalUnitsTest, TellsThePictureByItsFirstSliceAndRefusesBrokenSamples) {
         P expected;
     } kCases[] = {
         {"clean random access", unit(21), 4, P::Clean},
-        {"after parameter sets and a message", join({unit(32), unit(33), unit(34), unit(39), unit(21)}),
-         4, P::Clean},
+        {"after parameter sets and a message",
+         join({unit(32), unit(33), unit(34), unit(39), unit(21)}), 4, P::Clean},
         {"skipped leading", unit(8), 4, P::Leading},
         {"decodable leading", unit(7), 4, P::Leading},
         {"instantaneous refresh", unit(20), 4, P::OtherIrap},

@@ -207,17 +207,15 @@ TEST_P(PassthroughBFrameTest, JoinShowsEveryFrameOfEachMovieOnce) {
     const std::string source = dir_->file(GetParam().name);
     // Trims that start at a key frame with leading pictures, inside a group and at a leading
     // picture, and one from the start.
-    const struct {
-        int first, last;
-    } kPieces[] = {{0, 29}, {15, 44}, {9, 50}, {29, 40}, {45, 59}};
+    const struct { int first, last; } kPieces[] = {{0, 29}, {15, 44}, {9, 50}, {29, 40}, {45, 59}};
     std::vector<std::string> pieces;
     for (const auto& p : kPieces) {
         pieces.push_back(dir_->file("piece" + std::to_string(pieces.size()) + ".mp4"));
-        ASSERT_TRUE(PassthroughExport()
-                        .trim(source, pieces.back(), MediaTime::fromSeconds(frameTime(p.first), 30000),
-                              MediaTime::fromSeconds(frameTime(p.last + 1) - frameTime(p.first),
-                                                     30000))
-                        .ok());
+        ASSERT_TRUE(
+            PassthroughExport()
+                .trim(source, pieces.back(), MediaTime::fromSeconds(frameTime(p.first), 30000),
+                      MediaTime::fromSeconds(frameTime(p.last + 1) - frameTime(p.first), 30000))
+                .ok());
     }
     const std::vector<int> whole = frameSpan(0, kBFrameMovieFrames - 1);
     auto piece = [&](int k) { return frameSpan(kPieces[k].first, kPieces[k].last); };
@@ -239,16 +237,23 @@ TEST_P(PassthroughBFrameTest, JoinShowsEveryFrameOfEachMovieOnce) {
     } kCases[] = {
         {"two whole movies", {source, source}, chain({whole, whole}), true},
         {"three whole movies", {source, source, source}, chain({whole, whole, whole}), true},
-        {"a whole movie after a trimmed one", {pieces[0], source}, chain({piece(0), whole}),
+        {"a whole movie after a trimmed one", {pieces[0], source}, chain({piece(0), whole}), false},
+        {"a trim from a key frame after a whole movie",
+         {source, pieces[1]},
+         chain({whole, piece(1)}),
+         true},
+        {"two trims from inside groups",
+         {pieces[2], pieces[1]},
+         chain({piece(2), piece(1)}),
          false},
-        {"a trim from a key frame after a whole movie", {source, pieces[1]},
-         chain({whole, piece(1)}), true},
-        {"two trims from inside groups", {pieces[2], pieces[1]}, chain({piece(2), piece(1)}),
+        {"three trims",
+         {pieces[1], pieces[2], pieces[3]},
+         chain({piece(1), piece(2), piece(3)}),
          false},
-        {"three trims", {pieces[1], pieces[2], pieces[3]}, chain({piece(1), piece(2), piece(3)}),
+        {"three trims to the end",
+         {pieces[3], pieces[4], pieces[0]},
+         chain({piece(3), piece(4), piece(0)}),
          false},
-        {"three trims to the end", {pieces[3], pieces[4], pieces[0]},
-         chain({piece(3), piece(4), piece(0)}), false},
     };
     std::vector<std::string> outs;
     for (const auto& c : kCases) {
