@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,11 +43,13 @@ inline double frameTime(int frame) {
     return frame * kFrameSeconds;
 }
 
-// The three movies in dir, from one run of the tool (its start-up costs more than these small
-// frames); false when the tool fails.
-inline bool makeBFrameMovies(const ScratchDir& dir) {
+// Movies in dir (all three when none is named), from one run of the tool (its start-up costs
+// more than these small frames); false when the tool fails.
+inline bool makeBFrameMovies(const ScratchDir& dir,
+                             const std::vector<BFrameMovie>& movies = {std::begin(kBFrameMovies),
+                                                                       std::end(kBFrameMovies)}) {
     std::string outputs;
-    for (const BFrameMovie& m : kBFrameMovies) {
+    for (const BFrameMovie& m : movies) {
         outputs += std::string(" -map 0:v -map 1:a -t 2.002 -pix_fmt yuv420p ") + m.codec +
                    " -c:a aac -b:a 64k '" + dir.file(m.name) + "'";
     }

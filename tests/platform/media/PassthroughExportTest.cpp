@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,19 +130,21 @@ using testing::kBFrameMovies;
 class PassthroughBFrameTest : public ::testing::TestWithParam<BFrameMovie> {
 protected:
     static void SetUpTestSuite() {
-        if (!testing::haveTool("ffmpeg") || !testing::haveTool("ffprobe")) {
-            return;
+        if (testing::haveTool("ffmpeg") && testing::haveTool("ffprobe")) {
+            dir_ = new testing::ScratchDir;
         }
-        dir_ = new testing::ScratchDir;
-        ASSERT_TRUE(testing::makeBFrameMovies(*dir_));
     }
     static void TearDownTestSuite() {
         delete dir_;
         dir_ = nullptr;
     }
+    // Each movie is made when a case first needs it (a run of one case makes one).
     void SetUp() override {
         if (dir_ == nullptr) {
             GTEST_SKIP() << "the ffmpeg tools are not installed";
+        }
+        if (!std::filesystem::exists(dir_->file(GetParam().name))) {
+            ASSERT_TRUE(testing::makeBFrameMovies(*dir_, {GetParam()}));
         }
     }
 
