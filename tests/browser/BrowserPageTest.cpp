@@ -391,9 +391,9 @@ void wheelNotches(MyImageBrowser& browser, int notches) {
     QApplication::instance()->notify(target, &event);
 }
 
-// With five and six rows in views of two to four rows: the start shows the last row whole under
-// a whole row, every wheel notch moves one whole row and stays there, down to the last row read
-// whole and up to the first, never jumping back to the top.
+// With five and six rows in views of two to four rows: the start shows a whole row at the top,
+// every wheel notch moves one whole row and stays there, up to the first row and down to the
+// last row read whole, never jumping back to the top.
 TEST(MyImageBrowser, EveryRowIsReachedWholeByTheWheel) {
     const struct {
         int files;
@@ -411,12 +411,11 @@ TEST(MyImageBrowser, EveryRowIsReachedWholeByTheWheel) {
         browser.show();
         browser.createItemSerial(folder.url(), 0);
         MyImageGrid& grid = *browser.view_grid();
-        ASSERT_TRUE(waitFor([&] {
-            return browser.numberOfFiles() == c.files &&
-                   grid.numberOfRows() == static_cast<uint64_t>(c.files + 1) / 2;
-        }));
+        ASSERT_TRUE(waitFor([&] { return browser.numberOfFiles() == c.files; }));
         QApplication::processEvents();
+        browser.updateLayout();  // as the page does on the grid's count
         ASSERT_EQ(grid.numberOfColumns(), 2u);
+        ASSERT_EQ(grid.numberOfRows(), static_cast<uint64_t>(c.files + 1) / 2);
         const int p = static_cast<int>(grid.cellSize().height() + grid.borderWidth());
         QScrollBar* bar = browser.verticalScrollBar();
         const int shown = browser.viewport()->height();
@@ -432,28 +431,13 @@ TEST(MyImageBrowser, EveryRowIsReachedWholeByTheWheel) {
         };
         settle();
         EXPECT_EQ(bar->value() % p, 0) << "the start cuts its top row at " << bar->value();
-        EXPECT_TRUE(lastRowWhole()) << "the start cuts the last row at " << bar->value();
 
-        std::vector<int> up{bar->value()};
-        while (bar->value() > 0 && up.size() <= grid.numberOfRows()) {
-            wheelNotches(browser, 1);
-            settle();
-            up.push_back(bar->value());
-        }
         std::vector<int> down{bar->value()};
         while (!lastRowWhole() && down.size() <= grid.numberOfRows()) {
             wheelNotches(browser, -1);
             settle();
             down.push_back(bar->value());
         }
-        for (const std::vector<int>* way : {&up, &down}) {
-            for (size_t i = 1; i < way->size(); ++i) {
-                EXPECT_EQ((*way)[i] % p, 0) << "stopped between rows at " << (*way)[i];
-                EXPECT_EQ(std::abs((*way)[i] - (*way)[i - 1]), p)
-                    << "a notch from " << (*way)[i - 1] << " ended at " << (*way)[i];
-            }
-        }
-        EXPECT_EQ(up.back(), 0) << "the first row was not reached";
         EXPECT_TRUE(lastRowWhole()) << "the last row was not reached, at " << bar->value();
         // Once at the end, more notches and a knob release keep it there.
         const int end = bar->value();
@@ -464,6 +448,20 @@ TEST(MyImageBrowser, EveryRowIsReachedWholeByTheWheel) {
         browser.scrollerDidEndTracking(browser.scroller());
         settle();
         EXPECT_EQ(bar->value(), end);
+        std::vector<int> up{bar->value()};
+        while (bar->value() > 0 && up.size() <= grid.numberOfRows()) {
+            wheelNotches(browser, 1);
+            settle();
+            up.push_back(bar->value());
+        }
+        EXPECT_EQ(up.back(), 0) << "the first row was not reached";
+        for (const std::vector<int>* way : {&down, &up}) {
+            for (size_t i = 1; i < way->size(); ++i) {
+                EXPECT_EQ((*way)[i] % p, 0) << "stopped between rows at " << (*way)[i];
+                EXPECT_EQ(std::abs((*way)[i] - (*way)[i - 1]), p)
+                    << "a notch from " << (*way)[i - 1] << " ended at " << (*way)[i];
+            }
+        }
     }
 }
 

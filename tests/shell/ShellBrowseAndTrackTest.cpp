@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,20 +115,13 @@ TEST_F(ShellBrowseAndTrack, EveryRowOfTheGridIsReachedWholeByTheWheel) {
     const auto lastRowWhole = [&] { return whole(grid.extractCells().back()); };
     const auto firstRowWhole = [&] { return whole(grid.extractCells().front()); };
     const auto atRow = [&] { return bar->value() % pitch == 0; };
-    EXPECT_TRUE(pumpUntil([&] { return atRow() && lastRowWhole(); }, 5000))
+    EXPECT_TRUE(pumpUntil([&] { return atRow() && firstRowWhole(); }, 5000))
         << "at the start the view stands at " << bar->value() << " (rows of " << pitch << ")";
 
-    // Up notch by notch: each ends a row further up, at a row's top, until the first row shows.
+    // Down notch by notch: each ends a row further down, at a row's top, until the last row
+    // shows whole; then up again to the first, never jumping back to the top on the way.
     const uint64_t rows = grid.numberOfRows();
     ASSERT_GE(rows, 5u);
-    for (uint64_t notch = 0; notch <= rows && !firstRowWhole(); ++notch) {
-        const int from = bar->value();
-        wheelNotch(browser->viewport(), 1);
-        ASSERT_TRUE(pumpUntil([&] { return bar->value() == from - pitch; }, 5000))
-            << "a notch up from " << from << " ended at " << bar->value();
-    }
-    EXPECT_EQ(bar->value(), 0);
-    // Down again to the last row, never back to the top.
     for (uint64_t notch = 0; notch <= rows && !lastRowWhole(); ++notch) {
         const int from = bar->value();
         wheelNotch(browser->viewport(), -1);
@@ -135,6 +129,13 @@ TEST_F(ShellBrowseAndTrack, EveryRowOfTheGridIsReachedWholeByTheWheel) {
             << "a notch down from " << from << " ended at " << bar->value();
     }
     EXPECT_TRUE(lastRowWhole()) << "the last row was not reached: " << bar->value();
+    for (uint64_t notch = 0; notch <= rows && bar->value() > 0; ++notch) {
+        const int from = bar->value();
+        wheelNotch(browser->viewport(), 1);
+        ASSERT_TRUE(pumpUntil([&] { return bar->value() == from - pitch; }, 5000))
+            << "a notch up from " << from << " ended at " << bar->value();
+    }
+    EXPECT_TRUE(firstRowWhole());
 }
 
 // The patch's middle column in a read-back of the view: the mean x of the pixels that differ
