@@ -187,23 +187,30 @@ TEST_F(MyCustomViewTest, SpinnerStepsThroughItsEightFramesOnTheMainThread) {
         spinner.count = k;
         EXPECT_EQ(kittest::pixelAt(&spinner, 5, 5).rgb(), frames[frames.size() - 1 - k].rgb()) << k;
     }
+    // The ticking timers, read from the view rather than from the wall clock.
+    const auto ticking = [&spinner] {
+        int active = 0;
+        for (const QTimer* t : spinner.findChildren<QTimer*>()) {
+            active += t->isActive() ? 1 : 0;
+        }
+        return active;
+    };
     spinner.count = 0;
     spinner.setProcess(true);
     spinner.setProcess(true);
     EXPECT_TRUE(spinner.isRunning());
-    EXPECT_TRUE(kittest::waitUntil([&] { return spinner.count >= 2; }, 2000));
-    // Two starts still step one frame per tick: about 3 frames in 0.375 s, not 6.
-    const int before = spinner.count;
-    QElapsedTimer timer;
-    timer.start();
-    kittest::waitUntil([&] { return timer.elapsed() > 380; }, 1000);
-    EXPECT_LE(spinner.count - before, 4);
+    // Two starts still step one frame per tick: one timer, at the spinner's interval.
+    EXPECT_EQ(ticking(), 1);
+    for (const QTimer* t : spinner.findChildren<QTimer*>()) {
+        if (t->isActive()) {
+            EXPECT_EQ(t->interval(), MyProcessView::kIntervalMs);
+        }
+    }
+    EXPECT_TRUE(kittest::waitUntil([&] { return spinner.count >= 2; }, 10000));
     spinner.setProcess(false);
     EXPECT_FALSE(spinner.isRunning());
     EXPECT_TRUE(spinner.isHidden());
-    const int stopped = spinner.count;
-    kittest::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(spinner.count, stopped);
+    EXPECT_EQ(ticking(), 0) << "no step after the stop";
 }
 
 TEST_F(MyCustomViewTest, ProgressBarFillsItsFractionOfTheWidth) {
