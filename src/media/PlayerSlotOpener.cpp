@@ -139,9 +139,9 @@ struct PlayerSlotOpener::Built {
     bool panorama = false;
     dv_file_info stored{};  // the slot's copy: no motion buffers, 410 for a panorama
     std::shared_ptr<MyGyroData> gyro;
-    bool opened = false;  // the item opened
-    std::unique_ptr<PlayerItem> item;
+    bool opened = false;                 // the item opened
     std::unique_ptr<PlayerSound> sound;  // outlives item: the item calls into it
+    std::unique_ptr<PlayerItem> item;
     Readers readers;
 
     ~Built() {
