@@ -158,6 +158,8 @@ void LensCalibDialog::awakeFromNib() {
 
     changeLayout();
     placeLeftOfOwner();
+    // The cross lies in the title strip, over the title text.
+    btn_cancel->raise();
 }
 
 void LensCalibDialog::changeLayout() {

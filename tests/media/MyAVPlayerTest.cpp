@@ -360,7 +360,9 @@ TEST_F(MyAVPlayerTest, AsyncOpenAnswersOnTheMainThreadAndChangesTheSlotOnlyThen)
     } kCases[] = {
         {"camera movie", camera, true, 320},
         {"no camera boxes", plain, false, 0},
-        {"missing file", dir.file("missing.mp4"), false, 0},
+        // No size read: the slot's file information stays as it was, as the synchronous open
+        // leaves it.
+        {"missing file", dir.file("missing.mp4"), false, 256},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
