@@ -45,8 +45,7 @@ LicenseTextWindow* LicenseTextWindow::showFile(const QString& path, const QRectF
                                                QWidget* owner) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        platform::Log::format("cannot read the licence notices %s",
-                              path.toUtf8().constData());
+        platform::Log::format("cannot read the licence notices %s", path.toUtf8().constData());
         return nullptr;
     }
     auto* window = new LicenseTextWindow(QString::fromUtf8(file.readAll()), owner);
@@ -56,8 +55,7 @@ LicenseTextWindow* LicenseTextWindow::showFile(const QString& path, const QRectF
     const int width = std::min(kWidth, static_cast<int>(frame.width()));
     const int height = std::min(kHeight, static_cast<int>(frame.height()));
     window->setGeometry(static_cast<int>(frame.x() + (frame.width() - width) / 2),
-                        static_cast<int>(frame.y() + (frame.height() - height) / 2), width,
-                        height);
+                        static_cast<int>(frame.y() + (frame.height() - height) / 2), width, height);
     window->show();
     window->raise();
     window->activateWindow();

@@ -19,9 +19,10 @@
 // Thread rule: everything runs on the main thread except: the display-link callback (its own
 // thread, posts "MyAVPlayerDisplay" / "MyAVPlayerImage"), the serial queue that posts
 // "MyAVPlayerOpen" for movies, the open queue that reads and opens a movie for
-// openFileIndexAsync (it touches no field of the player), the export session's thread (calls the delegate and posts the
-// export's notifications) and the alignment worker, which only reads files and hands its
-// result to the main queue. The player owns those threads and joins them when it goes.
+// openFileIndexAsync (it touches no field of the player), the export session's thread (calls the
+// delegate and posts the export's notifications) and the alignment worker, which only reads files
+// and hands its result to the main queue. The player owns those threads and joins them when it
+// goes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -152,8 +152,8 @@ struct PlayerSlotOpener::Built {
 };
 
 std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(MyAVPlayer& player,
-                                                                   const std::string& url,
-                                                                   int slot, float volume) {
+                                                                 const std::string& url, int slot,
+                                                                 float volume) {
     auto built = std::make_unique<Built>();
     built->url = url;
     dv_file_info info;
@@ -178,9 +178,8 @@ std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(MyAVPlayer& pla
                           ? static_cast<float>(static_cast<double>(info.TimeScale) /
                                                static_cast<double>(info.TimeDuration))
                           : 0.0f;
-    const size_t gyroLength = built->panorama && info.IsTimeLapse != 0
-                                  ? 0
-                                  : static_cast<size_t>(info.GyroBufferSize);
+    const size_t gyroLength =
+        built->panorama && info.IsTimeLapse != 0 ? 0 : static_cast<size_t>(info.GyroBufferSize);
     built->gyro = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
         info.GyroBuffer, gyroLength, info.IsQX212, fps, info.PoseOffsetBuffer,
         static_cast<size_t>(info.PoseOffsetSize));
@@ -295,25 +294,25 @@ void PlayerSlotOpener::openMovieAsync(const std::string& path, int slot,
     const uint64_t request = ++requests_[slot];
     std::weak_ptr<MyAVPlayer*> weak = player_.self_;
     MyAVPlayer* player = &player_;
-    const bool queued = player_.openQueue_->async(
-        [weak, player, url = absolutePath(path), slot, volume = player_.volume_, request,
-         done = std::move(done)]() mutable {
-            std::shared_ptr<Built> built = build(*player, url, slot, volume);
-            platform::MainQueue::async([weak, slot, request, built, done = std::move(done)] {
-                auto self = weak.lock();
-                if (!self) {
-                    return;  // the built item closes with the last reference
-                }
-                PlayerSlotOpener& opener = (*self)->opener_;
-                if (opener.requests_[slot] != request) {
-                    return;  // overtaken by a later open of the slot
-                }
-                const bool opened = opener.install(slot, *built);
-                if (done) {
-                    done(opened);
-                }
-            });
+    const bool queued = player_.openQueue_->async([weak, player, url = absolutePath(path), slot,
+                                                   volume = player_.volume_, request,
+                                                   done = std::move(done)]() mutable {
+        std::shared_ptr<Built> built = build(*player, url, slot, volume);
+        platform::MainQueue::async([weak, slot, request, built, done = std::move(done)] {
+            auto self = weak.lock();
+            if (!self) {
+                return;  // the built item closes with the last reference
+            }
+            PlayerSlotOpener& opener = (*self)->opener_;
+            if (opener.requests_[slot] != request) {
+                return;  // overtaken by a later open of the slot
+            }
+            const bool opened = opener.install(slot, *built);
+            if (done) {
+                done(opened);
+            }
         });
+    });
     if (!queued && done) {
         done(false);
     }

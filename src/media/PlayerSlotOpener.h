@@ -61,8 +61,8 @@ private:
     // The building step: touches nothing of the player but the end report it wires.
     static std::unique_ptr<Built> build(MyAVPlayer& player, const std::string& url, int slot,
                                         float volume);
-    static Readers makeReaders(const platform::media::MediaAsset& asset,
-                               const dv_file_info& info, const std::string& url);
+    static Readers makeReaders(const platform::media::MediaAsset& asset, const dv_file_info& info,
+                               const std::string& url);
     // Main thread: an open with no file closes the slot.
     void closeSlot(int slot);
     // Main thread: the slot takes what was built; the open's answer.

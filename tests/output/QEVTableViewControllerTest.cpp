@@ -224,12 +224,11 @@ TEST_F(QEVTableViewControllerTest, FileColumnTakesTheWidthTheReasonLeaves) {
     QHeaderView* header = view.horizontalHeader();
     const QFontMetrics metrics(view.font());
     const auto textWidth = [&](int column) {
-        return metrics.horizontalAdvance(list.data(list.index(0, column), Qt::DisplayRole).toString());
+        return metrics.horizontalAdvance(
+            list.data(list.index(0, column), Qt::DisplayRole).toString());
     };
     const int titleWidth = QFontMetrics(header->font()).horizontalAdvance("Error");
-    const struct {
-        const char* status;
-    } kCases[] = {{""}, {"The camera type differs"}};
+    const struct { const char* status; } kCases[] = {{""}, {"The camera type differs"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.status);
         list.updateStatusStatus(0, c.status);
@@ -240,7 +239,8 @@ TEST_F(QEVTableViewControllerTest, FileColumnTakesTheWidthTheReasonLeaves) {
         EXPECT_GE(header->sectionSize(2), std::max(titleWidth, textWidth(2)));
         EXPECT_LE(header->sectionSize(2), std::max(titleWidth, textWidth(2)) + 40)
             << "the reason column takes more than its text";
-        EXPECT_GE(header->sectionSize(1), viewport - header->sectionSize(0) - header->sectionSize(2));
+        EXPECT_GE(header->sectionSize(1),
+                  viewport - header->sectionSize(0) - header->sectionSize(2));
     }
     list.updateStatusStatus(0, "");
     QApplication::processEvents();

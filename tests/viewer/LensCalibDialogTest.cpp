@@ -357,9 +357,9 @@ TEST_F(LensCalibDialogTest, CheckBoxAndCloseButtonAreDrawnOnTheSkinAndWorkByClic
     const QRect text(dialog->text_OpticalFlow->mapTo(panel, QPoint(0, 0)),
                      dialog->text_OpticalFlow->size());
     EXPECT_FALSE(text.intersects(check));
-    for (QWidget* neighbour : {static_cast<QWidget*>(dialog->sld_StitchPos),
-                               static_cast<QWidget*>(dialog->btn_default),
-                               static_cast<QWidget*>(dialog->btn_OK)}) {
+    for (QWidget* neighbour :
+         {static_cast<QWidget*>(dialog->sld_StitchPos), static_cast<QWidget*>(dialog->btn_default),
+          static_cast<QWidget*>(dialog->btn_OK)}) {
         const QRect r(neighbour->mapTo(panel, QPoint(0, 0)), neighbour->size());
         EXPECT_FALSE(r.intersects(check)) << neighbour->objectName().toStdString();
         EXPECT_FALSE(r.intersects(text)) << neighbour->objectName().toStdString();

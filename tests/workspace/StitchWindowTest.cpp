@@ -6,8 +6,8 @@
 
 #include "StitchWindowSupport.h"
 #include "kit/KitNotifications.h"
-#include "kit/MyButton.h"
 #include "kit/KitStrings.h"
+#include "kit/MyButton.h"
 #include "kit/ShellNotifications.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "output/EffectDialog.h"
