@@ -5,6 +5,7 @@
 
 #include "kit/KitImageNames.h"
 #include "kit/KitStrings.h"
+#include "kit/LicenseTextWindow.h"
 #include "kit/MyFont.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -126,6 +127,7 @@ void DialogAbout::awakeFromNib() {
 }
 
 void DialogAbout::moveDlg(const QRectF& rect) {
+    ownerFrame_ = rect;
     const QSizeF size = view_bg->size();
     panel_->setFrame(QRectF(rect.x() + (rect.width() - size.width()) / 2,
                             rect.y() + (rect.height() - size.height()) / 2, size.width(),
@@ -172,8 +174,9 @@ void DialogAbout::onBtnLicense() {
     btn_license->setMouseOn();
     const auto path = platform::Paths::resourcePath("LICENSE", "txt");
     const QString file = QString::fromStdString(path.string());
-    if (QFileInfo::exists(file)) {
-        openUrl(QUrl::fromLocalFile(file));
+    if (QFileInfo::exists(file) && !openUrl(QUrl::fromLocalFile(file))) {
+        // No desktop program for text files: the notices are shown here instead.
+        notices_ = LicenseTextWindow::showFile(file, ownerFrame_, panel_->parentWidget());
     }
     panel_->stopModalWithCode(1);
 }

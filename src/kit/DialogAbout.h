@@ -1,7 +1,8 @@
 #pragma once
 // The about box: product picture, version, company and rights lines, a link to the web site
 // (a setting), a link that opens the licence text, and a close button. Every button ends the
-// modal run with 1. Web pages and the licence open with the desktop's default handler.
+// modal run with 1. Web pages and the licence open with the desktop's default handler; without
+// one for text files the licence is shown in a window of the program.
 // Main thread only.
 
 #include <QObject>
@@ -50,6 +51,8 @@ public:
     static void setUrlOpenerForTesting(UrlOpener opener);
 
     MyCustomPanel* panel() const { return panel_; }
+    // The in-program notices, while they are shown.
+    QWidget* notices() const { return notices_; }
 
     std::unique_ptr<MyLayout> layout;
     QPointer<MyCustomView> view_bg;
@@ -66,6 +69,8 @@ public:
 private:
     static bool openUrl(const QUrl& url);
     QPointer<MyCustomPanel> panel_;
+    QRectF ownerFrame_;  // global coordinates, from moveDlg
+    QPointer<QWidget> notices_;
 };
 
 }  // namespace kit

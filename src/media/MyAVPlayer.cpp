@@ -45,6 +45,7 @@ MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
     setBrightnessMode(50, kModeViewer);
     setSaturationMode(50, kModeViewer);
     queue_ = std::make_unique<platform::DispatchQueue>("");
+    openQueue_ = std::make_unique<platform::DispatchQueue>("MyAVPlayer.open");
     onRec_.store(false);
     displayLink_ = std::make_unique<platform::DisplayLink>(
         [this](platform::DisplayLink::Clock::time_point t) { displayLinkCallback(t); });
@@ -60,6 +61,7 @@ MyAVPlayer::~MyAVPlayer() {
     self_.reset();
     exporting_.store(true);
     endObservedSlot_ = -1;
+    openQueue_->shutdown();  // an open being built is finished and then dropped
     queue_->shutdown();
     displayLink_->stop();
     if (session_) {
@@ -138,6 +140,11 @@ void MyAVPlayer::deallocPlayerModule(int slot) {
 
 bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
     return opener_.openMovie(path, slot);
+}
+
+void MyAVPlayer::openFileIndexAsync(const std::string& path, int slot,
+                                    std::function<void(bool)> done) {
+    opener_.openMovieAsync(path, slot, std::move(done));
 }
 
 bool MyAVPlayer::openImageIndex(const std::string& path, int slot) {

@@ -18,12 +18,15 @@
 //
 // Thread rule: everything runs on the main thread except: the display-link callback (its own
 // thread, posts "MyAVPlayerDisplay" / "MyAVPlayerImage"), the serial queue that posts
-// "MyAVPlayerOpen" for movies, the export session's thread (calls the delegate and posts the
-// export's notifications) and the alignment worker, which only reads files and hands its
-// result to the main queue. The player owns those threads and joins them when it goes.
+// "MyAVPlayerOpen" for movies, the open queue that reads and opens a movie for
+// openFileIndexAsync (it touches no field of the player), the export session's thread (calls the
+// delegate and posts the export's notifications) and the alignment worker, which only reads files
+// and hands its result to the main queue. The player owns those threads and joins them when it
+// goes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,6 +89,10 @@ public:
     static bool canOpenMovie(const dv_file_info& info);
     bool isMovie(int slot) const;
     bool openFileIndex(const std::string& path, int slot);
+    // openFileIndex with the file's reading and the playback item's and readers' opens on the
+    // player's open queue: `done` gets its answer on the main thread, and the slot changes only
+    // then. An open of the same slot started meanwhile overtakes it (no change, no answer).
+    void openFileIndexAsync(const std::string& path, int slot, std::function<void(bool)> done);
     bool openImageIndex(const std::string& path, int slot);
     void deallocPlayerModule(int slot);
     // A BGRA copy of a decoded still (BGRA, RGBA or ARGB) kept by the slot; null for an empty
@@ -286,7 +293,8 @@ private:
     AudioAlignmentJob search_;
     std::shared_ptr<MyAVPlayer*> self_;  // the main-queue tasks hold it weakly
 
-    // Last members: the queue and the link call into the fields above.
+    // Last members: the queues and the link call into the fields above.
+    std::unique_ptr<platform::DispatchQueue> openQueue_;
     std::unique_ptr<platform::DispatchQueue> queue_;
     std::unique_ptr<platform::DisplayLink> displayLink_;
 };

@@ -122,94 +122,140 @@ void PlayerSlotOpener::clearFileInfo(int slot) {
     info.TimeDuration = 0;
 }
 
-bool PlayerSlotOpener::openMovie(const std::string& path, int slot) {
-    if (!MyAVPlayer::validSlot(slot)) {
-        return false;
-    }
-    player_.deallocPlayerModule(slot);
-    NotificationCenter& nc = NotificationCenter::defaultCenter();
-    if (path.empty()) {
-        nc.post(MSG_MyAVPlayerRelease, &player_);
-        player_.displayLink_->stop();
-        return false;
-    }
-    MyAVPlayer::Slot& s = player_.slots_[slot];
-    s.url = absolutePath(path);
-    player_.openSerial_[slot].fetch_add(1);
-    s.GyroData.reset();
-    player_.setCommonCurrentTime(0);
+struct PlayerSlotOpener::Readers {
+    std::unique_ptr<platform::media::VideoFrameReader> video;
+    std::unique_ptr<platform::media::AudioSampleReader> audio;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    double total = 0.0;
+    double fps = 0.0;
+};
 
-    dv_file_info info;
-    checkFileInfo(s.url, &info);
-    if (info.Width == 0 || info.Height == 0) {
-        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
-        return false;
-    }
-    const std::string url = s.url;
+// What the building step of a movie's open made, for the slot to take.
+struct PlayerSlotOpener::Built {
+    std::string url;
+    bool sized = false;   // the file has a picture size
+    bool camera = false;  // a camera movie this system plays
+    bool panorama = false;
+    dv_file_info stored{};  // the slot's copy: no motion buffers, 410 for a panorama
+    std::shared_ptr<MyGyroData> gyro;
+    bool opened = false;                 // the item opened
+    std::unique_ptr<PlayerSound> sound;  // outlives item: the item calls into it
     std::unique_ptr<PlayerItem> item;
-    const bool camera = info.IsQX212 != 0 && canOpenMovie(info);
-    if (camera) {
-        const bool panorama = info.Width == 2 * info.Height;
-        if (panorama) {
-            player_.releaseProjectFile();
+    Readers readers;
+
+    ~Built() {
+        if (item) {
+            item->close();
         }
-        dv_file_info stored = info;
-        if (panorama) {
-            stored.UnfoldMode = MyAVPlayer::kStitchedPanoramaUnfold;
-        }
-        storeFileInfo(slot, stored);
-        const float fps = info.TimeDuration != 0
-                              ? static_cast<float>(static_cast<double>(info.TimeScale) /
-                                                   static_cast<double>(info.TimeDuration))
-                              : 0.0f;
-        const size_t gyroLength =
-            panorama && info.IsTimeLapse != 0 ? 0 : static_cast<size_t>(info.GyroBufferSize);
-        s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
-            info.GyroBuffer, gyroLength, info.IsQX212, fps, info.PoseOffsetBuffer,
-            static_cast<size_t>(info.PoseOffsetSize));
-        item = std::make_unique<PlayerItem>();
-        s.url = url;
-        player_.setBlending(!panorama);
-    } else {
-        clearFileInfo(slot);
     }
+};
+
+std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(MyAVPlayer& player,
+                                                                 const std::string& url, int slot,
+                                                                 float volume) {
+    auto built = std::make_unique<Built>();
+    built->url = url;
+    dv_file_info info;
+    checkFileInfo(url, &info);
+    built->sized = info.Width != 0 && info.Height != 0;
+    built->camera = built->sized && info.IsQX212 != 0 && canOpenMovie(info);
+    if (!built->camera) {
+        DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+        if (built->sized && PlayerEnvironment::current()->needsPauseWhileOpening()) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        return built;
+    }
+    built->panorama = info.Width == 2 * info.Height;
+    built->stored = info;
+    built->stored.GyroBuffer = nullptr;
+    built->stored.PoseOffsetBuffer = nullptr;
+    if (built->panorama) {
+        built->stored.UnfoldMode = MyAVPlayer::kStitchedPanoramaUnfold;
+    }
+    const float fps = info.TimeDuration != 0
+                          ? static_cast<float>(static_cast<double>(info.TimeScale) /
+                                               static_cast<double>(info.TimeDuration))
+                          : 0.0f;
+    const size_t gyroLength =
+        built->panorama && info.IsTimeLapse != 0 ? 0 : static_cast<size_t>(info.GyroBufferSize);
+    built->gyro = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
+        info.GyroBuffer, gyroLength, info.IsQX212, fps, info.PoseOffsetBuffer,
+        static_cast<size_t>(info.PoseOffsetSize));
     DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
     if (PlayerEnvironment::current()->needsPauseWhileOpening()) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    if (!item) {
-        return false;
-    }
 
-    if (slot == 0 || !player_.slots_[0].item) {
-        player_.endObservedSlot_ = slot;
-    }
-    item->setEndHandler([player = &player_, slot](MediaTime end) {
+    auto item = std::make_unique<PlayerItem>();
+    item->setEndHandler([player = &player, slot](MediaTime end) {
         if (player->endObservedSlot_ == slot) {
             player->playerItemDidPlayToEndTime(slot, end);
         }
     });
     auto sound = std::make_unique<PlayerSound>();
-    sound->setVolume(player_.volume_);
+    sound->setVolume(volume);
     sound->attach(*item);
     const platform::Status opened = item->open(url, platform::media::PlayerItemOptions());
+    built->sound = std::move(sound);
+    built->item = std::move(item);
     if (!opened.ok()) {
         Log::format("cannot play %s: %s", url.c_str(), opened.message().c_str());
+        return built;
+    }
+    built->opened = true;
+    built->readers = makeReaders(built->item->asset(), built->stored, url);
+    return built;
+}
+
+void PlayerSlotOpener::closeSlot(int slot) {
+    player_.deallocPlayerModule(slot);
+    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRelease, &player_);
+    player_.displayLink_->stop();
+}
+
+bool PlayerSlotOpener::install(int slot, Built& built) {
+    player_.deallocPlayerModule(slot);
+    MyAVPlayer::Slot& s = player_.slots_[slot];
+    s.url = built.url;
+    player_.openSerial_[slot].fetch_add(1);
+    s.GyroData.reset();
+    player_.setCommonCurrentTime(0);
+    if (!built.sized) {
+        return false;
+    }
+    if (!built.camera) {
+        clearFileInfo(slot);
+        return false;
+    }
+    if (built.panorama) {
+        player_.releaseProjectFile();
+    }
+    storeFileInfo(slot, built.stored);
+    s.GyroData = built.gyro;
+    s.url = built.url;
+    player_.setBlending(!built.panorama);
+
+    if (slot == 0 || !player_.slots_[0].item) {
+        player_.endObservedSlot_ = slot;
+    }
+    if (!built.opened) {
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(player_.slotMutex_);
-        s.item = std::move(item);
-        s.sound = std::move(sound);
+        s.item = std::move(built.item);
+        s.sound = std::move(built.sound);
     }
-    openReaders(slot);
+    installReaders(slot, std::move(built.readers));
     if (!s.readerVideo) {
         return false;
     }
     const ProjectRational_t start = player_.project_.inputs[slot].start;
     player_.setStartTime(slot, start.deno == 0 ? 0.0 : start.seconds());
     player_.postNo(MSG_MyAVPlayerUpdate, slot);
-    player_.setFileNameUrl(slot, url);
+    player_.setFileNameUrl(slot, built.url);
     // The frames are ready once the item has opened; tell the pages from the serial queue.
     std::weak_ptr<MyAVPlayer*> weak = player_.self_;
     player_.queue_->after(std::chrono::milliseconds(100), [weak, slot] {
@@ -223,10 +269,60 @@ bool PlayerSlotOpener::openMovie(const std::string& path, int slot) {
     return true;
 }
 
+bool PlayerSlotOpener::openMovie(const std::string& path, int slot) {
+    if (!MyAVPlayer::validSlot(slot)) {
+        return false;
+    }
+    ++requests_[slot];
+    if (path.empty()) {
+        closeSlot(slot);
+        return false;
+    }
+    const std::unique_ptr<Built> built = build(player_, absolutePath(path), slot, player_.volume_);
+    return install(slot, *built);
+}
+
+void PlayerSlotOpener::openMovieAsync(const std::string& path, int slot,
+                                      std::function<void(bool)> done) {
+    if (!MyAVPlayer::validSlot(slot) || path.empty()) {
+        const bool opened = openMovie(path, slot);
+        if (done) {
+            done(opened);
+        }
+        return;
+    }
+    const uint64_t request = ++requests_[slot];
+    std::weak_ptr<MyAVPlayer*> weak = player_.self_;
+    MyAVPlayer* player = &player_;
+    const bool queued = player_.openQueue_->async([weak, player, url = absolutePath(path), slot,
+                                                   volume = player_.volume_, request,
+                                                   done = std::move(done)]() mutable {
+        std::shared_ptr<Built> built = build(*player, url, slot, volume);
+        platform::MainQueue::async([weak, slot, request, built, done = std::move(done)] {
+            auto self = weak.lock();
+            if (!self) {
+                return;  // the built item closes with the last reference
+            }
+            PlayerSlotOpener& opener = (*self)->opener_;
+            if (opener.requests_[slot] != request) {
+                return;  // overtaken by a later open of the slot
+            }
+            const bool opened = opener.install(slot, *built);
+            if (done) {
+                done(opened);
+            }
+        });
+    });
+    if (!queued && done) {
+        done(false);
+    }
+}
+
 bool PlayerSlotOpener::openStill(const std::string& path, int slot) {
     if (!MyAVPlayer::validSlot(slot)) {
         return false;
     }
+    ++requests_[slot];
     player_.displayLink_->stop();
     player_.deallocPlayerModule(slot);
     NotificationCenter& nc = NotificationCenter::defaultCenter();
@@ -332,17 +428,22 @@ void PlayerSlotOpener::openReaders(int slot) {
     if (!MyAVPlayer::validSlot(slot) || !player_.slots_[slot].item) {
         return;
     }
-    MyAVPlayer::Slot& s = player_.slots_[slot];
-    const platform::media::MediaAsset& asset = s.item->asset();
+    const MyAVPlayer::Slot& s = player_.slots_[slot];
+    installReaders(slot, makeReaders(s.item->asset(), s.fileInfo, s.url));
+}
+
+PlayerSlotOpener::Readers PlayerSlotOpener::makeReaders(const platform::media::MediaAsset& asset,
+                                                        const dv_file_info& info,
+                                                        const std::string& url) {
+    Readers r;
     double d = 0.0;
     double rate = 0.0;
-    std::unique_ptr<platform::media::VideoFrameReader> video;
     if (const platform::media::MediaTrack* track =
             asset.firstTrack(platform::media::TrackKind::Video)) {
         d = track->duration.seconds();
-        if (s.fileInfo.TimeDuration != 0) {
-            rate = static_cast<float>(static_cast<double>(s.fileInfo.TimeScale) /
-                                      static_cast<double>(s.fileInfo.TimeDuration));
+        if (info.TimeDuration != 0) {
+            rate = static_cast<float>(static_cast<double>(info.TimeScale) /
+                                      static_cast<double>(info.TimeDuration));
         }
         // 0/0 would divide to NaN: the track's own rate stands in.
         if (rate == 0.0 || !std::isfinite(rate)) {
@@ -355,33 +456,41 @@ void PlayerSlotOpener::openReaders(int slot) {
         if (!std::isfinite(rate)) {
             rate = 0.0;
         }
-        video = std::make_unique<platform::media::VideoFrameReader>();
-        const platform::Status st = video->open(s.url);
+        r.video = std::make_unique<platform::media::VideoFrameReader>();
+        const platform::Status st = r.video->open(url);
         if (!st.ok()) {
-            Log::format("video reader of %s: %s", s.url.c_str(), st.message().c_str());
-            video.reset();
+            Log::format("video reader of %s: %s", url.c_str(), st.message().c_str());
+            r.video.reset();
         }
     }
-    std::unique_ptr<platform::media::AudioSampleReader> audio;
     if (asset.hasAudio()) {
-        audio = std::make_unique<platform::media::AudioSampleReader>();
-        if (!audio->open(s.url).ok()) {
-            audio.reset();
+        r.audio = std::make_unique<platform::media::AudioSampleReader>();
+        if (!r.audio->open(url).ok()) {
+            r.audio.reset();
         }
     }
     if (d == 0.0) {
         d = asset.duration().seconds();
     }
+    r.hasVideo = asset.hasVideo();
+    r.hasAudio = asset.hasAudio();
+    r.total = d;
+    r.fps = rate;
+    return r;
+}
+
+void PlayerSlotOpener::installReaders(int slot, Readers readers) {
+    MyAVPlayer::Slot& s = player_.slots_[slot];
     {
         std::lock_guard<std::mutex> lock(player_.slotMutex_);
-        s.readerVideo = std::move(video);
-        s.readerAudio = std::move(audio);
-        s.hasVideoTrack = asset.hasVideo();
-        s.hasAudioTrack = asset.hasAudio();
+        s.readerVideo = std::move(readers.video);
+        s.readerAudio = std::move(readers.audio);
+        s.hasVideoTrack = readers.hasVideo;
+        s.hasAudioTrack = readers.hasAudio;
     }
-    s.total = d;
-    s.validEnd = d;
-    s.fps = rate;
+    s.total = readers.total;
+    s.validEnd = readers.total;
+    s.fps = readers.fps;
 }
 
 }  // namespace media

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
@@ -116,6 +117,13 @@ void FloatingDialogBase::setupRows(const PictureValueRows& rows, int alignment,
             setupLabel(*row.value, row.valueRow, valueText, false, 12, black, alignment);
         }
     }
+}
+
+void FloatingDialogBase::cancelOnEscape() {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel_);
+    escape->setObjectName("escape");
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { dialogCancel(); });
 }
 
 void FloatingDialogBase::placeLeftOfOwner() {

@@ -95,6 +95,8 @@ protected:
                    const QString& valueText = QString()) const;
     // The panel's frame from row 0, left of the owner and kept on the owner's screen.
     void placeLeftOfOwner();
+    // Escape, while the panel has the keyboard, acts as its close button.
+    void cancelOnEscape();
 
 private:
     QPointer<QObject> delegate_;

@@ -30,7 +30,13 @@ QEVTableViewController::QEVTableViewController(QTableView* tableview, QObject* p
     _tableview->setDragDropOverwriteMode(false);
     _tableview->setDropIndicatorShown(true);
     _tableview->verticalHeader()->hide();
-    _tableview->horizontalHeader()->setStretchLastSection(true);
+    // The file name takes what the number and the reason leave: an empty reason column is as
+    // narrow as its title, and a reason widens it only as far as its text.
+    QHeaderView* header = _tableview->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
 }
 
 void QEVTableViewController::setHeaderTitle(int column, const QString& title) {

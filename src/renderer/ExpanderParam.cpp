@@ -120,8 +120,9 @@ int ExpanderParam::SetInputInfo(int type, int width, int height) {
     std::array<std::unique_ptr<uint8_t[]>, kMaxInputBuffers> fresh;
     if (inputCount_ > 0 && bytes > 0) {
         // Allocate the whole new set before giving up the old one, so a failure changes nothing.
+        // Cleared: an input drawn before its first frame arrives shows black, not old memory.
         for (int i = 0; i < inputCount_; ++i) {
-            fresh[i].reset(new (std::nothrow) uint8_t[bytes]);
+            fresh[i].reset(new (std::nothrow) uint8_t[bytes]());
             if (!fresh[i]) {
                 return 0;
             }

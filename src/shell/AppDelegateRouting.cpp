@@ -96,21 +96,38 @@ void AppDelegate::msgMultiDoubleClick(const platform::Notification& note) {
     }
     const QUrl url(QString::fromStdString(urlValue.toString()));
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-    bool opened = false;
-    if (!path.isEmpty()) {
-        const std::string local = path.toStdString();
-        opened =
-            isMovie(path) ? _player->openFileIndex(local, 0) : _player->openImageIndex(local, 0);
-    }
-    if (!opened) {
-        services_.warn(windowFrame(), kit::KitStrings::localized("STR_Unsupported_or_Invalid_File"),
-                       url.fileName());
+    const int64_t date = note.userInfo.get(kKeyDate).toInt(0);
+    const int64_t neighbours = note.userInfo.get(kKeyNeighbor).toInt(0);
+    const QString name = url.fileName();
+    const auto opened = [this, date, neighbours, name](bool ok) {
+        if (!ok) {
+            services_.warn(windowFrame(),
+                           kit::KitStrings::localized("STR_Unsupported_or_Invalid_File"), name);
+            return;
+        }
+        _player->setTimeStampIndex(date, 0);
+        _player->setNeighborFileIndex(neighbours, 0);
+        if (iTab != kit::kTabPlayback) {
+            return;  // the user has left the Playback tab while the movie opened
+        }
+        _wnd_main->setViewFocus(_view_single->getID());
+        _view_single->notifyOpenFile();
+    };
+    if (path.isEmpty()) {
+        opened(false);
         return;
     }
-    _player->setTimeStampIndex(note.userInfo.get(kKeyDate).toInt(0), 0);
-    _player->setNeighborFileIndex(note.userInfo.get(kKeyNeighbor).toInt(0), 0);
-    _wnd_main->setViewFocus(_view_single->getID());
-    _view_single->notifyOpenFile();
+    const std::string local = path.toStdString();
+    if (!isMovie(path)) {
+        opened(_player->openImageIndex(local, 0));
+        return;
+    }
+    // The movie opens off the main thread; the viewer is shown once it has.
+    _player->openFileIndexAsync(local, 0, [opened, life = std::weak_ptr<int>(life_)](bool ok) {
+        if (!life.expired()) {
+            opened(ok);
+        }
+    });
 }
 
 void AppDelegate::msgMultiDVDoubleClick(const platform::Notification& note) {

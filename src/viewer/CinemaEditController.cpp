@@ -166,7 +166,11 @@ void CinemaEditController::updateDisplay(const platform::Notification& n) {
         });
         return;
     }
-    if (inProgress_.load()) {
+    if (frame.no < 0 || frame.no >= kSlots) {
+        dropped_.fetch_add(1);
+        return;
+    }
+    if (inProgress_.load() && steppingSlot_.load() == frame.no) {
         dropped_.fetch_add(1);
         return;  // the frame's reference goes with it
     }
@@ -174,8 +178,9 @@ void CinemaEditController::updateDisplay(const platform::Notification& n) {
     platform::PixelBufferRef replaced;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        replaced = std::move(pending_.buffer);
-        pending_ = std::move(frame);
+        Frame& waiting = pending_[static_cast<size_t>(frame.no)];
+        replaced = std::move(waiting.buffer);
+        waiting = std::move(frame);
         queue = !pendingQueued_;
         pendingQueued_ = true;
     }
@@ -193,15 +198,16 @@ void CinemaEditController::updateDisplay(const platform::Notification& n) {
 }
 
 void CinemaEditController::runPending() {
-    Frame frame;
+    std::array<Frame, kSlots> frames;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        frame = std::move(pending_);
-        pending_ = Frame();
+        frames.swap(pending_);
         pendingQueued_ = false;
     }
-    if (frame.buffer) {
-        stepMovie(std::move(frame));
+    for (Frame& frame : frames) {
+        if (frame.buffer) {
+            stepMovie(std::move(frame));
+        }
     }
 }
 
@@ -219,6 +225,7 @@ void CinemaEditController::stepMovie(Frame frame) {
         dropped_.fetch_add(1);
         return;
     }
+    steppingSlot_.store(frame.no);
     inProgress_.store(true);
     if (stepObserver_) {
         stepObserver_(true);
@@ -240,6 +247,7 @@ void CinemaEditController::stepMovie(Frame frame) {
         stepObserver_(false);
     }
     inProgress_.store(false);
+    steppingSlot_.store(-1);
 }
 
 void CinemaEditController::stepStill(Frame frame) {

@@ -2,8 +2,10 @@
 // The per-frame hook between the shared player and the bound 360 view. Every movie frame the
 // player posts ("MyAVPlayerDisplay") moves to the main queue, where the frame's stabilisation
 // and rolling-shutter samples and the cinematic path (or object tracking) are applied before the
-// view shows it. Outside tracking one frame waits at most: a newer one replaces it, and frames
-// that arrive while a step runs are dropped; in tracking every frame is queued. It also keeps the
+// view shows it. Outside tracking one frame per slot waits at most: a newer one of that slot
+// replaces it, and frames of the slot being stepped that arrive while its step runs are dropped
+// (a frame of the other slot waits, so a paused pair always shows both pictures); in tracking
+// every frame is queued. It also keeps the
 // cinematic-edit state of the dialog and relays the tracker's reports to it.
 // Thread rule: main thread, except the display observer (the player's threads) and
 // setViewAngleWithCinemaEdit (any thread; the export thread asks for every exported frame).
@@ -11,6 +13,7 @@
 
 #include <QPointer>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -114,13 +117,16 @@ private:
     std::weak_ptr<media::MyAVPlayer> player_;
     QPointer<StitchView> view_;
     std::shared_ptr<CinemaEditTableController> table_;
-    Frame pending_;
+    // One waiting frame per player slot.
+    static constexpr int kSlots = 2;
+    std::array<Frame, kSlots> pending_;
     bool pendingQueued_ = false;
 
     // Any thread.
     std::atomic<const void*> boundPlayer_{nullptr};
     std::atomic<int> statusCinemaEdit_{kStatusOff};
     std::atomic<bool> inProgress_{false};
+    std::atomic<int> steppingSlot_{-1};  // the slot of the running step
     std::atomic<uint64_t> delivered_{0};
     std::atomic<uint64_t> shown_{0};
     std::atomic<uint64_t> tracked_{0};

@@ -1,15 +1,10 @@
 #include "viewer/LensCalibDialog.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include <algorithm>
 
 #include "kit/KitStrings.h"
-#include "kit/ScreenGeometry.h"
 #include "media/MyAVPlayer.h"
 #include "platform/UserDefaults.h"
 
@@ -30,56 +25,19 @@ const kit::MyLayoutItem tableDataLensCalib[19] = {
     {"PT_CMN_TitleBar.png", 20, 203, 277, 22, 0, 0, 0, 0},
     {"", 15, -1, 180, 22, 0, 0, 0, 0},
     {"", 20, 225, 277, 40, 0, 0, 0, 0},
-    {"PT_CTRL_CheckBox.png", 35, 324, 20, 20, 0, 0, 0, 0},
-    {"", 80, 320, 235, 28, 0, 0, 0, 0},
+    // The check box, its text and the close button lie inside the background picture, in the
+    // band between the stitch-position slider and the buttons and in the title strip.
+    {"PT_CTRL_CheckBox.png", 35, 267, 20, 20, 0, 0, 0, 0},
+    {"", 80, 266, 217, 22, 0, 0, 0, 0},
     {"BT_CBOX_84x24.png", 115, 290, 84, 24, 0, 0, 0, 0},
     {"BT_CBOX_84x24.png", 215, 290, 84, 24, 0, 0, 0, 0},
-    {"BT_CMN_Close.png", 334, 12, 8, 8, 0, 0, 0, 0},
+    {"BT_CMN_Close.png", 298, 9, 8, 8, 0, 0, 0, 0},
 };
 
 namespace {
 
 // Rows placed inside their title bars, in the bar's coordinates.
 constexpr int kCaptionRows[] = {3, 6, 12};
-// The colour of the panel outside the background picture when the picture cannot be read.
-const QColor kPanelColour(0x1A, 0x1D, 0x21);
-
-// The picture's own tones, so the panel around it continues the picture whatever the skin
-// draws: the body along its bottom edge, and the title strip (its tone and height) at its right
-// end, where no title text lies.
-struct PictureTones {
-    QColor body = kPanelColour;
-    QColor strip = kPanelColour;
-    int stripHeight = 0;
-};
-
-PictureTones pictureTones(const QPixmap& picture) {
-    PictureTones tones;
-    if (picture.width() < 32 || picture.height() < 32) {
-        return tones;
-    }
-    const QImage image = picture.toImage();
-    const auto opaque = [](QColor c) { return QColor(c.red(), c.green(), c.blue()); };
-    const QColor bottom = image.pixelColor(image.width() / 2, image.height() - 4);
-    if (bottom.alpha() == 0) {
-        return tones;
-    }
-    tones.body = opaque(bottom);
-    const int x = image.width() - 12;
-    const QColor top = image.pixelColor(x, 4);
-    if (top.alpha() == 0 || opaque(top) == tones.body) {
-        tones.strip = tones.body;
-        return tones;
-    }
-    tones.strip = opaque(top);
-    int y = 4;
-    while (y < image.height() / 2 && image.pixelColor(x, y) == top) {
-        ++y;
-    }
-    tones.stripHeight = y;
-    return tones;
-}
-
 const QColor kLightGrey = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
 
 constexpr int kRadiusStepsPerUnit = 1000;
@@ -110,13 +68,6 @@ LensCalibDialog::LensCalibDialog(std::shared_ptr<media::MyAVPlayer> p, const QRe
     : FloatingDialogBase(owner, frame, tableDataLensCalib, kTableRows, 1, "LensCalibDialog"),
       player(std::move(p)),
       rectMain(frame) {
-    // The panel is larger than the background picture: its check box, that box's text and the
-    // close button lie outside the picture, so they sit on the panel-wide backdrop.
-    view_panel = new kit::MyCustomView(panel());
-    view_panel->setObjectName("view_panel");
-    view_panel->lower();
-    view_strip = new kit::MyCustomView(view_panel);
-    view_strip->setObjectName("view_strip");
     QWidget* bg = view_bg;
     text_Effect = new kit::MyTextView(bg);
     bg_Preset = new kit::MyCustomView(bg);
@@ -131,9 +82,8 @@ LensCalibDialog::LensCalibDialog(std::shared_ptr<media::MyAVPlayer> p, const QRe
     bg_StitchPos = new kit::MyCustomView(bg);
     text_StitchPos = new kit::MyTextView(bg_StitchPos);
     sld_StitchPos = valueSlider(bg, kMinStitchPos, kMaxStitchPos, kStitchStepsPerUnit);
-    btn_OpticalFlow = new kit::MyCheckBtn(panel());
-    text_OpticalFlow = new kit::MyTextView(panel());
-    btn_cancel->setParent(panel());
+    btn_OpticalFlow = new kit::MyCheckBtn(bg);
+    text_OpticalFlow = new kit::MyTextView(bg);
     cmb_Preset->setObjectName("cmb_Preset");
     sld_LensA->setObjectName("sld_LensA");
     sld_LensB->setObjectName("sld_LensB");
@@ -151,6 +101,7 @@ LensCalibDialog::LensCalibDialog(std::shared_ptr<media::MyAVPlayer> p, const QRe
         connect(slider, &QAbstractSlider::valueChanged, this, [this] { changeValue(); });
     }
     connect(btn_OpticalFlow, &QAbstractButton::clicked, this, [this] { changeValue(); });
+    cancelOnEscape();
 }
 
 LensCalibDialog::~LensCalibDialog() = default;
@@ -168,12 +119,6 @@ QRect LensCalibDialog::panelRect() {
 
 void LensCalibDialog::awakeFromNib() {
     setupBackground();
-    const PictureTones tones = pictureTones(view_bg->readImag());
-    view_panel->setBGColor(tones.body);
-    view_strip->setBGColor(tones.strip);
-    view_strip->setGeometry(0, 0, 0, tones.stripHeight);
-    view_strip->show();
-    view_panel->show();
     for (kit::MyCustomView* bar : {bg_Preset.data(), bg_Radius.data(), bg_StitchPos.data()}) {
         bar->show();
     }
@@ -212,21 +157,9 @@ void LensCalibDialog::awakeFromNib() {
     btn_cancel->show();
 
     changeLayout();
-    // The kit's placement against the owner's left edge, for the whole panel.
     placeLeftOfOwner();
-    const QRect whole = panelRect();
-    const QScreen* screen = QGuiApplication::screenAt(rectMain.center());
-    const QRect screenGlobal = screen != nullptr ? screen->geometry() : kit::primaryScreenQt();
-    panel()->setFrame(QRectF(kit::floatingPanelPosition(rectMain, whole.size(), screenGlobal),
-                             QSizeF(whole.size())));
-    view_panel->setGeometry(whole);
-    view_panel->lower();
-    view_strip->resize(whole.width(), view_strip->height());
-    for (QWidget* outside :
-         {static_cast<QWidget*>(btn_OpticalFlow), static_cast<QWidget*>(text_OpticalFlow),
-          static_cast<QWidget*>(btn_cancel)}) {
-        outside->raise();
-    }
+    // The cross lies in the title strip, over the title text.
+    btn_cancel->raise();
 }
 
 void LensCalibDialog::changeLayout() {

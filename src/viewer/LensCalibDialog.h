@@ -47,8 +47,8 @@ public:
                     QWidget* owner = nullptr);
     ~LensCalibDialog() override;
 
-    // The panel's size and the place of its controls: the union of the table's frames but for
-    // the three captions placed inside their title bars.
+    // The room the controls take: the union of the table's frames but for the three captions
+    // placed inside their title bars; it is the background picture's.
     static QRect panelRect();
 
     // Actions: the preset popup, the sliders and the check box (changeValue), Default, OK and
@@ -63,8 +63,6 @@ public:
     void changeLayout();
     void setWindowPosition(const QPoint& origin);
 
-    QPointer<kit::MyCustomView> view_panel;  // the whole panel in the background colour
-    QPointer<kit::MyCustomView> view_strip;  // the title strip continued to the panel's edge
     QPointer<kit::MyTextView> text_Effect;
     QPointer<kit::MyCustomView> bg_Preset;
     QPointer<kit::MyTextView> text_Preset;

@@ -36,8 +36,10 @@ class StitchSourceWindow : public kit::MyViewController {
 
 public:
     // The size of the pane's background as designed; below it only the background follows.
+    // The height leaves thumbnails of 100 points and fits the pane of the program's first
+    // window (800 x 600) above the sync pane.
     static constexpr double kMinWidth = 180.0;
-    static constexpr double kMinHeight = 400.0;
+    static constexpr double kMinHeight = 332.0;
     static constexpr int kThumbnailScale = 4;
 
     static StitchSourceWindow* create(QWidget* parent);

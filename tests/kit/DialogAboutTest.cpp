@@ -1,12 +1,15 @@
 #include "kit/DialogAbout.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "KitTestSupport.h"
+#include "kit/LicenseTextWindow.h"
 #include "kit/welcomController.h"
 
 namespace kit {
@@ -84,6 +87,40 @@ TEST_F(DialogAboutTest, LicenseOpensTheShippedNoticesOfTheLinkedLibraries) {
                                       " +[^ \\n][^\\n]*[Ll]icen[cs]e");
         EXPECT_TRUE(line.match(text).hasMatch()) << text.toStdString();
     }
+}
+
+// A desktop without a program for text files: the notices are shown in the program, over the
+// owner's frame, and the box still closes.
+TEST_F(DialogAboutTest, LicenseShowsTheNoticesInTheProgramWhenNothingOpensThem) {
+    DialogAbout::setUrlOpenerForTesting([this](const QUrl& url) {
+        opened.push_back(url);
+        return false;
+    });
+    QWidget owner;
+    owner.setGeometry(100, 100, 800, 600);
+    owner.show();
+    DialogAbout about(&owner);
+    about.moveDlg(QRectF(owner.frameGeometry()));
+    EXPECT_EQ(runPressing(about, "btn_license"), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(about.panel()->isVisible());
+    auto* notices = qobject_cast<LicenseTextWindow*>(about.notices());
+    ASSERT_NE(notices, nullptr) << "nothing shows the notices";
+    EXPECT_TRUE(notices->isVisible());
+    QFile licence(opened[0].toLocalFile());
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notices->text_notices->toPlainText(), QString::fromUtf8(licence.readAll()));
+    EXPECT_TRUE(notices->text_notices->isReadOnly());
+    EXPECT_TRUE(owner.frameGeometry().contains(notices->frameGeometry().center()));
+    EXPECT_EQ(notices->parentWidget(), &owner);
+    notices->btn_close->click();
+    EXPECT_TRUE(kittest::waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return about.notices() == nullptr;
+        },
+        5000))
+        << "closing the notices lets them go";
 }
 
 TEST_F(DialogAboutTest, MoveBeforeShowingCentresTheBox) {

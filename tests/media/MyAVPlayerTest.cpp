@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "PlayerClips.h"
 #include "media/MyAVPlayerNotifications.h"
@@ -340,6 +341,100 @@ TEST_F(MyAVPlayerTest, ReopeningSlotZeroWhileSlotOneIsDeliveredKeepsItsPreviewsC
         ASSERT_TRUE(pumpUntil([&] { return previews.load() > before; }));
     }
     player.setRateRate(1, 0.0f);
+}
+
+// The asynchronous open answers what the synchronous one answers, on the main thread, and
+// leaves the slot as it was until then.
+TEST_F(MyAVPlayerTest, AsyncOpenAnswersOnTheMainThreadAndChangesTheSlotOnlyThen) {
+    const std::string before = playertest::cameraMovie(dir, "before.mp4", 256, 256, 1.0);
+    const std::string camera = playertest::cameraMovie(dir, "cam.mp4", 320, 240, 2.0, true);
+    const std::string plain = dir.file("plain.mp4");
+    ASSERT_TRUE(
+        platform::media::testing::writeIndexMovie(plain, playertest::clipRecipe(256, 128, 0.5))
+            .ok());
+    const struct {
+        const char* name;
+        std::string path;
+        bool opens;
+        int width;
+    } kCases[] = {
+        {"camera movie", camera, true, 320},
+        {"no camera boxes", plain, false, 0},
+        // No size read: the slot's file information stays as it was, as the synchronous open
+        // leaves it.
+        {"missing file", dir.file("missing.mp4"), false, 256},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MyAVPlayer player;
+        ASSERT_TRUE(player.openFileIndex(before, 0));
+        const uint64_t serial = player.getOpenSerial(0);
+        Recorder rec(&player);
+        std::optional<bool> answer;
+        bool onMain = false;
+        player.openFileIndexAsync(c.path, 0, [&](bool opened) {
+            answer = opened;
+            onMain = platform::MainQueue::isMainThread();
+        });
+        EXPECT_EQ(player.getFileURL(0), before) << "the slot changed before the answer";
+        EXPECT_EQ(player.getOpenSerial(0), serial);
+        ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, c.opens);
+        EXPECT_TRUE(onMain);
+        EXPECT_EQ(player.getOpenSerial(0), serial + 1);
+        EXPECT_EQ(player.getWidth(0), c.width);
+        if (c.opens) {
+            EXPECT_EQ(rec.count(MSG_MyAVPlayerUpdate), 1);
+            ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerOpen) == 1; }));
+            ASSERT_TRUE(pumpUntil([&] { return player.getStatus(0) == 1; }));
+            EXPECT_NEAR(player.getDuration(0), 2.0, 0.04);
+            EXPECT_NEAR(player.getFPS(0), 30.0, 1e-4);
+            EXPECT_TRUE(player.isAudio(0));
+            EXPECT_EQ(player.projectRecord().inputs[0].path, player.getFileURL(0));
+            ASSERT_NE(player.getImageTime(0, 0.5), nullptr);
+        }
+    }
+}
+
+// A later open of the slot overtakes one still being built: only the later one's answer comes,
+// and a player that goes meanwhile answers nothing.
+TEST_F(MyAVPlayerTest, ALaterOpenOvertakesAnAsyncOneAndAGonePlayerAnswersNothing) {
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 256, 256, 1.0);
+    const std::string b = playertest::cameraMovie(dir, "b.mp4", 320, 320, 1.0);
+    const struct {
+        const char* name;
+        bool laterAsync;
+    } kCases[] = {{"then a synchronous open", false}, {"then an asynchronous open", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MyAVPlayer player;
+        int firstAnswers = 0;
+        std::optional<bool> laterAnswer;
+        player.openFileIndexAsync(a, 0, [&](bool) { ++firstAnswers; });
+        if (c.laterAsync) {
+            player.openFileIndexAsync(b, 0, [&](bool opened) { laterAnswer = opened; });
+        } else {
+            laterAnswer = player.openFileIndex(b, 0);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return laterAnswer.has_value(); }));
+        EXPECT_TRUE(*laterAnswer);
+        // Opens are built one after the other and answer in that order: once an open of the
+        // other slot asked for now has answered, the first one's turn is over.
+        bool marker = false;
+        player.openFileIndexAsync(a, 1, [&](bool) { marker = true; });
+        ASSERT_TRUE(pumpUntil([&] { return marker; }));
+        EXPECT_EQ(firstAnswers, 0);
+        EXPECT_EQ(player.getWidth(0), 320);
+        EXPECT_EQ(player.getFileURL(0), b);
+    }
+    bool answered = false;
+    {
+        MyAVPlayer player;
+        player.openFileIndexAsync(a, 1, [&](bool) { answered = true; });
+    }
+    // The player finished the build before it went; what it handed the main queue runs now.
+    platform::MainQueue::drain();
+    EXPECT_FALSE(answered);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -211,6 +214,37 @@ TEST_F(QEVTableViewControllerTest, ColumnsShowNumberFileNameAndOtherwiseTheStatu
     list.setHeaderTitle(1, "File");
     list.setHeaderTitle(5, "no such column");
     EXPECT_EQ(list.headerData(1, Qt::Horizontal, Qt::DisplayRole), QVariant("File"));
+}
+
+// The file name gets the room an empty reason column does not need, and a reason is shown whole.
+TEST_F(QEVTableViewControllerTest, FileColumnTakesTheWidthTheReasonLeaves) {
+    list.setHeaderTitle(1, "File");
+    list.setHeaderTitle(2, "Error");
+    addRows({"R0010042_20261217_clip.MP4"});
+    QHeaderView* header = view.horizontalHeader();
+    const QFontMetrics metrics(view.font());
+    const auto textWidth = [&](int column) {
+        return metrics.horizontalAdvance(
+            list.data(list.index(0, column), Qt::DisplayRole).toString());
+    };
+    const int titleWidth = QFontMetrics(header->font()).horizontalAdvance("Error");
+    const struct { const char* status; } kCases[] = {{""}, {"The camera type differs"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.status);
+        list.updateStatusStatus(0, c.status);
+        QApplication::processEvents();
+        const int viewport = view.viewport()->width();
+        EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2),
+                  viewport);
+        EXPECT_GE(header->sectionSize(2), std::max(titleWidth, textWidth(2)));
+        EXPECT_LE(header->sectionSize(2), std::max(titleWidth, textWidth(2)) + 40)
+            << "the reason column takes more than its text";
+        EXPECT_GE(header->sectionSize(1),
+                  viewport - header->sectionSize(0) - header->sectionSize(2));
+    }
+    list.updateStatusStatus(0, "");
+    QApplication::processEvents();
+    EXPECT_GE(header->sectionSize(1), textWidth(1)) << "the file name is cut";
 }
 
 // Drags files onto the view's rows as the desktop would: enter, move, drop at one point.

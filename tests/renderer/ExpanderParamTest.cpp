@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -359,6 +360,36 @@ TEST(ExpanderParam, PackedFramesAreKeptUntilTheNextFrameAndNotReusedMeanwhile) {
     ASSERT_EQ(p.SetBuffer(0, second), 1);
     ASSERT_EQ(p.SetInputInfo(1, 32, 4), 1);
     EXPECT_EQ(second->lockCount(), 0) << "the reference goes with the lock";
+}
+
+// A two-input view draws both inputs from the first frame on: an input whose frame has not come
+// yet must be black, not what the freed memory of an earlier size held (the allocator hands the
+// same blocks back when the size returns).
+TEST(ExpanderParam, InputsWithoutAFrameAreBlackAfterEverySizeChange) {
+    ExpanderParam p;
+    ASSERT_EQ(p.SetInputBuffer(2), 1);
+    constexpr int kW = 24;
+    constexpr int kH = 16;
+    constexpr size_t kBytes = kW * kH * 4;
+    const struct {
+        int width;
+        int height;
+    } kSizes[] = {{kW, kH}, {kW, kH + 1}, {kW, kH}, {kH, kW}, {kW, kH}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        ASSERT_EQ(p.SetInputInfo(1, size.width, size.height), 1);
+        for (int input = 0; input < 2; ++input) {
+            uint8_t* bytes = nullptr;
+            ASSERT_EQ(p.GetBuffer(input, &bytes), 1);
+            ASSERT_NE(bytes, nullptr);
+            const size_t length = static_cast<size_t>(size.width) * size.height * 4;
+            for (size_t i = 0; i < length; ++i) {
+                ASSERT_EQ(bytes[i], 0) << "input " << input << ", byte " << i;
+            }
+            // What a frame leaves behind, for the next size's blocks to inherit.
+            std::memset(bytes, 0xA5, std::min(length, kBytes));
+        }
+    }
 }
 
 TEST(ExpanderParam, CalibrationAppliesToSquareInputOnly) {

@@ -406,7 +406,9 @@ TEST(AppDelegateRouting, LocalFilesOpenByTheirExactExtension) {
     EXPECT_EQ(h.front(), kPageMulti);
     EXPECT_TRUE(h.warnings.empty());
 
+    // A movie opens off the main thread: its answer comes through the queue.
     open(QUrl::fromLocalFile(QString::fromStdString(broken.string())).toString().toStdString());
+    ASSERT_TRUE(h.queue->runUntil([&] { return !h.warnings.empty(); }));
     EXPECT_EQ(h.front(), kPageMulti);
     ASSERT_EQ(h.warnings.size(), 1u);
     EXPECT_EQ(h.warnings[0].file.value_or(""), "broken.mp4");
@@ -420,6 +422,20 @@ TEST(AppDelegateRouting, LocalFilesOpenByTheirExactExtension) {
     EXPECT_TRUE(h.pages.log->has("viewer.notifyOpenFile"));
     EXPECT_FALSE(h.delegate->player()->isMovie(0));
 
+    post(kit::MSG_MyBackFromSingle);
+    EXPECT_EQ(h.front(), kPageMulti);
+
+    // A camera movie: the viewer comes to the front once the open has answered.
+    const fs::path movie = folder / "movie.mp4";
+    recipe.frames = 10;
+    ASSERT_TRUE(fixtures::writeCameraMovie(movie.string(), recipe).ok());
+    h.pages.log->calls.clear();
+    open(QUrl::fromLocalFile(QString::fromStdString(movie.string())).toString().toStdString());
+    ASSERT_TRUE(h.queue->runUntil([&] { return h.front() == kPageViewer; }));
+    EXPECT_TRUE(h.pages.log->has("viewer.notifyOpenFile"));
+    EXPECT_TRUE(h.delegate->player()->isMovie(0));
+    EXPECT_EQ(h.delegate->player()->getNeighborFile(0), 17);
+    EXPECT_EQ(h.warnings.size(), 2u);
     post(kit::MSG_MyBackFromSingle);
     EXPECT_EQ(h.front(), kPageMulti);
     // The movie test is exact: any other spelling of mp4 goes the still road.

@@ -30,11 +30,11 @@ protected:
 
     // Posts one movie frame as the display link does, from a thread of its own; answers a weak
     // reference to the frame.
-    std::weak_ptr<platform::PixelBuffer> postFrame(int index) {
+    std::weak_ptr<platform::PixelBuffer> postFrame(int index, int slot = 0) {
         auto frame = viewertest::quadrantFrame(64, 32);
         std::weak_ptr<platform::PixelBuffer> weak = frame;
         std::thread link([&] {
-            Dictionary info{{media::key::kNo, 0},
+            Dictionary info{{media::key::kNo, slot},
                             {media::key::kPixBuff, Value::fromObject(std::move(frame))},
                             {media::key::kTime,
                              Value::fromObject(std::make_shared<MediaTime>(MediaTime{index, 30}))}};
@@ -86,6 +86,43 @@ TEST_F(CinemaEditControllerTest, BetweenStepsANewerFrameReplacesTheWaitingOne) {
     (void)postFrame(3);
     ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 2; }));
     EXPECT_TRUE(third.expired()) << "a shown frame is let go once a newer one is shown";
+}
+
+// Two movies in the two slots (the Stitch preview, paused after an open): each slot's frame
+// reaches the view, whether it comes just after the other slot's or while that one's step runs;
+// only a newer frame of the same slot replaces a waiting one.
+TEST_F(CinemaEditControllerTest, EachSlotKeepsItsOwnWaitingFrame) {
+    const auto first0 = postFrame(0, 0);
+    const auto first1 = postFrame(0, 1);
+    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 2; }));
+    EXPECT_EQ(hook.framesDropped(), 0u);
+    // The view draws each input from its frame in place: both are still held.
+    EXPECT_FALSE(first0.expired());
+    EXPECT_FALSE(first1.expired());
+
+    std::vector<std::weak_ptr<platform::PixelBuffer>> duringStep;
+    hook.setStepObserver([&](bool begins) {
+        if (begins && duringStep.empty()) {
+            duringStep.push_back(postFrame(2, 0));  // the stepped slot's: dropped
+            duringStep.push_back(postFrame(2, 1));  // the other slot's: waits
+        }
+    });
+    const auto second0 = postFrame(1, 0);
+    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 4; }));
+    ASSERT_EQ(duringStep.size(), 2u);
+    EXPECT_TRUE(duringStep[0].expired());
+    EXPECT_FALSE(duringStep[1].expired()) << "slot 1's frame is its input now";
+    EXPECT_FALSE(second0.expired());
+    EXPECT_TRUE(first1.expired());
+    EXPECT_EQ(hook.framesDropped(), 1u);
+
+    hook.setStepObserver({});
+    (void)postFrame(3, 1);
+    const auto newest1 = postFrame(4, 1);
+    ASSERT_TRUE(pumpUntil([&] { return hook.framesShown() == 5; }));
+    EXPECT_EQ(hook.framesDropped(), 2u);
+    EXPECT_FALSE(newest1.expired());
+    EXPECT_FALSE(second0.expired()) << "slot 0's input is untouched by slot 1's frames";
 }
 
 TEST_F(CinemaEditControllerTest, InTrackingEveryFrameReachesTheTracker) {

@@ -167,26 +167,42 @@ TEST_F(LensCalibDialogTest, OpensWithThePlayersPresetValuesAndFlag) {
     EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(LensCalibDialogTest, RadiusThenCloseButtonPutsTheStoredValuesBack) {
-    store(calibration(0, 0, presetValues(1.01, 0.99, 1.5)));
-    startPlayer();
-    auto dialog = open();
-    dialog->sld_LensA->setUnitValue(1.02);
-    expectPlayer(*player, 0, 1.02, 0.99, 1.5);
-    ASSERT_EQ(recorder.changes.size(), 1u);
-    expectChange(recorder.changes[0], 0, 1.02, 0.99, 1.5);
+// The close button and Escape are one way out: the stored values go back.
+TEST_F(LensCalibDialogTest, RadiusThenCloseButtonOrEscapePutsTheStoredValuesBack) {
+    const struct {
+        const char* name;
+        bool escape;
+    } kCases[] = {{"close button", false}, {"Escape", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        recorder.events.clear();
+        recorder.changes.clear();
+        store(calibration(0, 0, presetValues(1.01, 0.99, 1.5)));
+        startPlayer();
+        auto dialog = open();
+        dialog->sld_LensA->setUnitValue(1.02);
+        expectPlayer(*player, 0, 1.02, 0.99, 1.5);
+        ASSERT_EQ(recorder.changes.size(), 1u);
+        expectChange(recorder.changes[0], 0, 1.02, 0.99, 1.5);
 
-    recorder.events.clear();
-    recorder.changes.clear();
-    click(dialog->btn_cancel);
-    expectPlayer(*player, 0, 1.01, 0.99, 1.5);
-    EXPECT_DOUBLE_EQ(dialog->sld_LensA->unitValue(), 1.01);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"change", "close YES"}));
-    ASSERT_EQ(recorder.changes.size(), 1u);
-    expectChange(recorder.changes[0], 0, 1.01, 0.99, 1.5);
-    EXPECT_TRUE(recorder.closedWhileShown);
-    // Cancel stores nothing new.
-    EXPECT_EQ(stored(), calibration(0, 0, presetValues(1.01, 0.99, 1.5)));
+        recorder.events.clear();
+        recorder.changes.clear();
+        if (c.escape) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->panel()));
+            QWidget* focus = dialog->panel()->focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : dialog->panel(), Qt::Key_Escape);
+        } else {
+            click(dialog->btn_cancel);
+        }
+        expectPlayer(*player, 0, 1.01, 0.99, 1.5);
+        EXPECT_DOUBLE_EQ(dialog->sld_LensA->unitValue(), 1.01);
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"change", "close YES"}));
+        ASSERT_EQ(recorder.changes.size(), 1u);
+        expectChange(recorder.changes[0], 0, 1.01, 0.99, 1.5);
+        EXPECT_TRUE(recorder.closedWhileShown);
+        // Cancel stores nothing new.
+        EXPECT_EQ(stored(), calibration(0, 0, presetValues(1.01, 0.99, 1.5)));
+    }
 }
 
 TEST_F(LensCalibDialogTest, AnotherPresetShowsItsOwnValuesStoredUnderItsOwnKey) {
@@ -302,46 +318,57 @@ TEST_F(LensCalibDialogTest, LongDefaultTitleIsDrawnSmaller) {
     }
 }
 
-TEST_F(LensCalibDialogTest, PanelHoldsEveryControlAndStandsLeftOfItsOwner) {
-    EXPECT_EQ(LensCalibDialog::panelRect(), QRect(0, 0, 342, 348));
+TEST_F(LensCalibDialogTest, SkinHoldsEveryControlAndStandsLeftOfItsOwner) {
+    EXPECT_EQ(LensCalibDialog::panelRect(), QRect(0, 0, 318, 324));
     const QPoint screen = QGuiApplication::primaryScreen()->geometry().topLeft();
     const struct {
         QRect owner;
         QPoint origin;
     } kCases[] = {
         // Right edge on the owner's left edge, bottoms level.
-        {QRect(500, 100, 300, 400), QPoint(158, 152)},
-        // 100 - 342 is raised to the screen's left edge.
-        {QRect(100, 100, 300, 400), QPoint(0, 152)},
+        {QRect(500, 100, 300, 400), QPoint(182, 176)},
+        // 100 - 318 is raised to the screen's left edge.
+        {QRect(100, 100, 300, 400), QPoint(0, 176)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.owner.x());
         auto dialog = open(c.owner.translated(screen));
-        EXPECT_EQ(dialog->panel()->frameGeometry(), QRect(c.origin + screen, QSize(342, 348)));
+        EXPECT_EQ(dialog->panel()->frameGeometry(), QRect(c.origin + screen, QSize(318, 324)));
         EXPECT_EQ(dialog->view_bg->geometry(), QRect(0, 0, 318, 324));
         for (QWidget* control : dialog->panel()->findChildren<QWidget*>()) {
-            if (!control->isVisibleTo(dialog->panel())) {
+            if (!control->isVisibleTo(dialog->panel()) || control == dialog->view_bg) {
                 continue;
             }
             SCOPED_TRACE(control->objectName().toStdString() + " " +
                          control->metaObject()->className());
-            const QRect inPanel(control->mapTo(dialog->panel(), QPoint(0, 0)), control->size());
-            EXPECT_TRUE(dialog->panel()->rect().contains(inPanel));
+            EXPECT_TRUE(dialog->view_bg->isAncestorOf(control)) << "drawn off the skin";
+            const QRect onSkin(control->mapTo(dialog->view_bg, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(dialog->view_bg->rect().contains(onSkin));
         }
     }
 }
 
-TEST_F(LensCalibDialogTest, CheckBoxAndCloseButtonAreDrawnInThePanelAndWorkByClick) {
+TEST_F(LensCalibDialogTest, CheckBoxAndCloseButtonAreDrawnOnTheSkinAndWorkByClick) {
     auto dialog = open();
     QWidget* panel = dialog->panel();
     const QRect check(dialog->btn_OpticalFlow->mapTo(panel, QPoint(0, 0)),
                       dialog->btn_OpticalFlow->size());
-    EXPECT_EQ(check, QRect(35, 324, 20, 20));
+    EXPECT_EQ(check, QRect(35, 267, 20, 20));
+    const QRect text(dialog->text_OpticalFlow->mapTo(panel, QPoint(0, 0)),
+                     dialog->text_OpticalFlow->size());
+    EXPECT_FALSE(text.intersects(check));
+    for (QWidget* neighbour :
+         {static_cast<QWidget*>(dialog->sld_StitchPos), static_cast<QWidget*>(dialog->btn_default),
+          static_cast<QWidget*>(dialog->btn_OK)}) {
+        const QRect r(neighbour->mapTo(panel, QPoint(0, 0)), neighbour->size());
+        EXPECT_FALSE(r.intersects(check)) << neighbour->objectName().toStdString();
+        EXPECT_FALSE(r.intersects(text)) << neighbour->objectName().toStdString();
+    }
     const QRect cross(dialog->btn_cancel->mapTo(panel, QPoint(0, 0)), dialog->btn_cancel->size());
-    EXPECT_EQ(cross, QRect(334, 12, 8, 8));
+    EXPECT_EQ(cross, QRect(298, 9, 8, 8));
 
     const QImage off = panel->grab().toImage();
-    ASSERT_EQ(off.size(), QSize(342, 348));
+    ASSERT_EQ(off.size(), QSize(318, 324));
     click(dialog->btn_OpticalFlow);
     EXPECT_EQ(dialog->btn_OpticalFlow->getBgState(), 1);
     EXPECT_TRUE(player->getOpticalFlowStitch());
@@ -355,12 +382,12 @@ TEST_F(LensCalibDialogTest, CheckBoxAndCloseButtonAreDrawnInThePanelAndWorkByCli
         }
     }
     EXPECT_TRUE(changed);
-    // The close button's picture is drawn too: its frame is not the plain panel colour.
-    const QColor panelColour = off.pixelColor(340, 346);
+    // The close button's picture is drawn too: its frame is not all the title strip's colour.
+    const QColor stripColour = off.pixelColor(cross.left() - 4, cross.center().y());
     bool drawn = false;
     for (int y = cross.top(); y <= cross.bottom() && !drawn; ++y) {
         for (int x = cross.left(); x <= cross.right() && !drawn; ++x) {
-            drawn = off.pixelColor(x, y) != panelColour;
+            drawn = off.pixelColor(x, y) != stripColour;
         }
     }
     EXPECT_TRUE(drawn);

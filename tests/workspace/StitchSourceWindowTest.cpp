@@ -69,7 +69,8 @@ TEST(StitchSourceLayout, PlacesThumbnailsTextsAndButtonForThePaneSize) {
         EXPECT_DOUBLE_EQ(stitchSourceMaxSplit(c.pane.height()), c.maxSplit);
     }
     EXPECT_FALSE(stitchSourceFrames(QSizeF(179, 600), kMinimum).has_value());
-    EXPECT_FALSE(stitchSourceFrames(QSizeF(300, 399), kMinimum).has_value());
+    EXPECT_FALSE(
+        stitchSourceFrames(QSizeF(300, StitchSourceWindow::kMinHeight - 1), kMinimum).has_value());
 }
 
 class StitchSourceWindowTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "StitchWindowSupport.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
+#include "kit/MyButton.h"
 #include "kit/ShellNotifications.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "output/EffectDialog.h"
@@ -465,6 +466,32 @@ TEST_F(StitchWindowAudioTest, AudioSyncKeepsTheBusyPanelUntilTheSearchAnswers) {
     EXPECT_EQ(page->progressPanel(), nullptr);
     EXPECT_NEAR(player->getStart(0) - player->getStart(1), -0.5, 0.05)
         << player->getStart(0) << " " << player->getStart(1);
+}
+
+// The program's first window (800 x 600, the page 800 x 540): with the sync pane below, the
+// source pane is shorter than at a larger size, and Audio Sync stands whole above the sync pane.
+TEST_F(StitchWindowAudioTest, AtTheFirstWindowSizeAudioSyncStandsClearOfTheSyncPane) {
+    const QString a = QString::fromStdString(playertest::burstMovie(dir, "ba.mp4", 3.0, 1.0));
+    const QString b = QString::fromStdString(playertest::burstMovie(dir, "bb.mp4", 3.0, 1.5));
+    // Laid out large first: the smaller size must not keep the larger one's frames.
+    openClips(a, b);
+    page->resize(800, 540);
+    page->changeLayout(false);
+    kit::MyButton* button = page->sourcePane()->audioButton();
+    ASSERT_TRUE(kittest::waitUntil([&] { return button->isVisible(); }, 10000));
+    const auto inPage = [this](const QWidget* w) {
+        return QRect(w->mapTo(page, QPoint(0, 0)), w->size());
+    };
+    ASSERT_TRUE(kittest::waitUntil(
+        [&] { return inPage(page->sourcePane()).contains(inPage(button)); }, 5000))
+        << "the button lies outside its pane";
+    ASSERT_FALSE(page->syncHolder()->isHidden());
+    EXPECT_FALSE(inPage(button).intersects(inPage(page->syncHolder())));
+    EXPECT_EQ(inPage(page->syncHolder()).bottom(), 539);
+    // The thumbnails above it keep their square shape.
+    const QRect second = inPage(page->sourcePane()->thumbnail(1));
+    EXPECT_EQ(second.width(), second.height());
+    EXPECT_LE(second.bottom(), inPage(button).top());
 }
 
 TEST_F(StitchWindowAudioTest, AResultForFilesNoLongerOpenIsNotApplied) {
