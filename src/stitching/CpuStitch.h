@@ -2,11 +2,12 @@
 // The export's stitch of the dual-lens flat picture on the CPU, from the decoder's planes into
 // the encoder's planes. It draws the picture the shader passes draw, step for step: each source
 // pixel's colour as the BGRA frame holds it (the source matrix and range, rounded and clamped to
-// 8 bits), the picture settings (one affine map, then a clamp), the lens's colour-matching gains
-// (then a clamp), the output's matrix and range; then the map's lookups and the lenses' blend
-// (StitchRemap), which are linear and so may follow the colours. Where a lookup's four samples
-// straddle a clamp, the passes clamp their mean and this clamps each sample: they differ there
-// by at most what the filter mixes across that edge.
+// 8 bits), then per lookup the picture settings (one affine map, then a clamp), the lens's
+// colour-matching gains (then a clamp), the output's matrix and range, and the lenses' blend.
+// Where the settings and gains cannot take any colour outside the cube they are affine on it and
+// go onto the source before the lookups (StitchRemap's linear filter and blend then follow, with
+// the same result); otherwise they follow each lookup, as the fragment stage clamps the filtered
+// colour.
 // The map comes from the renderer's own stitch pass (DualToEq2Expander draws it into map());
 // the settings are a snapshot taken per frame. Made when an export's first frame needs it and
 // dropped when the export ends, with its workers and buffers.
