@@ -140,6 +140,22 @@ double highWaterMb() {
     return mb;
 }
 
+// The process's resident memory now.
+double residentMb() {
+    double mb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
+                mb = static_cast<double>(kb) / 1024.0;
+            }
+        }
+        std::fclose(f);
+    }
+    return mb;
+}
+
 void resetHighWater() {
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
@@ -286,6 +302,7 @@ int main(int argc, char** argv) {
     int rendered = 0, failures = 0, cpuFrames = 0;
     double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
     double durationSeconds = 0;
+    double residentBefore = 0, residentAfter = 0;
     {
         media::MyAVPlayer player;
         if (!player.openFileIndex(clip, 0)) {
@@ -307,6 +324,8 @@ int main(int argc, char** argv) {
         player.setTrimingEnd(durationSeconds);
         auto delegate = std::make_shared<RenderingDelegate>(handle, o.width, o.height, o.planar);
         player.setDelegate(delegate);
+        platform::MainQueue::drain();
+        residentBefore = residentMb();
         resetHighWater();
         const double cpuBefore = ownCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -330,6 +349,10 @@ int main(int argc, char** argv) {
         firstRender = delegate->firstRenderSeconds;
         steadyRender = delegate->renderSeconds;
         platform::MainQueue::drain();
+        // The export is over as the page ends it (record mode off); the movie stays open.
+        ocvr_enable_output(handle, 0);
+        platform::MainQueue::drain();
+        residentAfter = residentMb();
     }
     ocvr_close(handle);
 
@@ -379,6 +402,10 @@ int main(int argc, char** argv) {
         "%.2f\n",
         oursCpu, 1000.0 * oursCpu / rendered, theirsCpu, 1000.0 * theirsCpu / rendered,
         oursCpu > 0 ? theirsCpu / oursCpu : 0.0);
+    std::printf(
+        "    memory: %.0f MB resident before the export, %.0f MB once it ended (%+.0f MB), the "
+        "movie still open\n",
+        residentBefore, residentAfter, residentAfter - residentBefore);
     if (sameRateStatus == 0 && sameRateSeconds > 0) {
         std::printf(
             "    ffmpeg at our mean bit rate (%.1f Mbit/s): %.2f fps, CPU %.1f s; ratio %.2f, CPU "

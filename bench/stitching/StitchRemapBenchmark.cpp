@@ -1,7 +1,8 @@
 // The CPU stitch's per-frame work on its own: one 3840 x 1920 output from a 3840 x 1920
 // dual-fisheye frame through a map of the dual-lens layout (each lens a circle in its half of
-// the frame, the 155-degree lens over the top rows, a seam band where both show), with the lens
-// colours identity or not, on 1 thread and on every core. Frames per second and ns per pixel.
+// the frame, the 155-degree lens over the top rows, a seam band where both show): the lookups
+// alone, and the whole stitch with its colour steps (neutral settings, or picture settings and
+// gains), on 1 thread and on the export's budget of workers. Frames per second and ns per pixel.
 
 #include <cmath>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "platform/PixelBuffer.h"
 #include "platform/SliceRunner.h"
+#include "stitching/CpuStitch.h"
 #include "stitching/StitchRemap.h"
 
 namespace {
@@ -60,34 +62,71 @@ platform::PixelBufferRef pattern() {
     return frame;
 }
 
-void BM_CpuStitch(benchmark::State& state) {
-    const bool coloured = state.range(0) != 0;
-    const int threads = state.range(1) == 0 ? platform::SliceRunner::availableCores()
-                                            : static_cast<int>(state.range(1));
-    const platform::PixelBufferRef src = pattern();
+int threadsOf(int64_t arg) {
+    return arg == 0 ? stitching::CpuStitch::workerBudget(platform::SliceRunner::availableCores())
+                    : static_cast<int>(arg);
+}
+
+void BM_StitchLookups(benchmark::State& state) {
+    const int threads = threadsOf(state.range(0));
     stitching::StitchRemap remap;
-    if (!remap.reset(kWidth, kHeight, kWidth, kHeight, src->bytesPerRowOfPlane(0),
-                     src->bytesPerRowOfPlane(1))) {
+    if (!remap.reset(kWidth, kHeight, kWidth, kHeight, kWidth)) {
         state.SkipWithError("size refused");
         return;
     }
     fillMap(remap);
+    // Three full-size planes, as the colour steps leave them.
+    std::vector<uint8_t> planes(3 * static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < planes.size(); ++i) {
+        planes[i] = static_cast<uint8_t>((i * 7 + i / kWidth * 3) & 255);
+    }
+    const uint8_t* const source[3] = {planes.data(),
+                                      planes.data() + static_cast<size_t>(kWidth) * kHeight,
+                                      planes.data() + 2 * static_cast<size_t>(kWidth) * kHeight};
     const platform::PixelBufferRef dst =
         platform::PixelBuffer::create(kWidth, kHeight, platform::PixelFormat::YUV420P);
-    platform::YuvConversion::Matrix m{};
-    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
-    if (coloured) {
-        m.m[0] = 1.03f;  // a gain as colour matching gives
-        m.m[4] = 0.01f;
-    }
-    const stitching::StitchRemap::LensColour colour[2] = {stitching::StitchRemap::colourFor(m),
-                                                          stitching::StitchRemap::colourFor(m)};
     const uint8_t background[3] = {16, 128, 128};
     platform::SliceRunner runner(threads);
+    platform::PixelBuffer::ScopedLock out(dst);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(remap.apply(source, *dst, background, runner));
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["threads"] = threads;
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_StitchLookups)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CpuStitch(benchmark::State& state) {
+    const bool coloured = state.range(0) != 0;
+    const int threads = threadsOf(state.range(1));
+    const platform::PixelBufferRef src = pattern();
+    stitching::CpuStitch stitch(threads);
+    if (!stitch.resetMap(kWidth, kHeight, kWidth, kHeight)) {
+        state.SkipWithError("size refused");
+        return;
+    }
+    fillMap(stitch.map());
+    const platform::PixelBufferRef dst =
+        platform::PixelBuffer::create(kWidth, kHeight, platform::PixelFormat::YUV420P);
+    stitching::CpuStitch::Settings settings;
+    if (coloured) {
+        settings.picture = true;
+        settings.brightness = 0.55f;
+        settings.contrast = 1.2f;
+        settings.gains = true;
+        settings.lensGains[0][0] = 1.03f;  // as colour matching gives
+    }
     platform::PixelBuffer::ScopedLock in(src);
     platform::PixelBuffer::ScopedLock out(dst);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(remap.apply(*src, *dst, colour, background, runner));
+        benchmark::DoNotOptimize(stitch.stitch(*src, *dst, settings));
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

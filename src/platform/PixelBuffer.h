@@ -21,7 +21,7 @@ enum class PixelFormat : uint32_t {
 };
 
 // How the YUV samples of a planar buffer stand for colours.
-enum class YuvMatrix : uint8_t { BT601, BT709 };
+enum class YuvMatrix : uint8_t { BT601, BT709, BT2020, SMPTE240M, FCC };
 enum class YuvRange : uint8_t { Limited, Full };  // Y 16..235, chroma 16..240; or all 0..255
 
 class PixelBuffer;

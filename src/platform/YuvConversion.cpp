@@ -15,8 +15,29 @@ struct Coefficients {
 
 Coefficients coefficients(YuvMatrix matrix, YuvRange range) {
     Coefficients c{};
-    c.kr = matrix == YuvMatrix::BT709 ? 0.2126 : 0.299;
-    c.kb = matrix == YuvMatrix::BT709 ? 0.0722 : 0.114;
+    switch (matrix) {
+        case YuvMatrix::BT709:
+            c.kr = 0.2126;
+            c.kb = 0.0722;
+            break;
+        case YuvMatrix::BT2020:
+            c.kr = 0.2627;
+            c.kb = 0.0593;
+            break;
+        case YuvMatrix::SMPTE240M:
+            c.kr = 0.212;
+            c.kb = 0.087;
+            break;
+        case YuvMatrix::FCC:
+            c.kr = 0.30;
+            c.kb = 0.11;
+            break;
+        case YuvMatrix::BT601:
+        default:
+            c.kr = 0.299;
+            c.kb = 0.114;
+            break;
+    }
     c.kg = 1.0 - c.kr - c.kb;
     const bool full = range == YuvRange::Full;
     c.ay = full ? 1.0 : 255.0 / 219.0;

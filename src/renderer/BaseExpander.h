@@ -156,6 +156,8 @@ public:
     // YUV 4:2:0 of the output size), for the views whose CPU picture is the one their passes
     // draw; false, with nothing drawn, everywhere else (the caller renders through drawFrame).
     virtual bool renderPlanarOutput(platform::PixelBuffer& /*target*/) { return false; }
+    // Drops what only the CPU output needs (its map, buffers and workers): the export is over.
+    virtual void releasePlanarOutput() {}
     // The mesh views' output pass: the target bound (bindOutput), the input uploaded, the
     // target cleared, the expander's picture drawn (drawPicture), then read back and shown
     // (showOutput) or, on the drawable, the overlay and the present.

@@ -183,6 +183,12 @@ bool COGL::RenderPlanar(platform::PixelBuffer& target) {
     return current_ != nullptr && current_->renderPlanarOutput(target);
 }
 
+void COGL::ReleasePlanar() {
+    if (current_ != nullptr) {
+        current_->releasePlanarOutput();
+    }
+}
+
 bool COGL::SetViewSize(int width, int height) {
     if (param_->SetViewInfo(width, height) == 0) {
         return false;

@@ -39,6 +39,7 @@ public:
     // The output into a planar target on the CPU, where the current view can (see
     // BaseExpander::renderPlanarOutput); false when it cannot.
     bool RenderPlanar(platform::PixelBuffer& target);
+    void ReleasePlanar();
     bool SetViewSize(int width, int height);
     bool SetViewMode(int code);
     bool SetReverse(bool flag);

@@ -133,6 +133,10 @@ int32_t ocvr_enable_output(ocvr_handle_t* handle, int32_t enable) {
     if (handle == nullptr) {
         return 0;
     }
+    if (enable == 0) {
+        // Record mode ends: what only the export needed goes with it.
+        handle->cogl.ReleasePlanar();
+    }
     return flag(store(handle).SetOutputEnable(enable != 0));
 }
 

@@ -97,7 +97,8 @@ ocvr_handle_t* ocvr_open(void* context, int32_t inputBufferCount);
 int32_t ocvr_close(ocvr_handle_t* handle);
 int32_t ocvr_set_input(ocvr_handle_t* handle, int32_t type, int32_t width, int32_t height);
 int32_t ocvr_set_display(ocvr_handle_t* handle, int32_t width, int32_t height);
-/* Both answer the previous output enable flag. */
+/* Both answer the previous output enable flag. ocvr_enable_output(h, 0) also drops what only
+ * the CPU output of an export holds (ocvr_render_planar's map, buffers and workers). */
 int32_t ocvr_set_output(ocvr_handle_t* handle, int32_t enable, int32_t width, int32_t height);
 int32_t ocvr_enable_output(ocvr_handle_t* handle, int32_t enable);
 

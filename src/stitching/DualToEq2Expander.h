@@ -17,10 +17,10 @@
 #include <opencv2/core.hpp>
 
 #include "renderer/BaseExpander.h"
+#include "stitching/CpuStitch.h"
 #include "stitching/DualToEq2Primitive.h"
 #include "stitching/OpenCVStitch.h"
 #include "stitching/SphereViewFootprint.h"
-#include "stitching/StitchRemap.h"
 
 namespace stitching {
 
@@ -93,6 +93,10 @@ public:
     // planar target, from a map this view's stitch pass draws once per change of its settings
     // (DualToEq2ExpanderPlanar.cpp); false where the CPU picture would not be the pass's.
     bool renderPlanarOutput(platform::PixelBuffer& target) override;
+    void releasePlanarOutput() override { cpu_.reset(); }
+    // The CPU stitch while an export holds it (null before the first planar frame and after the
+    // export), for the tests' checks.
+    const CpuStitch* cpuStitch() const { return cpu_.get(); }
 
 protected:
     FrameSetup frameSetup(bool readback) const override;
@@ -127,7 +131,8 @@ private:
     // What the map depends on, as the uniform state and sizes stand.
     void remapKey(std::vector<float>& key);
     bool buildRemap(int width, int height, const platform::PixelBuffer& frame);
-    StitchRemap::LensColour lensColour(int side, const platform::PixelBuffer& frame) const;
+    // The colours' settings as the stitch pass's uniforms stand.
+    CpuStitch::Settings cpuSettings() const;
 
     float flatOffsetX_ = 0.0f;
     float flatOffsetY_ = 0.0f;
@@ -172,12 +177,9 @@ private:
     cv::Mat stitched_;
     cv::Mat stitchedBgra_;
 
-    // CPU stitch: the map, what it was drawn for, the workers and the read-back band.
-    StitchRemap remap_;
-    std::vector<float> remapKey_;
+    // CPU stitch: made for an export's first planar frame, dropped when the export ends.
+    std::unique_ptr<CpuStitch> cpu_;
     std::vector<float> keyScratch_;
-    std::vector<float> remapBand_;
-    std::unique_ptr<platform::SliceRunner> workers_;
     int meshVersion_ = 0;  // counts createVertices
 };
 

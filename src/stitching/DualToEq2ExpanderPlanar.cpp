@@ -1,21 +1,19 @@
 // The CPU stitch of DualToEq2Expander: where the output is the unmoved flat picture, a planar
-// frame is stitched on the CPU into planar output (no upload, no fragment work, no read-back,
-// no colour conversion on either side). Its map comes from this view's own stitch pass, drawn
-// with the fragment stage writing where it samples and how much shows (iCoordsOut) into a float
-// target, so the CPU picture is the pass's; it is drawn again whenever what it depends on
-// changes. Colour (source matrix and range, picture settings, colour-matching gains) becomes one
-// affine map of (Y, U, V) per lens.
+// frame is stitched on the CPU into planar output (no upload, no fragment work, no read-back).
+// Its map comes from this view's own stitch pass, drawn with the fragment stage writing where it
+// samples and how much shows (iCoordsOut) into a float target, so the CPU picture is the pass's;
+// it is drawn again whenever what it depends on changes. The colours are CpuStitch's, from a
+// snapshot of the pass's uniforms.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <cmath>
+#include <new>
 
 #include "platform/GlObjects.h"
 #include "platform/Log.h"
 #include "platform/PixelBuffer.h"
-#include "platform/YuvConversion.h"
 #include "stitching/DualToEq2Expander.h"
 #include "stitching/DualToEq2Matrices.h"
 
@@ -23,49 +21,9 @@ namespace stitching {
 
 namespace {
 
-using platform::YuvConversion;
-
 // Rows of the float map drawn and read back at a time: the target holds one band, so the map
 // costs a few megabytes of the driver's memory, not a picture's worth of floats.
 constexpr int kMapBandRows = 128;
-
-YuvConversion::Matrix diagonal(float r, float g, float b) {
-    YuvConversion::Matrix m{};
-    m.m[0] = r;
-    m.m[5] = g;
-    m.m[10] = b;
-    m.m[15] = 1.0f;
-    return m;
-}
-
-// rgb + offset each channel.
-YuvConversion::Matrix offsetBy(float offset) {
-    YuvConversion::Matrix m = diagonal(1.0f, 1.0f, 1.0f);
-    m.m[12] = m.m[13] = m.m[14] = offset;
-    return m;
-}
-
-// The picture settings of the fragment stage as one affine map of rgb: brightness as an offset
-// (0.5 neutral), contrast about mid-grey, saturation about the grey of the same weights, then
-// the colour gains.
-YuvConversion::Matrix pictureSettings(float brightness, float contrast, float saturation, float red,
-                                      float green, float blue) {
-    YuvConversion::Matrix m = offsetBy(brightness - 0.5f);
-    YuvConversion::Matrix c = diagonal(contrast, contrast, contrast);
-    c.m[12] = c.m[13] = c.m[14] = 0.5f * (1.0f - contrast);
-    m = YuvConversion::multiply(c, m);
-    const float weights[3] = {0.299f, 0.587f, 0.114f};
-    YuvConversion::Matrix s{};
-    for (int column = 0; column < 3; ++column) {
-        for (int row = 0; row < 3; ++row) {
-            s.m[column * 4 + row] =
-                (column == row ? saturation : 0.0f) + (1.0f - saturation) * weights[column];
-        }
-    }
-    s.m[15] = 1.0f;
-    m = YuvConversion::multiply(s, m);
-    return YuvConversion::multiply(diagonal(red, green, blue), m);
-}
 
 }  // namespace
 
@@ -90,34 +48,28 @@ bool DualToEq2Expander::planarStep(platform::PixelBuffer& target) {
     stitchUniforms(input);
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
-    remapKey(keyScratch_);
-    if (!remap_.ready() || keyScratch_ != remapKey_) {
-        remapKey_.clear();
-        if (!buildRemap(w, h, *frame)) {
-            remap_.clear();
-            stitchTeardown();
-            return false;
+    bool done = false;
+    try {
+        if (!cpu_) {
+            cpu_ = std::make_unique<CpuStitch>(
+                CpuStitch::workerBudget(platform::SliceRunner::availableCores()));
         }
-        remapKey_ = keyScratch_;
+        remapKey(keyScratch_);
+        if (!cpu_->mapFits(keyScratch_)) {
+            cpu_->dropMap();
+            if (buildRemap(w, h, *frame)) {
+                cpu_->setMapKey(keyScratch_);
+            }
+        }
+        done = cpu_->map().ready() && cpu_->stitch(*frame, target, cpuSettings());
+    } catch (const std::bad_alloc&) {
+        // The passes draw this frame; the next one tries again with whatever memory there is.
+        platform::Log::format("%s : no memory for the CPU stitch at %d x %d", TAG, w, h);
+        cpu_.reset();
+        done = false;
     }
-    const StitchRemap::LensColour colours[StitchRemap::kLenses] = {
-        lensColour(DualToEq2Matrices::kSide235, *frame),
-        lensColour(DualToEq2Matrices::kSide155, *frame)};
-    const YuvConversion::Matrix toYuv =
-        YuvConversion::fromRgb(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
-    uint8_t background[3];
-    for (int row = 0; row < 3; ++row) {
-        const float v = toYuv.m[row] * background_[1] + toYuv.m[4 + row] * background_[2] +
-                        toYuv.m[8 + row] * background_[3] + toYuv.m[12 + row];
-        background[row] = static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
-    }
-    if (!workers_) {
-        workers_ = std::make_unique<platform::SliceRunner>(platform::SliceRunner::availableCores());
-    }
-    target.setYuvColor(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
-    const bool applied = remap_.apply(*frame, target, colours, background, *workers_);
     stitchTeardown();
-    return applied;
+    return done;
 }
 
 // Everything that would make the pass's picture differ from the map's: a view that moves or
@@ -189,12 +141,29 @@ void DualToEq2Expander::remapKey(std::vector<float>& key) {
 }
 
 bool DualToEq2Expander::buildRemap(int width, int height, const platform::PixelBuffer& frame) {
-    if (!remap_.reset(width, height, frame.width(), frame.height(), frame.bytesPerRowOfPlane(0),
-                      frame.bytesPerRowOfPlane(1))) {
+    StitchRemap& remap = cpu_->map();
+    if (!cpu_->resetMap(width, height, frame.width(), frame.height())) {
         return false;
     }
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLint viewport[4] = {};
+    // Whatever ends the build (a refusal, an allocation that fails), the pass's own state is
+    // back as it was: its target, viewport and texture, the coordinates switch off.
+    struct Restore {
+        DualToEq2Expander& self;
+        GLint framebuffer;
+        const GLint* viewport;
+        bool viewportSet = false;
+        ~Restore() {
+            self.setInt(iCoordsOut, 0);
+            if (viewportSet) {
+                glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+            glBindTexture(GL_TEXTURE_2D, self.buffers_->inputTexture());
+        }
+    } restore{*this, previous, viewport};
     platform::GlTexture texture = platform::GlTexture::create();
     glBindTexture(GL_TEXTURE_2D, texture.get());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -204,73 +173,72 @@ bool DualToEq2Expander::buildRemap(int width, int height, const platform::PixelB
     platform::GlFramebuffer framebuffer = platform::GlFramebuffer::create();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.get());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.get(), 0);
-    const auto restore = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glBindTexture(GL_TEXTURE_2D, buffers_->inputTexture());
-    };
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         platform::Log::format("%s : no float target for the CPU stitch's map", TAG);
-        restore();
+        remap.clear();
         return false;
     }
     // The viewport of the stitch pass itself.
     param_->SetUsingFBO(true);
     SetViewPort(12, 0, 0);
-    GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
+    restore.viewportSet = true;
     if (viewport[0] != 0 || viewport[1] != 0 || viewport[2] != width || viewport[3] != height) {
-        restore();
+        remap.clear();
         return false;
     }
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     transferArray(0, false, frontModeAspect_);
+    std::vector<float> band(static_cast<size_t>(width) * bandRows * 4);
     setInt(iCoordsOut, 1);
-    remapBand_.resize(static_cast<size_t>(width) * bandRows * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const int sides[StitchRemap::kLenses] = {DualToEq2Matrices::kSide235,
                                              DualToEq2Matrices::kSide155};
-    for (int lens = 0; lens < StitchRemap::kLenses; ++lens) {
-        for (int row = 0; row < height; row += bandRows) {
-            // The whole picture's viewport, moved down so that this band lands in the target.
-            glViewport(0, -row, width, height);
-            glClear(GL_COLOR_BUFFER_BIT);
-            drawLens(sides[lens], "glDrawArrays map");
-            const int rows = std::min(bandRows, height - row);
-            glReadPixels(0, 0, width, rows, GL_RGBA, GL_FLOAT, remapBand_.data());
-            remap_.setRows(lens, row, rows, remapBand_.data());
+    try {
+        for (int lens = 0; lens < StitchRemap::kLenses; ++lens) {
+            for (int row = 0; row < height; row += bandRows) {
+                // The whole picture's viewport, moved down so that this band lands in the target.
+                glViewport(0, -row, width, height);
+                glClear(GL_COLOR_BUFFER_BIT);
+                drawLens(sides[lens], "glDrawArrays map");
+                const int rows = std::min(bandRows, height - row);
+                glReadPixels(0, 0, width, rows, GL_RGBA, GL_FLOAT, band.data());
+                remap.setRows(lens, row, rows, band.data());
+            }
         }
+        checkGlError("CPU stitch map");
+        remap.finish();
+    } catch (...) {
+        remap.clear();
+        throw;
     }
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    setInt(iCoordsOut, 0);
-    remapBand_ = {};
-    checkGlError("CPU stitch map");
-    restore();
-    remap_.finish();
     return true;
 }
 
-StitchRemap::LensColour DualToEq2Expander::lensColour(int side,
-                                                      const platform::PixelBuffer& frame) const {
-    YuvConversion::Matrix rgb = diagonal(1.0f, 1.0f, 1.0f);
+CpuStitch::Settings DualToEq2Expander::cpuSettings() const {
+    CpuStitch::Settings s;
     const auto value = [this](Location which, int index = 0) {
         return program_.floatValue(which, index);
     };
-    if (program_.intValue(iFilterEnable) == 1) {
-        rgb = pictureSettings(value(fBrightness), value(fContrast), value(fSaturation),
-                              value(fColorR), value(fColorG), value(fColorB));
+    s.picture = program_.intValue(iFilterEnable) == 1;
+    s.brightness = value(fBrightness);
+    s.contrast = value(fContrast);
+    s.saturation = value(fSaturation);
+    s.colour[0] = value(fColorR);
+    s.colour[1] = value(fColorG);
+    s.colour[2] = value(fColorB);
+    s.gains = program_.intValue(iWbCoefEnable) == 1;
+    for (int lens = 0; lens < 2; ++lens) {
+        for (int i = 0; i < 3; ++i) {
+            s.lensGains[lens][i] = value(fWbCoef, 3 * lens + i);
+        }
     }
-    if (program_.intValue(iWbCoefEnable) == 1) {
-        const int first = side == DualToEq2Matrices::kSide235 ? 3 : 0;
-        rgb = YuvConversion::multiply(
-            diagonal(value(fWbCoef, first), value(fWbCoef, first + 1), value(fWbCoef, first + 2)),
-            rgb);
+    for (int i = 0; i < 3; ++i) {
+        s.background[i] = background_[1 + i];
     }
-    const YuvConversion::Matrix m = YuvConversion::multiply(
-        YuvConversion::fromRgb(platform::YuvMatrix::BT709, platform::YuvRange::Limited),
-        YuvConversion::multiply(rgb, YuvConversion::toRgb(frame.yuvMatrix(), frame.yuvRange())));
-    return StitchRemap::colourFor(m);
+    return s;
 }
 
 }  // namespace stitching

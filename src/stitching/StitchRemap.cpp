@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace stitching {
 
@@ -14,6 +13,8 @@ constexpr int kOne = 1 << kFractionBits;
 constexpr int kSliceRows = 32;
 // Output columns of a tile, within a slice.
 constexpr int kTileColumns = 64;
+// Output rows drawn at a time within a slice (even: two rows share a chroma row).
+constexpr int kGroupRows = 8;
 
 int32_t clampFixed(double texel, int size) {
     const double fixed = std::round(texel * kOne);
@@ -24,12 +25,18 @@ uint8_t clampCode(float value) {
     return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
-// The lookup of a tap, with 8-bit weights as the renderer's linear filter takes them.
-inline int sample(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy) {
+// The lookup of a tap, with 8-bit weights as the renderer's linear filter takes them, in
+// 1/65536 of a code.
+inline int weighted(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy) {
     const uint8_t* p = data + offset;
     const int top = p[0] * (kOne - fx) + p[1] * fx;
     const int bottom = p[stride] * (kOne - fx) + p[stride + 1] * fx;
-    return (top * (kOne - fy) + bottom * fy + (1 << (2 * kFractionBits - 1))) >>
+    return top * (kOne - fy) + bottom * fy;
+}
+
+// The same, rounded to a code.
+inline int sample(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy) {
+    return (weighted(data, stride, offset, fx, fy) + (1 << (2 * kFractionBits - 1))) >>
            (2 * kFractionBits);
 }
 
@@ -40,36 +47,16 @@ inline int over(int source, int destination, int alpha) {
 
 }  // namespace
 
-StitchRemap::LensColour StitchRemap::colourFor(const platform::YuvConversion::Matrix& m) {
-    LensColour colour;
-    colour.m = m;
-    bool identity = true;
-    for (int column = 0; column < 4 && identity; ++column) {
-        for (int row = 0; row < 3; ++row) {
-            const float expected = column == row ? 1.0f : 0.0f;
-            // Less than a thousandth of a level anywhere in the code range.
-            if (std::fabs(m.m[column * 4 + row] - expected) > 2e-6f) {
-                identity = false;
-                break;
-            }
-        }
-    }
-    colour.identity = identity;
-    return colour;
-}
-
 bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
-                        size_t lumaStride, size_t chromaStride) {
+                        size_t stride) {
     clear();
-    // Every lookup reads two samples each way, in both planes.
-    if (outputWidth <= 0 || outputHeight <= 0 || sourceWidth < 4 || sourceHeight < 4 ||
+    // Every lookup reads two samples each way.
+    if (outputWidth <= 0 || outputHeight <= 0 || sourceWidth < 2 || sourceHeight < 2 ||
         (outputWidth & 1) != 0 || (outputHeight & 1) != 0 ||
-        lumaStride < static_cast<size_t>(sourceWidth) ||
-        chromaStride < static_cast<size_t>(sourceWidth + 1) / 2) {
+        stride < static_cast<size_t>(sourceWidth)) {
         return false;
     }
-    lumaStride_ = lumaStride;
-    chromaStride_ = chromaStride;
+    stride_ = stride;
     width_ = outputWidth;
     height_ = outputHeight;
     sourceWidth_ = sourceWidth;
@@ -84,9 +71,9 @@ bool StitchRemap::reset(int outputWidth, int outputHeight, int sourceWidth, int 
 void StitchRemap::clear() {
     ready_ = false;
     width_ = height_ = sourceWidth_ = sourceHeight_ = 0;
-    lumaStride_ = chromaStride_ = 0;
-    luma_ = {};
-    chroma_ = {};
+    stride_ = 0;
+    layer_ = {};
+    scratch_ = {};
     for (int lens = 0; lens < kLenses; ++lens) {
         reading_[lens] = {};
     }
@@ -112,57 +99,19 @@ void StitchRemap::setRows(int lens, int firstRow, int rows, const float* rgba) {
             const Point p{
                 clampFixed(static_cast<double>(in[0]) * sourceWidth_ - 0.5, sourceWidth_),
                 clampFixed(static_cast<double>(in[1]) * sourceHeight_ - 0.5, sourceHeight_)};
-            tap = tapFor(p, sourceWidth_, sourceHeight_, lumaStride_);
+            tap = tapFor(p, sourceWidth_, sourceHeight_, stride_);
             tap.alpha = alpha;
         }
     }
 }
 
 void StitchRemap::finish() {
-    const int cw = width_ / 2;
-    const int ch = height_ / 2;
-    const int sourceChromaWidth = (sourceWidth_ + 1) / 2;
-    const int sourceChromaHeight = (sourceHeight_ + 1) / 2;
-    std::vector<Tap> chromaTaps[kLenses];
-    for (int lens = 0; lens < kLenses; ++lens) {
-        chromaTaps[lens].assign(static_cast<size_t>(cw) * ch, Tap{0, 0, 0, 0, 0});
-        for (int j = 0; j < ch; ++j) {
-            for (int i = 0; i < cw; ++i) {
-                int64_t sx = 0;
-                int64_t sy = 0;
-                int alphaSum = 0;
-                int covered = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const size_t at = static_cast<size_t>(2 * j + k / 2) * width_ + 2 * i + k % 2;
-                    const Tap& t = reading_[lens][at];
-                    if (t.alpha != 0) {
-                        // The tap's point back in 1/256 texel.
-                        sx += static_cast<int64_t>(t.offset % lumaStride_) * kOne + t.fx;
-                        sy += static_cast<int64_t>(t.offset / lumaStride_) * kOne + t.fy;
-                        alphaSum += t.alpha;
-                        ++covered;
-                    }
-                }
-                if (covered == 0) {
-                    continue;
-                }
-                // The mean luma point, in chroma texels: a chroma sample sits between two luma
-                // samples each way.
-                const double mx = static_cast<double>(sx) / covered / kOne;
-                const double my = static_cast<double>(sy) / covered / kOne;
-                const Point q{clampFixed((mx - 0.5) / 2.0, sourceChromaWidth),
-                              clampFixed((my - 0.5) / 2.0, sourceChromaHeight)};
-                Tap& t = chromaTaps[lens][static_cast<size_t>(j) * cw + i];
-                t = tapFor(q, sourceChromaWidth, sourceChromaHeight, chromaStride_);
-                t.alpha = static_cast<uint8_t>((alphaSum + 2) / 4);
-            }
-        }
-    }
-    chroma_ = makeLayer(chromaTaps, cw, ch);
-    luma_ = makeLayer(reading_, width_, height_);
+    layer_ = makeLayer(reading_, width_, height_);
     for (int lens = 0; lens < kLenses; ++lens) {
         reading_[lens] = {};
     }
+    const int slices = (height_ + kSliceRows - 1) / kSliceRows;
+    scratch_.assign(static_cast<size_t>(slices) * 2 * kGroupRows * static_cast<size_t>(width_), 0);
     ready_ = true;
 }
 
@@ -186,10 +135,10 @@ StitchRemap::Layer StitchRemap::makeLayer(const std::vector<Tap> taps[kLenses], 
             Tap& first = layer.first[at];
             if (upper.alpha == 0) {
                 first = lower;
-                first.second = 0;
+                first.second = kFirstIsLower;
             } else {
                 first = upper;
-                first.second = upper.alpha != 255 && lower.alpha != 0 ? 1 : 0;
+                first.second = upper.alpha != 255 && lower.alpha != 0 ? kHasSecond : 0;
                 if (first.second != 0) {
                     layer.second.push_back(lower);
                 }
@@ -220,91 +169,49 @@ StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stri
 
 namespace {
 
-// A lens colour map in integers: out = (c[0] Y + c[1] U + c[2] V + c[3]) >> kAffineBits.
-constexpr int kAffineBits = 14;
-struct FixedAffine {
-    int32_t c[3][4];
-};
-
-FixedAffine fixedAffine(const platform::YuvConversion::Matrix& m) {
-    FixedAffine f{};
-    const double scale = 1 << kAffineBits;
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            f.c[row][column] = static_cast<int32_t>(std::lround(m.m[column * 4 + row] * scale));
-        }
-        // The offset in code values, with the rounding half folded in.
-        f.c[row][3] = static_cast<int32_t>(std::lround(m.m[12 + row] * 255.0 * scale)) +
-                      (1 << (kAffineBits - 1));
-    }
-    return f;
-}
-
-inline uint8_t clampShifted(int32_t sum) {
-    const int32_t value = sum >> kAffineBits;
-    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
-inline uint8_t mapped(const FixedAffine& f, int row, int y, int u, int v) {
-    const int32_t value =
-        (f.c[row][0] * y + f.c[row][1] * u + f.c[row][2] * v + f.c[row][3]) >> kAffineBits;
-    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+inline float clamp255(float v) {
+    const float low = v > 0.0f ? v : 0.0f;
+    return low < 255.0f ? low : 255.0f;
 }
 
 }  // namespace
 
-void StitchRemap::colourRows(const Planes& src, const Planes& out, int first, int end,
-                             const LensColour* colour, int split) const {
-    const FixedAffine lens[kLenses] = {fixedAffine(colour[0].m), fixedAffine(colour[1].m)};
-    // Luma rows: each half with its lens's map, the chroma of the sample covering the pixel.
-    for (int row = first; row < end; ++row) {
-        const uint8_t* y = src.y.data + static_cast<size_t>(row) * src.y.stride;
-        const uint8_t* u = src.u.data + static_cast<size_t>(row / 2) * src.u.stride;
-        const uint8_t* v = src.v.data + static_cast<size_t>(row / 2) * src.v.stride;
-        uint8_t* o = const_cast<uint8_t*>(out.y.data) + static_cast<size_t>(row) * out.y.stride;
-        // Two luma samples share a chroma sample, so its part of the sum is made once.
-        for (int half = 0; half < 2; ++half) {
-            const FixedAffine& f = half == 0 ? lens[1] : lens[0];
-            const int from = half == 0 ? 0 : (split + 1) / 2;
-            const int to = half == 0 ? (split + 1) / 2 : src.u.width;
-            const int32_t cy = f.c[0][0];
-            for (int xc = from; xc < to; ++xc) {
-                const int32_t chroma = f.c[0][1] * u[xc] + f.c[0][2] * v[xc] + f.c[0][3];
-                const int x = 2 * xc;
-                o[x] = clampShifted(cy * y[x] + chroma);
-                if (x + 1 < src.y.width) {
-                    o[x + 1] = clampShifted(cy * y[x + 1] + chroma);
-                }
-            }
+// One lookup's Y, U, V, through its lens's colour when there is one.
+template <bool kColour>
+inline void StitchRemap::lookup(const uint8_t* const* src, size_t rowBytes, const Tap& t,
+                                const Colour* colour, int* out) {
+    if constexpr (!kColour) {
+        for (int n = 0; n < 3; ++n) {
+            out[n] = sample(src[n], rowBytes, t.offset, t.fx, t.fy);
         }
-    }
-    // Chroma rows: the mean of the four luma samples each chroma sample covers.
-    for (int row = first / 2; row < (end + 1) / 2 && row < src.u.height; ++row) {
-        const uint8_t* y0 = src.y.data + static_cast<size_t>(2 * row) * src.y.stride;
-        const uint8_t* y1 = 2 * row + 1 < src.y.height ? y0 + src.y.stride : y0;
-        const uint8_t* u = src.u.data + static_cast<size_t>(row) * src.u.stride;
-        const uint8_t* v = src.v.data + static_cast<size_t>(row) * src.v.stride;
-        uint8_t* ou = const_cast<uint8_t*>(out.u.data) + static_cast<size_t>(row) * out.u.stride;
-        uint8_t* ov = const_cast<uint8_t*>(out.v.data) + static_cast<size_t>(row) * out.v.stride;
-        for (int half = 0; half < 2; ++half) {
-            const FixedAffine& f = half == 0 ? lens[1] : lens[0];
-            const int from = half == 0 ? 0 : (split + 1) / 2;
-            const int to = half == 0 ? (split + 1) / 2 : src.u.width;
-            for (int x = from; x < to; ++x) {
-                const int x0 = 2 * x;
-                const int x1 = std::min(x0 + 1, src.y.width - 1);
-                const int luma = (y0[x0] + y0[x1] + y1[x0] + y1[x1] + 2) >> 2;
-                ou[x] = mapped(f, 1, luma, u[x], v[x]);
-                ov[x] = mapped(f, 2, luma, u[x], v[x]);
-            }
+    } else {
+        // The filtered colour unrounded, as the texture unit hands it to the fragment stage:
+        // the settings may scale a rounding up to several levels.
+        float in[3];
+        for (int n = 0; n < 3; ++n) {
+            in[n] = static_cast<float>(weighted(src[n], rowBytes, t.offset, t.fx, t.fy)) *
+                    (1.0f / (1 << (2 * kFractionBits)));
+        }
+        const Colour& c = *colour;
+        float rgb[3];
+        for (int row = 0; row < 3; ++row) {
+            const float v = c.toRgb[row][0] * in[0] + c.toRgb[row][1] * in[1] +
+                            c.toRgb[row][2] * in[2] + c.toRgb[row][3];
+            rgb[row] = clamp255(clamp255(v) * c.gain[row]);
+        }
+        for (int row = 0; row < 3; ++row) {
+            const float v = c.toYuv[row][0] * rgb[0] + c.toYuv[row][1] * rgb[1] +
+                            c.toYuv[row][2] * rgb[2] + c.toYuv[row][3];
+            out[row] = static_cast<int>(clamp255(v) + 0.5f);
         }
     }
 }
 
-template <int N>
-void StitchRemap::layerRows(const Layer& layer, const Plane* src, uint8_t* const* out,
-                            const size_t* stride, const uint8_t* background, int first, int end) {
-    const size_t rowBytes = src[0].stride;
+template <bool kColour>
+void StitchRemap::layerRows(const Layer& layer, const uint8_t* const* src, size_t rowBytes,
+                            uint8_t* const* out, const size_t* stride, const uint8_t* background,
+                            int first, int end, int origin, const Colour* colours) {
+    constexpr int N = 3;
     // Tile by tile: a tile's lookups stay in a small patch of the source, where a row's would
     // sweep a whole circle of it.
     for (int tile = 0; tile < layer.tiles; ++tile) {
@@ -316,108 +223,103 @@ void StitchRemap::layerRows(const Layer& layer, const Plane* src, uint8_t* const
                                  layer.secondStart[static_cast<size_t>(row) * layer.tiles + tile];
             uint8_t* lines[N];
             for (int n = 0; n < N; ++n) {
-                lines[n] = out[n] + static_cast<size_t>(row) * stride[n];
+                lines[n] = out[n] + static_cast<size_t>(row - origin) * stride[n];
             }
             for (int x = from; x < to; ++x) {
                 const Tap t = taps[x];
-                if (t.second == 0) {
-                    if (t.alpha == 255) {
-                        for (int n = 0; n < N; ++n) {
-                            lines[n][x] = static_cast<uint8_t>(
-                                sample(src[n].data, rowBytes, t.offset, t.fx, t.fy));
-                        }
-                    } else if (t.alpha == 0) {
-                        for (int n = 0; n < N; ++n) {
-                            lines[n][x] = background[n];
-                        }
-                    } else {
-                        for (int n = 0; n < N; ++n) {
-                            lines[n][x] = static_cast<uint8_t>(
-                                over(sample(src[n].data, rowBytes, t.offset, t.fx, t.fy),
-                                     background[n], t.alpha));
-                        }
+                if (t.alpha == 0) {
+                    for (int n = 0; n < N; ++n) {
+                        lines[n][x] = background[n];
+                    }
+                    continue;
+                }
+                // The upper lens (1) unless only the lower one shows here.
+                const Colour* colour =
+                    kColour ? colours + ((t.second & kFirstIsLower) != 0 ? 0 : 1) : nullptr;
+                int upper[N];
+                lookup<kColour>(src, rowBytes, t, colour, upper);
+                if ((t.second & kHasSecond) == 0) {
+                    for (int n = 0; n < N; ++n) {
+                        lines[n][x] = static_cast<uint8_t>(
+                            t.alpha == 255 ? upper[n] : over(upper[n], background[n], t.alpha));
                     }
                     continue;
                 }
                 // Both lenses: the lower over the background, the upper over that.
                 const Tap lower = *seconds++;
+                int under[N];
                 for (int n = 0; n < N; ++n) {
-                    int under = background[n];
-                    if (lower.alpha != 0) {
-                        const int s0 =
-                            sample(src[n].data, rowBytes, lower.offset, lower.fx, lower.fy);
-                        under = lower.alpha == 255 ? s0 : over(s0, under, lower.alpha);
+                    under[n] = background[n];
+                }
+                if (lower.alpha != 0) {
+                    int s0[N];
+                    lookup<kColour>(src, rowBytes, lower, colours, s0);
+                    for (int n = 0; n < N; ++n) {
+                        under[n] = lower.alpha == 255 ? s0[n] : over(s0[n], under[n], lower.alpha);
                     }
-                    lines[n][x] = static_cast<uint8_t>(
-                        over(sample(src[n].data, rowBytes, t.offset, t.fx, t.fy), under, t.alpha));
+                }
+                for (int n = 0; n < N; ++n) {
+                    lines[n][x] = static_cast<uint8_t>(over(upper[n], under[n], t.alpha));
                 }
             }
         }
     }
 }
 
-bool StitchRemap::apply(const platform::PixelBuffer& src, platform::PixelBuffer& dst,
-                        const LensColour colour[kLenses], const uint8_t background[3],
-                        platform::SliceRunner& runner) {
-    if (!ready_ || !src.isPlanar() || !dst.isPlanar() || src.width() != sourceWidth_ ||
-        src.height() != sourceHeight_ || dst.width() != width_ || dst.height() != height_ ||
-        src.baseAddress() == nullptr || dst.baseAddress() == nullptr ||
-        src.bytesPerRowOfPlane(0) != lumaStride_ || src.bytesPerRowOfPlane(1) != chromaStride_ ||
-        src.bytesPerRowOfPlane(2) != chromaStride_) {
+size_t StitchRemap::bytes() const {
+    size_t total = scratch_.capacity() +
+                   (layer_.first.capacity() + layer_.second.capacity()) * sizeof(Tap) +
+                   layer_.secondStart.capacity() * sizeof(uint32_t);
+    for (const std::vector<Tap>& taps : reading_) {
+        total += taps.capacity() * sizeof(Tap);
+    }
+    return total;
+}
+
+bool StitchRemap::apply(const uint8_t* const source[3], platform::PixelBuffer& dst,
+                        const uint8_t background[3], platform::SliceRunner& runner,
+                        const Colour* colours) {
+    if (!ready_ || !dst.isPlanar() || dst.width() != width_ || dst.height() != height_ ||
+        dst.baseAddress() == nullptr || source[0] == nullptr || source[1] == nullptr ||
+        source[2] == nullptr) {
         return false;
     }
-    const auto planesOf = [](const platform::PixelBuffer& b) {
-        const auto plane = [&b](int i) {
-            return Plane{b.planeBaseAddress(i), b.bytesPerRowOfPlane(i), b.widthOfPlane(i),
-                         b.heightOfPlane(i)};
-        };
-        return Planes{plane(0), plane(1), plane(2)};
-    };
-    Planes planes = planesOf(src);
-    // The lens colours go onto the source once (each lens's half of the frame), so the remap
-    // itself only filters and blends.
-    std::optional<platform::PixelBuffer::ScopedLock> coloured;
-    if (!colour[0].identity || !colour[1].identity) {
-        if (!coloured_ || coloured_->width() != sourceWidth_ ||
-            coloured_->height() != sourceHeight_) {
-            coloured_ = platform::PixelBuffer::create(sourceWidth_, sourceHeight_,
-                                                      platform::PixelFormat::YUV420P);
-            if (!coloured_) {
-                return false;
-            }
-        }
-        if (coloured_->bytesPerRowOfPlane(0) != lumaStride_ ||
-            coloured_->bytesPerRowOfPlane(1) != chromaStride_) {
-            return false;
-        }
-        coloured.emplace(coloured_);
-        const Planes out = planesOf(*coloured_);
-        const int split = sourceWidth_ / 2;
-        const int sourceSlices = (sourceHeight_ + kSliceRows - 1) / kSliceRows;
-        auto colourJob = [&](int slice) {
-            const int first = slice * kSliceRows;
-            colourRows(planes, out, first, std::min(sourceHeight_, first + kSliceRows), colour,
-                       split);
-        };
-        runner.run(sourceSlices, colourJob);
-        planes = out;
-    }
     uint8_t* outY = dst.planeBaseAddress(0);
-    uint8_t* outU = dst.planeBaseAddress(1);
-    uint8_t* outV = dst.planeBaseAddress(2);
     const size_t strideY = dst.bytesPerRowOfPlane(0);
-    const size_t strideU = dst.bytesPerRowOfPlane(1);
-    const size_t strideV = dst.bytesPerRowOfPlane(2);
+    uint8_t* const chromaOut[2] = {dst.planeBaseAddress(1), dst.planeBaseAddress(2)};
+    const size_t chromaStrides[2] = {dst.bytesPerRowOfPlane(1), dst.bytesPerRowOfPlane(2)};
     const int slices = (height_ + kSliceRows - 1) / kSliceRows;
-    const Plane chromaPlanes[2] = {planes.u, planes.v};
-    uint8_t* const chromaOut[2] = {outU, outV};
-    const size_t chromaStrides[2] = {strideU, strideV};
+    const size_t w = static_cast<size_t>(width_);
     auto job = [&](int slice) {
         const int first = slice * kSliceRows;
         const int end = std::min(height_, first + kSliceRows);
-        layerRows<1>(luma_, &planes.y, &outY, &strideY, background, first, end);
-        layerRows<2>(chroma_, chromaPlanes, chromaOut, chromaStrides, background + 1, first / 2,
-                     end / 2);
+        // A few rows at a time: Y straight into the output, U and V at full size into the
+        // slice's scratch, then the mean of each two by two.
+        uint8_t* rows = scratch_.data() + static_cast<size_t>(slice) * 2 * kGroupRows * w;
+        const size_t strides[3] = {strideY, w, w};
+        for (int group = first; group < end; group += kGroupRows) {
+            const int groupEnd = std::min(end, group + kGroupRows);
+            uint8_t* const out[3] = {outY + static_cast<size_t>(group) * strideY, rows,
+                                     rows + kGroupRows * w};
+            if (colours != nullptr) {
+                layerRows<true>(layer_, source, stride_, out, strides, background, group,
+                                groupEnd, group, colours);
+            } else {
+                layerRows<false>(layer_, source, stride_, out, strides, background, group,
+                                 groupEnd, group, nullptr);
+            }
+            for (int row = group; row + 1 < groupEnd; row += 2) {
+                for (int n = 0; n < 2; ++n) {
+                    const uint8_t* a = out[1 + n] + static_cast<size_t>(row - group) * w;
+                    const uint8_t* b = a + w;
+                    uint8_t* o = chromaOut[n] + static_cast<size_t>(row / 2) * chromaStrides[n];
+                    for (size_t x = 0; x < w / 2; ++x) {
+                        o[x] = static_cast<uint8_t>(
+                            (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+                    }
+                }
+            }
+        }
     };
     runner.run(slices, job);
     return true;

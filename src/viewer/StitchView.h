@@ -181,6 +181,7 @@ public:
         return export_.renderPlanarInto(frame, width, height, target);
     }
     bool exportsPlanar() const { return export_.rendersPlanar(); }
+    bool exportPathHoldsStill() const { return export_.pathHoldsStill(); }
     // Declares the inputs' frame size when it is not the declared one (as a file's first shown
     // frame does), so an export's frames need not have been shown first.
     void declareInputSize(int width, int height);

@@ -1,5 +1,8 @@
 #include "viewer/StitchViewExport.h"
 
+#include <algorithm>
+
+#include "platform/YuvConversion.h"
 #include "viewer/StitchView.h"
 
 namespace viewer {
@@ -12,6 +15,7 @@ void StitchViewExport::setRecModeDir(bool on) {
         if (!on) {
             ring_.release();
             replayScratch_ = {};
+            bgraScratch_.reset();
         }
     }
     // The export may switch record mode from its own thread; the timer lives on the view's.
@@ -175,6 +179,23 @@ bool StitchViewExport::rendersPlanar() const {
     return (mode == 22 || mode == 23) && view_.state_.effectMode == 3;
 }
 
+bool StitchViewExport::pathHoldsStill() const {
+    StitchView::Lock lock(view_);
+    if (recarray_.empty()) {
+        return true;
+    }
+    const rec_param& first = recarray_.front();
+    const auto same = [&first](const rec_param& e) {
+        const ocvr_parameter_all_t& a = first.view;
+        const ocvr_parameter_all_t& b = e.view;
+        return e.stabilizer == 0 && e.expandMode == first.expandMode &&
+               e.effectMode == first.effectMode && e.viewMode == first.viewMode &&
+               e.cropKind == first.cropKind && a.pan == b.pan && a.tilt == b.tilt &&
+               a.zoom == b.zoom && a.roll == b.roll && a.posx == b.posx && a.posy == b.posy;
+    };
+    return std::all_of(recarray_.begin(), recarray_.end(), same);
+}
+
 bool StitchViewExport::renderPlanarInto(const platform::PixelBufferRef& frame, int width,
                                         int height, const platform::PixelBufferRef& target) {
     if (!frame || !frame->isPlanar() || !target || width <= 0 || height <= 0) {
@@ -202,7 +223,25 @@ uint8_t* StitchViewExport::renderForOutput(const platform::PixelBufferRef& buff1
     if (const platform::PixelBufferRef& sized = buff1 ? buff1 : buff2) {
         view_.declareInput(sized->width(), sized->height());
     }
-    if (buff1) {
+    if (buff1 && buff1->isPlanar() && view_.onRec_.load()) {
+        // An export's planes take the passes as their BGRA form: the picture both paths of an
+        // export draw is the one of the BGRA frame.
+        if (!bgraScratch_ || bgraScratch_->width() != buff1->width() ||
+            bgraScratch_->height() != buff1->height()) {
+            bgraScratch_ = platform::PixelBuffer::create(buff1->width(), buff1->height());
+        }
+        if (!bgraScratch_) {
+            return nullptr;
+        }
+        {
+            platform::PixelBuffer::ScopedLock from(buff1);
+            platform::PixelBuffer::ScopedLock to(bgraScratch_);
+            if (!platform::YuvConversion::toBgra(*buff1, to.data(), bgraScratch_->bytesPerRow())) {
+                return nullptr;
+            }
+        }
+        view_.uploadFrame(bgraScratch_, 0);
+    } else if (buff1) {
         view_.uploadFrame(buff1, 0);
     }
     if (buff2) {

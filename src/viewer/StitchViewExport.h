@@ -37,6 +37,9 @@ public:
                           const platform::PixelBufferRef& target);
     // The view shows the dual-lens flat picture, whose unmoved frames the CPU can stitch.
     bool rendersPlanar() const;
+    // The recorded view path (if any) holds one projection and one view for all its frames,
+    // with the stabiliser off in each: no frame of the export moves or turns the picture.
+    bool pathHoldsStill() const;
     const ExportRing& ring() const { return ring_; }
 
     void setProc(bool on);
@@ -71,6 +74,9 @@ private:
     int preViewMode_ = 0;
     int preRing_ = 0;
     std::vector<uint8_t> replayScratch_;  // the first replayed frame's render, once per export
+    // In record mode a planar frame goes through the passes as BGRA (the form whose picture the
+    // CPU stitch matches); made on the first such frame, released with the ring.
+    platform::PixelBufferRef bgraScratch_;
 };
 
 }  // namespace viewer

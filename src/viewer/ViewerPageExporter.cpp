@@ -28,7 +28,11 @@ std::shared_ptr<CinemaEditTableController> ViewerPageExporter::path() const {
 }
 
 bool ViewerPageExporter::wantsPlanarFrames(media::MyAVPlayer& player) const {
-    if (!planarFrames_.load() || !view_.exportsPlanar()) {
+    if (!planarFrames_.load() || !view_.exportsPlanar() || !view_.exportPathHoldsStill()) {
+        return false;
+    }
+    if (const std::shared_ptr<CinemaEditTableController> table = path();
+        table && table->count() > 0) {
         return false;
     }
     const std::shared_ptr<media::MyGyroData> gyro = player.getGyroBuffer(0);
@@ -62,7 +66,7 @@ bool ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,
             return true;
         }
     }
-    // A planar frame the CPU did not take (a turned frame, say) goes through the passes too.
+    // A planar frame the CPU did not take goes through the passes as its BGRA form.
     const uint8_t* bytes = view_.SetPixelBuff2WidthHeight(buf1, buf2, width, height);
     if (view_.getRec()) {
         if (bytes == nullptr) {

@@ -48,10 +48,11 @@ public:
     // export thread. Main thread.
     void setCinemaPath(std::shared_ptr<CinemaEditTableController> path);
 
-    // myPlayerWantsPlanarRecFrames: whether the export's frames come as the decoder's planes,
-    // which the view stitches on the CPU into planes where it can: the dual-lens flat picture of
-    // a movie whose motion data will not turn its frames (turned frames go through the passes,
-    // which take BGRA best).
+    // myPlayerWantsPlanarRecFrames, asked once as an export starts: whether the export's frames
+    // come as the decoder's planes, for the view to stitch on the CPU. One export takes one path
+    // for all its frames: the planes only where every frame can take the CPU stitch (the
+    // dual-lens flat picture, a view path that holds one still view, no cinematic path, motion
+    // data that will not turn the frames); otherwise BGRA through the passes throughout.
     bool wantsPlanarFrames(media::MyAVPlayer& player) const;
     // Off, every frame goes through the passes as BGRA, whatever the view (for comparisons).
     void setPlanarFrames(bool on) { planarFrames_.store(on); }
@@ -61,7 +62,8 @@ public:
     // myPlayerExecuteRecBuf1Time2Buf2Audio: slot 0's frame at time1 (buf1) and slot 1's frame
     // or null (buf2; time2 is not read). A planar frame the view can stitch on the CPU goes to
     // the player as planes; every other frame is rendered into the view's export ring and its
-    // bytes handed over. Answers whether a rendered frame was handed over. A frame stitched on
+    // bytes handed over (a planar frame the CPU refused, an allocation say, as its BGRA form:
+    // the passes then draw the same picture). Answers whether a rendered frame was handed over. A frame stitched on
     // the CPU is not shown: the export's progress covers the page while it runs.
     bool exportMovieFrame(media::MyAVPlayer& player, platform::media::MediaTime time1,
                           const platform::PixelBufferRef& buf1, platform::media::MediaTime time2,

@@ -4,6 +4,7 @@
 // one level for BT.601 and BT.709, limited and full range, in the single-lens view, the sphere
 // view and the flat picture an export reads back; a wrong matrix or range is off by far more.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -67,7 +68,8 @@ using Configure = std::function<void(ocvr_handle_t*)>;
 
 // A renderer on the frame and view, as the pages set one up, with the settings configure makes.
 ocvr_handle_t* openView(platform::GlContext* context, const View& view, const Configure& configure,
-                        int outputWidth = kWidth, int outputHeight = kHeight) {
+                        int outputWidth = kWidth, int outputHeight = kHeight,
+                        int inputWidth = kWidth, int inputHeight = kHeight) {
     ocvr_handle_t* handle = ocvr_open(context, 1);
     if (handle == nullptr) {
         ADD_FAILURE() << "no renderer";
@@ -76,7 +78,7 @@ ocvr_handle_t* openView(platform::GlContext* context, const View& view, const Co
     EXPECT_EQ(ocvr_set_camera_type(handle, 3), 1);
     EXPECT_EQ(ocvr_reset_crop(handle), 1);
     EXPECT_EQ(ocvr_set_display(handle, kWidth, kHeight), 1);
-    EXPECT_EQ(ocvr_set_input(handle, 1, kWidth, kHeight), 1);
+    EXPECT_EQ(ocvr_set_input(handle, 1, inputWidth, inputHeight), 1);
     (void)ocvr_set_output(handle, 1, outputWidth, outputHeight);
     EXPECT_EQ(ocvr_set_mode(handle, view.mode, 1), 1);
     if (view.effect >= 0) {
@@ -96,9 +98,11 @@ void setFrame(ocvr_handle_t* handle, const PixelBufferRef& frame) {
 }
 
 std::vector<uint8_t> render(platform::GlContext* context, const View& view,
-                            const PixelBufferRef& frame, const Configure& configure = nullptr) {
-    std::vector<uint8_t> readback(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-    ocvr_handle_t* handle = openView(context, view, configure);
+                            const PixelBufferRef& frame, const Configure& configure = nullptr,
+                            int width = kWidth, int height = kHeight) {
+    std::vector<uint8_t> readback(static_cast<size_t>(width) * height * 4, 0);
+    ocvr_handle_t* handle =
+        openView(context, view, configure, width, height, frame->width(), frame->height());
     if (handle == nullptr) {
         return readback;
     }
@@ -146,6 +150,10 @@ constexpr Stream kStreams[] = {
     {"bt601", "bt470bg", "pc", platform::YuvMatrix::BT601, platform::YuvRange::Full},
     {"bt709", "bt709", "tv", platform::YuvMatrix::BT709, platform::YuvRange::Limited},
     {"bt709", "bt709", "pc", platform::YuvMatrix::BT709, platform::YuvRange::Full},
+    {"bt2020", "bt2020nc", "tv", platform::YuvMatrix::BT2020, platform::YuvRange::Limited},
+    {"bt2020", "bt2020nc", "pc", platform::YuvMatrix::BT2020, platform::YuvRange::Full},
+    // No matrix tag: a frame under 720 rows high is taken as BT.601.
+    {"bt601", "", "tv", platform::YuvMatrix::BT601, platform::YuvRange::Limited},
 };
 
 // One set of planes: coded losslessly into a tagged movie (stem.mp4) for our reader, and turned
@@ -161,8 +169,9 @@ void makeFixture(const std::string& stem, const Stream& stream) {
               0);
     const std::string rawInput =
         " -f rawvideo -pix_fmt yuv420p -s " + size + " -i " + stem + ".yuv";
+    const std::string tag = *stream.tag != 0 ? std::string(" -colorspace ") + stream.tag : "";
     ASSERT_EQ(mt::runTool("ffmpeg -v error -y" + rawInput + " -c:v libx264 -qp 0 -color_range " +
-                          stream.range + " -colorspace " + stream.tag + " " + stem + ".mp4"),
+                          stream.range + tag + " " + stem + ".mp4"),
               0);
     ASSERT_EQ(mt::runTool("ffmpeg -v error -y" + rawInput + " -vf scale=in_color_matrix=" +
                           stream.matrix + ":in_range=" + stream.range +
@@ -180,7 +189,7 @@ struct Frames {
 };
 
 Frames loadFrames(mt::ScratchDir& dir, const Stream& stream) {
-    const std::string stem = dir.file(std::string(stream.matrix) + stream.range);
+    const std::string stem = dir.file(std::string(stream.matrix) + stream.tag + stream.range);
     makeFixture(stem, stream);
     if (::testing::Test::HasFatalFailure()) {
         return {};
@@ -204,7 +213,8 @@ TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
         {22, 3, "flat picture"},
     };
     for (const Stream& stream : kStreams) {
-        const std::string name = std::string(stream.matrix) + " " + stream.range;
+        const std::string name =
+            std::string(stream.matrix) + " " + stream.range + (*stream.tag != 0 ? "" : " untagged");
         SCOPED_TRACE(name);
         const auto [bgra, planes] = loadFrames(dir, stream);
         ASSERT_TRUE(bgra && planes);
@@ -226,9 +236,9 @@ TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
         for (const bool otherMatrix : {true, false}) {
             SCOPED_TRACE(otherMatrix ? "the other matrix" : "the other range");
             const platform::YuvMatrix matrix =
-                otherMatrix == (stream.expectMatrix == platform::YuvMatrix::BT601)
-                    ? platform::YuvMatrix::BT709
-                    : platform::YuvMatrix::BT601;
+                !otherMatrix ? stream.expectMatrix
+                : stream.expectMatrix == platform::YuvMatrix::BT601 ? platform::YuvMatrix::BT709
+                                                                    : platform::YuvMatrix::BT601;
             const platform::YuvRange range =
                 otherMatrix
                     ? stream.expectRange
@@ -273,7 +283,7 @@ struct Planes {
 
 // The planes an export hands its encoder for a read-back: BT.709, limited range, each chroma
 // sample from the mean colour of the four pixels it covers.
-Planes encoderPlanes(const std::vector<uint8_t>& bgra) {
+Planes encoderPlanes(const std::vector<uint8_t>& bgra, int width = kWidth, int height = kHeight) {
     const platform::YuvConversion::Matrix m =
         platform::YuvConversion::fromRgb(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
     const auto code = [&m](int row, const float* rgb) {
@@ -281,22 +291,22 @@ Planes encoderPlanes(const std::vector<uint8_t>& bgra) {
             m.m[row] * rgb[0] + m.m[4 + row] * rgb[1] + m.m[8 + row] * rgb[2] + m.m[12 + row];
         return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
     };
-    const auto colour = [&bgra](int x, int y, float* rgb) {
-        const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
+    const auto colour = [&bgra, width](int x, int y, float* rgb) {
+        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
         rgb[0] = bgra[at + 2] / 255.0f;
         rgb[1] = bgra[at + 1] / 255.0f;
         rgb[2] = bgra[at] / 255.0f;
     };
     Planes p;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             float rgb[3];
             colour(x, y, rgb);
             p.y.push_back(code(0, rgb));
         }
     }
-    for (int j = 0; j < kHeight / 2; ++j) {
-        for (int i = 0; i < kWidth / 2; ++i) {
+    for (int j = 0; j < height / 2; ++j) {
+        for (int i = 0; i < width / 2; ++i) {
             float mean[3] = {0, 0, 0};
             for (int k = 0; k < 4; ++k) {
                 float rgb[3];
@@ -331,7 +341,8 @@ Planes planesOf(const PixelBufferRef& buffer) {
 PixelBufferRef renderCpu(platform::GlContext* context, const View& view,
                          const PixelBufferRef& frame, const Configure& configure = nullptr,
                          int width = kWidth, int height = kHeight) {
-    ocvr_handle_t* handle = openView(context, view, configure, width, height);
+    ocvr_handle_t* handle =
+        openView(context, view, configure, width, height, frame->width(), frame->height());
     if (handle == nullptr) {
         return nullptr;
     }
@@ -406,7 +417,8 @@ TEST_F(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
         {"another seam", [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_stitching_offset(h, 12), 1); }},
     };
     for (const Stream& stream : kStreams) {
-        SCOPED_TRACE(std::string(stream.matrix) + " " + stream.range);
+        SCOPED_TRACE(std::string(stream.matrix) + " " + stream.range +
+                     (*stream.tag != 0 ? "" : " untagged"));
         const auto [bgra, planes] = loadFrames(dir, stream);
         ASSERT_TRUE(bgra && planes);
         for (const auto& setting : kSettings) {
@@ -482,6 +494,176 @@ TEST_F(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
         EXPECT_EQ(cpu != nullptr, c.drawn);
     }
     EXPECT_EQ(ocvr_render_planar(nullptr, nullptr), 0);
+}
+
+// ---- one picture: the CPU stitch against the passes an export takes for the same frame
+
+// Planes made in the test: a uniform colour, or smooth waves over the whole code range (above
+// 235 and below 16, chroma out of the gamut: clipped colours) or fine ones inside it (detail a
+// small output aliases), each lens's half tinted its own way when asked (the colour matching
+// then gives gains below 1 on one lens and above 1 on the other).
+enum class Pattern { Uniform, Clipped, Fine };
+
+struct Synthetic {
+    Pattern pattern;
+    uint8_t y, u, v;  // the uniform colour
+    bool tinted;
+};
+
+PixelBufferRef syntheticFrame(const Synthetic& kind, int width, int height,
+                              platform::YuvMatrix matrix, platform::YuvRange range) {
+    PixelBufferRef frame =
+        platform::PixelBuffer::create(width, height, platform::PixelFormat::YUV420P);
+    frame->setYuvColor(matrix, range);
+    platform::PixelBuffer::ScopedLock lock(frame);
+    constexpr double kTwoPi = 6.283185307179586;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = frame->widthOfPlane(plane);
+        const int h = frame->heightOfPlane(plane);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = frame->planeBaseAddress(plane) + y * frame->bytesPerRowOfPlane(plane);
+            for (int x = 0; x < w; ++x) {
+                const double s = (x + 0.5) / w;
+                const double t = (y + 0.5) / h;
+                double value = 0;
+                switch (kind.pattern) {
+                    case Pattern::Uniform:
+                        value = plane == 0 ? kind.y : plane == 1 ? kind.u : kind.v;
+                        break;
+                    case Pattern::Clipped:
+                        value = plane == 0 ? 128 + 150 * std::sin(kTwoPi * 3 * s) *
+                                                       std::cos(kTwoPi * 2 * t)
+                                : plane == 1 ? 128 + 150 * std::sin(kTwoPi * (2 * s + t))
+                                             : 128 + 150 * std::cos(kTwoPi * (3 * s - t));
+                        break;
+                    case Pattern::Fine: {
+                        // About six source pixels a wave, whatever the size.
+                        const double waves = w / 6.0;
+                        value = plane == 0 ? 125 + 55 * std::sin(kTwoPi * waves * s) *
+                                                       std::cos(kTwoPi * waves / 2 * t)
+                                : plane == 1 ? 128 + 14 * std::sin(kTwoPi * waves * (s + t))
+                                             : 128 + 14 * std::cos(kTwoPi * waves * (s - t));
+                        break;
+                    }
+                }
+                if (kind.tinted && plane > 0) {
+                    // Warm on the 155-degree lens (left), cool on the other.
+                    const bool left = s < 0.5;
+                    value += (plane == 2) == left ? 12 : -12;
+                }
+                row[x] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+            }
+        }
+    }
+    return frame;
+}
+
+// The form of a planar frame that an export's passes take (its BGRA conversion).
+PixelBufferRef bgraOf(const PixelBufferRef& planes) {
+    PixelBufferRef bgra = platform::PixelBuffer::create(planes->width(), planes->height());
+    platform::PixelBuffer::ScopedLock from(planes);
+    platform::PixelBuffer::ScopedLock to(bgra);
+    EXPECT_TRUE(platform::YuvConversion::toBgra(*planes, to.data(), bgra->bytesPerRow()));
+    return bgra;
+}
+
+// Each plane within two levels, at most one sample in `in` more than a level apart.
+void expectWithin(const Planes& expected, const Planes& actual, int width, size_t in = 500) {
+    const PlaneDifference d[3] = {comparePlane("Y", expected.y, actual.y, width),
+                                  comparePlane("U", expected.u, actual.u, width / 2),
+                                  comparePlane("V", expected.v, actual.v, width / 2)};
+    const size_t sizes[3] = {actual.y.size(), actual.u.size(), actual.v.size()};
+    for (int plane = 0; plane < 3; ++plane) {
+        EXPECT_LE(d[plane].worst, 2) << d[plane].firstOverOne;
+        EXPECT_LE(d[plane].overOne, sizes[plane] / in) << d[plane].firstOverOne;
+    }
+}
+
+// The CPU stitch draws what the passes draw from the frame's BGRA form and the export's
+// read-back gives: the same steps with the same clamps in the same order, for clipped colours,
+// every matrix and range, picture settings at their ends, colour-matching gains either side of
+// 1, and the sizes an export takes (a small output's chroma filtered as the read-back's is).
+TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
+    const Configure neutral = nullptr;
+    const Configure greenGain = [](ocvr_handle_t* h) {
+        EXPECT_EQ(ocvr_set_color(h, 1.0f, 0.9f, 1.0f), 1);
+    };
+    // The store's values: 0.5 neutral, 0 and 1 the ends.
+    const auto settings = [](float brightness, float contrast, float saturation) {
+        return Configure([=](ocvr_handle_t* h) {
+            EXPECT_EQ(ocvr_set_brightness(h, brightness), 1);
+            EXPECT_EQ(ocvr_set_contrast(h, contrast), 1);
+            EXPECT_EQ(ocvr_set_saturation(h, saturation), 1);
+        });
+    };
+    using platform::YuvMatrix;
+    using platform::YuvRange;
+    constexpr Synthetic kWhite{Pattern::Uniform, 250, 128, 128, false};
+    constexpr Synthetic kRed{Pattern::Uniform, 82, 90, 250, false};
+    constexpr Synthetic kClipped{Pattern::Clipped, 0, 0, 0, false};
+    constexpr Synthetic kTinted{Pattern::Clipped, 0, 0, 0, true};
+    constexpr Synthetic kFine{Pattern::Fine, 0, 0, 0, false};
+    const struct {
+        const char* name;
+        Synthetic kind;
+        Configure configure;
+        YuvMatrix matrix;
+        YuvRange range;
+        int inputWidth;
+        int outputWidth;  // 2:1 both
+        // One sample in this many may be more than a level apart. Contrast at its top end
+        // doubles the filtered colour's last bits: the renderer's filter and ours then differ
+        // by two levels in about one sample in 180.
+        size_t overOneIn = 500;
+    } kCases[] = {
+        {"Y 250, green 0.9", kWhite, greenGain, YuvMatrix::BT709, YuvRange::Limited, 384, 384},
+        {"Y 250, as exported", kWhite, neutral, YuvMatrix::BT709, YuvRange::Limited, 384, 384},
+        {"Y 250, brightness 0.45", kWhite, settings(0.45f, 0.5f, 0.5f), YuvMatrix::BT709,
+         YuvRange::Limited, 384, 384},
+        {"out-of-gamut red", kRed, neutral, YuvMatrix::BT709, YuvRange::Limited, 384, 384},
+        {"clipped, BT.601 limited", kClipped, neutral, YuvMatrix::BT601, YuvRange::Limited, 384,
+         384},
+        {"clipped, BT.601 full", kClipped, neutral, YuvMatrix::BT601, YuvRange::Full, 384, 384},
+        {"clipped, BT.709 limited", kClipped, neutral, YuvMatrix::BT709, YuvRange::Limited, 384,
+         384},
+        {"clipped, BT.709 full", kClipped, neutral, YuvMatrix::BT709, YuvRange::Full, 384, 384},
+        {"clipped, BT.2020 limited", kClipped, neutral, YuvMatrix::BT2020, YuvRange::Limited, 384,
+         384},
+        {"clipped, BT.2020 full", kClipped, neutral, YuvMatrix::BT2020, YuvRange::Full, 384, 384},
+        {"brightness 0", kClipped, settings(0.0f, 0.5f, 0.5f), YuvMatrix::BT709,
+         YuvRange::Limited, 384, 384},
+        {"contrast 1", kClipped, settings(0.5f, 1.0f, 0.5f), YuvMatrix::BT709,
+         YuvRange::Limited, 384, 384, 150},
+        {"brightness 1, saturation 1", kClipped, settings(1.0f, 0.5f, 1.0f), YuvMatrix::BT709,
+         YuvRange::Limited, 384, 384},
+        {"contrast 0, saturation 0", kClipped, settings(0.5f, 0.0f, 0.0f), YuvMatrix::BT709,
+         YuvRange::Limited, 384, 384},
+        {"brightness 1, contrast and saturation 0.5", kClipped, settings(1.0f, 0.5f, 0.5f),
+         YuvMatrix::BT601, YuvRange::Full, 384, 384},
+        {"lens gains either side of 1", kTinted, neutral, YuvMatrix::BT709, YuvRange::Limited,
+         384, 384},
+        {"lens gains and settings", kTinted, settings(0.6f, 0.8f, 0.7f), YuvMatrix::BT601,
+         YuvRange::Limited, 384, 384},
+        {"3840 x 1920", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 3840},
+        {"1920 x 960", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 1920},
+        {"720 x 360", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 720},
+        {"1364 x 682 (odd chroma rows)", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited,
+         3840, 1364},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int outputHeight = c.outputWidth / 2;
+        const PixelBufferRef planes =
+            syntheticFrame(c.kind, c.inputWidth, c.inputWidth / 2, c.matrix, c.range);
+        const PixelBufferRef cpu = renderCpu(context.get(), kFlatPicture, planes, c.configure,
+                                             c.outputWidth, outputHeight);
+        ASSERT_NE(cpu, nullptr) << "the flat picture is drawn on the CPU";
+        const Planes expected =
+            encoderPlanes(render(context.get(), kFlatPicture, bgraOf(planes), c.configure,
+                                 c.outputWidth, outputHeight),
+                          c.outputWidth, outputHeight);
+        expectWithin(expected, planesOf(cpu), c.outputWidth, c.overOneIn);
+    }
 }
 
 }  // namespace

@@ -414,6 +414,22 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     view.setMode(flat);
     ViewerPageExporter exporter(view);
     EXPECT_FALSE(exporter.wantsPlanarFrames(player));
+
+    // One path per export: a cinematic path that turns the unmoved movie's view sends every
+    // frame through the passes, not the unturned ones on the CPU and the others through them.
+    media::MyAVPlayer still;
+    ASSERT_TRUE(still.openFileIndex(source, 0));
+    StitchView stillView(nullptr, QRect(0, 0, 320, 180));
+    stillView.setMode(flat);
+    stillView.SetPixelFrameTimeNo(sources[0].buffer, MediaTime::zero(), 0);
+    stillView.drawScene();
+    ViewerPageExporter turning(stillView);
+    EXPECT_TRUE(turning.wantsPlanarFrames(still));
+    auto path = std::make_shared<CinemaEditTableController>();
+    cinematest::addPoint(*path, 0.0, 0.0f, 0.0f, 1.0f);
+    cinematest::addPoint(*path, 0.5, 90.0f, 0.0f, 1.0f);
+    turning.setCinemaPath(path);
+    EXPECT_FALSE(turning.wantsPlanarFrames(still));
 }
 
 TEST_F(ViewerPageExporterTest, AFrameThatCouldNotBeRenderedFailsTheExportAndLeavesNoFile) {

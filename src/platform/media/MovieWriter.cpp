@@ -23,6 +23,22 @@ namespace platform::media {
 namespace {
 // Converted frames in flight between the caller's conversion and the encoding thread.
 constexpr int kFramesInFlight = 3;
+
+int swsColorspace(YuvMatrix matrix) {
+    switch (matrix) {
+        case YuvMatrix::BT709:
+            return SWS_CS_ITU709;
+        case YuvMatrix::BT2020:
+            return SWS_CS_BT2020;
+        case YuvMatrix::SMPTE240M:
+            return SWS_CS_SMPTE240M;
+        case YuvMatrix::FCC:
+            return SWS_CS_FCC;
+        case YuvMatrix::BT601:
+        default:
+            return SWS_CS_ITU601;
+    }
+}
 }  // namespace
 
 struct MovieWriter::Impl {
@@ -491,6 +507,7 @@ Status MovieWriter::appendVideoBytes(const uint8_t* bgra, int width, int height,
     return d.queueFrame(slot, pts);
 }
 
+// A scaler that cannot be set up refuses this frame only: the writer and its movie stay sound.
 Status MovieWriter::Impl::preparePlanarScaler(const PixelBuffer& frame) {
     const int w = frame.width(), h = frame.height();
     if (planarSws && planarWidth == w && planarHeight == h && planarMatrix == frame.yuvMatrix() &&
@@ -503,7 +520,7 @@ Status MovieWriter::Impl::preparePlanarScaler(const PixelBuffer& frame) {
     SwsContext* c = sws_alloc_context();
     planarSws.reset(c);
     if (!c) {
-        return fail(AvError::fail("out of memory for frame conversion"));
+        return AvError::fail("out of memory for frame conversion");
     }
     const bool sameSize = w == settings.width && h == settings.height;
     const int fullRange = frame.yuvRange() == YuvRange::Full ? 1 : 0;
@@ -523,15 +540,14 @@ Status MovieWriter::Impl::preparePlanarScaler(const PixelBuffer& frame) {
     int ret = sws_init_context(c, nullptr, nullptr);
     if (ret < 0) {
         planarSws.reset();
-        return fail(AvError::status("cannot set up planar frame conversion", ret));
+        return AvError::status("cannot set up planar frame conversion", ret);
     }
-    const int* from =
-        sws_getCoefficients(frame.yuvMatrix() == YuvMatrix::BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    const int* from = sws_getCoefficients(swsColorspace(frame.yuvMatrix()));
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     ret = sws_setColorspaceDetails(c, from, fullRange, bt709, 0, 0, 1 << 16, 1 << 16);
     if (ret < 0) {
         planarSws.reset();
-        return fail(AvError::status("cannot set the colours of planar frame conversion", ret));
+        return AvError::status("cannot set the colours of planar frame conversion", ret);
     }
     planarWidth = w;
     planarHeight = h;

@@ -51,6 +51,23 @@ int streamColorspace(const AVFrame* src) {
     return colorspace;
 }
 
+// The matrix the BGRA scaler takes for the stream (sws_getCoefficients), for the planes.
+YuvMatrix planarMatrix(const AVFrame* src) {
+    switch (streamColorspace(src)) {
+        case AVCOL_SPC_BT709:
+            return YuvMatrix::BT709;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL:
+            return YuvMatrix::BT2020;
+        case AVCOL_SPC_SMPTE240M:
+            return YuvMatrix::SMPTE240M;
+        case AVCOL_SPC_FCC:
+            return YuvMatrix::FCC;
+        default:
+            return YuvMatrix::BT601;
+    }
+}
+
 bool fullRangeSource(const AVFrame* src) {
     return src->color_range == AVCOL_RANGE_JPEG || src->format == AV_PIX_FMT_YUVJ420P;
 }
@@ -167,8 +184,7 @@ bool VideoFrameReader::Impl::prepareScaler(const AVFrame* src, AVPixelFormat to,
 
 bool VideoFrameReader::Impl::convertPlanar(const AVFrame* src, const PixelBufferRef& dst) {
     PixelBuffer::ScopedLock lock(dst);
-    const bool bt709 = streamColorspace(src) == AVCOL_SPC_BT709;
-    const YuvMatrix matrix = bt709 ? YuvMatrix::BT709 : YuvMatrix::BT601;
+    const YuvMatrix matrix = planarMatrix(src);
     const bool decoderLayout =
         (src->format == AV_PIX_FMT_YUV420P || src->format == AV_PIX_FMT_YUVJ420P) &&
         src->width == width && src->height == height;
@@ -199,7 +215,8 @@ bool VideoFrameReader::Impl::convert(const AVFrame* src, const PixelBufferRef& d
     if (planar) {
         return convertPlanar(src, dst);
     }
-    const int fullRange = src->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    // The range as the planes declare it, so both forms of a frame stand for the same colours.
+    const int fullRange = fullRangeSource(src) ? 1 : 0;
     if (!prepareScaler(src, AV_PIX_FMT_BGRA, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1)) {
         return false;
     }
