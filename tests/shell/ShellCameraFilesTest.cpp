@@ -427,7 +427,8 @@ void ShellCameraFiles::photoThenPlayback(bool reportLost) {
     ASSERT_TRUE(pumpUntil([&] { return peer().liveShape() == camerapeer::CameraPeer::kStitched; }))
         << "the camera streams shape " << peer().liveShape();
     const uint64_t before = live().shownFrames();
-    ASSERT_TRUE(pumpUntil([&] { return live().shownFrames() >= before + 3; }, 30000))
+    // The settings' last wait has passed once the camera streamed a second's frames of it.
+    ASSERT_TRUE(pumpUntil([&] { return live().shownFrames() >= before + 20; }, 30000))
         << "the view stays grey after the switch to Photo";
 
     std::string newPhoto = "R0000004.JPG";
@@ -455,7 +456,9 @@ void ShellCameraFiles::photoThenPlayback(bool reportLost) {
     EXPECT_TRUE(watch.mismatches.empty()) << watch.mismatches.front();
     EXPECT_TRUE(pumpUntil([&] {
         return !live().view_toast->isVisible() && live().btn_capmd->isEnabled();
-    })) << "the toast stays up, the shutter off";
+    })) << "toast shown "
+        << live().view_toast->isVisible() << ", shutter on " << live().btn_capmd->isEnabled()
+        << ", camera " << live().getWifiCameraName();
 
     // The way back and forth is open: Playback follows its press at once.
     click(bar().btn_Tab2);
@@ -551,12 +554,17 @@ TEST_F(ShellCameraFiles, ADeletedCameraFileStaysGoneWhenTheCardIsListedAgain) {
         << grid().numberOfFiles() << " camera files shown";
     EXPECT_EQ(peer().fileNames(), left);
 
-    // The card listed again: the disk, then the camera.
-    click(browser().btn_disk);
-    ASSERT_TRUE(pumpUntil([&] { return browser().targetView() == MultiWindow::kTargetDisk; }));
-    click(browser().btn_dv);
+    // The card listed again, as Playback does on its return from the Wi-Fi tab.
+    const auto listRequests = [&] {
+        const std::vector<std::string> requests = peer().files().requests();
+        return std::count(requests.begin(), requests.end(), "/?cmd=filelist");
+    };
+    const auto listed = listRequests();
+    click(bar().btn_Tab2);
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().livePage()); }));
+    click(bar().btn_Tab1);
     EXPECT_TRUE(pumpUntil([&] {
-        return browser().targetView() == MultiWindow::kTargetCamera &&
+        return browser().targetView() == MultiWindow::kTargetCamera && listRequests() > listed &&
                !browser().loadingFileList() && shownNames() == left;
     })) << grid().numberOfFiles()
         << " camera files listed";
