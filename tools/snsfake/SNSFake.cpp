@@ -395,7 +395,12 @@ void SNSFake::serve(int fd) {
                        head.path == "/upload/videos" && chunkNumber_ >= faults_.holdFromChunk;
             }
             const auto until = std::chrono::steady_clock::now() + slow;
-            while (!stopping_ && (hold || std::chrono::steady_clock::now() < until)) {
+            const auto tokenHeld = [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return faults_.holdTokenAnswers && head.path == "/token";
+            };
+            while (!stopping_ &&
+                   (hold || tokenHeld() || std::chrono::steady_clock::now() < until)) {
                 if (hold && peerClosed(fd)) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     ++abandonedHolds_;

@@ -36,6 +36,7 @@ public:
         // Answers to video upload chunk n and later wait until the client hangs up or stop().
         int holdFromChunk = 0;
         std::chrono::milliseconds slowTokenAnswer{0};  // before answers of the token endpoint
+        bool holdTokenAnswers = false;  // token answers wait until a setFaults without this
         bool rangePastEnd = false;                // a 308 whose range runs past the file
         bool noLocation = false;                  // a resumable start without Location
         bool truncatedFinalJSON = false;  // the answer to the last chunk or finish step is cut
