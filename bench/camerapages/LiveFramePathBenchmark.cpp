@@ -106,7 +106,6 @@ void BM_SustainedFromServer(benchmark::State& state) {
     options.camera = camerapages::kCamera430;
     options.timeScale = 0.1;
     options.framesPerSecond = 1000;  // as fast as the link takes them
-    options.framesPerConnection = 1500;
     options.frame = camerapeer::CameraPeer::makePicture(width, width / 2);
     camerapeer::CameraPeer peer(options);
     if (!peer.start().ok()) {

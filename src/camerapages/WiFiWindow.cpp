@@ -317,12 +317,18 @@ void WiFiWindow::initBtnStatus() {
         btn_capmd->setEnabled(true);
         btn_capmd->show();
     }
+    // The size list and the card's counter describe a camera: without one they would show an
+    // empty list and a bare slash.
+    pop_size->setVisible(mode_.currentCamName != kCameraNone);
+    txt_counter->setVisible(mode_.currentCamName != kCameraNone);
     mode_.reset();
     applyLook();
     if (mode_.currentCamName == kCameraNone) {
         setCaptureControlsEnabled(false);
         btn_unfold->setEnabled(false);
         btn_view->setEnabled(false);
+        // No report of a photo can come any more: none is pending.
+        btn_capmd->setEnabled(true);
         btn_capmd->hide();
         btn_control->hide();
         btn_reset->hide();

@@ -22,6 +22,7 @@
 #include "camerapages/LiveFrameFeed.h"
 #include "kit/AppDelegateSeam.h"
 #include "kit/MaskController.h"
+#include "kit/ShellNotifications.h"
 #include "kit/welcomController.h"
 #include "platform/NotificationCenter.h"
 #include "shell/CameraLinkEvents.h"
@@ -55,6 +56,8 @@ public:
     static constexpr double kTabHeight = 28;
     static constexpr std::chrono::milliseconds kLoadingWait{15000};
     static constexpr std::chrono::milliseconds kPlaybackWaitDual{5000};
+    // How long a camera's report of a stored photo or a finished recording is waited for.
+    static constexpr std::chrono::milliseconds kCameraReportWait{10000};
     static constexpr std::chrono::milliseconds kMergeAddWait{3000};
 
     explicit AppDelegate(ShellServices services);
@@ -152,9 +155,13 @@ private:
     QRectF contentFrame() const;
     std::vector<ModePage*> pagesInOrder() const;
     void showConnectionWarningThenMask();
-    // Posts "MyChangedTAB" 0 that completes a waiting Playback switch; with `selectTab` it goes
-    // through the tab bar's own selection ("MyTABPlayback"), so the bar shows Playback too.
-    void postPlaybackSwitch(bool selectTab = false);
+    // A Playback switch that waits for the camera's report: the page in front stays, and so
+    // does the bar; the report, the camera's failure answer, its loss or a time-out ends it.
+    void waitForCameraThenPlayback();
+    // Posts "MyChangedTAB" 0 that completes a waiting Playback switch, the bar on Playback.
+    void postPlaybackSwitch();
+    // The still-complete report of a photo the camera took is awaited for a time.
+    void awaitStillComplete();
 
     // Handlers.
     void msgHide();
@@ -196,6 +203,9 @@ private:
     std::unique_ptr<media::MyAVPlayer> _player;
     bool _bReqWaitWifiComp = false;
     bool completingPlayback_ = false;
+    int shownTab_ = kit::kTabPlayback;     // the tab of the page in front
+    uint64_t playbackWaitGeneration_ = 0;  // a new wait or its end ends the last time-out
+    uint64_t stillReportGeneration_ = 0;   // the report, a new photo or a loss ends the wait
     bool warningUp_ = false;  // the connection-failed dialog runs (its modal loop serves reports)
                               // // the shell's own repost: the switch is done, not waited
     bool _bFullWindow = false;

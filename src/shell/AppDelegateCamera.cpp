@@ -21,6 +21,7 @@ constexpr int32_t kNotifyCardFull = 21;
 constexpr int32_t kNotifyStillComplete = 42;
 constexpr int32_t kNotifyRecComplete = 43;
 constexpr int32_t kNotifySlowCard = 48;
+constexpr int32_t kResultTimeout = 9;  // time-out or connection lost
 
 void queueSequence(WiFiInterface& wifi, const std::vector<WifiSeqCmd>& commands) {
     for (const WifiSeqCmd& c : commands) {
@@ -114,10 +115,11 @@ void AppDelegate::sendWifiDisConnected() {
         _view_wifi->setWifiCameraNameOpticalAxis(0, &wifiOpticalAxis);
     }
     platform::NotificationCenter::defaultCenter().post(kit::MSG_MyWiFiDisConnected, this);
-    // No completion report can come from a lost camera: a waiting Playback switch ends now,
-    // through the tab bar, which may show another tab pressed while the switch waited.
+    // No report can come from a lost camera: the page's reset above ended its photo, and a
+    // waiting Playback switch ends now.
+    ++stillReportGeneration_;
     if (_bReqWaitWifiComp) {
-        postPlaybackSwitch(true);
+        postPlaybackSwitch();
     }
     if (iTab != kit::kTabWiFi || _view_wifi == nullptr) {
         return;
@@ -181,9 +183,28 @@ void AppDelegate::linkStatus(uint32_t movieSeconds, uint32_t stills, uint32_t st
 }
 
 void AppDelegate::linkStillCapture(bool, int64_t code) {
-    if (_view_wifi != nullptr) {
-        _view_wifi->notifyStillStatus(code);
+    if (_view_wifi == nullptr) {
+        return;
     }
+    _view_wifi->notifyStillStatus(code);
+    if (code == 0) {
+        awaitStillComplete();
+    } else if (_bReqWaitWifiComp) {
+        postPlaybackSwitch();  // the photo failed: no report of it will come
+    }
+}
+
+void AppDelegate::awaitStillComplete() {
+    // A camera that lost its report would leave the page's shutter off and its toast up.
+    const uint64_t generation = ++stillReportGeneration_;
+    platform::MainQueue::after(
+        kCameraReportWait, [this, generation, life = std::weak_ptr<int>(life_)] {
+            if (life.expired() || generation != stillReportGeneration_) {
+                return;
+            }
+            platform::Log::line("camera link: no still-complete report came; the photo ends");
+            linkState(kResultTimeout, kNotifyStillComplete);
+        });
 }
 
 void AppDelegate::linkStartRec(bool recording, int64_t code) {
@@ -234,6 +255,7 @@ void AppDelegate::linkState(int32_t code, int32_t notify) {
             resendChangedTAB();
             break;
         case kNotifyStillComplete:
+            ++stillReportGeneration_;
             if (code == 0 && _view_wifi->getWifiCameraName() == LiveViewCommands::kCameraDual &&
                 !_bReqWaitWifiComp && _wifi) {
                 _wifi->WiFiGetLastFile();
@@ -268,18 +290,35 @@ void AppDelegate::resendChangedTAB() {
     }
 }
 
-void AppDelegate::postPlaybackSwitch(bool selectTab) {
-    // Cleared before the post, and the handler told not to wait again: the camera's report (or
-    // its loss) is what the switch waited for.
-    _bReqWaitWifiComp = false;
-    completingPlayback_ = true;
-    auto& center = platform::NotificationCenter::defaultCenter();
-    if (selectTab) {
-        center.post(kit::MSG_MyTABPlayback, this);
-    } else {
-        center.post(kit::MSG_MyChangedTAB, this,
-                    platform::Dictionary{{std::string(kit::kKeyTAB), kit::kTabPlayback}});
+void AppDelegate::waitForCameraThenPlayback() {
+    _bReqWaitWifiComp = true;
+    // The bar shows the page that stays in front until the switch is done.
+    if (_wnd_tab) {
+        _wnd_tab->showSelectedTab(shownTab_);
     }
+    const uint64_t generation = ++playbackWaitGeneration_;
+    platform::MainQueue::after(
+        kCameraReportWait, [this, generation, life = std::weak_ptr<int>(life_)] {
+            if (life.expired() || generation != playbackWaitGeneration_ || !_bReqWaitWifiComp) {
+                return;
+            }
+            platform::Log::line("camera link: the camera did not report its work done; Playback");
+            postPlaybackSwitch();
+        });
+}
+
+void AppDelegate::postPlaybackSwitch() {
+    // Cleared before the post, and the handler told not to wait again: the camera's report (or
+    // its loss, or the time-out) is what the switch waited for.
+    _bReqWaitWifiComp = false;
+    ++playbackWaitGeneration_;
+    completingPlayback_ = true;
+    if (_wnd_tab) {
+        _wnd_tab->showSelectedTab(kit::kTabPlayback);
+    }
+    platform::NotificationCenter::defaultCenter().post(
+        kit::MSG_MyChangedTAB, this,
+        platform::Dictionary{{std::string(kit::kKeyTAB), kit::kTabPlayback}});
     completingPlayback_ = false;
 }
 

@@ -44,12 +44,14 @@ void AppDelegate::msgChangedTAB(const platform::Notification& note) {
             }
             _view_stitch->setPlayer(_player.get());
             _wnd_main->setViewFocus(_view_stitch->getID());
+            shownTab_ = kit::kTabStitch;
             break;
         case kit::kTabWiFi:
             if (_wifi) {
                 _wifi->WiFiCancelThumbnail(true);
             }
             _wnd_main->setViewFocus(_view_wifi->getID());
+            shownTab_ = kit::kTabWiFi;
             if (_view_wifi->getWifiCameraName() != 0) {
                 setLiveviewStart(_view_wifi->getWifiViewData());
             } else {
@@ -58,7 +60,7 @@ void AppDelegate::msgChangedTAB(const platform::Notification& note) {
             break;
         case kit::kTabPlayback:
             if (!completingPlayback_ && _view_wifi->getRecodingStatus()) {
-                _bReqWaitWifiComp = true;
+                waitForCameraThenPlayback();
                 break;
             }
             if (_wifi) {
@@ -66,6 +68,7 @@ void AppDelegate::msgChangedTAB(const platform::Notification& note) {
             }
             _view_single->setPlayer(_player.get());
             _wnd_main->setViewFocus(_view_multi->getID());
+            shownTab_ = kit::kTabPlayback;
             _view_multi->reroadFileListFromWifi();
             break;
         default:

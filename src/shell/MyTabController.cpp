@@ -128,20 +128,27 @@ void MyTabController::onBtnTAB(QObject* sender) {
     int index = kit::kTabNone;
     const auto all = tabs();
     for (int i = 0; i < static_cast<int>(all.size()); ++i) {
-        all[i]->setBgState(MyTabBtn::kStateNormal);
         if (all[i] == sender) {
             index = i;
         }
     }
-    if (index != kit::kTabNone) {
-        all[index]->setBgState(MyTabBtn::kStateSelected);
-    }
+    showSelected(index);
     if (auto* widget = qobject_cast<QWidget*>(sender)) {
         widget->raise();
     }
     platform::Dictionary info;
     info.set(kit::kKeyTAB, index);
     platform::NotificationCenter::defaultCenter().post(kit::MSG_MyChangedTAB, this, info);
+}
+
+void MyTabController::showSelected(int index) {
+    const auto all = tabs();
+    for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+        all[i]->setBgState(i == index ? MyTabBtn::kStateSelected : MyTabBtn::kStateNormal);
+    }
+    if (index >= 0 && index < static_cast<int>(all.size())) {
+        all[index]->raise();
+    }
 }
 
 void MyTabController::setTabSettingIndexStrFontFontsizeColorColorMouseOverEnabledIconIconsize(

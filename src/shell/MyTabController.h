@@ -44,6 +44,9 @@ public:
     void disableTabChange(bool disable) { disableTab = disable; }
     // The tabs' action (and the Playback request's): select the sender and report it.
     void onBtnTAB(QObject* sender);
+    // Shows that tab selected (none for another index) and reports nothing: the shell's own
+    // word on which page is in front.
+    void showSelected(int index);
     void setTabSettingIndexStrFontFontsizeColorColorMouseOverEnabledIconIconsize(
         MyTabBtn* button, int index, const QString& title, const QString& fontName, double fontSize,
         const QColor& colour, const std::optional<QColor>& colourOver, bool enabled,

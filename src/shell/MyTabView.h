@@ -21,6 +21,7 @@ public:
 
     void setFrame(const QRectF& frame);
     void disableTabChange(bool disable);
+    void showSelectedTab(int index) { tabController_->showSelected(index); }
     void setDelegate(QObject* delegate) { delegate_ = delegate; }
     QObject* delegate() const { return delegate_; }
 

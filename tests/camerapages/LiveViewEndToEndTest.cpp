@@ -74,8 +74,7 @@ TEST_P(LiveViewEndToEndTest, LiveViewReachesThePageAndStopsWithTheLink) {
     camerapeer::PeerOptions options;
     options.camera = cameraCode;
     options.timeScale = 0.1;
-    options.framesPerSecond = 30;
-    options.framesPerConnection = 150;
+    options.framesPerSecond = 100;
     camerapeer::CameraPeer peer(options);
     ASSERT_TRUE(peer.start().ok());
     for (const auto& [key, value] : peer.userDefaults()) {
@@ -111,10 +110,15 @@ TEST_P(LiveViewEndToEndTest, LiveViewReachesThePageAndStopsWithTheLink) {
     }
 
     // The main thread is held: the link keeps delivering and the feed keeps only the newest.
+    const int connections = peer.liveConnections();
     const int before = link->frames.load();
     std::this_thread::sleep_for(2s);
     EXPECT_GT(link->frames.load(), before);
     EXPECT_LE(feed.stats().bufferAllocations, 3u);
+    // The camera streams for as long as it is read, on its one connection.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return link->frames.load() > 400; }, 30000))
+        << "live view stopped after " << link->frames.load() << " frames";
+    EXPECT_EQ(peer.liveConnections(), connections);
 
     wifi->WiFiStopLiveview();
     ASSERT_TRUE(QTest::qWaitFor([&] { return link->stopped.load(); }, 10000));

@@ -79,16 +79,37 @@ TEST_F(WiFiWindowTest, WithoutACameraTheToolbarIsDisabled) {
     EXPECT_TRUE(page->btn_capmd->isHidden());
     EXPECT_TRUE(page->btn_control->isHidden());
     EXPECT_TRUE(page->btn_reset->isHidden());
+    // No empty size list and no bare counter.
+    EXPECT_TRUE(page->pop_size->isHidden());
+    EXPECT_TRUE(page->txt_counter->isHidden());
     EXPECT_EQ(page->getID(), "WiFiWindow");
 
     connect(kCamera430);
     ASSERT_NE(page->getWifiViewData(), nullptr);
     EXPECT_EQ(page->pop_size->count(), 3);
     EXPECT_TRUE(page->btn_shot->isEnabled());
+    EXPECT_FALSE(page->pop_size->isHidden());
+    EXPECT_FALSE(page->txt_counter->isHidden());
     connect(kCameraNone);
     EXPECT_EQ(page->getWifiViewData(), nullptr);
     EXPECT_FALSE(page->btn_shot->isEnabled());
     EXPECT_EQ(page->pop_size->count(), 0);
+    EXPECT_TRUE(page->pop_size->isHidden());
+    EXPECT_TRUE(page->txt_counter->isHidden());
+}
+
+TEST_F(WiFiWindowTest, ALostCameraEndsAPhotoThatWaitsForItsReport) {
+    connect(kCamera430);
+    page->onBtnShot();
+    page->clickedButtonInBalloon(kCapPhoto);
+    page->onBtnRec();
+    page->notifyStillStatus(0);
+    ASSERT_TRUE(page->getRecodingStatus());
+    connect(kCameraNone);
+    EXPECT_FALSE(page->getRecodingStatus()) << "no report can come: nothing is pending";
+    connect(kCamera430);
+    EXPECT_TRUE(page->btn_capmd->isEnabled());
+    EXPECT_FALSE(page->getRecodingStatus());
 }
 
 TEST_F(WiFiWindowTest, ControlsOnThePictureAreCentredInTheViewsYUpCoordinates) {

@@ -8,8 +8,10 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ShellTestSupport.h"
 #include "fixtures/CameraClips.h"
@@ -378,6 +380,60 @@ TEST(AppDelegateRouting, ALossEndsAWaitingSwitchWithTheBarOnPlayback) {
         EXPECT_NE(bar->btn_Tab2->getBgState(), MyTabBtn::kStateSelected);
         EXPECT_EQ(h.warningsShown, 0);
     }
+}
+
+// A Playback switch pressed while the dual-lens camera stores a photo: the page and the bar stay
+// on Wi-Fi until the camera's report (and its 5 s), its failure answer or, with neither, the
+// wait's own time-out; then both show Playback. A photo whose report is lost ends too.
+TEST(AppDelegateRouting, APlaybackSwitchAfterAPhotoEndsByTheReportTheFailureOrATimeOut) {
+    using Ms = std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        std::function<void(AppDelegate&)> camera;  // what the camera says after the press
+        Ms until;                                  // from then until the browser comes
+    } kCases[] = {
+        {"reported", [](AppDelegate& d) { d.linkState(0, 42); }, Ms(5000)},
+        {"failed", [](AppDelegate& d) { d.linkStillCapture(false, 1); }, Ms(0)},
+        {"silent", [](AppDelegate&) {}, AppDelegate::kCameraReportWait},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ShellHarness h;
+        h.launch();
+        MyTabController* bar = h.delegate->wnd_tab()->tabController();
+        h.delegate->linkConnect(true, 430);
+        bar->onBtnTAB(bar->btn_Tab2);
+        h.pages.live->recording = true;  // the shutter is off: a photo waits for its report
+        bar->onBtnTAB(bar->btn_Tab1);
+        h.queue->runReady();
+        ASSERT_TRUE(h.delegate->waitsForCamera());
+        EXPECT_EQ(h.front(), kPageWiFi);
+        EXPECT_EQ(bar->btn_Tab2->getBgState(), MyTabBtn::kStateSelected) << "the bar follows";
+        EXPECT_NE(bar->btn_Tab1->getBgState(), MyTabBtn::kStateSelected);
+        h.pages.live->recording = false;
+        c.camera(*h.delegate);
+        h.queue->runReady();
+        if (c.until > Ms(0)) {
+            h.queue->advance(c.until - Ms(1));
+            EXPECT_EQ(h.front(), kPageWiFi);
+            EXPECT_EQ(bar->btn_Tab2->getBgState(), MyTabBtn::kStateSelected);
+            h.queue->advance(Ms(1));
+        }
+        EXPECT_EQ(h.front(), kPageMulti);
+        EXPECT_FALSE(h.delegate->waitsForCamera());
+        EXPECT_EQ(bar->btn_Tab1->getBgState(), MyTabBtn::kStateSelected);
+        EXPECT_NE(bar->btn_Tab2->getBgState(), MyTabBtn::kStateSelected);
+    }
+
+    // A photo whose report never comes ends on the page after the same time.
+    ShellHarness h;
+    h.launch();
+    h.delegate->linkConnect(true, 430);
+    h.delegate->linkStillCapture(true, 0);
+    h.queue->advance(AppDelegate::kCameraReportWait - Ms(1));
+    EXPECT_FALSE(h.pages.log->has("live.stillComplete:9:none"));
+    h.queue->advance(Ms(1));
+    EXPECT_TRUE(h.pages.log->has("live.stillComplete:9:none"));
 }
 
 TEST(AppDelegateRouting, LocalFilesOpenByTheirExactExtension) {

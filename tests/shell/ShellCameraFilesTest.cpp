@@ -1,7 +1,8 @@
 // The whole program over the camera's files, in-process on an X server of its own: the real
 // ShellApplication with its pages, driven by real clicks and keys, against a simulated camera of
 // tools/camerapeer started by each test: the card's thumbnails, downloads that overlap, the
-// type filter across a source change, and a delete confirmed after the camera went away.
+// type filter across a source change, a delete confirmed after the camera went away, a photo
+// and the way to Playback after it, and a download whose camera went.
 
 #include <QApplication>
 #include <QImage>
@@ -24,12 +25,16 @@
 #include "ChildProcess.h"
 #include "ProgramDriver.h"
 #include "ProgramFixture.h"
+#include "ProgramPages.h"
 #include "browser/MultiWindow.h"
 #include "browser/MyImageBrowser.h"
 #include "browser/MyImageGrid.h"
 #include "browser/MyImageItem.h"
 #include "camera/files/MyFileInfo.h"
+#include "camera/files/QFFileDownloader.h"
 #include "camera/files/QFURL.h"
+#include "camerapages/WiFiWindow.h"
+#include "fileserver/FileServer.h"
 #include "fixtures/CameraClips.h"
 #include "kit/KitStrings.h"
 #include "kit/MaskController.h"
@@ -37,7 +42,9 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/media/MediaTestSupport.h"
+#include "shell/MyTabController.h"
 #include "shell/ShellApplication.h"
+#include "shell/pages/WiFiWindowPage.h"
 
 namespace shell {
 namespace {
@@ -146,6 +153,9 @@ protected:
         camerapeer::PeerOptions options;
         options.camera = camera;
         options.timeScale = timeScale;
+        startPeer(options);
+    }
+    void startPeer(const camerapeer::PeerOptions& options) {
         peer_ = std::make_unique<camerapeer::CameraPeer>(options);
         ASSERT_TRUE(peer_->start().ok());
         for (const auto& [key, value] : peer_->userDefaults()) {
@@ -192,11 +202,23 @@ protected:
         program_.reset();
     }
 
+    bool inFront(ModePage* page) { return d().wnd_main()->currentView() == page->view(); }
+    camerapages::WiFiWindow& live() {
+        return *dynamic_cast<WiFiWindowPage&>(*d().livePage()).page();
+    }
+    MyTabController& bar() { return *d().wnd_tab()->tabController(); }
+
+    // A photo on the dual-lens camera, Playback pressed while the camera stores it: the bar
+    // shows the page in front all the while, the browser comes once the camera's report came
+    // or was given up, and Playback is reached at once afterwards.
+    void photoThenPlayback(bool reportLost);
+
     void TearDown() override {
         if (program_) {
             quitProgram();
         }
         stopPeer();
+        QFFileDownloader::sharedDownloader().setTimeoutsForTesting({}, {});
     }
 
 private:
@@ -353,6 +375,200 @@ TEST_F(ShellCameraFiles, ADeleteConfirmedAfterTheCameraWentDeletesNothing) {
     EXPECT_FALSE(grid().isDeleteBusy());
     EXPECT_EQ(program::namesIn(folder), folderBefore);
     EXPECT_TRUE(program::namesIn(home() + "/.local/share/Trash/files").empty());
+}
+
+// What the tab bar and the page in front say, read every few milliseconds: a moment where the
+// bar shows another tab than the page's is kept, and whether a Playback switch waited.
+class PageWatch {
+public:
+    explicit PageWatch(AppDelegate& d) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &d] {
+            const QWidget* front = d.wnd_main()->currentView();
+            const int shown = front == d.browserPage()->view() ? kit::kTabPlayback
+                              : front == d.livePage()->view()  ? kit::kTabWiFi
+                                                               : kit::kTabNone;
+            const int selected = program::selectedTab(*d.wnd_tab()->tabController());
+            if (shown != kit::kTabNone && selected != shown) {
+                mismatches.push_back("bar " + std::to_string(selected) + " over page " +
+                                     std::to_string(shown));
+            }
+            waited = waited || d.waitsForCamera();
+        });
+        timer_.start();
+    }
+    std::vector<std::string> mismatches;
+    bool waited = false;
+
+private:
+    QTimer timer_;
+};
+
+void ShellCameraFiles::photoThenPlayback(bool reportLost) {
+    camerapeer::PeerOptions options;
+    options.camera = 430;
+    options.storeTime = std::chrono::milliseconds(3000);  // Playback is pressed meanwhile
+    startPeer(options);
+    if (reportLost) {
+        peer().loseStillCompleteReports(1);
+    }
+    startProgram();
+    waitForCamera(430);
+    click(bar().btn_Tab2);
+    ASSERT_TRUE(
+        pumpUntil([&] { return inFront(d().livePage()) && live().shownFrames() >= 3; }, 30000))
+        << "live view showed " << live().shownFrames() << " frames";
+
+    // Photo from the capture balloon: the camera streams its photo mode's stitched picture,
+    // which the page shows.
+    click(live().btn_shot);
+    click(program::balloonButton(*live().balloon(), 200));
+    ASSERT_EQ(live().modeState().captureMode, 200);
+    ASSERT_TRUE(pumpUntil([&] { return peer().liveShape() == camerapeer::CameraPeer::kStitched; }))
+        << "the camera streams shape " << peer().liveShape();
+    const uint64_t before = live().shownFrames();
+    // The settings' last wait has passed once the camera streamed a second's frames of it.
+    ASSERT_TRUE(pumpUntil([&] { return live().shownFrames() >= before + 20; }, 30000))
+        << "the view stays grey after the switch to Photo";
+
+    std::string newPhoto = "R0000004.JPG";
+    if (!reportLost) {
+        // A photo on its own: the toast names the file the camera stored, then goes.
+        click(live().btn_capmd);
+        EXPECT_TRUE(pumpUntil([&] {
+            return live().text_toast_file->isVisible() &&
+                   live().text_toast_file->text() == QString::fromStdString(newPhoto);
+        })) << "the toast did not name the new photo";
+        ASSERT_TRUE(pumpUntil([&] {
+            return !live().view_toast->isVisible() && live().btn_capmd->isEnabled();
+        })) << "the toast stays up";
+        newPhoto = "R0000005.JPG";
+    }
+
+    // Shutter, then at once Playback while the camera stores the photo.
+    PageWatch watch(d());
+    click(live().btn_capmd);
+    click(bar().btn_Tab1);
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().browserPage()); }, 40000))
+        << "Playback was never reached; waiting " << d().waitsForCamera();
+    EXPECT_TRUE(watch.waited) << "Playback was pressed after the photo was stored";
+    EXPECT_EQ(program::selectedTab(bar()), kit::kTabPlayback);
+    EXPECT_TRUE(watch.mismatches.empty()) << watch.mismatches.front();
+    EXPECT_TRUE(pumpUntil([&] {
+        return !live().view_toast->isVisible() && live().btn_capmd->isEnabled();
+    })) << "toast shown "
+        << live().view_toast->isVisible() << ", shutter on " << live().btn_capmd->isEnabled()
+        << ", camera " << live().getWifiCameraName();
+
+    // The way back and forth is open: Playback follows its press at once.
+    click(bar().btn_Tab2);
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().livePage()); }));
+    click(bar().btn_Tab1);
+    EXPECT_TRUE(inFront(d().browserPage())) << "the Playback press waited again";
+    EXPECT_FALSE(d().waitsForCamera());
+
+    // The card holds the new photo.
+    click(browser().btn_dv);
+    EXPECT_TRUE(pumpUntil([&] {
+        const std::vector<std::string> names = shownNames();
+        return std::find(names.begin(), names.end(), newPhoto) != names.end();
+    })) << grid().numberOfFiles()
+        << " camera files listed";
+    EXPECT_TRUE(watch.mismatches.empty()) << watch.mismatches.front();
+}
+
+TEST_F(ShellCameraFiles, PlaybackFollowsAPhotoOnTheDualLensCameraOnceTheCameraReportsIt) {
+    photoThenPlayback(false);
+}
+
+TEST_F(ShellCameraFiles, PlaybackFollowsAPhotoOnTheDualLensCameraWhoseReportIsLost) {
+    photoThenPlayback(true);
+}
+
+TEST_F(ShellCameraFiles, ADownloadEndsAtOnceWhenTheCameraGoesAndLeavesNoFile) {
+    const std::string folder = makeFolder("card-gone");
+    setWorkingFolder(folder);
+    const std::set<std::string> folderBefore = program::namesIn(folder);
+    startPeer(430);
+    // Only the camera's loss can end the download within the test's bound.
+    QFFileDownloader::sharedDownloader().setTimeoutsForTesting(std::chrono::minutes(10), {});
+    // The camera sends half of the file, then nothing: it went out of reach.
+    FileServer::Response stalled;
+    const std::vector<uint8_t> picture = camerapeer::CameraPeer::makePicture(1920, 960);
+    stalled.body.assign(picture.begin(), picture.end());
+    stalled.contentType = "image/jpeg";
+    stalled.fault = FileServer::Fault::Stall;
+    stalled.faultAfterBytes = stalled.body.size() / 2;
+    peer().files().setResponse("/DCIM/R0000002.JPG", stalled);
+    startProgram();
+    waitForCamera(430);
+    click(browser().btn_dv);
+    const std::vector<std::string> card = {"R0000001.JPG", "R0000002.JPG", "R0000003.JPG"};
+    ASSERT_TRUE(pumpUntil([&] { return shownNames() == card; }))
+        << grid().numberOfFiles() << " camera files listed";
+
+    ModalScript script;  // answers the warning and keeps its text
+    click(grid().extractCells()[1]);
+    click(browser().btn_download);
+    const auto halfWay = [&] {
+        kit::MaskController* mask = d().mask();
+        const QString shown = mask != nullptr ? mask->text_progress->text().trimmed() : QString();
+        return mask != nullptr && mask->type() == 3 && mask->panel()->isVisible() &&
+               mask->isCancellable() && !shown.isEmpty() && shown != "0%";
+    };
+    ASSERT_TRUE(pumpUntil(halfWay, 30000)) << "the download did not get under way";
+
+    peer().leave();
+    ASSERT_TRUE(pumpUntil([&] { return !script.warnings.empty(); }))
+        << "the download still runs after the camera went";
+    EXPECT_EQ(script.warnings.front(), kit::KitStrings::localized("STR_Save_Failed"));
+    EXPECT_TRUE(pumpUntil([&] { return d().mask() == nullptr && !d().downloads().busy(); }))
+        << "the download panel stays";
+    EXPECT_TRUE(pumpUntil([&] { return browser().targetView() == MultiWindow::kTargetDisk; }));
+    EXPECT_EQ(program::namesIn(folder), folderBefore) << "a partial file was left";
+    EXPECT_EQ(script.warnings.size(), 1u);
+}
+
+TEST_F(ShellCameraFiles, ADeletedCameraFileStaysGoneWhenTheCardIsListedAgain) {
+    startPeer(430);
+    startProgram();
+    waitForCamera(430);
+    click(browser().btn_dv);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& cells = grid().extractCells();
+        return shownNames() ==
+                   std::vector<std::string>{"R0000001.JPG", "R0000002.JPG", "R0000003.JPG"} &&
+               std::all_of(cells.begin(), cells.end(),
+                           [](QWidget* cell) { return cell->isVisible() && cell->isEnabled(); });
+    })) << grid().numberOfFiles()
+        << " camera files listed";
+
+    ModalScript script;
+    script.onWindow("DeleteDialog",
+                    [](QWidget* dialog) { click(dialog->findChild<QWidget*>("btn_OK")); });
+    click(grid().extractCells()[1]);
+    click(browser().btn_delete);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    const std::vector<std::string> left = {"R0000001.JPG", "R0000003.JPG"};
+    ASSERT_TRUE(pumpUntil([&] { return shownNames() == left && !grid().isDeleteBusy(); }))
+        << grid().numberOfFiles() << " camera files shown";
+    EXPECT_EQ(peer().fileNames(), left);
+
+    // The card listed again, as Playback does on its return from the Wi-Fi tab.
+    const auto listRequests = [&] {
+        const std::vector<std::string> requests = peer().files().requests();
+        return std::count(requests.begin(), requests.end(), "/?cmd=filelist");
+    };
+    const auto listed = listRequests();
+    click(bar().btn_Tab2);
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().livePage()); }));
+    click(bar().btn_Tab1);
+    EXPECT_TRUE(pumpUntil([&] {
+        return browser().targetView() == MultiWindow::kTargetCamera && listRequests() > listed &&
+               !browser().loadingFileList() && shownNames() == left;
+    })) << grid().numberOfFiles()
+        << " camera files listed";
+    EXPECT_TRUE(script.warnings.empty()) << script.warnings.front().toStdString();
 }
 
 }  // namespace

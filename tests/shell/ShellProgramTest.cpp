@@ -25,6 +25,7 @@
 #include "ChildProcess.h"
 #include "ProgramDriver.h"
 #include "ProgramFixture.h"
+#include "ProgramPages.h"
 #include "ProgramSteps.h"
 #include "browser/MultiWindow.h"
 #include "browser/MyImageGrid.h"
@@ -57,6 +58,7 @@ namespace shell {
 namespace {
 
 using program::answerOutputDialog;
+using program::balloonButton;
 using program::click;
 using program::doubleClick;
 using program::ModalScript;
@@ -150,16 +152,6 @@ MyImageItem* cellNamed(MultiWindow& browser, const std::string& name) {
     for (MyImageItem* cell : browser.view_multi->view_grid()->extractCells()) {
         if (cell->info() != nullptr && cell->info()->fileName() == name) {
             return cell;
-        }
-    }
-    return nullptr;
-}
-
-kit::MyButton* balloonButton(kit::BalloonWindow& balloon, int tag) {
-    for (int i = 0; i < kit::BalloonLayout::kMaxSlots; ++i) {
-        kit::MyButton* b = balloon.button(i);
-        if (b != nullptr && b->isVisible() && b->property("tag").toLongLong() == tag) {
-            return b;
         }
     }
     return nullptr;

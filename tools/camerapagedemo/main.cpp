@@ -2,7 +2,7 @@
 // its lens modes, showing a generated live frame of that mode's shape through the real frame
 // path; the camera-file viewer with a generated screennail of each kind, in the normal or the
 // player-only layout; the connection-failed dialog.
-//   camerapagedemo [--camera 0|410|420|430] [--lens 300|301|302] [--grab FILE.png]
+//   camerapagedemo [--camera 0|410|420|430] [--lens 300|301|302] [--still|--rec] [--grab FILE.png]
 //   camerapagedemo --viewer square|panorama|dual|wide|narrow [--player-only] [--grab FILE.png]
 //   camerapagedemo --warning [--grab FILE.png]
 // "--grab" saves the page (or the dialog) once it shows, then the demo ends.
@@ -39,6 +39,8 @@ struct Options {
     std::string viewer;  // a screennail kind: show the camera-file viewer
     bool playerOnly = false;
     bool warning = false;
+    bool still = false;  // a photo just taken: its toast (with the file name it got)
+    bool rec = false;    // a recording the camera reports running: the REC clock
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -55,6 +57,10 @@ bool parse(int argc, char** argv, Options& o) {
             o.playerOnly = true;
         } else if (arg == "--warning") {
             o.warning = true;
+        } else if (arg == "--still") {
+            o.still = true;
+        } else if (arg == "--rec") {
+            o.rec = true;
         } else if (arg == "--grab" && hasValue) {
             o.grab = argv[++i];
         } else {
@@ -169,7 +175,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: camerapagedemo [--camera 0|410|420|430] [--lens 300|301|302] "
-                     "[--grab FILE.png]\n");
+                     "[--still|--rec] [--grab FILE.png]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -187,6 +193,15 @@ int main(int argc, char** argv) {
         page->setWifiCameraNameOpticalAxis(options.camera, nullptr);
         if (options.camera != 0 && options.lens != 0) {
             page->clickedButtonInBalloon(options.lens);
+        }
+        if (options.camera != 0 && options.still) {
+            page->notifyStillStatus(0);
+            page->notifyStillCompleteFile(QStringLiteral("R0000004.JPG"));
+        }
+        if (options.camera != 0 && options.rec) {
+            page->onBtnRec();
+            page->notifyRecStatusError(true, 0);
+            page->notifyRecStatusError(true, 0);
         }
         page->show();
         LiveFrameFeed feed(page.get(),

@@ -159,6 +159,11 @@ void CameraSimulator::queueReply(uint32_t command, Reply reply) {
     queued_[command].push_back(std::move(reply));
 }
 
+void CameraSimulator::setRequestObserver(RequestObserver observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 void CameraSimulator::setSilent(bool silent) {
     std::lock_guard<std::mutex> lock(mutex_);
     silent_ = silent;
@@ -234,14 +239,14 @@ bool CameraSimulator::askDeviceName() {
     return Enqueue(Build(kGetMobileDevName, kSynRequest, 0, {}), 0);
 }
 
-bool CameraSimulator::pushStatus(uint32_t para, const Status& status) {
+bool CameraSimulator::pushStatus(uint32_t para, const Status& status, int delayMs) {
     return Enqueue(Build(kNotifyStatus, kSynNotify, 0,
                          {{0, notifyElement(para, 0)}, {0, StatusElement(status)}}),
-                   0);
+                   delayMs);
 }
 
-bool CameraSimulator::pushSystemMessage(uint32_t msg) {
-    return Enqueue(Build(kNotifySystemMsg, kSynNotify, 0, {{0, notifyElement(0, msg)}}), 0);
+bool CameraSimulator::pushSystemMessage(uint32_t msg, int delayMs) {
+    return Enqueue(Build(kNotifySystemMsg, kSynNotify, 0, {{0, notifyElement(0, msg)}}), delayMs);
 }
 
 bool CameraSimulator::pushParamChange(uint32_t para, const std::vector<Element>& settings) {
@@ -527,6 +532,7 @@ std::vector<Element> CameraSimulator::DefaultElements(uint32_t command) const {
 bool CameraSimulator::Handle(Packet packet) {
     Reply reply;
     bool askName = false;
+    RequestObserver observer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         packet.connection = connectionCount_;
@@ -566,6 +572,7 @@ bool CameraSimulator::Handle(Packet packet) {
             deviceNameAsked_ = true;
             askName = true;
         }
+        observer = observer_;
     }
     if (!reply.raw.empty()) {
         Enqueue(std::move(reply.raw), reply.delayMs, reply.closeAfter);
@@ -575,6 +582,9 @@ bool CameraSimulator::Handle(Packet packet) {
             reply.closeAfter && !askName);
     if (askName) {
         Enqueue(Build(kGetMobileDevName, kSynRequest, 0, {}), reply.delayMs, reply.closeAfter);
+    }
+    if (observer) {
+        observer(packet, reply.code);
     }
     return true;
 }

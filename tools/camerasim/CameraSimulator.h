@@ -154,12 +154,18 @@ public:
     void setKey(const std::string& key);
     void setProfile(const std::string& ssid, const std::string& password, int32_t powerSaveSec);
     void setFirmware(const std::string& version, uint64_t freeBytes);
+    // Called on the simulator's reader thread for every request it answered, with the code of
+    // the answer, once the answer is queued and no lock of the simulator is held: a peer acts
+    // on it as the camera does (a notification pushed, the card changed).
+    using RequestObserver = std::function<void(const Packet& request, uint32_t answerCode)>;
+    void setRequestObserver(RequestObserver observer);
 
     // ---- pushes to the current connection (false when there is none) ----
     bool sendHeartbeat();
     bool askDeviceName();
-    bool pushStatus(uint32_t para, const Status& status);
-    bool pushSystemMessage(uint32_t msg);
+    // A delay puts the push that much after what is queued now (a camera's own pace).
+    bool pushStatus(uint32_t para, const Status& status, int delayMs = 0);
+    bool pushSystemMessage(uint32_t msg, int delayMs = 0);
     bool pushParamChange(uint32_t para, const std::vector<Element>& settings);
     bool sendPacket(uint32_t command, uint32_t code, uint32_t argument,
                     const std::vector<Element>& elements);
@@ -228,6 +234,7 @@ private:
     bool askDeviceName_ = true;
     size_t chunkSize_ = 0;
     int chunkPauseUs_ = 200;
+    RequestObserver observer_;
     std::map<uint32_t, Reply> replies_;
     std::map<uint32_t, std::deque<Reply>> queued_;
     std::vector<Packet> packets_;

@@ -87,6 +87,11 @@ void FileServer::setBody(const std::string& target, std::string body, std::strin
     setResponse(target, std::move(response));
 }
 
+void FileServer::removeResponse(const std::string& target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    responses_.erase(target);
+}
+
 std::vector<std::string> FileServer::requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;

@@ -53,6 +53,8 @@ public:
     void setResponse(const std::string& target, Response response);
     void setBody(const std::string& target, std::string body,
                  std::string contentType = "application/octet-stream");
+    // The target is answered with 404 again.
+    void removeResponse(const std::string& target);
 
     // Request targets ("/path?query", exactly as sent) in arrival order.
     std::vector<std::string> requests() const;

@@ -226,6 +226,40 @@ void LiveViewServer::serve(int fd, int index) {
             alive = false;
         }
     }
+    // The endless part waits on the stop pipe too, so stop() never waits for a client that
+    // stopped reading.
+    const auto stoppedWithin = [&](std::chrono::microseconds wait) {
+        pollfd stopped{stopPipe_[0], POLLIN, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+        return ::poll(&stopped, 1, static_cast<int>(ms)) > 0;
+    };
+    const auto sendAll = [&](const std::string& piece) {
+        for (size_t done = 0; done < piece.size();) {
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {stopPipe_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) <= 0 || fds[1].revents != 0) {
+                return false;
+            }
+            const ssize_t n =
+                ::send(fd, piece.data() + done, piece.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    for (size_t index = 0; alive && reply.more; ++index) {
+        const std::shared_ptr<const std::string> piece = reply.more(index);
+        if (!piece || piece->empty()) {
+            break;  // the stream ends: the connection is held or shut as below
+        }
+        if (stoppedWithin(reply.pause) || !sendAll(*piece)) {
+            alive = false;
+        }
+    }
     if (alive && !reply.holdOpen) {
         ::shutdown(fd, SHUT_WR);
     }

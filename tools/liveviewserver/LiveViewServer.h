@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,9 @@ struct Reply {
     bool holdOpen = false;       // keep the connection until the peer closes or stop()
     // Called before each write with its index; lets a test pace writes to what has arrived.
     std::function<void(size_t writeIndex)> beforeWrite;
+    // A stream without end: once the bytes above are out, each answer is written whole after
+    // the pause, until one is null or empty, stop() or the client goes.
+    std::function<std::shared_ptr<const std::string>(size_t index)> more;
 };
 
 class LiveViewServer {

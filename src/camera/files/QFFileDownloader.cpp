@@ -257,9 +257,19 @@ void QFFileDownloader::cancel() {
     }
 }
 
+void QFFileDownloader::failForLostCamera() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lostBelow_ = nextId_;
+}
+
 bool QFFileDownloader::isCancelled(uint64_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return shuttingDown_ || cancelled_.count(id) != 0;
+    return shuttingDown_ || cancelled_.count(id) != 0 || id < lostBelow_;
+}
+
+bool QFFileDownloader::isLost(uint64_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return id < lostBelow_;
 }
 
 void QFFileDownloader::run(const std::shared_ptr<Request>& request) {
@@ -269,7 +279,7 @@ void QFFileDownloader::run(const std::shared_ptr<Request>& request) {
         runningId_ = request->id;
     }
     QFDownloadResult result = QFDownloadResult::Cancelled;
-    if (request->refused) {
+    if (request->refused || isLost(request->id)) {
         result = QFDownloadResult::Failed;
     } else if (!isCancelled(request->id)) {
         // An answer of 400 or more is read to its end for the progress count, but none of its
@@ -302,7 +312,11 @@ void QFFileDownloader::run(const std::shared_ptr<Request>& request) {
 
         QFHTTPClient::Result transfer =
             QFHTTPClient::perform(request->url, request->options, handlers);
-        if (transfer.outcome == QFHTTPClient::Outcome::Cancelled) {
+        if (transfer.outcome == QFHTTPClient::Outcome::Cancelled && isLost(request->id)) {
+            result = QFDownloadResult::Failed;
+            platform::Log::format("QFFileDownloader: %s ended: the camera went away",
+                                  request->url.toString().c_str());
+        } else if (transfer.outcome == QFHTTPClient::Outcome::Cancelled) {
             result = QFDownloadResult::Cancelled;
         } else if (transfer.outcome == QFHTTPClient::Outcome::Completed && good &&
                    transfer.status < 400) {

@@ -71,6 +71,10 @@ public:
     // Cancels the request that is running or, when none has started, the next one waiting.
     // With nothing running or waiting it does nothing.
     void cancel();
+    // The camera went away: the request that runs and every one made before now fail at once
+    // (a file download leaves no file), without waiting for the idle time-out. Requests made
+    // later run as usual.
+    void failForLostCamera();
 
     // Idle time-outs (no byte for that long fails the request): files 60 s, memory 5 s, each
     // times "CameraProtocolTimeScale" like every limit of the camera link. Tests shorten them;
@@ -85,7 +89,9 @@ private:
 
     void enqueue(std::shared_ptr<Request> request);
     void run(const std::shared_ptr<Request>& request);
+    // A request that is to end now: cancelled, failed for a lost camera, or shutting down.
     bool isCancelled(uint64_t id);
+    bool isLost(uint64_t id);
 
     std::chrono::milliseconds fileTimeout() const;
     std::chrono::milliseconds memoryTimeout() const;
@@ -95,6 +101,7 @@ private:
     uint64_t runningId_ = 0;
     std::deque<uint64_t> waiting_;
     std::set<uint64_t> cancelled_;
+    uint64_t lostBelow_ = 0;  // requests with a smaller id fail: made before the camera went
     bool shuttingDown_ = false;
     std::chrono::milliseconds fileTimeout_;
     std::chrono::milliseconds memoryTimeout_;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera/files/QFFileDownloader.h"
 #include "camera/interface/WiFiCallbacks.h"
 #include "camera/interface/WiFiInterface.h"
 #include "camera/interface/WiFiLinkContext.h"
@@ -335,6 +336,8 @@ void WiFiConnection::notificationNotify(const Dictionary& d) {
         if (notify != QWF_NOTIFY_HEARTBEAT_LOST) {
             context_.heartbeatStop();
         }
+        // A transfer from a camera that went away would only end at its idle time-out.
+        QFFileDownloader::sharedDownloader().failForLostCamera();
         reportNotConnected();
         searchDevice();
     }
