@@ -6,6 +6,7 @@
 #include <string>
 
 #include "camera/interface/WiFiCallbacks.h"
+#include "camera/interface/WiFiDevice.h"
 #include "camera/interface/WiFiInterface.h"
 #include "camera/interface/WiFiLinkContext.h"
 #include "camera/interface/WiFiLinkSettings.h"
