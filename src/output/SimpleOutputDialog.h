@@ -5,18 +5,16 @@
 // without room. The export dialog derives from it and adds the Normal / VR360 choice.
 // Main thread only.
 
-#include <QComboBox>
 #include <QObject>
-#include <QPointer>
 #include <QRectF>
 
+#include <array>
 #include <memory>
 #include <string>
 
-#include "kit/MyButton.h"
 #include "kit/MyLayout.h"
-#include "kit/MyTextView.h"
 #include "output/OutputDialogShell.h"
+#include "output/OutputFileRows.h"
 
 namespace media {
 class MyAVPlayer;
@@ -24,13 +22,23 @@ class MyAVPlayer;
 
 namespace output {
 
-extern const kit::MyLayoutItem tableDataStillOutput[9];
+extern const std::array<kit::MyLayoutItem, 9> tableDataStillOutput;
 
-class SimpleOutputDialog : public QObject {
+class SimpleOutputDialog : public QObject, public OutputFileRows {
     Q_OBJECT
 
 public:
     static constexpr int kTableRows = 9;
+    // The rows after the background that this dialog's table and the export dialog's share:
+    // the title strip, then the file rows.
+    static constexpr std::array<kit::MyLayoutItem, 6> kFileRows = {{
+        {"", 0, 0, 416, 30, 0, 0, 0, 0},
+        {"", 30, 48, 330, 28, 0, 0, 0, 0},
+        {"", 36, 82, 360, 26, 0, 0, 0, 0},
+        {"BT_CMN_101x29.png", 297, 82, 101, 29, 0, 0, 0, 0},
+        {"", 30, 128, 330, 28, 0, 0, 0, 0},
+        {"", 33, 162, 200, 26, 0, 0, 0, 0},
+    }};
     static constexpr double kMovieFolderRoom = 5000000;
     static constexpr double kStillFolderRoom = 1500000;
     static constexpr double kOutputRoom = 1500000;
@@ -53,12 +61,6 @@ public:
     const std::string& outputURL() const { return _outputURL; }
     int offset() const { return _iOffset; }
     int type() const { return _type; }
-
-    QPointer<kit::MyTextView> text_FileTitle;
-    QPointer<kit::MyTextView> text_Filename;
-    QPointer<kit::MyButton> btn_Path;
-    QPointer<kit::MyTextView> text_OutputSize;
-    QPointer<QComboBox> cmb_OutputSize;
 
 protected:
     // Rows of the dialog's own table that differ between the two dialogs.
