@@ -233,7 +233,7 @@ TEST_F(CinemaEditDialogTest, ClosingWhileTrackingStoresTheSpan) {
 // Only an open dialog has something to settle: closing one never shown, or closed already,
 // schedules nothing and tells the page nothing.
 TEST_F(CinemaEditDialogTest, ClosingADialogThatIsNotOpenSchedulesNothing) {
-    platform::MainQueueSteps& steps = ViewerSteps::shared();
+    const auto& steps = ViewerSteps::shared();
     CinemaEditDialog never{hook};
     PageSide otherPage;
     never.setDelegate(&otherPage);
