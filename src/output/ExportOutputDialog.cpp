@@ -25,8 +25,9 @@ constexpr std::array<kit::MyLayoutItem, 8> kExportChoice = {{
 
 }  // namespace
 
-constexpr std::array<kit::MyLayoutItem, ExportOutputDialog::kTableRows> tableDataExportOutput =
-    joinRows(kExportBackground, SimpleOutputDialog::kFileRows, kExportChoice);
+// Made before main from the shared rows of another file, and read only once dialogs are made.
+const std::array<kit::MyLayoutItem, ExportOutputDialog::kTableRows> tableDataExportOutput =
+    joinRows(kExportBackground, tableDataOutputFileRows, kExportChoice);
 
 namespace {
 

@@ -11,19 +11,29 @@
 namespace output {
 
 namespace {
-
 constexpr std::array<kit::MyLayoutItem, 1> kStillBackground = {{
     {"BG_EXPORT_Still.png", 0, 0, 416, 232, 0, 0, 0, 0},
 }};
+}  // namespace
+
+constexpr std::array<kit::MyLayoutItem, 6> tableDataOutputFileRows = {{
+    {"", 0, 0, 416, 30, 0, 0, 0, 0},
+    {"", 30, 48, 330, 28, 0, 0, 0, 0},
+    {"", 36, 82, 360, 26, 0, 0, 0, 0},
+    {"BT_CMN_101x29.png", 297, 82, 101, 29, 0, 0, 0, 0},
+    {"", 30, 128, 330, 28, 0, 0, 0, 0},
+    {"", 33, 162, 200, 26, 0, 0, 0, 0},
+}};
+
+namespace {
 constexpr std::array<kit::MyLayoutItem, 2> kStillButtons = {{
     {"BT_CMN_101x29.png", 297, 190, 101, 29, 0, 0, 0, 0},
     {"btn_close.png", 362, 5, 46, 18, 0, 0, 0, 0},
 }};
-
 }  // namespace
 
 constexpr std::array<kit::MyLayoutItem, SimpleOutputDialog::kTableRows> tableDataStillOutput =
-    joinRows(kStillBackground, SimpleOutputDialog::kFileRows, kStillButtons);
+    joinRows(kStillBackground, tableDataOutputFileRows, kStillButtons);
 
 namespace {
 

@@ -23,22 +23,15 @@ class MyAVPlayer;
 namespace output {
 
 extern const std::array<kit::MyLayoutItem, 9> tableDataStillOutput;
+// The rows after the background that the still and the export tables share: the title strip,
+// then the file rows.
+extern const std::array<kit::MyLayoutItem, 6> tableDataOutputFileRows;
 
 class SimpleOutputDialog : public QObject, public OutputFileRows {
     Q_OBJECT
 
 public:
     static constexpr int kTableRows = 9;
-    // The rows after the background that this dialog's table and the export dialog's share:
-    // the title strip, then the file rows.
-    static constexpr std::array<kit::MyLayoutItem, 6> kFileRows = {{
-        {"", 0, 0, 416, 30, 0, 0, 0, 0},
-        {"", 30, 48, 330, 28, 0, 0, 0, 0},
-        {"", 36, 82, 360, 26, 0, 0, 0, 0},
-        {"BT_CMN_101x29.png", 297, 82, 101, 29, 0, 0, 0, 0},
-        {"", 30, 128, 330, 28, 0, 0, 0, 0},
-        {"", 33, 162, 200, 26, 0, 0, 0, 0},
-    }};
     static constexpr double kMovieFolderRoom = 5000000;
     static constexpr double kStillFolderRoom = 1500000;
     static constexpr double kOutputRoom = 1500000;

@@ -4,6 +4,14 @@
 
 #include "camera/protocol/ProtocolTypes.h"
 
+namespace {
+
+// The camera's seconds of each power-save index.
+constexpr int32_t kPowerSaveSeconds[] = {0, 180, 300, 600};
+constexpr int kPowerSaveSteps = 4;
+
+}  // namespace
+
 std::vector<uint8_t> CSessionElements::AppStatusElement(uint32_t status, uint32_t phase) {
     std::vector<uint8_t> e(48, 0);
     wire::put32(e.data(), status);
@@ -18,21 +26,14 @@ std::vector<uint8_t> CSessionElements::DeviceNameElement() {
 }
 
 int CSessionElements::PowerSaveIndex(int32_t seconds) {
-    switch (seconds) {
-        case 0:
-            return 0;
-        case 180:
-            return 1;
-        case 300:
-            return 2;
-        case 600:
-            return 3;
-        default:
-            return -1;
+    for (int index = 0; index < kPowerSaveSteps; ++index) {
+        if (kPowerSaveSeconds[index] == seconds) {
+            return index;
+        }
     }
+    return -1;
 }
 
 int32_t CSessionElements::PowerSaveSeconds(int32_t index) {
-    static const int32_t kSeconds[] = {0, 180, 300, 600};
-    return index >= 0 && index <= 3 ? kSeconds[index] : 0;
+    return index >= 0 && index < kPowerSaveSteps ? kPowerSaveSeconds[index] : 0;
 }
