@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -21,21 +23,80 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kit/FileChooser.h"
 #include "kit/KitTestSupport.h"
+#include "kit/MyCustomPanel.h"
 
 namespace shell::program {
 
+// Once a step of a case has failed fatally the case is over: every wait answers at once with
+// what holds now, and every modal run the program opened is ended (see installFailFast), so
+// the case ends with its message in seconds, not at the ctest time-out.
+class FailFast : public ::testing::EmptyTestEventListener {
+public:
+    static bool failing() { return failing_.load(); }
+
+    void OnTestStart(const ::testing::TestInfo&) override { failing_ = false; }
+    // Called on whichever thread failed; the closer reads the flag on the main thread.
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.fatally_failed()) {
+            failing_ = true;
+        }
+    }
+
+    // Ends what holds the case: dialogs are rejected, the program's modal panels stopped with
+    // cancel, menus and other modal windows closed.
+    static void closeModalWindows() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) {
+                continue;
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                dialog->reject();
+            } else if (auto* panel = qobject_cast<kit::MyCustomPanel*>(w);
+                       panel != nullptr && panel->isRunningModal()) {
+                panel->stopModalWithCode(0);
+            } else if (w->isModal() || qobject_cast<QMenu*>(w) != nullptr) {
+                w->close();
+            }
+        }
+    }
+
+private:
+    static inline std::atomic<bool> failing_{false};
+};
+
+// The main() of a whole-program test calls this once its QApplication exists. The closer runs
+// on a timer of the application's, so it also turns inside modal runs that nothing answers.
+inline void installFailFast() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailFast);
+    auto* closer = new QTimer(qApp);
+    closer->setInterval(50);
+    QObject::connect(closer, &QTimer::timeout, qApp, [] {
+        if (FailFast::failing()) {
+            FailFast::closeModalWindows();
+        }
+    });
+    closer->start();
+}
+
 // The program's work often takes seconds (a file loads, an export runs), hence the long default.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    return kittest::waitUntil(condition, timeoutMs);
+    if (FailFast::failing()) {
+        return condition();
+    }
+    return kittest::waitUntil([&] { return FailFast::failing() || condition(); }, timeoutMs) &&
+           !FailFast::failing();
 }
 
 // The pointer moved onto the widget; the program's buttons take presses only once the
@@ -114,8 +175,10 @@ inline QFileDialog* visibleFileDialog() {
     return nullptr;
 }
 
-// Types the path into the file dialog's name line and presses Return, once the dialog's accept
-// button takes it.
+// Types the path into the file dialog's name line as a person does: into the line that has the
+// focus, in the dialog that is the active window, then Return once the accept button takes it.
+// The dialog tells a typed name from a browsed one by the line's focus: keys that reach the line
+// without it leave the folder a partial path named selected in the view beside the typed file.
 inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
     auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
     auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
@@ -125,47 +188,36 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
         buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                        : QDialogButtonBox::Open);
     ASSERT_NE(accept, nullptr);
-    // While a typed folder loads the dialog may move into it and take the line's text with it;
-    // the path is typed again until the dialog holds it.
+    // The window system activates the dialog in its own time.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!dialog.isActiveWindow()) {
+                dialog.activateWindow();
+            }
+            if (dialog.isActiveWindow() && !edit->hasFocus()) {
+                edit->setFocus(Qt::MouseFocusReason);
+            }
+            return edit->hasFocus();
+        },
+        10000))
+        << "the file dialog's name line did not take the focus";
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, path);
     const auto holdsPath = [&] {
         const QStringList chosen = dialog.selectedFiles();
         return chosen.size() == 1 && QDir::cleanPath(chosen.first()) == QDir::cleanPath(path) &&
                accept->isEnabled();
     };
-    const auto typePath = [&] {
-        for (int attempt = 0; attempt < 3 && !holdsPath(); ++attempt) {
-            // An entry the folder view selected while it loaded (the start folder, an earlier
-            // file) would join the typed one in the dialog's answer: the dialog is first moved
-            // to the file's own folder, as a person would browse there.
-            if (attempt > 0) {
-                dialog.setDirectory(QFileInfo(path).absolutePath());
-            }
-            for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
-                view->clearSelection();
-            }
-            edit->setFocus();
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(edit, Qt::Key_Backspace);
-            if (attempt == 0) {
-                QTest::keyClicks(edit, path);
-            } else {
-                // On a loaded machine each typed key can start a folder load and a completion
-                // that garble the line; the line is then given the whole path at once.
-                edit->setText(path);
-            }
-            pumpUntil(holdsPath, 3000);
-        }
-    };
+    ASSERT_TRUE(pumpUntil(holdsPath, 10000))
+        << "the dialog holds " << dialog.selectedFiles().join(",").toStdString() << " for "
+        << path.toStdString() << " with the line reading " << edit->text().toStdString();
     // The name completer's list, which may show at any time while the folder loads, takes a
-    // Return for itself (and closes); Escape closes only the list. So Return is pressed again
-    // while the dialog stays open.
+    // Return for itself and closes, so Return is pressed again while the dialog stays open, as a
+    // person would.
     QPointer<QFileDialog> open(&dialog);
     const auto closed = [&] { return open.isNull() || !open->isVisible(); };
-    for (int attempt = 0; attempt < 3 && !closed(); ++attempt) {
-        typePath();
-        ASSERT_TRUE(holdsPath()) << "the dialog holds "
-                                 << dialog.selectedFiles().join(",").toStdString() << " for "
-                                 << path.toStdString();
+    for (int press = 0; press < 3 && !closed(); ++press) {
         if (edit->completer() != nullptr && edit->completer()->popup()->isVisible()) {
             QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
         }
@@ -177,35 +229,57 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
 
 // Steps answered in order, each once its widget shows. Every action runs as its own event, so
 // an action that opens a nested modal run leaves the poll free to answer inside it. Warning
-// boxes are answered with OK whenever they show, and their texts kept.
+// boxes are answered with OK whenever they show, and their texts kept. The program's file
+// choosers are answered through the real dialog, typed as a person does, or, where the dialog
+// is not what a case tests, through the chooser's scripted answer.
 class ModalScript {
 public:
+    enum class Files { Dialog, Scripted };
+
     struct Step {
         std::string what;
         std::function<QWidget*()> find;
         std::function<void(QWidget*)> act;
+        std::optional<QString> chosen;  // a scripted chooser's answer: taken when it asks
     };
 
-    ModalScript() {
+    explicit ModalScript(Files files = Files::Dialog) : files_(files) {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { poll(); });
         timer_.start();
+        if (files_ == Files::Scripted) {
+            kit::FileChooser::setScriptForTesting(
+                [this](const kit::FileChooser::Request& request) { return answer(request); });
+        }
     }
+    ~ModalScript() {
+        if (files_ == Files::Scripted) {
+            kit::FileChooser::setScriptForTesting({});
+        }
+    }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
 
     // The top-level window of that object name.
     void onWindow(const QString& objectName, std::function<void(QWidget*)> act) {
         steps_.push_back({objectName.toStdString(),
-                          [objectName] { return visibleTopLevel(objectName); }, std::move(act)});
+                          [objectName] { return visibleTopLevel(objectName); }, std::move(act),
+                          std::nullopt});
     }
-    // The next file dialog: the path typed and accepted.
+    // The next file chooser: the path typed into its dialog and accepted, or answered.
     void onFileDialog(const QString& path) {
+        if (files_ == Files::Scripted) {
+            steps_.push_back({"file chooser for " + path.toStdString(), {}, {}, path});
+            return;
+        }
         steps_.push_back(
             {"file dialog for " + path.toStdString(),
              [] { return static_cast<QWidget*>(visibleFileDialog()); },
-             [path](QWidget* w) { typeIntoFileDialog(*qobject_cast<QFileDialog*>(w), path); }});
+             [path](QWidget* w) { typeIntoFileDialog(*qobject_cast<QFileDialog*>(w), path); },
+             std::nullopt});
     }
     void then(std::string what, std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
-        steps_.push_back({std::move(what), std::move(find), std::move(act)});
+        steps_.push_back({std::move(what), std::move(find), std::move(act), std::nullopt});
     }
 
     bool done() const { return steps_.empty() && !running_; }
@@ -217,8 +291,22 @@ public:
         return pumpUntil([this] { return done(); }, timeoutMs);
     }
     std::vector<QString> warnings;
+    // What the program asked the scripted choosers, in order.
+    std::vector<kit::FileChooser::Request> requests;
 
 private:
+    QStringList answer(const kit::FileChooser::Request& request) {
+        requests.push_back(request);
+        if (steps_.empty() || !steps_.front().chosen) {
+            ADD_FAILURE() << "the program asked for a file (" << request.title.toStdString()
+                          << ") where the script expects: " << pending();
+            return {};
+        }
+        const QString chosen = *steps_.front().chosen;
+        steps_.pop_front();
+        return {chosen};
+    }
+
     void poll() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && w->objectName() == "WarningDialog" && !answered_.count(w)) {
@@ -226,14 +314,15 @@ private:
                 auto* message = w->findChild<QLabel*>("text_message");
                 warnings.push_back(message != nullptr ? message->text() : QString());
                 QPointer<QWidget> box(w);
-                QTimer::singleShot(0, [box] {
+                QTimer::singleShot(0, w, [box] {
                     if (box) {
                         box->findChild<QAbstractButton*>("btn_OK")->click();
                     }
                 });
             }
         }
-        if (steps_.empty() || running_) {
+        // A failed case answers nothing more; its modal runs are being ended.
+        if (steps_.empty() || running_ || FailFast::failing() || steps_.front().chosen) {
             return;
         }
         QWidget* target = steps_.front().find();
@@ -244,7 +333,7 @@ private:
         steps_.pop_front();
         running_ = true;
         QPointer<QWidget> guard(target);
-        QTimer::singleShot(0, [this, guard, act = std::move(step.act)] {
+        QTimer::singleShot(0, &timer_, [this, guard, act = std::move(step.act)] {
             running_ = false;  // the action may open a nested run that needs the next step
             if (guard) {
                 act(guard);
@@ -252,6 +341,7 @@ private:
         });
     }
 
+    Files files_;
     std::deque<Step> steps_;
     bool running_ = false;
     std::set<QWidget*> answered_;

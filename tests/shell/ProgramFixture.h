@@ -147,6 +147,7 @@ inline int runProgramTests(int argc, char** argv, int peerCamera, const char* re
     int result = 0;
     {
         QApplication app(argc, argv);
+        installFailFast();
         result = RUN_ALL_TESTS();
     }
     std::error_code error;

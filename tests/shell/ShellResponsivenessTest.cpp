@@ -220,5 +220,6 @@ int main(int argc, char** argv) {
     shell::place = &programPlace;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    shell::program::installFailFast();
     return RUN_ALL_TESTS();
 }

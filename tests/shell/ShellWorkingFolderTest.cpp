@@ -2,7 +2,8 @@
 // browser shows on a first and a later start (also from an older settings file), after the
 // Stitch tab has changed it, and after a camera → Disk switch; and the files the viewer, the
 // movie snapshot, the trim, the Stitch tab and the merge write appearing in the open grid
-// without a reload.
+// without a reload. The file choosers take their scripted answers here: the program suite
+// drives their dialogs.
 
 #include <QApplication>
 #include <QTableView>
@@ -193,7 +194,7 @@ TEST_F(ShellWorkingFolder, AfterAStitchExportARestartAndACameraToDiskSwitchShowT
     ASSERT_TRUE(inFront(d().stitchPage()));
     auto* stitch = dynamic_cast<workspace::StitchWindow*>(d().stitchPage()->view());
     ASSERT_NE(stitch, nullptr);
-    ModalScript script;
+    ModalScript script(ModalScript::Files::Scripted);
     ASSERT_NO_FATAL_FAILURE(program::openStitchPair(stitch, script, a, b));
 
     const std::string out = folder + "/stitched pair.mp4";
@@ -250,7 +251,7 @@ TEST_F(ShellWorkingFolder, AMovieExportAndATrimOfTheViewerAppearInTheOpenGrid) {
     openInViewer("R0010001.MP4");
     const std::map<std::string, MyImageItem*> before = cellsByName(browser());
 
-    ModalScript script;
+    ModalScript script(ModalScript::Files::Scripted);
     program::answerOutputDialog(script, "ExportOutputDialog",
                                 QString::fromStdString(folder + "/exported movie.mp4"));
     click(viewerWindow().btn_export);
@@ -278,7 +279,7 @@ TEST_F(ShellWorkingFolder, AStillExportAndAMovieSnapshotOfTheViewerAppearInTheOp
     const std::map<std::string, MyImageItem*> before = cellsByName(browser());
 
     // The still's export through its output dialog.
-    ModalScript script;
+    ModalScript script(ModalScript::Files::Scripted);
     program::answerOutputDialog(script, "SimpleOutputDialog",
                                 QString::fromStdString(folder + "/exported still.jpg"));
     offered(viewerWindow().overlay()->btn_stillsnap);
@@ -315,7 +316,7 @@ TEST_F(ShellWorkingFolder, AMergeOfTwoClipsAppearsInTheOpenGrid) {
 
     // The title bar's Merge: Add both clips, OK, then Finish.
     // Each step waits for the dialog to be in front with the rows of the steps before.
-    ModalScript script;
+    ModalScript script(ModalScript::Files::Scripted);
     const auto inFrontWithRows = [](int rows, const char* title) {
         return [rows, title]() -> QWidget* {
             QWidget* dialog = program::visibleTopLevel("DialogCombine");
