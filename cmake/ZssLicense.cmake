@@ -1,6 +1,7 @@
-# resources/LICENSE.txt, which About -> License opens: the libraries the program links, each with
-# the version this configuration found and its licence. Written at configure time (only when its
-# text changes), so it names what the program was built against.
+# LICENSE.txt, which About -> License opens: the libraries the program links, each with the
+# version this configuration found and its licence. Written at configure time (only when its
+# text changes) into the build tree's resources folder, never into the checkout, so it names what
+# this build was made against; installed beside the other resources.
 find_package(PkgConfig QUIET)
 find_package(Qt6 QUIET COMPONENTS Core)
 find_package(OpenCV QUIET COMPONENTS core)
@@ -59,4 +60,5 @@ zss_license_line("libsecret" "${ZSS_LICENSE_libsecret_1_VERSION}"
 zss_license_line("libglvnd (EGL, OpenGL)" "${ZSS_LICENSE_egl_VERSION}"
     "MIT-style licence of libglvnd; the GL driver (Mesa) under the MIT licence")
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/LICENSE.txt.in ${ZSS_RESOURCE_DIR}/LICENSE.txt @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/LICENSE.txt.in ${ZSS_GENERATED_RESOURCE_DIR}/LICENSE.txt
+    @ONLY)

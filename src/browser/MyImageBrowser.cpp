@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "browser/MyImageScroller.h"
@@ -104,18 +105,37 @@ void MyImageBrowser::setDisplayType() {
     // The grid is as wide as the browser: its layout keeps the scroller's width free itself.
     grid_->setGeometry(0, 0, width(), height());
     grid_->updateLayout();
-    updatePageStep();
+    updateRowRange();
     scrollCurrentCellToVisible();
 }
 
-void MyImageBrowser::updatePageStep() {
-    verticalScrollBar()->setPageStep(
-        static_cast<int>(grid_->cellSize().height() + 2 * grid_->borderWidth()));
+void MyImageBrowser::updateRowRange() {
+    QScrollBar* bar = verticalScrollBar();
+    const double c = grid_->cellSize().height();
+    const double b = grid_->borderWidth();
+    const double p = c + b;
+    bar->setPageStep(static_cast<int>(c + 2 * b));
+    // A wheel notch (three lines) moves one row, which the snap then keeps.
+    bar->setSingleStep(std::max(1, static_cast<int>(std::lround(p / 3))));
+    // Snapping puts a row's top at the top of the view; the range reaches the first such
+    // position at which the last row's cells are whole, so every row can be read.
+    const double beyond = grid_->height() - b - viewport()->height();
+    if (beyond > 0 && p > 0) {
+        bar->setMaximum(static_cast<int>(std::ceil(beyond / p) * p));
+    }
+}
+
+bool MyImageBrowser::eventFilter(QObject* watched, QEvent* event) {
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    if (watched == grid_ && event->type() == QEvent::Resize) {
+        updateRowRange();  // the scroll area has just set the range from the grid's height
+    }
+    return handled;
 }
 
 void MyImageBrowser::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    updatePageStep();  // the scroll area resets it to the viewport's height
+    updateRowRange();  // the scroll area resets range and page step for the new viewport
 }
 
 void MyImageBrowser::scrollCurrentCellToVisible() {
@@ -231,7 +251,9 @@ double MyImageBrowser::snapTarget(double y, double cellHeight, double borderWidt
 
 void MyImageBrowser::reviseScrollOffset_() {
     const double y = verticalScrollBar()->value();
-    const double target = snapTarget(y, grid_->cellSize().height(), grid_->borderWidth());
+    const double target = std::clamp(
+        snapTarget(y, grid_->cellSize().height(), grid_->borderWidth()), 0.0,
+        static_cast<double>(verticalScrollBar()->maximum()));
     const double delta = (target - y) / kSnapSteps;
     snapStep(0, y, delta, target);
 }

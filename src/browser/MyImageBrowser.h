@@ -83,13 +83,14 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setDisplayType();
     void scrollCurrentCellToVisible();
     void scrollRectToVisible(const QRectF& rect);
     void snapStep(int step, double y, double delta, double target);
-    void updatePageStep();
+    void updateRowRange();
 
     bool isScrollEnded_ = false;
     bool inMomentum_ = false;

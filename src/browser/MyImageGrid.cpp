@@ -9,6 +9,7 @@
 
 #include "browser/MyImageGridNotifications.h"
 #include "kit/MaskController.h"
+#include "kit/ShellNotifications.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
@@ -27,6 +28,10 @@ MyImageGrid::MyImageGrid(QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, [this] {
         platform::NotificationCenter::defaultCenter().post(MSG_MyMultiMouseUp, this);
     });
+    for (std::string_view name : {kit::MSG_MyWiFiConnected, kit::MSG_MyWiFiDisConnected}) {
+        cameraTokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [this](const platform::Notification&) { cameraEpoch_.fetch_add(1); }));
+    }
 }
 
 MyImageGrid::~MyImageGrid() {

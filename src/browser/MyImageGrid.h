@@ -32,6 +32,7 @@
 #include "browser/MyImageItemDelegate.h"
 #include "camera/files/MyFileInfo.h"
 #include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PixelBuffer.h"
 #include "platform/Value.h"
 
@@ -231,6 +232,8 @@ private:
     void endDeleting();
     QRectF placementRect(QWidget* view) const;
     bool confirmDelete(const QRectF& rect, const std::optional<QString>& name);
+    // True, with a warning, when the camera changed since epoch was read: nothing is deleted.
+    bool cameraChangedSince(uint64_t epoch, const QRectF& rect);
     void runCameraDeleteStep(uint64_t job);
     void finishCameraDelete();
     // A selection delete ends with no current cell, an empty selection and the panel complete.
@@ -292,6 +295,11 @@ private:
     std::chrono::milliseconds currentPause_{500};
     std::function<void(const DeleteStep&)> deleteStepHook_;
     std::function<void(bool)> deleteStateHandler_;
-    // Last: its thread stops before the fields above go.
+    // Raised by every camera load and every camera connection or loss (on any thread): a
+    // delete confirmed under another camera than the one asked about deletes nothing.
+    std::atomic<uint64_t> cameraEpoch_{0};
+    // Its thread stops before the fields above go.
     std::unique_ptr<platform::DispatchQueue> worker_;
+    // Last: they only raise cameraEpoch_.
+    std::vector<platform::NotificationCenter::Token> cameraTokens_;
 };

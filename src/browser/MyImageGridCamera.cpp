@@ -29,6 +29,7 @@ int64_t cameraModeFor(int64_t device, int64_t typeFilter) {
 
 void MyImageGrid::startLoadContentsFromWifi(std::shared_ptr<WiFiInterface> wifi, int64_t device) {
     modeGrid_ = 1;
+    cameraEpoch_.fetch_add(1);
     const uint64_t generation = generation_.fetch_add(1) + 1;
     endDeleting();
     wifi_ = std::move(wifi);

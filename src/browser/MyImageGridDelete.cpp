@@ -82,6 +82,17 @@ bool MyImageGrid::confirmDelete(const QRectF& rect, const std::optional<QString>
                rect, true, kit::KitStrings::localized("STR_dialog_delete"), name, window()) != 0;
 }
 
+bool MyImageGrid::cameraChangedSince(uint64_t epoch, const QRectF& rect) {
+    if (cameraEpoch_.load() == epoch) {
+        return false;
+    }
+    // Camera files are found again by their path alone, which another camera may also have.
+    platform::Log::line("MyImageGrid: the camera changed while the delete was asked; nothing deleted");
+    kit::WarningDialog::displayWaringWideMessageFile(
+        rect, true, kit::KitStrings::localized("STR_Delete_Camera_Changed"), std::nullopt, window());
+    return true;
+}
+
 void MyImageGrid::setDeleteBusy(bool busy) {
     deleteBusy_ = busy;
     if (deleteStateHandler_) {
@@ -152,7 +163,11 @@ void MyImageGrid::deleteCurrentFile(QWidget* view) {
     }
     const QRectF rect = placementRect(view);
     const FileIdentity file = identityOf(cell);
+    const uint64_t epoch = cameraEpoch_.load();
     if (!confirmDelete(rect, QString::fromStdString(cell->info()->fileName()))) {
+        return;
+    }
+    if (file.camera && cameraChangedSince(epoch, rect)) {
         return;
     }
     cell = cellOf(cells_, file);
@@ -223,12 +238,18 @@ void MyImageGrid::deleteSelectedFiles(QWidget* view, int64_t device) {
     const bool single = selectedCells_.size() == 1;
     const FileIdentity currentFile = identityOf(current);
     std::vector<FileIdentity> files;
+    bool cameraFiles = false;
     for (const MyImageItem* cell : selectedCells_) {
         files.push_back(identityOf(cell));
+        cameraFiles = cameraFiles || files.back().camera;
     }
+    const uint64_t epoch = cameraEpoch_.load();
     if (!confirmDelete(rect, single ? std::optional<QString>(
                                           QString::fromStdString(current->info()->fileName()))
                                     : std::nullopt)) {
+        return;
+    }
+    if (cameraFiles && cameraChangedSince(epoch, rect)) {
         return;
     }
     // Only the confirmed files that the grid still shows; the rest went while it was asked.

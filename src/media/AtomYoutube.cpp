@@ -7,6 +7,7 @@
 
 #include "media/CAtom.h"
 #include "media/CFile.h"
+#include "media/TrimFrames.h"
 #include "platform/Log.h"
 
 namespace media {
@@ -591,11 +592,9 @@ std::optional<std::vector<uint8_t>> AtomYoutube::makeGyroDataFrameCountFpsStartE
     }
     const auto total = static_cast<int64_t>(frameCount);
     // Frames and the first frame are clamped to the block first, so the products cannot overflow.
-    auto frameIndex = [&](double v) {
-        return static_cast<int64_t>(std::clamp(std::round(v), 0.0, static_cast<double>(total)));
-    };
-    const int64_t frames = frameIndex((end - start) * fps);
-    const int64_t first = frameIndex(fps * start);
+    const TrimFrames range = TrimFrames::ofRange(start, end, fps);
+    const int64_t frames = std::min(range.count, total);
+    const int64_t first = std::min(range.first, total);
     const int64_t unit =
         std::max<int64_t>(0, static_cast<int64_t>(static_cast<int32_t>(readValueOffset(pose, 8))));
     int64_t n = frames * unit;

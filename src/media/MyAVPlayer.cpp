@@ -9,6 +9,7 @@
 
 #include "media/MyAVPlayerNotifications.h"
 #include "media/OutputSizeTable.h"
+#include "media/TrimFrames.h"
 #include "platform/FileURL.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
@@ -856,8 +857,23 @@ bool MyAVPlayer::trimFile(const std::string& path) {
     if (!isMovie(0) || !slots_[0].item || path.empty()) {
         return false;
     }
-    trim_.start(slots_[0].url, path, MediaTime::fromSeconds(total.trimingStart, 600),
-                MediaTime::fromSeconds(total.trimingEnd - total.trimingStart, 600));
+    // Whole frames by the rule the motion samples of the copy follow, at the movie's own time
+    // scale: a range in 1/600 s would round a frame's time of a 29.97 Hz movie past the frame.
+    const TrimFrames frames = TrimFrames::ofRange(total.trimingStart, total.trimingEnd, getFPS(0));
+    const uint64_t scale = getTimeScale(0);
+    const uint64_t step = getTimeDuration(0);
+    constexpr auto kMaxTicks = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    if (scale > 0 && scale <= kMaxTicks && step > 0 && step <= kMaxTicks &&
+        frames.first + frames.count <=
+            std::numeric_limits<int64_t>::max() / static_cast<int64_t>(step)) {
+        const auto tick = static_cast<int64_t>(step);
+        const auto timescale = static_cast<int32_t>(scale);
+        trim_.start(slots_[0].url, path, MediaTime{frames.first * tick, timescale},
+                    MediaTime{frames.count * tick, timescale});
+    } else {
+        trim_.start(slots_[0].url, path, MediaTime::fromSeconds(total.trimingStart, 600),
+                    MediaTime::fromSeconds(total.trimingEnd - total.trimingStart, 600));
+    }
     return true;
 }
 

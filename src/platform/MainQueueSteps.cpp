@@ -1,5 +1,6 @@
 #include "platform/MainQueueSteps.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -14,9 +15,11 @@ struct MainQueueSteps::State : std::enable_shared_from_this<State> {
     };
     std::deque<Item> items;
     bool waiting = false;
+    std::chrono::milliseconds runningDelay{0};  // of the wait in progress
 
     void startWait(std::chrono::milliseconds delay) {
         waiting = true;
+        runningDelay = delay;
         MainQueue::after(delay, [weak = weak_from_this()] {
             if (const std::shared_ptr<State> self = weak.lock()) {
                 self->waiting = false;
@@ -70,6 +73,19 @@ void MainQueueSteps::wait(std::chrono::milliseconds delay) {
         return;
     }
     state_->items.push_back({Task(), delay});
+}
+
+void MainQueueSteps::settle(std::chrono::milliseconds delay) {
+    if (!state_->items.empty() && !state_->items.back().task) {
+        State::Item& last = state_->items.back();
+        last.delay = std::max(last.delay, delay);
+        return;
+    }
+    if (state_->waiting && state_->items.empty()) {
+        wait(delay - state_->runningDelay);
+        return;
+    }
+    wait(delay);
 }
 
 bool MainQueueSteps::idle() const {

@@ -23,6 +23,9 @@ public:
 
     void then(Task task);
     void wait(std::chrono::milliseconds delay);
+    // A wait for something to settle that a wait right before it (nothing queued between them)
+    // already covers: the two overlap, so the sequence waits only for the longer of them.
+    void settle(std::chrono::milliseconds delay);
     // Nothing waiting and nothing queued.
     bool idle() const;
 

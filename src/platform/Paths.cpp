@@ -88,7 +88,20 @@ void Paths::setResourceDirectoryForTesting(std::filesystem::path directory) {
 }
 
 std::filesystem::path Paths::resourcePath(const std::string& name, const std::string& type) {
-    return resourceDirectory() / (type.empty() ? name : name + "." + type);
+    const std::string file = type.empty() ? name : name + "." + type;
+    const std::filesystem::path directory = resourceDirectory();
+    const std::filesystem::path path = directory / file;
+#if defined(ZSS_SOURCE_RESOURCE_DIR) && defined(ZSS_GENERATED_RESOURCE_DIR)
+    // The source tree's resources lack what configuring makes: that stays in the build tree
+    // until it is installed beside the others.
+    std::error_code error;
+    const std::filesystem::path generated = std::filesystem::path(ZSS_GENERATED_RESOURCE_DIR) / file;
+    if (std::filesystem::equivalent(directory, ZSS_SOURCE_RESOURCE_DIR, error) &&
+        !std::filesystem::exists(path, error) && std::filesystem::exists(generated, error)) {
+        return generated;
+    }
+#endif
+    return path;
 }
 
 }  // namespace platform

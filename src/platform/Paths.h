@@ -17,6 +17,8 @@ public:
     // tree's; tests may point it elsewhere.
     static std::filesystem::path resourceDirectory();
     static void setResourceDirectoryForTesting(std::filesystem::path directory);
+    // A file of the resources folder; when that is the source tree's, a file that configuring
+    // made is found in the build tree's resources.
     static std::filesystem::path resourcePath(const std::string& name, const std::string& type);
 };
 

@@ -275,8 +275,9 @@ protected:
     // The output target, rebuilt also when this view has not built it at this size yet.
     void bindSizedOutputTarget();
     // The output target with a read-back buffer, else the drawable; the orthographic box runs
-    // from left to right and is turned over in y on the drawable. True for the target.
-    bool bindTargetOrDrawable(void* readback, float left, float right);
+    // from left to right and from bottom to -bottom on the target, turned over in y on the
+    // drawable. True for the target.
+    bool bindTargetOrDrawable(void* readback, float left, float right, float bottom = -1);
     // Draws count vertices of the bound slot (when ready) from the source texture with the
     // output projection, this model-view and the output texture matrix.
     void drawSource(bool ready, int count, const float* modelView);

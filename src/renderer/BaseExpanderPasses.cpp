@@ -256,16 +256,16 @@ void BaseExpander::bindSizedOutputTarget() {
     }
 }
 
-bool BaseExpander::bindTargetOrDrawable(void* readback, float left, float right) {
+bool BaseExpander::bindTargetOrDrawable(void* readback, float left, float right, float bottom) {
     if (readback != nullptr) {
         bindOutputTarget();
-        ZUBMatrix::orthoM(outputProjection_, 0, left, right, -1, 1, 4, -4);
+        ZUBMatrix::orthoM(outputProjection_, 0, left, right, bottom, -bottom, 4, -4);
         return true;
     }
     // Straight onto the drawable: whatever target an earlier read-back left bound is not it.
     BufferControl::bindDefaultFramebuffer();
     param_->SetUsingFBO(false);
-    ZUBMatrix::orthoM(outputProjection_, 0, left, right, 1, -1, 4, -4);
+    ZUBMatrix::orthoM(outputProjection_, 0, left, right, -bottom, bottom, 4, -4);
     return false;
 }
 

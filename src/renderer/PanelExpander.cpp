@@ -97,10 +97,12 @@ void PanelExpander::changeSize(int width, int height) {
     drawableHeight_ = height;
     glDisable(GL_CULL_FACE);
     ZUBMatrix::setIdentityM(outputProjection_, 0);
+    // The drawable's form for the segment view, the read-back's for throw out; turned over in
+    // y as in bindOutput.
     if (mode() == 2) {
-        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, 1, -1, 4, -4);
-    } else {
         ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);
+    } else {
+        ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, 1, -1, 4, -4);
     }
     updateModelViewMatrix();
 }
@@ -117,7 +119,9 @@ bool PanelExpander::bindOutput(void* readback) {
     if (readback != nullptr) {
         param_->SetUsingFBO(true);
     }
-    return bindTargetOrDrawable(readback, -1, 1);
+    // Turned over in y, as the panorama's band: drawn the way the band is laid out, both
+    // panes show the world mirrored.
+    return bindTargetOrDrawable(readback, -1, 1, 1);
 }
 
 void PanelExpander::drawPicture(void* readback) {

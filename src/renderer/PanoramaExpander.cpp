@@ -80,7 +80,7 @@ void PanoramaExpander::changeSize(int width, int height) {
     drawableHeight_ = height;
     glDisable(GL_CULL_FACE);
     ZUBMatrix::setIdentityM(outputProjection_, 0);
-    ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, 1, -1, 4, -4);
+    ZUBMatrix::orthoM(outputProjection_, 0, -1, 1, -1, 1, 4, -4);  // the drawable's, see bindOutput
     updateModelViewMatrix();
 }
 

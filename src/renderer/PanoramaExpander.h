@@ -39,7 +39,10 @@ public:
 
 protected:
     FrameSetup frameSetup(bool readback) const override;
-    bool bindOutput(void* readback) override { return bindTargetOrDrawable(readback, -1, 1); }
+    // Turned over in y: drawn the way the strip is laid out, the band shows the world
+    // mirrored (upside down with left and right kept); turned over it reads the right way
+    // round, as the equirectangular band does, with the lens looking up or down.
+    bool bindOutput(void* readback) override { return bindTargetOrDrawable(readback, -1, 1, 1); }
     void drawPicture(void*) override {
         drawPictureMesh(vertices_, uvs_, vertexCount_, 0, outputModelView_);
     }

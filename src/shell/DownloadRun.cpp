@@ -20,6 +20,13 @@ namespace {
 constexpr const char* kKeyFilePathInfo = "FilePathInfo";
 constexpr const char* kKeySaveURL = "SaveURL";
 constexpr const char* kKeyKeepExisting = "KeepExisting";
+// Ours: the record already moved once off a name the user took during its transfer.
+constexpr const char* kKeyMovedOnce = "DownloadRunMovedOnce";
+
+bool pathTaken(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
 
 // The local path a record targets, made canonical so that two spellings of one file match;
 // none for a target that is not a local file.
@@ -122,8 +129,18 @@ void DownloadRun::execWifiDownload() {
     if (queue_.empty()) {
         return;
     }
-    const platform::Dictionary record = queue_.front();
+    platform::Dictionary record = queue_.front();
     queue_.pop_front();
+    // A file the user saved at this free name since it was chosen: the next free name.
+    if (record.get(kKeyKeepExisting).toBool()) {
+        const std::optional<std::filesystem::path> path = targetPath(record);
+        std::set<std::string> reserved = reservedTargets();
+        if (path && pathTaken(*path) && !placeTarget(record, reserved)) {
+            fail();
+            return;
+        }
+    }
+    running_ = record;
     const QUrl url(QString::fromStdString(record.get(kKeySaveURL).toString()));
     if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
         platform::Log::line("download: refused a target that is not a local file");
@@ -166,7 +183,11 @@ void DownloadRun::finished(uint64_t transfer, WiFiFileOutcome outcome) {
             scheduleNext();
             break;
         case WiFiFileOutcome::Failed:
-            fail();
+            if (moveOffTakenTarget()) {
+                scheduleNext();
+            } else {
+                fail();
+            }
             break;
         case WiFiFileOutcome::Cancelled:
             // Cancelled from elsewhere than the panel: the run ends as after a cancel.
@@ -174,6 +195,26 @@ void DownloadRun::finished(uint64_t transfer, WiFiFileOutcome outcome) {
             ++generation_;
             break;
     }
+}
+
+bool DownloadRun::moveOffTakenTarget() {
+    // The link keeps a file that appeared at a free name while the body came and fails the
+    // download: that one file is fetched again under the next free name, once.
+    if (!running_.get(kKeyKeepExisting).toBool() || running_.get(kKeyMovedOnce).toBool()) {
+        return false;
+    }
+    const std::optional<std::filesystem::path> path = targetPath(running_);
+    if (!path || !pathTaken(*path)) {
+        return false;
+    }
+    platform::Dictionary record = running_;
+    std::set<std::string> reserved = reservedTargets();
+    if (!placeTarget(record, reserved)) {
+        return false;
+    }
+    record.set(kKeyMovedOnce, true);
+    queue_.push_front(std::move(record));
+    return true;
 }
 
 void DownloadRun::scheduleNext() {

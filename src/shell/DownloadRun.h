@@ -8,7 +8,8 @@
 // download. A record with "KeepExisting" true (a name chosen as free) never replaces a file:
 // its target is reserved against every queued and running download, and when that name is
 // taken (on disk or by another download) it moves to the next free "name(k)" of the camera
-// file's name; a file that appears there after all makes that download fail. Only a target
+// file's name, also when the user saves a file there before or while it is fetched (the file
+// is then fetched once more under the free name) and the run goes on. Only a target
 // chosen in a save panel (no "KeepExisting") may replace a file. Targets must be local file
 // URLs. Main thread only.
 
@@ -52,11 +53,15 @@ private:
     // Moves a free-name record off a taken target; false when no free name is left for it.
     static bool placeTarget(platform::Dictionary& record, std::set<std::string>& reserved);
     void fail();
+    // After a failed transfer: true when the user's file took the free name and the record
+    // waits first in the queue under the next free one.
+    bool moveOffTakenTarget();
     void scheduleNext();
 
     DownloadRunHost* host_;
     std::deque<platform::Dictionary> queue_;  // _arrayLdData
     std::string _pathDownloading;
+    platform::Dictionary running_;  // the record in transfer
     uint64_t current_ = 0;
     bool nextScheduled_ = false;
     uint64_t generation_ = 0;  // a cancel or a failure ends a scheduled start

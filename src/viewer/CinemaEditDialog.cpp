@@ -232,9 +232,10 @@ void CinemaEditDialog::closeNow() {
     }
     ctrCinemaEdit.setEnableCinemaEdit(false);
     tellTracking(false);
-    // The view settles before the panel goes (frames meanwhile wait in the hook, one at most).
+    // The view settles before the panel goes (frames meanwhile wait in the hook, one at most);
+    // the play panel's settle just before, when there is one, is the same settle.
     platform::MainQueueSteps& steps = ViewerSteps::of(this);
-    steps.wait(kCloseWait);
+    steps.settle(kCloseWait);
     steps.then([guard = QPointer<CinemaEditDialog>(this)] {
         if (guard && guard->panel_) {
             guard->panel_->hide();

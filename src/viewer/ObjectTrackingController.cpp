@@ -1,5 +1,7 @@
 #include "viewer/ObjectTrackingController.h"
 
+#include <cmath>
+
 #include "media/MyAVPlayer.h"
 #include "viewer/StitchView.h"
 
@@ -67,6 +69,7 @@ void ObjectTrackingController::startObjectTracking(int preset) {
     setParameter(preset);
     view->setRecModeDir(true, 0, 0);
     view->getViewAngleYZoom(&base_x_, &base_y_, &zoom_);
+    readSamplingFocals(*view);
     if (!arrayTracking_) {
         arrayTracking_.emplace();
     }
@@ -163,8 +166,8 @@ void ObjectTrackingController::executeMakeTrackingTime(platform::PixelBufferRef 
             return;
         }
         ++framesMeasured_;
-        base_x_ += dy * shiftParam_ / static_cast<float>(samplingHeight_);
-        base_y_ += dx * shiftParam_ / static_cast<float>(samplingHeight_);
+        base_x_ += static_cast<float>(turnForMove(dy, focalY_));
+        base_y_ += static_cast<float>(turnForMove(dx, focalX_));
         view_->setViewAngleYZoom(base_x_, base_y_, zoom_);
         addSample(time.seconds(), base_x_, base_y_, restartFrame_);
         restartFrame_ = false;
@@ -183,6 +186,31 @@ void ObjectTrackingController::executeMakeTrackingTime(platform::PixelBufferRef 
     } else {
         (void)player->stepByCountStep(0, 1);
     }
+}
+
+// The preset's rate (shiftParam over the sampling height, 1/9 degree) is a perspective view's only
+// at one field of view (2 atan(40 pi / 180), about 70 degrees) and only when the view has the
+// sampling picture's shape; tracking starts at the default field of view of 90 degrees in a view
+// of its own shape, where that rate turns the view too little and the target drifts out of the
+// square. So a perspective view turns by the angle its own projection gives the move: the vertical
+// field of view is the zoom, and the picture is stretched to the on-screen view's aspect.
+void ObjectTrackingController::readSamplingFocals(const StitchView& view) {
+    focalX_ = 0.0;
+    focalY_ = 0.0;
+    const double halfTan = std::tan(static_cast<double>(zoom_) * M_PI / 360.0);
+    if (view.effectMode() != 0 || !(halfTan > 0.0) || view.width() <= 0 || view.height() <= 0) {
+        return;
+    }
+    const double aspect = static_cast<double>(view.width()) / view.height();
+    focalY_ = samplingHeight_ / 2.0 / halfTan;
+    focalX_ = samplingWidth_ / 2.0 / (aspect * halfTan);
+}
+
+double ObjectTrackingController::turnForMove(double pixels, double focal) const {
+    if (focal > 0.0) {
+        return std::atan(pixels / focal) * 180.0 / M_PI;
+    }
+    return pixels * shiftParam_ / static_cast<float>(samplingHeight_);
 }
 
 void ObjectTrackingController::postLostNotification() {

@@ -82,6 +82,9 @@ private:
     // Renders the frame off screen at the sampling size and hands its pixels to the tracker;
     // on screen too when asked.
     bool renderInto(int which, const platform::PixelBufferRef& buffer, bool onScreen);
+    // The view's turn, in degrees, for the centre square's move in sampling pixels.
+    double turnForMove(double pixels, double focal) const;
+    void readSamplingFocals(const StitchView& view);
 
     int statusObjectTrack_ = kStatusNever;
     std::unique_ptr<NEBIQ_Tracking> mTracking_;
@@ -94,6 +97,10 @@ private:
     float base_x_ = 0.0f;
     float base_y_ = 0.0f;
     float zoom_ = 0.0f;
+    // Focal lengths of the perspective sampling picture in pixels (0: not a perspective view,
+    // the preset's fixed rate applies). Read at each start: the zoom stays locked for the run.
+    double focalX_ = 0.0;
+    double focalY_ = 0.0;
     double startTime_ = 0.0;
     double endTime_ = 0.0;
     bool firstFrame_ = false;

@@ -89,7 +89,7 @@ void StitchUploadFlow::hop(SNSController& s, const SNSResult& r, Handler handler
 void StitchUploadFlow::loggedIn(const SNSResult& r) {
     if (!r.result) {
         active_ = false;
-        hooks_.fail(kit::KitStrings::localized("STR_Upload_Failed"));
+        hooks_.fail(refusalText(r));
         return;
     }
     const int64_t service = serviceOf(job_.target);
@@ -107,15 +107,19 @@ void StitchUploadFlow::posted(const SNSResult& r) {
         hooks_.complete();
         return;
     }
-    // A refused post says what the service answered when it said anything.
+    hooks_.fail(refusalText(r));
+}
+
+QString StitchUploadFlow::refusalText(const SNSResult& r) {
+    // A refusal says what the service answered when it said anything.
     if (r.responce && (r.responce->contains("code") || r.responce->contains("message"))) {
-        hooks_.fail(failureText(r));
-    } else if (r.error && !r.error->empty()) {
-        hooks_.fail(kit::KitStrings::localized("STR_Upload_Failed") + "\n" +
-                    QString::fromStdString(*r.error));
-    } else {
-        hooks_.fail(kit::KitStrings::localized("STR_Upload_Failed"));
+        return failureText(r);
     }
+    if (r.error && !r.error->empty()) {
+        return kit::KitStrings::localized("STR_Upload_Failed") + "\n" +
+               QString::fromStdString(*r.error);
+    }
+    return kit::KitStrings::localized("STR_Upload_Failed");
 }
 
 void StitchUploadFlow::loggedOut(const SNSResult&) {

@@ -58,6 +58,9 @@ public:
     }
     // "error code:…\r\nerror message:…", 0 and "" for what the answer lacks.
     static QString failureText(const SNSResult& r);
+    // What a refused sign-in or post shows: the service's code and message when it gave them,
+    // else "STR_Upload_Failed" and the layer's reason.
+    static QString refusalText(const SNSResult& r);
     // current / total, or nothing when total is missing or not positive.
     static std::optional<double> progressOf(const SNSResult& r);
 

@@ -4,6 +4,7 @@
 // camera refuses), after which the grid's indexes are the camera's.
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,10 @@
 #include "camera/liveview/LiveViewSettings.h"
 #include "camera/protocol/ProtocolSettings.h"
 #include "fileserver/FileServer.h"
+#include "kit/KitStrings.h"
 #include "kit/MaskController.h"
+#include "kit/ShellNotifications.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 using camerasim::CameraSimulator;
@@ -201,6 +205,15 @@ protected:
             }
         }
     }
+    // The viewer's delete of the current file, or the selection's, until the grid is idle.
+    void deleteFiles(bool current, int64_t device) {
+        if (current) {
+            host.grid->deleteCurrentFile(nullptr);
+        } else {
+            host.grid->deleteSelectedFiles(nullptr, device);
+        }
+        host.settle();
+    }
     bool waitDeleted() {
         return waitFor([&] { return !host.grid->isDeleteBusy(); });
     }
@@ -365,6 +378,8 @@ TEST_F(BrowserCameraTest, DeleteFromTheViewerRenumbersAndRefreshes) {
     EXPECT_EQ(answer.deleteFiles.size(), 1u) << "no second confirmation";
     host.grid->selectedItem(host.grid->cells()[1]);
     ASSERT_TRUE(waitDeleted());
+    // The request goes out on the control connection, apart from the list's HTTP.
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kDelFile, 0, 1, kWaitMs));
     ASSERT_EQ(sim.packets(camerasim::kDelFile).size(), 1u);
     EXPECT_EQ(deleteIndexes(sim.packets(camerasim::kDelFile)[0]), std::vector<int32_t>{2});
     EXPECT_EQ(opened, std::vector<std::string>{"F3.JPG"}) << "the following file opens";
@@ -402,12 +417,7 @@ TEST_F(BrowserCameraTest, AConfirmationAnsweredAfterAReloadDeletesOnlyTheFilesSt
         selectIndexes({2, 3});
         sim.clearPackets();
         answer.start();
-        if (c.current) {
-            host.grid->deleteCurrentFile(nullptr);
-        } else {
-            host.grid->deleteSelectedFiles(nullptr, 430);
-        }
-        host.settle();
+        deleteFiles(c.current, 430);
         EXPECT_FALSE(host.grid->isDeleteBusy());
         EXPECT_EQ(host.names(), (std::vector<std::string>{"L1.JPG", "L2.JPG"}));
         EXPECT_TRUE(std::filesystem::exists(folder.path() + "/L1.JPG"));
@@ -415,6 +425,63 @@ TEST_F(BrowserCameraTest, AConfirmationAnsweredAfterAReloadDeletesOnlyTheFilesSt
         EXPECT_TRUE(sim.packets(camerasim::kDelFile).empty());
     }
     EXPECT_EQ(dialogs, 2);
+}
+
+// While the confirmation is open the camera changes: another camera with files of the same
+// names is loaded, or the camera is lost and another connects. The files are not found again
+// by their names alone: nothing is deleted, and the user is told.
+TEST_F(BrowserCameraTest, AConfirmationAnsweredUnderAnotherCameraDeletesNothing) {
+    connect(430);
+    const struct {
+        const char* name;
+        bool current;    // the viewer's delete of the current file, else the selection's
+        bool reloaded;   // the grid loads the other camera's list, else only the link changes
+    } kCases[] = {{"selection, reloaded", false, true},
+                  {"current file, reloaded", true, true},
+                  {"selection, camera lost and found", false, false},
+                  {"current file, camera lost and found", true, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        load(numbered(3), 430);
+        selectIndexes({2, 3});
+        sim.clearPackets();
+        std::vector<std::string> warnings;
+        int dialogs = 0;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) {
+                    continue;
+                }
+                if (w->objectName() == "DeleteDialog") {
+                    ++dialogs;
+                    if (c.reloaded) {
+                        load(numbered(3), 430);
+                    } else {
+                        auto& center = platform::NotificationCenter::defaultCenter();
+                        center.post(kit::MSG_MyWiFiDisConnected, nullptr);
+                        center.post(kit::MSG_MyWiFiConnected, nullptr,
+                                    platform::Dictionary{{std::string(kit::kKeyCameraName), int64_t{430}}});
+                    }
+                    w->findChild<kit::MyButton*>("btn_OK")->click();
+                } else if (w->objectName() == "WarningDialog") {
+                    warnings.push_back(w->findChild<QLabel*>("text_message")->text().toStdString());
+                    w->findChild<kit::MyButton*>("btn_OK")->click();
+                }
+            }
+        });
+        answer.start();
+        deleteFiles(c.current, 430);
+        answer.stop();
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_FALSE(host.grid->isDeleteBusy());
+        EXPECT_EQ(gridMap(), cameraMap(numbered(3))) << "every file stays";
+        EXPECT_TRUE(sim.packets(camerasim::kDelFile).empty());
+        EXPECT_EQ(warnings,
+                  std::vector<std::string>{
+                      kit::KitStrings::localized("STR_Delete_Camera_Changed").toStdString()});
+    }
 }
 
 TEST_F(BrowserCameraTest, ThumbnailsAreAskedForAWindowAtATime) {

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,97 @@ TEST(MyImageBrowser, SnapsToWholeRowsInThreeSteps) {
     driven.queue->runDelayed();
     driven.queue->runDelayed();
     EXPECT_EQ(bar->value(), 194);
+}
+
+// Wheel notches as the window system delivers them: to the widget under the pointer (a cell),
+// passed on to its parents while they ignore it, until the scroll view takes them.
+void wheelNotches(MyImageBrowser& browser, int notches) {
+    QWidget* viewport = browser.viewport();
+    const QPoint at = viewport->rect().center();
+    QWidget* target = viewport->childAt(at);
+    if (target == nullptr) {
+        target = viewport;
+    }
+    const QPoint local = target->mapFrom(viewport, at);
+    QWheelEvent event(local, target->mapToGlobal(QPointF(local)), QPoint(),
+                      QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
+}
+
+// With five and six rows in views of two to four rows: the start shows a whole row at the top,
+// every wheel notch moves one whole row and stays there, up to the first row and down to the
+// last row read whole, never jumping back to the top.
+TEST(MyImageBrowser, EveryRowIsReachedWholeByTheWheel) {
+    const struct {
+        int files;
+        int height;
+    } kCases[] = {{10, 450}, {12, 450}, {10, 300}, {12, 300}, {11, 220}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.files) + " files in " + std::to_string(c.height));
+        DrivenQueueScope driven;
+        ScratchFolder folder;
+        for (int i = 0; i < c.files; ++i) {
+            folder.add("F" + std::to_string(i) + ".JPG", 64, 32, false, 40 - i);
+        }
+        MyImageBrowser browser;
+        browser.resize(300, c.height);  // two columns
+        browser.show();
+        browser.createItemSerial(folder.url(), 0);
+        MyImageGrid& grid = *browser.view_grid();
+        ASSERT_TRUE(waitFor([&] { return browser.numberOfFiles() == c.files; }));
+        QApplication::processEvents();
+        browser.updateLayout();  // as the page does on the grid's count
+        ASSERT_EQ(grid.numberOfColumns(), 2u);
+        ASSERT_EQ(grid.numberOfRows(), static_cast<uint64_t>(c.files + 1) / 2);
+        const int p = static_cast<int>(grid.cellSize().height() + grid.borderWidth());
+        QScrollBar* bar = browser.verticalScrollBar();
+        const int shown = browser.viewport()->height();
+        ASSERT_GT(grid.height(), shown) << "the grid fits: nothing to scroll";
+        const auto lastRowWhole = [&] {
+            return grid.extractCells().back()->geometry().bottom() < bar->value() + shown;
+        };
+        // A snap runs 0.1 s after the last notch, then in three steps.
+        const auto settle = [&] {
+            for (int i = 0; i < 10 && driven.queue->waiting() > 0; ++i) {
+                driven.queue->runDelayed();
+            }
+        };
+        settle();
+        EXPECT_EQ(bar->value() % p, 0) << "the start cuts its top row at " << bar->value();
+
+        std::vector<int> down{bar->value()};
+        while (!lastRowWhole() && down.size() <= grid.numberOfRows()) {
+            wheelNotches(browser, -1);
+            settle();
+            down.push_back(bar->value());
+        }
+        EXPECT_TRUE(lastRowWhole()) << "the last row was not reached, at " << bar->value();
+        // Once at the end, more notches and a knob release keep it there.
+        const int end = bar->value();
+        wheelNotches(browser, -1);
+        settle();
+        EXPECT_EQ(bar->value(), end);
+        bar->setValue(bar->maximum());
+        browser.scrollerDidEndTracking(browser.scroller());
+        settle();
+        EXPECT_EQ(bar->value(), end);
+        std::vector<int> up{bar->value()};
+        while (bar->value() > 0 && up.size() <= grid.numberOfRows()) {
+            wheelNotches(browser, 1);
+            settle();
+            up.push_back(bar->value());
+        }
+        EXPECT_EQ(up.back(), 0) << "the first row was not reached";
+        for (const std::vector<int>* way : {&down, &up}) {
+            for (size_t i = 1; i < way->size(); ++i) {
+                EXPECT_EQ((*way)[i] % p, 0) << "stopped between rows at " << (*way)[i];
+                EXPECT_EQ(std::abs((*way)[i] - (*way)[i - 1]), p)
+                    << "a notch from " << (*way)[i - 1] << " ended at " << (*way)[i];
+            }
+        }
+    }
 }
 
 TEST(MyImageScroller, KnobIsStretchedByThreeSlices) {

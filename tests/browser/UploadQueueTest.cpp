@@ -129,7 +129,7 @@ TEST_F(UploadQueueTest, RefusalsAndFailuresAreShownAndCloseThePanel) {
 
 TEST_F(UploadQueueTest, ProgressAndAnOlderQueuesLateResult) {
     storeAccount(1, 0, "main", "1//stored-refresh");
-    fake.setFaults({.slowAnswer = milliseconds(200)});  // the sign-in stays pending
+    fake.setFaults({.holdTokenAnswers = true});  // the sign-in stays pending
     queue.onBtnShare(movies);
     const struct {
         int64_t current, total;

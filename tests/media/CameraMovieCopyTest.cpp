@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/media/BFrameMovies.h"
 #include "Mp4Builder.h"
 #include "PlayerClips.h"
 #include "media/AtomYoutube.h"
@@ -142,13 +143,6 @@ TEST(CameraMovieCopyTest, JoinKeepsTheFirstCameraAndLeavesTheMotionToItsCaller) 
     }
 }
 
-int framesCountedByTheTool(const std::string& path) {
-    return std::atoi(platform::media::testing::toolOutput(
-                         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                         "stream=nb_read_frames -of csv=p=0 '" + path + "'")
-                         .c_str());
-}
-
 // The frame each motion sample of a copy's pose block names (block 0).
 std::vector<int> poseFrames(const std::string& path) {
     std::vector<UserDataBox> boxes;
@@ -166,81 +160,102 @@ std::vector<int> poseFrames(const std::string& path) {
     return frames;
 }
 
-// A camera movie as x265 encodes it with its defaults (B-frames, open groups of pictures; 29.97
-// frames per second, a key frame every 15): the copy shows exactly the range's frames, its
-// motion samples name exactly those frames, and a join of two copies shows the frames whose
-// samples the pieces carry.
+// Camera movies as the ffmpeg tool encodes them with B-frames (x265 with its defaults: open
+// groups of pictures; 29.97 frames per second, a key frame every 15), with motion samples that
+// name their frames: over every range of the table the copy carries exactly the samples of the
+// frames it shows, and joins of two and three copies show the frames whose samples the pieces
+// carry.
 TEST(CameraMovieCopyTest, BFrameTrimsCarryOneMotionSamplePerShownFrame) {
-    using platform::media::testing::haveTool;
-    if (!haveTool("ffmpeg") || !haveTool("ffprobe")) {
+    namespace mt = platform::media::testing;
+    if (!mt::haveTool("ffmpeg") || !mt::haveTool("ffprobe")) {
         GTEST_SKIP() << "the ffmpeg tools are not installed";
     }
     ScratchDir dir;
-    const std::string src = dir.file("hevc.mp4");
-    ASSERT_EQ(platform::media::testing::runTool(
-                  "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=128x64:rate=30000/1001 "
-                  "-frames:v 60 -pix_fmt yuv420p -c:v libx265 -tag:v hvc1 -x265-params "
-                  "keyint=15:min-keyint=15:scenecut=0:log-level=error '" + src + "'"),
-              0);
+    ASSERT_TRUE(mt::makeBFrameMovies(dir));
     std::vector<std::vector<mp4test::Sample>> blocks(2);
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < mt::kBFrameMovieFrames; ++i) {
         blocks[0].push_back({{i, 1, 0, 1, 0, 1}});
         blocks[1].push_back({{i, 1, -16384, 16384, 0, 1}});
     }
-    ASSERT_TRUE(platform::media::Mp4UserData::append(
-                    src, {{UserDataBox::fourCC("pose"), mp4test::poseBlock(1, 1, blocks, {0, 1}, 1)}})
-                    .ok());
-    const struct {
-        const char* name;
-        double start, end;
-        int first, last;
-    } kCases[] = {
-        {"ends on a key frame", 0.5, 1.5, 15, 44},
-        {"ends inside a group", 0.3, 1.7, 9, 50},
-    };
-    std::vector<std::string> pieces;
-    size_t samples = 0;
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const std::string out = dir.file("trim" + std::to_string(pieces.size()) + ".mp4");
-        CameraMovieCopy copy;
-        ASSERT_TRUE(copy.trim(src, out, MediaTime::fromSeconds(c.start, 600),
-                              MediaTime::fromSeconds(c.end - c.start, 600))
-                        .ok());
-        std::vector<int> expected;
-        for (int f = c.first; f <= c.last; ++f) {
-            expected.push_back(f);
+    const std::vector<mt::FrameRange> ranges = mt::bFrameRanges();
+    for (const mt::BFrameMovie& movie : mt::kBFrameMovies) {
+        SCOPED_TRACE(movie.name);
+        const std::string src = dir.file(movie.name);
+        ASSERT_TRUE(
+            platform::media::Mp4UserData::append(
+                src, {{UserDataBox::fourCC("pose"), mp4test::poseBlock(1, 1, blocks, {0, 1}, 1)}})
+                .ok());
+        std::vector<std::string> pieces;
+        std::vector<size_t> samples;
+        for (const auto& c : ranges) {
+            SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.first));
+            const std::string out = dir.file("trim" + std::to_string(pieces.size()) + ".mp4");
+            CameraMovieCopy copy;
+            ASSERT_TRUE(copy.trim(src, out, MediaTime::fromSeconds(c.start, 30000),
+                                  MediaTime::fromSeconds(c.end - c.start, 30000))
+                            .ok());
+            EXPECT_EQ(poseFrames(out), mt::frameSpan(c.first, c.last));
+            samples.push_back(static_cast<size_t>(c.last - c.first + 1));
+            pieces.push_back(out);
         }
-        EXPECT_EQ(framesCountedByTheTool(out), static_cast<int>(expected.size()));
-        EXPECT_EQ(poseFrames(out), expected);
-        samples += expected.size();
-        pieces.push_back(out);
+        // Two and three pieces: from a key frame with leading pictures, from inside groups, from
+        // a leading picture, one frame long.
+        const std::vector<std::vector<size_t>> kJoins = {{0, 1}, {1, 9, 12}, {10, 20, 5}};
+        std::vector<std::string> joined;
+        for (const auto& parts : kJoins) {
+            std::vector<std::string> files;
+            for (size_t k : parts) {
+                files.push_back(pieces.at(k));
+            }
+            joined.push_back(dir.file("join" + std::to_string(joined.size()) + ".mp4"));
+            ASSERT_TRUE(CameraMovieCopy().join(files, joined.back()).ok());
+        }
+        const std::vector<mt::Played> played = mt::playedByTheTool(dir, joined);
+        for (size_t j = 0; j < kJoins.size(); ++j) {
+            size_t expected = 0;
+            for (size_t k : kJoins[j]) {
+                expected += samples[k];
+            }
+            EXPECT_EQ(played[j].pictures.size(), expected) << "join " << j;
+        }
     }
-    const std::string joined = dir.file("join.mp4");
-    CameraMovieCopy copy;
-    ASSERT_TRUE(copy.join(pieces, joined).ok());
-    EXPECT_EQ(framesCountedByTheTool(joined), static_cast<int>(samples));
 }
 
+// The player's trim keeps whole frames by the rule its motion samples follow: from the frame
+// nearest the range's start, as many as the range lasts, also where the range starts or ends
+// inside a frame.
 TEST(CameraMovieCopyTest, ThePlayersTrimIsACameraMovie) {
     ScratchDir dir;
     const Camera c = kCameras[0];
     const std::string src = cameraClip(dir, "src.mp4", c);
     MyAVPlayer player;
     ASSERT_TRUE(player.openFileIndex(src, 0));
-    player.setTrimingStart(2.0);
-    player.setTrimingEnd(3.0);
-    const std::string out = dir.file("trim.mp4");
-    ASSERT_TRUE(player.trimFile(out));
-    player.waitForTrim();
-    ASSERT_EQ(player.getExportProgress(), 1.0f);
-    dv_file_info got;
-    ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &got), kDvFileMovie);
-    expectIdentity(got, c);
-    const std::vector<int> frames = shownFrames(out);
-    ASSERT_EQ(frames.size(), 30u);
-    EXPECT_EQ(motionFrames(got), frames);
-    DeleteGyroBuffer(got.GyroBuffer, got.PoseOffsetBuffer);
+    const struct {
+        double start, end;
+        int first, frames;
+    } kCases[] = {
+        {2.0, 3.0, 60, 30},
+        {0.54, 1.0, 16, 14},
+        {1.0 + 1.0 / 30.0 / 3.0, 1.5, 30, 15},
+        {0.0, 4.0, 0, 120},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.start);
+        player.setTrimingStart(k.start);
+        player.setTrimingEnd(k.end);
+        const std::string out = dir.file("trim.mp4");
+        ASSERT_TRUE(player.trimFile(out));
+        player.waitForTrim();
+        ASSERT_EQ(player.getExportProgress(), 1.0f);
+        dv_file_info got;
+        ASSERT_EQ(GetDvFileInfoFromFile(out.c_str(), &got), kDvFileMovie);
+        expectIdentity(got, c);
+        const std::vector<int> frames = shownFrames(out);
+        ASSERT_EQ(frames.size(), static_cast<size_t>(k.frames));
+        EXPECT_EQ(frames.front(), k.first);
+        EXPECT_EQ(motionFrames(got), frames);
+        DeleteGyroBuffer(got.GyroBuffer, got.PoseOffsetBuffer);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,47 @@ TEST_F(MainQueueStepsTest, AGoneSequenceDropsItsStepsAndAStepMayEndItsSequence) 
     });
     queue->runNext();
     EXPECT_EQ(ran, (std::vector<std::string>{"ends it"}));
+}
+
+TEST_F(MainQueueStepsTest, ASettleRightBehindAWaitOverlapsItAndAfterAStepWaitsInFull) {
+    const struct {
+        const char* what;
+        std::function<void(MainQueueSteps&)> before;
+        std::chrono::milliseconds settle;
+        std::vector<std::chrono::milliseconds> waits;
+    } kCases[] = {
+        {"behind a running wait as long", [](MainQueueSteps& s) { s.wait(500ms); }, 500ms,
+         {500ms}},
+        {"behind a running shorter wait",
+         [](MainQueueSteps& s) { s.wait(300ms); }, 500ms, {300ms, 200ms}},
+        {"behind a queued wait", [](MainQueueSteps& s) {
+             s.wait(100ms);
+             s.then([] {});
+             s.wait(200ms);
+         },
+         500ms, {100ms, 500ms}},
+        {"behind a queued step", [](MainQueueSteps& s) {
+             s.wait(500ms);
+             s.then([] {});
+         },
+         500ms, {500ms, 500ms}},
+        {"on an idle sequence", [](MainQueueSteps&) {}, 500ms, {500ms}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MainQueueSteps steps;
+        c.before(steps);
+        steps.settle(c.settle);
+        bool after = false;
+        steps.then([&] { after = true; });
+        std::vector<std::chrono::milliseconds> waited;
+        while (!queue->held.empty()) {
+            waited.push_back(queue->runNext());
+        }
+        EXPECT_EQ(waited, c.waits);
+        EXPECT_TRUE(after);
+        EXPECT_TRUE(steps.idle());
+    }
 }
 
 }  // namespace

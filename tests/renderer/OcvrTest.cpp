@@ -230,6 +230,155 @@ TEST_F(Ocvr, FrontViewMatchesItsReference) {
     }
 }
 
+// A wall seen by a single-lens camera, as its frame holds it: a red and a green square side by
+// side, a blue one above the red, drawn upright (as any camera records a wall) where the lens
+// sees the wall: near the bottom of the circle when the lens looks up, near its top when it looks
+// down. Grey inside the circle, dark outside, BGRA.
+std::vector<uint8_t> wallFrame(int side, bool lensDown) {
+    std::vector<uint8_t> frame = renderer::testrig::fisheyeFrame(side, side);
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        if (frame[i] != 20) {
+            frame[i] = frame[i + 1] = frame[i + 2] = 110;
+        }
+    }
+    const int cx = side / 2;
+    const int cy = side / 2 + (lensDown ? -1 : 1) * side * 2 / 5;
+    const int step = side / 20;
+    const struct {
+        int x;
+        int y;
+        renderer::testrig::Bgra colour;
+    } kSquares[] = {{cx - step, cy, {0, 0, 255, 255}},
+                    {cx + step, cy, {0, 255, 0, 255}},
+                    {cx - step, cy - step, {255, 0, 0, 255}}};
+    const int half = step * 2 / 5;
+    for (const auto& q : kSquares) {
+        for (int y = q.y - half; y <= q.y + half; ++y) {
+            for (int x = q.x - half; x <= q.x + half; ++x) {
+                std::copy_n(q.colour.data(), 4, &frame[(static_cast<size_t>(y) * side + x) * 4]);
+            }
+        }
+    }
+    return frame;
+}
+
+struct Marks {
+    double x[3] = {};  // red, green, blue centroids, top-first picture coordinates
+    double y[3] = {};
+    int count[3] = {};
+};
+
+// The squares' centroids in a BGRA picture whose rows are top first.
+Marks findMarks(const std::vector<uint8_t>& picture, int width, int height) {
+    Marks m;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &picture[(static_cast<size_t>(y) * width + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const int own = 2 - c;  // red is byte 2, green 1, blue 0
+                bool strong = p[own] > 170;
+                for (int other = 0; other < 3; ++other) {
+                    strong = strong && (other == own || p[other] < 90);
+                }
+                if (strong) {
+                    m.x[c] += x;
+                    m.y[c] += y;
+                    ++m.count[c];
+                }
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        if (m.count[c] > 0) {
+            m.x[c] /= m.count[c];
+            m.y[c] /= m.count[c];
+        }
+    }
+    return m;
+}
+
+// What a person reads off the picture of the wall: the green square right of the red one, the
+// blue one above it; a mirrored picture swaps one of the two.
+std::string readWall(const Marks& m) {
+    for (int c = 0; c < 3; ++c) {
+        if (m.count[c] == 0) {
+            return "a square is missing";
+        }
+    }
+    const std::string across = m.x[1] > m.x[0] ? "green right of red" : "green left of red";
+    const std::string up = m.y[2] < m.y[0] ? "blue above red" : "blue below red";
+    return across + ", " + up;
+}
+
+// The fisheye views that unroll the circle show the wall the right way round, both when the
+// lens looks up and when it looks down (view mode 3 turns them over), on screen and read back,
+// as the equirectangular band does.
+TEST_F(Ocvr, UnrolledViewsShowTheWallTheRightWayRound) {
+    constexpr int kIn = 320;
+    constexpr int kW = 320;
+    constexpr int kH = 160;
+    const struct {
+        const char* view;
+        int mode;
+        float panUp;  // where the wall lies well inside the view
+        float panDown;
+        float zoom;
+    } kViews[] = {
+        {"equirectangular", 12, 180, 180, 1}, {"panorama", 3, 180, 0, 1},
+        {"extraction", 10, 180, 0, 2},        {"segment", 2, 90, 90, 1},
+        {"throw out", 9, 90, 90, 1},
+    };
+    ASSERT_EQ(ocvr_set_display(handle_, kW, kH), 1);
+    ASSERT_EQ(ocvr_set_input(handle_, 1, kIn, kIn), 1);
+    ASSERT_EQ(ocvr_set_output(handle_, 0, kW, kH), 0);
+    for (const bool lensDown : {false, true}) {
+        const auto pixels = wallFrame(kIn, lensDown);
+        auto input = platform::PixelBuffer::create(kIn, kIn);
+        {
+            platform::PixelBuffer::ScopedLock lock(input);
+            for (int y = 0; y < kIn; ++y) {
+                std::copy_n(&pixels[static_cast<size_t>(y) * kIn * 4], kIn * 4, lock.row(y));
+            }
+        }
+        const std::string wall = readWall(findMarks(pixels, kIn, kIn));
+        ASSERT_EQ(wall, "green right of red, blue above red") << "the fixture itself";
+        for (const auto& v : kViews) {
+            SCOPED_TRACE(std::string(v.view) + (lensDown ? ", lens down" : ", lens up"));
+            ASSERT_EQ(ocvr_set_mode(handle_, v.mode, 1), 1);
+            ASSERT_EQ(ocvr_set_viewmode(handle_, lensDown ? 3 : 0), 1);
+            ASSERT_EQ(ocvr_set_frame(handle_, 0, input.get()), 1);
+            ocvr_parameter_all_t record{};
+            ASSERT_EQ(ocvr_get_param_all(handle_, &record), 1);
+            record.pan = lensDown ? v.panDown : v.panUp;
+            record.tilt = 0;
+            record.zoom = v.zoom;
+            ASSERT_EQ(ocvr_set_param_all(handle_, &record), 1);
+            std::vector<uint8_t> readback(kW * kH * 4);
+            ASSERT_EQ(ocvr_render(handle_, 0, readback.data(), nullptr, nullptr, 1), 1);
+            EXPECT_EQ(readWall(findMarks(readback, kW, kH)), wall) << "read back";
+            ASSERT_EQ(ocvr_render(handle_, 0, nullptr, nullptr, nullptr, 1), 1);
+            std::vector<uint8_t> rgba;
+            {
+                platform::GlContext::Scope scope(*context_);
+                ASSERT_TRUE(context_->readDrawable(rgba).ok());
+            }
+            // The view shows the drawable with GL's bottom row at the bottom.
+            std::vector<uint8_t> screen(rgba.size());
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    const uint8_t* from = &rgba[(static_cast<size_t>(kH - 1 - y) * kW + x) * 4];
+                    uint8_t* to = &screen[(static_cast<size_t>(y) * kW + x) * 4];
+                    to[0] = from[2];
+                    to[1] = from[1];
+                    to[2] = from[0];
+                    to[3] = from[3];
+                }
+            }
+            EXPECT_EQ(readWall(findMarks(screen, kW, kH)), wall) << "on screen";
+        }
+    }
+}
+
 TEST_F(Ocvr, CallsRestoreTheCallersContext) {
     auto caller = platform::GlContext::create();
     ASSERT_NE(caller, nullptr);

@@ -34,8 +34,9 @@ float paneTx(const Case& c, int pane, float k) {
 }
 
 // Where a read-back pixel of the two-pane views lies on the fisheye: pane by half, its viewport
-// (the stacked halves, narrowed to the pane's height x zoom when the view is wider), the inverse
-// pane matrix and the band mapping. False off the band or within a pixel and a half of an edge.
+// (the stacked halves, narrowed to the pane's height x zoom when the view is wider), the
+// projection (turned over in y, so the rim lies at the bottom of the picture), the inverse pane
+// matrix and the band mapping. False off the band or within a pixel and a half of an edge.
 bool panelSource(const Case& c, int px, int py, double* s, double* t) {
     const float zoom = std::max(1.0f, c.zoom);
     const float k = std::max(1.0f, static_cast<float>(kH) / kW * zoom);
@@ -47,7 +48,7 @@ bool panelSource(const Case& c, int px, int py, double* s, double* t) {
         return false;
     }
     const double X = -1.0 + (px - x0 + 0.5) * 2.0 / w;
-    const double Y = -1.0 + (py - pane * h + 0.5) * 2.0 / h;
+    const double Y = 1.0 - (py - pane * h + 0.5) * 2.0 / h;  // the projection turns y over
     const double x = X / (2.0 * k) - paneTx(c, pane, k);
     const double y = Y / zoom;
     const double dy = static_cast<float>(8.0f * 0.8f / static_cast<float>(M_PI)) / 127.0f;

@@ -19,15 +19,16 @@ constexpr int kIn = 128;
 constexpr int kW = 128;
 constexpr int kH = 64;
 
-// Where the panorama strip puts a read-back pixel on the fisheye: the inverse of the model-view
-// and of the band mapping (columns 180 degrees per unit, rows from the rim at radius 0.49 to
+// Where the panorama strip puts a read-back pixel on the fisheye: the inverse of the projection
+// (turned over in y, so the rim lies at the bottom of the picture), of the model-view and of the
+// band mapping (columns 180 degrees per unit, rows from the rim at radius 0.49 to
 // 0.098). False outside the strip or within a pixel and a half of its edges.
 bool panoramaSource(int i, int j, float pan, float tilt, float zoom, double* s, double* t) {
     const double w = 5.625;
     const double h = 0.8f * 2.0f / static_cast<float>(M_PI);
     const double ys = 2.0979452 * zoom;
     const double X = -1.0 + (i + 0.5) * 2.0 / kW;
-    const double Y = -1.0 + (j + 0.5) * 2.0 / kH;
+    const double Y = 1.0 - (j + 0.5) * 2.0 / kH;  // the projection turns y over
     const double ty = (2.0 - h) * 0.5 * ys + tilt - 0.05;
     const double x = X / zoom + pan / 180.0;
     const double y = (Y - ty) / ys;

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -115,8 +116,8 @@ inline void click(QWidget* w) {
     // of the loop, a button is enabled once its page has loaded.
     const QPointer<QWidget> guard(w);
     const std::string name = w->metaObject()->className();
-    ASSERT_TRUE(pumpUntil([&guard] { return !guard || (guard->isVisible() && guard->isEnabled()); },
-                          5000))
+    ASSERT_TRUE(
+        pumpUntil([&guard] { return !guard || (guard->isVisible() && guard->isEnabled()); }, 5000))
         << name << " was not shown and enabled";
     ASSERT_FALSE(guard.isNull()) << name << " went away before it was clicked";
     const QPoint centre = w->rect().center();
@@ -188,11 +189,16 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
         buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                        : QDialogButtonBox::Open);
     ASSERT_NE(accept, nullptr);
-    // The window system activates the dialog in its own time.
+    // The window system activates the dialog in its own time; an X server without a window
+    // manager may leave the focus where an earlier panel asked for it, which a person's
+    // window manager would not, so the application is then told the dialog is active.
+    QElapsedTimer asked;
+    asked.start();
+    dialog.activateWindow();
     ASSERT_TRUE(pumpUntil(
         [&] {
-            if (!dialog.isActiveWindow()) {
-                dialog.activateWindow();
+            if (!dialog.isActiveWindow() && asked.elapsed() > 2000) {
+                QApplication::setActiveWindow(&dialog);
             }
             if (dialog.isActiveWindow() && !edit->hasFocus()) {
                 edit->setFocus(Qt::MouseFocusReason);
@@ -200,7 +206,15 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
             return edit->hasFocus();
         },
         10000))
-        << "the file dialog's name line did not take the focus";
+        << "the file dialog's name line did not take the focus; active window: "
+        << (QApplication::activeWindow() != nullptr
+                ? QApplication::activeWindow()->metaObject()->className() + std::string(" ") +
+                      QApplication::activeWindow()->objectName().toStdString()
+                : std::string("none"))
+        << ", focus widget: "
+        << (QApplication::focusWidget() != nullptr
+                ? QApplication::focusWidget()->metaObject()->className()
+                : "none");
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, path);

@@ -109,6 +109,11 @@ private:
 // anything reads them.
 inline int runProgramTests(int argc, char** argv, int peerCamera, const char* resourceDir,
                            const char* peerBinary) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // ctest lists the cases before each run: no display or peer is needed for that.
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     std::unique_ptr<ChildProcess> display;
     if (std::getenv("DISPLAY") != nullptr) {
         display = std::make_unique<ChildProcess>(std::vector<std::string>{
@@ -134,7 +139,6 @@ inline int runProgramTests(int argc, char** argv, int peerCamera, const char* re
     setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");  // the default folder is the scratch home's own
     platform::Paths::setResourceDirectoryForTesting(resourceDir);
-    ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<ChildProcess> peer;
     if (peerCamera != 0) {
         peer = std::make_unique<ChildProcess>(

@@ -366,32 +366,65 @@ TEST_F(ShellCameraTest, ResetMidBodyWarnsAndKeepsTheOlderFile) {
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"G0.MP4", "G1.MP4"})) << "no partial file";
 }
 
-TEST_F(ShellCameraTest, AFileThatAppearsAtAFreeTargetDuringTheRunIsKept) {
+// The user saves a file of their own under a name picked as free, before its download starts
+// or while its body comes: that file is kept, the download takes the next free name, and the
+// run goes on.
+TEST_F(ShellCameraTest, AFileThatAppearsAtAFreeTargetIsKeptAndTheDownloadTakesTheNextName) {
     files.setBody("/DCIM/K0.JPG", pattern(700, 'k'));
-    files.setBody("/DCIM/K1.JPG", pattern(900, 'l'));
+    files.setBody("/DCIM/K2.JPG", pattern(300, 'm'));
+    FileServer::Response slow;
+    slow.body = pattern(900, 'l');
+    slow.chunkBytes = 100;
+    slow.chunkDelay = Ms(150);
+    files.setResponse("/DCIM/K1.JPG", slow);
     connect("ZELMAR QX848RT", 430, false);
-    files.clearRequests();
-    platform::Value::Array records{record("/DCIM/K0.JPG", folder / "K0.JPG", 700),
-                                   record("/DCIM/K1.JPG", folder / "K1(1).JPG", 900)};
-    for (platform::Value& r : records) {
-        platform::Dictionary d = *r.dictionary();
-        d.set("KeepExisting", true);  // both names were picked as free
-        r = d;
+    const fs::path base = folder;
+    const struct {
+        const char* name;
+        bool duringBody;
+        size_t requests;
+    } kCases[] = {{"before its download", false, 3}, {"while its body comes", true, 4}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        folder = base / (c.duringBody ? "during" : "before");
+        fs::create_directories(folder);
+        files.clearRequests();
+        platform::Value::Array records{record("/DCIM/K0.JPG", folder / "K0.JPG", 700),
+                                       record("/DCIM/K1.JPG", folder / "K1(1).JPG", 900),
+                                       record("/DCIM/K2.JPG", folder / "K2.JPG", 300)};
+        for (platform::Value& r : records) {
+            platform::Dictionary d = *r.dictionary();
+            d.set("KeepExisting", true);  // the names were picked as free
+            r = d;
+        }
+        requestDownload(records);
+        ASSERT_TRUE(h->queue->runUntil([&] {
+            return fs::exists(folder / "K0.JPG") && !h->delegate->downloads().currentTransfer();
+        }));
+        if (c.duringBody) {
+            h->queue->advance(Ms(500));
+            ASSERT_TRUE(h->queue->runUntil([&] { return files.requests().size() == 2; }));
+        }
+        writeFile(folder / "K1(1).JPG", "the user's own");
+        for (size_t i = c.duringBody ? 3 : 2; i <= c.requests; ++i) {
+            SCOPED_TRACE(i);
+            // The transfer before has ended and the next start waits for its gap.
+            ASSERT_TRUE(
+                h->queue->runUntil([&] { return !h->delegate->downloads().currentTransfer(); }));
+            h->queue->advance(Ms(500));
+            ASSERT_TRUE(h->queue->runUntil([&] {
+                return files.requests().size() == i && !h->delegate->downloads().currentTransfer();
+            }));
+        }
+        EXPECT_TRUE(h->warnings.empty()) << h->warnings[0].message.toStdString();
+        EXPECT_EQ(files.requests().size(), c.requests);
+        EXPECT_EQ(readFile(folder / "K1(1).JPG"), "the user's own");
+        EXPECT_EQ(readFile(folder / "K1.JPG"), pattern(900, 'l'));
+        EXPECT_EQ(readFile(folder / "K2.JPG"), pattern(300, 'm'));
+        EXPECT_EQ(folderNames(),
+                  (std::vector<std::string>{"K0.JPG", "K1(1).JPG", "K1.JPG", "K2.JPG"}))
+            << "no temporary file left";
     }
-    requestDownload(records);
-    ASSERT_TRUE(h->queue->runUntil([&] {
-        return fs::exists(folder / "K0.JPG") && !h->delegate->downloads().currentTransfer();
-    }));
-    EXPECT_EQ(readFile(folder / "K0.JPG"), pattern(700, 'k'));
-    // Between the two downloads the user saves a file of their own under the second name.
-    writeFile(folder / "K1(1).JPG", "the user's own");
-    h->queue->advance(Ms(500));
-    ASSERT_TRUE(h->queue->runUntil([&] { return !h->warnings.empty(); }));
-    EXPECT_EQ(h->warnings[0].message, kit::KitStrings::localized("STR_Save_Failed"));
-    EXPECT_EQ(files.requests().size(), 2u);
-    EXPECT_EQ(readFile(folder / "K1(1).JPG"), "the user's own");
-    EXPECT_EQ(folderNames(), (std::vector<std::string>{"K0.JPG", "K1(1).JPG"}))
-        << "no temporary file left";
 }
 
 TEST_F(ShellCameraTest, OverlappingRequestsNeverShareATargetNorReplaceAFreeName) {

@@ -208,6 +208,10 @@ TEST_F(ShellResponsiveness, AnOpenCinematicEditClosesOnATabChangeWhileTheWindowT
 }  // namespace shell
 
 int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();  // ctest's listing needs no display
+    }
     shell::program::ProgramPlace programPlace;
     if (!programPlace.ok()) {
         std::fprintf(stderr, "%s\n", programPlace.error.c_str());
@@ -218,7 +222,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     shell::place = &programPlace;
-    ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     shell::program::installFailFast();
     return RUN_ALL_TESTS();

@@ -9,6 +9,7 @@
 
 #include "CinemaPathSupport.h"
 #include "CinemaTestSupport.h"
+#include "kit/MainQueueQtExecutor.h"
 #include "kit/SkinManifest.h"
 #include "media/MyAVPlayerNotifications.h"
 #include "platform/MainQueue.h"
@@ -251,6 +252,39 @@ TEST_F(CinemaEditDialogTest, ClosingADialogThatIsNotOpenSchedulesNothing) {
     dialog.close();
     EXPECT_TRUE(steps.idle());
     EXPECT_EQ(page.tracking, told);
+}
+
+// The page settles its play panel when tracking goes off, as the viewer page does; the panel's
+// own settle overlaps it, so a close waits once.
+TEST_F(CinemaEditDialogTest, ClosingWaitsOnceWhenThePageSettlesItsPlayPanel) {
+    struct Recorder : platform::MainQueue::Executor {
+        kit::MainQueueQtExecutor qt;
+        std::vector<std::chrono::milliseconds> delays;
+        void post(platform::MainQueue::Task task, std::chrono::milliseconds delay) override {
+            if (delay.count() > 0) {
+                delays.push_back(delay);
+            }
+            qt.post(std::move(task), delay);
+        }
+        bool isMainThread() const override { return qt.isMainThread(); }
+    };
+    class SettlingPage : public PageSide {
+    public:
+        void CinemaEditDialog_TrackingTracking(CinemaEditDialog* d, bool on) override {
+            PageSide::CinemaEditDialog_TrackingTracking(d, on);
+            ViewerSteps::of(d).wait(CinemaEditDialog::kCloseWait);
+        }
+    } settlingPage;
+    dialog.setDelegate(&settlingPage);
+    auto recorder = std::make_shared<Recorder>();
+    platform::MainQueue::setExecutor(recorder);
+    dialog.close();
+    const bool settled = viewertest::settle();
+    kit::MainQueueQtExecutor::bind();
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(dialog.panel()->isHidden());
+    EXPECT_EQ(settlingPage.tracking, std::vector<bool>{false});
+    EXPECT_EQ(recorder->delays, std::vector<std::chrono::milliseconds>{CinemaEditDialog::kCloseWait});
 }
 
 TEST_F(CinemaEditDialogTest, AnotherOpeningClearsThePathAndItsMarkers) {

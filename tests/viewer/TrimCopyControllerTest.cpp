@@ -184,6 +184,45 @@ TEST_F(TrimCopyControllerTest, TrimStaysACameraMovieOfTheRange) {
     }
 }
 
+// The fix-up of a 2:1 movie writes the samples of the range again; they and the copied frames
+// follow one rule, also where the range starts or ends inside a frame.
+TEST_F(TrimCopyControllerTest, TwoToOneTrimKeepsOneMotionSampleSetPerShownFrame) {
+    const std::string source = clip("pano.mp4", 128, 64, 0, true);
+    open(source);
+    const struct {
+        double start, end;
+        uint32_t frames;
+    } kCases[] = {
+        {0.54, 1.0, 14},
+        {1.0 + 1.0 / 90.0, 1.5, 15},
+        {0.5, 1.5, 30},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.start);
+        player.setTrimingStart(c.start);
+        player.setTrimingEnd(c.end);
+        TrimCopyController trim(player, this, callbacks);
+        const std::string output = file("out.mp4");
+        ASSERT_EQ(trim.save(output), TrimCopyController::Start::Started);
+        ASSERT_TRUE(pumpUntil([&] { return !trim.isRunning(); }, std::chrono::seconds(60)));
+        ASSERT_EQ(completed, std::vector<std::string>{output});
+        media::dv_file_info got;
+        ASSERT_EQ(media::GetDvFileInfoFromFile(output.c_str(), &got), media::kDvFileMovie);
+        const std::vector<uint8_t> pose(got.GyroBuffer, got.GyroBuffer + got.GyroBufferSize);
+        media::DeleteGyroBuffer(got.GyroBuffer, got.PoseOffsetBuffer);
+        EXPECT_EQ(media::AtomYoutube::readValueOffset(pose, 16), c.frames);
+        platform::media::VideoFrameReader reader;
+        ASSERT_TRUE(reader.open(output).ok());
+        uint32_t frames = 0;
+        while (reader.nextFrame()) {
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames);
+        fs::remove(output);
+        completed.clear();
+    }
+}
+
 TEST_F(TrimCopyControllerTest, WithoutAnOpenFileTheNameIsMadeInTheWorkingFolder) {
     const std::string working = file("ZELMAR Sphere Studio");
     fs::create_directory(working);

@@ -225,8 +225,8 @@ TEST_F(StitchWindowUploadTest, ARefusedSignInWarnsAndClosesThePanel) {
     fake.setFaults(faults);
     exportPanorama(1);
     ASSERT_TRUE(kittest::waitUntil([&] { return !answers.warnings.empty(); }, 60000));
-    EXPECT_TRUE(answers.warned(kit::KitStrings::localized("STR_Upload_Failed")) ||
-                answers.warnings.front().startsWith("error code:"))
+    // The service's reason is shown, not only that the upload failed.
+    EXPECT_TRUE(answers.warnings.front().contains("invalid_grant"))
         << answers.warnings.front().toStdString();
     ASSERT_TRUE(kittest::waitUntil([&] { return page->progressPanel() == nullptr; }));
 }

@@ -391,11 +391,17 @@ void SNSFake::serve(int fd) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 slow = faults_.slowAnswer +
                        (head.path == "/token" ? faults_.slowTokenAnswer : std::chrono::milliseconds(0));
-                hold = faults_.holdFromChunk > 0 && head.method == "PUT" &&
-                       head.path == "/upload/videos" && chunkNumber_ >= faults_.holdFromChunk;
+                hold = (faults_.holdFromChunk > 0 && head.method == "PUT" &&
+                        head.path == "/upload/videos" && chunkNumber_ >= faults_.holdFromChunk) ||
+                       (faults_.revokeSilent && head.path == "/revoke");
             }
             const auto until = std::chrono::steady_clock::now() + slow;
-            while (!stopping_ && (hold || std::chrono::steady_clock::now() < until)) {
+            const auto tokenHeld = [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return faults_.holdTokenAnswers && head.path == "/token";
+            };
+            while (!stopping_ &&
+                   (hold || tokenHeld() || std::chrono::steady_clock::now() < until)) {
                 if (hold && peerClosed(fd)) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     ++abandonedHolds_;
@@ -499,6 +505,10 @@ SNSFake::Answer SNSFake::googleToken(const Head& head) {
     const auto form = SNSUrlCoding::parseQuery(head.body);
     const std::string grant = SNSUrlCoding::field(form, "grant_type");
     std::lock_guard<std::mutex> lock(mutex_);
+    if (faults_.tokenServerErrors > 0) {
+        --faults_.tokenServerErrors;
+        return {503, "{\"error\":\"internal_failure\",\"error_description\":\"Backend Error\"}"};
+    }
     const std::string access = "ya29.access-" + std::to_string(++serial_);
     if (grant == "authorization_code") {
         auto it = codes_.find(SNSUrlCoding::field(form, "code"));
@@ -649,6 +659,10 @@ SNSFake::Answer SNSFake::resumablePut(int fd, Head& head, bool& reset) {
         return {401, "{\"error\":{\"code\":401,\"message\":\"Invalid Credentials\"}}"};
     }
     if (!bearerOK(head, accessTokens_)) {
+        forget();
+        return {401, "{\"error\":{\"code\":401,\"message\":\"Invalid Credentials\"}}"};
+    }
+    if (chunk && faults.unauthorizedChunksAlways) {
         forget();
         return {401, "{\"error\":{\"code\":401,\"message\":\"Invalid Credentials\"}}"};
     }

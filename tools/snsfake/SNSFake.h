@@ -32,10 +32,14 @@ public:
         bool refreshedTokensDead = false;  // refreshes grant access tokens that never work
         bool serverErrorAlways = false;    // a 503 for every upload chunk, its message with markup
         bool revokeFails = false;          // both services' sign-outs answer 500
+        bool revokeSilent = false;  // the video service's sign-out never answers (held)
+        bool unauthorizedChunksAlways = false;  // a 401 for every chunk; status queries answer
+        int tokenServerErrors = 0;  // a 503 for the next n token requests, codes left unused
         std::chrono::milliseconds slowAnswer{0};  // before every answer
         // Answers to video upload chunk n and later wait until the client hangs up or stop().
         int holdFromChunk = 0;
         std::chrono::milliseconds slowTokenAnswer{0};  // before answers of the token endpoint
+        bool holdTokenAnswers = false;  // token answers wait until a setFaults without this
         bool rangePastEnd = false;                // a 308 whose range runs past the file
         bool noLocation = false;                  // a resumable start without Location
         bool truncatedFinalJSON = false;  // the answer to the last chunk or finish step is cut

@@ -144,26 +144,31 @@ int runDemoPage(const DemoPageOptions& o) {
             }
         });
     }
+    // The menus and the lens dialog are saved over the page's first picture.
+    QTimer dialogsPoll;
     if (!o.dialogs.empty()) {
-        QTimer::singleShot(500, page, [&] {
-            const QString dir = QString::fromStdString(o.dialogs);
-            bool ok = true;
-            const auto menu = [&](void (viewer::ViewerWindow::*open)(), const char* name) {
-                (page->*open)();
-                ok = saveOver(window, page->balloon()->panel(), dir + "/" + name) && ok;
-            };
-            menu(&viewer::ViewerWindow::onBtnUnfold, "page-projection-menu.png");
-            menu(&viewer::ViewerWindow::onBtnView, "page-direction-menu.png");
-            menu(&viewer::ViewerWindow::onBtnWB, "page-colour-menu.png");
-            page->closeBalloon();
-            page->onBtnLens();
-            viewer::LensCalibDialog* lens = page->lensCalibDialog();
-            ok = saveOver(window, lens != nullptr ? lens->panel() : nullptr,
-                          dir + "/page-lens-dialog.png") &&
-                 ok;
-            result = ok ? 0 : 1;
-            QApplication::quit();
-        });
+        whenReady(
+            dialogsPoll, [page] { return page->view_output->shownFrameCount() >= 1; },
+            [&] {
+                const QString dir = QString::fromStdString(o.dialogs);
+                bool ok = true;
+                const auto menu = [&](void (viewer::ViewerWindow::*open)(), const char* name) {
+                    (page->*open)();
+                    ok = saveOver(window, page->balloon()->panel(), dir + "/" + name) && ok;
+                };
+                menu(&viewer::ViewerWindow::onBtnUnfold, "page-projection-menu.png");
+                menu(&viewer::ViewerWindow::onBtnView, "page-direction-menu.png");
+                menu(&viewer::ViewerWindow::onBtnWB, "page-colour-menu.png");
+                page->closeBalloon();
+                page->onBtnLens();
+                viewer::LensCalibDialog* lens = page->lensCalibDialog();
+                ok = saveOver(window, lens != nullptr ? lens->panel() : nullptr,
+                              dir + "/page-lens-dialog.png") &&
+                     ok;
+                result = ok ? 0 : 1;
+                QApplication::quit();
+            },
+            result);
     }
     QTimer poll;
     if (!o.grab.empty()) {

@@ -355,11 +355,17 @@ int main(int argc, char** argv) {
                 cinema = std::make_unique<DemoCinema>(sharedPlayer, *view, window.frameGeometry(),
                                                       shown.unfold);
             }
+            // The dialog's states are saved once the view beside it shows the movie.
+            QTimer dialogsPoll;
             if (cinema && !options->dialogs.empty()) {
-                QTimer::singleShot(500, view, [&] {
-                    result = cinema->grabStates(QString::fromStdString(options->dialogs)) ? 0 : 1;
-                    QApplication::quit();
-                });
+                whenReady(
+                    dialogsPoll, [view] { return view->shownFrameCount() >= 1; },
+                    [&] {
+                        result =
+                            cinema->grabStates(QString::fromStdString(options->dialogs)) ? 0 : 1;
+                        QApplication::quit();
+                    },
+                    result);
             }
             if (exporting && !options->recordPath) {
                 QTimer::singleShot(0, view, startExport);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -106,18 +107,41 @@ public:
     }
 
 private:
+    // Markup inside a comment, a CDATA section or a processing instruction is text: an end tag
+    // there closes nothing, and one of them left open runs to the end.
     static bool hasEndTag(std::string_view text) {
         constexpr std::string_view kClose = "</File";
-        for (size_t at = text.find(kClose); at != std::string_view::npos;
-             at = text.find(kClose, at + 1)) {
-            size_t i = at + kClose.size();
-            while (i < text.size() &&
-                   (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
-                ++i;
+        constexpr std::pair<std::string_view, std::string_view> kTextSpans[] = {
+            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+        size_t at = 0;
+        while ((at = text.find('<', at)) != std::string_view::npos) {
+            const std::string_view rest = text.substr(at);
+            bool skipped = false;
+            for (const auto& [open, close] : kTextSpans) {
+                if (rest.starts_with(open)) {
+                    const size_t end = text.find(close, at + open.size());
+                    if (end == std::string_view::npos) {
+                        return false;
+                    }
+                    at = end + close.size();
+                    skipped = true;
+                    break;
+                }
             }
-            if (i < text.size() && text[i] == '>') {
-                return true;
+            if (skipped) {
+                continue;
             }
+            if (rest.starts_with(kClose)) {
+                size_t i = at + kClose.size();
+                while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
+                                           text[i] == '\n')) {
+                    ++i;
+                }
+                if (i < text.size() && text[i] == '>') {
+                    return true;
+                }
+            }
+            ++at;
         }
         return false;
     }

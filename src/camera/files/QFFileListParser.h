@@ -3,8 +3,9 @@
 // are the fields) into file-information dictionaries, by the field rules of the camera product.
 // A record whose paths could steer a request or a local file elsewhere (control bytes, "\",
 // "." or ".." segments, a thumbnail or screennail path without a leading "/", an empty name) is
-// dropped with one log line, and so is a record that is never closed ("</File>"), whether the
-// document is cut off inside it or the next record begins first; the records after it are read.
+// dropped with one log line, and so is a record that is never closed ("</File>"; one inside a
+// comment or CDATA section closes nothing), whether the document is cut off inside it or the
+// next record begins first; the records after it are read.
 // Thread rule: stateless; parse() may run on any thread.
 
 #include <cstdint>

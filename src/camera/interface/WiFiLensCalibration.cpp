@@ -21,11 +21,12 @@ bool WiFiLensCalibration::toRational(float value, _Rational_t& out) {
 
 namespace {
 
-bool readValue(const pugi::xml_node& root, const char* name, _Rational_t& out, std::string* error) {
+bool readValue(const pugi::xml_node& root, const char* name, float neutral, _Rational_t& out,
+               std::string* error, std::string* missing) {
     const pugi::xml_node node = root.child(name);
     if (!node) {
-        *error = std::string("no element ") + name;
-        return false;
+        *missing += (missing->empty() ? "" : " ") + std::string(name);
+        return WiFiLensCalibration::toRational(neutral, out);
     }
     std::string text = node.child_value();
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -48,9 +49,10 @@ bool readValue(const pugi::xml_node& root, const char* name, _Rational_t& out, s
 }  // namespace
 
 bool WiFiLensCalibration::parse(const uint8_t* data, size_t size, _OpticalAxis_t& out,
-                                std::string* error) {
+                                std::string* error, std::string* missing) {
     std::string scratch;
     std::string& why = error != nullptr ? *error : scratch;
+    std::string lacked;
     out.Yaw.deno = 0;
     if (data == nullptr || size == 0) {
         why = "no document";
@@ -64,11 +66,21 @@ bool WiFiLensCalibration::parse(const uint8_t* data, size_t size, _OpticalAxis_t
         return false;
     }
     _OpticalAxis_t r;
-    if (!readValue(root, "YAW", r.Yaw, &why) || !readValue(root, "ROLL", r.Roll, &why) ||
-        !readValue(root, "PITCH", r.Pitch, &why) || !readValue(root, "CENTERX", r.X, &why) ||
-        !readValue(root, "CENTERY", r.Y, &why) || !readValue(root, "RADIUS", r.Radius, &why)) {
-        return false;
+    const struct {
+        const char* name;
+        float neutral;
+        _Rational_t* value;
+    } kElements[] = {{"YAW", 0.0f, &r.Yaw},     {"ROLL", 0.0f, &r.Roll},
+                     {"PITCH", 0.0f, &r.Pitch}, {"CENTERX", 0.0f, &r.X},
+                     {"CENTERY", 0.0f, &r.Y},   {"RADIUS", 1.0f, &r.Radius}};
+    for (const auto& e : kElements) {
+        if (!readValue(root, e.name, e.neutral, *e.value, &why, &lacked)) {
+            return false;
+        }
     }
     out = r;
+    if (missing != nullptr) {
+        *missing = lacked;
+    }
     return true;
 }

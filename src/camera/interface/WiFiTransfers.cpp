@@ -330,9 +330,14 @@ void WiFiTransfers::_getLensCalibration() {
         platform::Log::format("WiFiInterface: lens calibration not read: %s", error.c_str());
         return;
     }
-    if (!WiFiLensCalibration::parse(body->data(), body->size(), calib_, &error)) {
+    std::string missing;
+    if (!WiFiLensCalibration::parse(body->data(), body->size(), calib_, &error, &missing)) {
         platform::Log::format("WiFiInterface: lens calibration rejected: %s", error.c_str());
         return;
+    }
+    if (!missing.empty()) {
+        platform::Log::format("WiFiInterface: lens calibration without %s: neutral values used",
+                              missing.c_str());
     }
     context_.report([&](WiFiInterfaceDelegate& d, WiFiInterface* w) {
         d.myWiFiResultWiFiLensCalib(w, calib_);

@@ -373,6 +373,7 @@ void NEBIQFB::signOut(Job& job) {
     SNSHttpRequest revoke;
     revoke.method = "DELETE";
     revoke.url = s.fbGraphURL + "/me/permissions";
+    revoke.deadline = std::chrono::steady_clock::now() + s.signOutTimeout;
     NEBIQFBResult failure;
     SNSHttpResponse raw;
     auto answer = graph(job, s, revoke, &failure, &raw);
@@ -380,7 +381,11 @@ void NEBIQFB::signOut(Job& job) {
     const bool dead = !answer && !raw.cancelled &&
                       (SNSReply::error(raw).code == kTokenInvalid || SNSReply::deadToken(raw));
     if (!answer && !dead) {
-        send(Callback::LogOut, failure);
+        send(Callback::LogOut,
+             raw.pastDeadline && !raw.cancelled
+                 ? NEBIQFBResult::failure(SNSReply::signOutTimedOut(raw, s.signOutTimeout),
+                                          raw.status)
+                 : failure);
         return;
     }
     {
@@ -444,7 +449,11 @@ void NEBIQFB::postMovie(Job& job, const std::string& path, const std::string& ti
     const std::string sessionID = started->get("upload_session_id").toString();
     std::optional<uint64_t> start = SNSReply::offset(started->get("start_offset"));
     std::optional<uint64_t> end = SNSReply::offset(started->get("end_offset"));
+    // Each transfer either raises the highest offset the service asked for or spends a try, so
+    // the loop ends: at most maxRetries + 1 transfers between two rises.
     uint64_t reported = 0;
+    uint64_t highest = start.value_or(0);
+    int tries = 0;
     for (;;) {
         // The service chooses each next range; one that leaves the file is not followed.
         if (sessionID.empty() || !start || !end || *start > *end || *end > total) {
@@ -467,6 +476,14 @@ void NEBIQFB::postMovie(Job& job, const std::string& path, const std::string& ti
         }
         start = SNSReply::offset(moved->get("start_offset"));
         end = SNSReply::offset(moved->get("end_offset"));
+        if (start && *start > highest) {
+            highest = *start;
+            tries = 0;
+        } else if (++tries > s.maxRetries) {
+            send(Callback::PostMovie,
+                 NEBIQFBResult::failure("the service kept none of the data sent"));
+            return;
+        }
         if (start && *start > reported && *start <= total) {
             reported = *start;
             send(Callback::SendData, NEBIQFBResult::progress(reported, total));

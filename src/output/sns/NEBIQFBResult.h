@@ -36,6 +36,8 @@ public:
     bool result = false;
     std::optional<platform::Dictionary> responce;
     std::optional<std::string> error;
+    // The service revoked the account's stored token: the account must sign in again.
+    bool grantRevoked = false;
     // Sign-ins only.
     std::string token;
     std::optional<double> expiry;

@@ -30,6 +30,16 @@ LastSignIn& lastSignIn() {
     return s;
 }
 
+// The process-wide copy goes when it holds that token.
+void forgetLastSignIn(const std::string& token) {
+    std::lock_guard<std::mutex> lock(lastSignIn().mutex);
+    if (lastSignIn().token == token) {
+        lastSignIn().token.clear();
+        lastSignIn().expiry.reset();
+        lastSignIn().permissions.clear();
+    }
+}
+
 const char* privacyStatus(int32_t privacy) {
     switch (privacy) {
         case 0:
@@ -178,6 +188,17 @@ void NEBIQYT::send(Callback which, NEBIQYTResult result) {
     });
 }
 
+void NEBIQYT::forget(const std::string& refreshToken) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (refreshToken_ == refreshToken) {
+            refreshToken_.clear();
+            accessToken_.clear();
+        }
+    }
+    forgetLastSignIn(refreshToken);
+}
+
 std::string NEBIQYT::bearer() {
     std::lock_guard<std::mutex> lock(mutex_);
     return "Authorization: Bearer " + accessToken_;
@@ -204,6 +225,9 @@ std::optional<NEBIQYTResult> NEBIQYT::refresh(Job& job, const SNSServiceSettings
         const auto body = SNSReply::parseJSON(r.body);
         if (body && (*body)["error"].toString() == "invalid_grant") {
             f = NEBIQYTResult::failure("the account must sign in again (invalid_grant)", r.status);
+            f.grantRevoked = true;
+            // A sign-out of this instance still tells the service, which answers it as dead.
+            forgetLastSignIn(refreshToken);
         }
         return f;
     }
@@ -293,9 +317,11 @@ void NEBIQYT::signInInteractive(Job& job) {
         if (!s.ytClientSecret.empty()) {
             fields.emplace_back("client_secret", s.ytClientSecret);
         }
-        // Sent once: the code is single-use, so a repeat after a slow answer would be refused.
-        const SNSHttpResponse r =
-            SNSHttp::perform(formPost(s.ytTokenURL, fields, s), job.cancelled);
+        // The code is single-use: after a time-out or a reset the service may have spent it,
+        // so only an explicit 5xx, which says the request was not handled, is sent again.
+        const SNSHttpResponse r = worker_.sendWithRetry(
+            job, s, formPost(s.ytTokenURL, fields, s),
+            [](const SNSHttpResponse& answer) { return !answer.cancelled && answer.status >= 500; });
         const auto body = r.status == 200 ? SNSReply::parseJSON(r.body) : std::nullopt;
         const std::string access = body ? (*body)["access_token"].toString() : std::string();
         const std::string refreshToken = body ? (*body)["refresh_token"].toString() : std::string();
@@ -340,18 +366,18 @@ void NEBIQYT::signOut(Job& job) {
         send(Callback::LogOut, NEBIQYTResult::failure("no stored sign-in for this account"));
         return;
     }
-    const SNSHttpResponse r =
-        worker_.sendWithRetry(job, s, formPost(s.ytRevokeURL, {{"token", token}}, s));
+    SNSHttpRequest revoke = formPost(s.ytRevokeURL, {{"token", token}}, s);
+    revoke.deadline = std::chrono::steady_clock::now() + s.signOutTimeout;
+    const SNSHttpResponse r = worker_.sendWithRetry(job, s, revoke);
     // A token the service no longer knows is signed out already.
     if (r.status != 200 && !SNSReply::deadToken(r)) {
-        send(Callback::LogOut, failureFrom(r));
+        send(Callback::LogOut, r.pastDeadline && !r.cancelled
+                                   ? NEBIQYTResult::failure(
+                                         SNSReply::signOutTimedOut(r, s.signOutTimeout), r.status)
+                                   : failureFrom(r));
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        refreshToken_.clear();
-        accessToken_.clear();
-    }
+    forget(token);
     send(Callback::LogOut, NEBIQYTResult::success());
 }
 
@@ -412,10 +438,15 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
         break;
     }
 
-    uint64_t offset = 0;
-    uint64_t reported = 0;
-    int tries = 0;     // failed tries of the chunk at offset
-    bool ask = false;  // ask the service what it holds instead of sending
+    // Every request here either raises the count the service confirmed or spends one of the
+    // tries, except the status query that follows a spent try and the query after a cut final
+    // answer, which lead to one of the two. So between two rises there are at most
+    // maxRetries + 1 tries, each of at most two requests, and at most one refresh.
+    uint64_t offset = 0;   // where the next chunk starts: the service's count
+    uint64_t reached = 0;  // the highest count the service confirmed, reported as progress
+    int tries = 0;         // spent since reached last rose
+    bool ask = false;      // ask the service what it holds instead of sending
+    bool afterTry = false;  // that query follows a spent try
     for (;;) {
         if (job.cancelled) {
             send(Callback::PostMovie, NEBIQYTResult::failure(SNSReply::kCancelled));
@@ -428,6 +459,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
         put.trace = s.httpTrace;
         put.headers = {bearer()};
         const bool query = ask || offset >= total;
+        const bool queryAfterTry = ask && afterTry;
         if (query) {
             put.headers.push_back("Content-Range: bytes */" + std::to_string(total));
         } else {
@@ -439,6 +471,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
             put.file = SNSFileRange{path, offset, length};
         }
         ask = false;
+        afterTry = false;
         const SNSHttpResponse r = SNSHttp::perform(put, job.cancelled);
         if (r.cancelled) {
             send(Callback::PostMovie, NEBIQYTResult::failure(SNSReply::kCancelled));
@@ -453,7 +486,7 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
                 ask = true;
                 continue;
             }
-            if (reported < total) {
+            if (reached < total) {
                 send(Callback::SendData, NEBIQYTResult::progress(total, total));
             }
             // 200 or 201 to the status query: the service holds all of it.
@@ -461,8 +494,9 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
                  NEBIQYTResult::success(readable ? *body->dictionary() : Dictionary()));
             return;
         }
+        NEBIQYTResult failure;
+        bool refreshFirst = false;
         if (r.status == 308) {
-            justRefreshed = false;
             // The service's count is the truth: it may keep less than was sent.
             uint64_t next = 0;
             if (auto range = r.header("range")) {
@@ -476,43 +510,48 @@ void NEBIQYT::upload(Job& job, const std::string& path, const std::string& title
                 }
                 next = *end;
             }
-            // A query after a failed try tells where to go on; it is no try of its own, except
-            // when there is nothing left to send.
-            if (next > offset) {
-                tries = 0;
-            } else if ((!query || offset >= total) && ++tries > s.maxRetries) {
-                send(Callback::PostMovie,
-                     NEBIQYTResult::failure("the service kept none of the data sent", r.status));
-                return;
-            }
             offset = next;
-            if (offset > reported) {
-                reported = offset;
-                send(Callback::SendData, NEBIQYTResult::progress(offset, total));
+            if (next > reached) {
+                reached = next;
+                tries = 0;
+                justRefreshed = false;  // the token moved data
+                send(Callback::SendData, NEBIQYTResult::progress(reached, total));
+                continue;
             }
-            continue;
-        }
-        if (r.transient()) {
-            if (++tries > s.maxRetries) {
+            if (queryAfterTry && offset < total) {
+                continue;  // where to go on after the try already spent
+            }
+            failure = NEBIQYTResult::failure("the service kept none of the data sent", r.status);
+        } else if (r.transient()) {
+            failure = failureFrom(r);
+            ask = true;
+        } else if (r.status == 401) {
+            // A 401 with no data moved since the last refresh: the new token does not serve.
+            if (justRefreshed) {
                 send(Callback::PostMovie, failureFrom(r));
                 return;
             }
-            if (!worker_.sleepFor(job, s.retryWait(tries))) {
-                continue;  // the cancel check at the top answers
-            }
+            failure = failureFrom(r);
+            refreshFirst = true;
             ask = true;
-            continue;
+        } else {
+            // 403 (quota) and every other refusal: never retried.
+            send(Callback::PostMovie, failureFrom(r));
+            return;
         }
-        if (r.status == 401) {
-            if (auto failure = unauthorized(r)) {
-                send(Callback::PostMovie, std::move(*failure));
+        if (++tries > s.maxRetries) {
+            send(Callback::PostMovie, std::move(failure));
+            return;
+        }
+        afterTry = ask;
+        if (refreshFirst) {
+            justRefreshed = true;
+            if (auto refused = refresh(job, s)) {
+                send(Callback::PostMovie, std::move(*refused));
                 return;
             }
-            ask = true;
-            continue;
+        } else if (!worker_.sleepFor(job, s.retryWait(tries))) {
+            continue;  // the cancel check at the top answers
         }
-        // 403 (quota) and every other refusal: never retried.
-        send(Callback::PostMovie, failureFrom(r));
-        return;
     }
 }

@@ -58,6 +58,8 @@ private:
     // A new access token from the refresh token; NO result on failure.
     std::optional<NEBIQYTResult> refresh(Job& job, const SNSServiceSettings& settings);
     std::string bearer();
+    // Drops a refresh token that was signed out, here and in the last sign-in.
+    void forget(const std::string& refreshToken);
     void send(Callback which, NEBIQYTResult result);
 
     const std::weak_ptr<NEBIQYTDelegate> delegate_;

@@ -81,6 +81,8 @@ bool SNSController::loginSns(const std::string& nickname, int64_t service) {
     }
     const Slot s = lookup(nickname, service);
     if (service == 1) {
+        ytNickname_ = nickname;
+        ytToken_ = s.token.value_or("");
         yt = NEBIQYT::logInWithTokenDelegateApp(s.token, weak_from_this(),
                                                 convertProductYTType(product));
     } else if (service == 0) {
@@ -251,7 +253,33 @@ void SNSController::didFailWithError(const NEBIQFBResult& r) {
     out.responce = std::move(d);
     relay(&SNSDelegate::mySNSDidFailWithError, out);
 }
+void SNSController::forgetRevokedAccount(const NEBIQYTResult& r) {
+    if (!r.grantRevoked || ytToken_.empty()) {
+        return;
+    }
+    constexpr int64_t kVideoService = 1;
+    // The stored store, read afresh, loses only this token: not one the account got since.
+    SNSAccountData stored;
+    stored.readSNSAccountSettings();
+    for (SNSAccountData* copy : {&stored, account.get()}) {
+        if (copy == nullptr) {
+            continue;
+        }
+        const int64_t slot = copy->getIndexFromNickNameNickname(kVideoService, ytNickname_);
+        if (copy->getTokenIndex(kVideoService, slot).value_or("") == ytToken_) {
+            copy->setTokenIndexToken(kVideoService, slot, "");
+            copy->setExpiryIndexExpiry(kVideoService, slot, std::nullopt);
+            copy->setPermissionsIndexPermissions(kVideoService, slot, "");
+        }
+    }
+    if (!stored.saveSNSAccountSettings()) {
+        platform::Log::line("SNSController: the revoked sign-in could not be removed from store");
+    }
+    ytToken_.clear();
+}
+
 void SNSController::resultYTLogIn(const NEBIQYTResult& r) {
+    forgetRevokedAccount(r);
     relay(&SNSDelegate::mySNSResultLogIn, convertResultYT(r));
 }
 void SNSController::resultYTLogOut(const NEBIQYTResult& r) {
@@ -259,6 +287,7 @@ void SNSController::resultYTLogOut(const NEBIQYTResult& r) {
     relay(&SNSDelegate::mySNSResultLogOut, convertResultYT(r));
 }
 void SNSController::resultYTPostMovie(const NEBIQYTResult& r) {
+    forgetRevokedAccount(r);
     relay(&SNSDelegate::mySNSResultPostMovie, convertResultYT(r));
 }
 void SNSController::didYTSendData(const NEBIQYTResult& r) {

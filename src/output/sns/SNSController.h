@@ -87,6 +87,13 @@ private:
         std::optional<std::string> permissions;
     };
     Slot lookup(const std::string& nickname, int64_t service) const;
+    // The video account the service revoked loses its stored token at once, so it offers
+    // "Sign in" again instead of failing the same way on the next upload.
+    void forgetRevokedAccount(const NEBIQYTResult& r);
+
+    // The video account of the latest sign-in request.
+    std::string ytNickname_;
+    std::string ytToken_;
 
     std::shared_ptr<NEBIQFB> fb;
     std::shared_ptr<NEBIQYT> yt;

@@ -143,7 +143,9 @@ int onProgress(void* userdata, curl_off_t, curl_off_t downloaded, curl_off_t, cu
 
 // Runs the exchange, giving up when no byte moved for the idle time. curl's own low-speed check
 // averages over several seconds and so fires seconds late; this one looks every kLookEvery.
-CURLcode runIdleBounded(CURL* easy, Exchange& ex, std::chrono::milliseconds idle, bool* idleOut) {
+CURLcode runIdleBounded(CURL* easy, Exchange& ex, std::chrono::milliseconds idle,
+                        const std::optional<std::chrono::steady_clock::time_point>& deadline,
+                        bool* idleOut, bool* lateOut) {
     std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
         return CURLE_OUT_OF_MEMORY;
@@ -165,10 +167,15 @@ CURLcode runIdleBounded(CURL* easy, Exchange& ex, std::chrono::milliseconds idle
             rc = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - ex.lastMove);
+        const auto now = std::chrono::steady_clock::now();
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - ex.lastMove);
         if (quiet >= idle) {
             *idleOut = true;
+            rc = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        if (deadline && now >= *deadline) {
+            *lateOut = true;
             rc = CURLE_OPERATION_TIMEDOUT;
             break;
         }
@@ -306,7 +313,8 @@ SNSHttpResponse SNSHttp::perform(const SNSHttpRequest& request, const std::atomi
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     bool idleOut = false;
-    const CURLcode rc = runIdleBounded(c, ex, idle, &idleOut);
+    bool late = false;
+    const CURLcode rc = runIdleBounded(c, ex, idle, request.deadline, &idleOut, &late);
     if (rc == CURLE_OK) {
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
         return response;
@@ -318,6 +326,10 @@ SNSHttpResponse SNSHttp::perform(const SNSHttpRequest& request, const std::atomi
         response.cancelled = true;
     } else if (ex.tooLong) {
         response.transportError = "the service's answer was too long";
+    } else if (late) {
+        response.pastDeadline = true;
+        response.transportError =
+            "no answer in the time allowed (" + request.method + " " + safeTarget(request.url) + ")";
     } else if (idleOut) {
         response.transportError = "no data moved for " + std::to_string(idle.count()) +
                                   " ms (" + request.method + " " + safeTarget(request.url) + ")";

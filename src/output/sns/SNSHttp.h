@@ -35,6 +35,8 @@ struct SNSHttpRequest {
     std::optional<SNSFileRange> file;  // the body, instead of body
     std::vector<SNSFormPart> form;     // a multipart body, instead of both
     std::chrono::milliseconds idleTimeout{60000};
+    // When set, the exchange (and any retry of it) ends by then whatever moves.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     bool trace = false;
 };
 
@@ -43,6 +45,7 @@ struct SNSHttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
     std::string body;
     bool cancelled = false;
+    bool pastDeadline = false;   // the request's deadline ended it or its retries
     std::string transportError;  // why no answer came; never holds a secret
 
     std::optional<std::string> header(const std::string& lowerName) const;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -40,7 +41,12 @@ void answer(int fd, int status, const std::string& text) {
 }  // namespace
 
 SNSLoopbackListener::~SNSLoopbackListener() {
-    closeClient();
+    while (!clients_.empty()) {
+        closeClient(clients_.size() - 1);
+    }
+    if (answerFd_ >= 0) {
+        ::close(answerFd_);
+    }
     if (listenFd_ >= 0) {
         ::close(listenFd_);
     }
@@ -71,11 +77,9 @@ std::string SNSLoopbackListener::redirectURI() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-void SNSLoopbackListener::closeClient() {
-    if (clientFd_ >= 0) {
-        ::close(clientFd_);
-        clientFd_ = -1;
-    }
+void SNSLoopbackListener::closeClient(size_t i) {
+    ::close(clients_[i].fd);
+    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 SNSLoopbackListener::Wait SNSLoopbackListener::waitForAnswer(
@@ -84,52 +88,78 @@ SNSLoopbackListener::Wait SNSLoopbackListener::waitForAnswer(
     if (listenFd_ < 0) {
         return Wait::Failed;
     }
-    std::string head;
+    std::vector<pollfd> polled;
     for (;;) {
         if (cancelled && cancelled()) {
             return Wait::Cancelled;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
             return Wait::TimedOut;
         }
-        pollfd p{clientFd_ >= 0 ? clientFd_ : listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, msUntil(deadline)) <= 0) {
+        for (size_t i = clients_.size(); i-- > 0;) {
+            if (now >= clients_[i].deadline) {
+                closeClient(i);  // an idle connection must not hold the others up
+            }
+        }
+        // The listening socket last; while every place is taken, new connections wait.
+        polled.clear();
+        for (const Client& c : clients_) {
+            polled.push_back({c.fd, POLLIN, 0});
+        }
+        const bool accepting = clients_.size() < kMaxClients;
+        if (accepting) {
+            polled.push_back({listenFd_, POLLIN, 0});
+        }
+        if (::poll(polled.data(), polled.size(), msUntil(deadline)) <= 0) {
             continue;
         }
-        if (clientFd_ < 0) {
-            clientFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            head.clear();
-            continue;
+        if (accepting && (polled.back().revents & POLLIN) != 0) {
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                clients_.push_back({fd, {}, now + kClientDeadline});
+            }
         }
-        char buffer[2048];
-        const ssize_t n = ::recv(clientFd_, buffer, sizeof(buffer), 0);
-        if (n <= 0 || head.size() + static_cast<size_t>(n) > kMaxHead) {
-            closeClient();
-            continue;
+        // Only the connections polled this round; a new one is read in the next.
+        for (size_t i = polled.size() - (accepting ? 1 : 0); i-- > 0;) {
+            if (polled[i].revents == 0) {
+                continue;
+            }
+            Client& c = clients_[i];
+            char buffer[2048];
+            const ssize_t n = ::recv(c.fd, buffer, sizeof(buffer), 0);
+            if (n <= 0 || c.head.size() + static_cast<size_t>(n) > kMaxHead) {
+                closeClient(i);
+                continue;
+            }
+            c.head.append(buffer, static_cast<size_t>(n));
+            if (c.head.find("\r\n\r\n") == std::string::npos) {
+                continue;
+            }
+            // "GET /?code=...&state=... HTTP/1.1"
+            const std::string& head = c.head;
+            const size_t sp1 = head.find(' ');
+            const size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
+            const std::string target =
+                sp2 == std::string::npos ? std::string() : head.substr(sp1 + 1, sp2 - sp1 - 1);
+            const size_t q = target.find('?');
+            if (head.compare(0, 4, "GET ") == 0 && target.substr(0, q) == "/" &&
+                q != std::string::npos) {
+                query = target.substr(q + 1);
+                answerFd_ = c.fd;
+                clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
+                return Wait::Received;
+            }
+            answer(c.fd, 404, "not found");
+            closeClient(i);
         }
-        head.append(buffer, static_cast<size_t>(n));
-        if (head.find("\r\n\r\n") == std::string::npos) {
-            continue;
-        }
-        // "GET /?code=...&state=... HTTP/1.1"
-        const size_t sp1 = head.find(' ');
-        const size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
-        const std::string target =
-            sp2 == std::string::npos ? std::string() : head.substr(sp1 + 1, sp2 - sp1 - 1);
-        const size_t q = target.find('?');
-        if (head.compare(0, 4, "GET ") == 0 && target.substr(0, q) == "/" &&
-            q != std::string::npos) {
-            query = target.substr(q + 1);
-            return Wait::Received;
-        }
-        answer(clientFd_, 404, "not found");
-        closeClient();
     }
 }
 
 void SNSLoopbackListener::reply(const std::string& text) {
-    if (clientFd_ >= 0) {
-        answer(clientFd_, 200, text);
-        closeClient();
+    if (answerFd_ >= 0) {
+        answer(answerFd_, 200, text);
+        ::close(answerFd_);
+        answerFd_ = -1;
     }
 }

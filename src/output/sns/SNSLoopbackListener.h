@@ -1,16 +1,22 @@
 #pragma once
-// Catches the browser's return from a sign-in page: listens on 127.0.0.1 at a free port, waits
-// for the one request to "/" that carries the answer, and shows the browser a short page.
-// Other requests (an icon, say) get 404. Thread rule: one thread at a time.
+// Catches the browser's return from a sign-in page: listens on 127.0.0.1 at a free port, serves
+// several connections at once (browsers open spare ones and leave them idle), each with its own
+// short deadline, and takes the first request to "/" that carries the answer; the browser gets a
+// short page. Other requests (an icon, say) get 404. Thread rule: one thread at a time.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class SNSLoopbackListener {
 public:
     enum class Wait { Received, TimedOut, Cancelled, Failed };
+
+    // Connections served at once, and how long each may take to send its request.
+    static constexpr size_t kMaxClients = 16;
+    static constexpr std::chrono::milliseconds kClientDeadline{10000};
 
     SNSLoopbackListener() = default;
     ~SNSLoopbackListener();
@@ -29,9 +35,15 @@ public:
     void reply(const std::string& text);
 
 private:
-    void closeClient();
+    struct Client {
+        int fd = -1;
+        std::string head;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    void closeClient(size_t i);
 
     int listenFd_ = -1;
-    int clientFd_ = -1;
+    std::vector<Client> clients_;
+    int answerFd_ = -1;  // the connection whose request was taken
     uint16_t port_ = 0;
 };

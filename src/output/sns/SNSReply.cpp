@@ -1,5 +1,6 @@
 #include "output/sns/SNSReply.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <string_view>
@@ -109,6 +110,12 @@ std::string lastAnswer(const SNSHttpResponse& response) {
         return e.message;
     }
     return "HTTP " + std::to_string(response.status) + ": " + e.message;
+}
+
+std::string signOutTimedOut(const SNSHttpResponse& response, std::chrono::milliseconds limit) {
+    const int64_t seconds = std::max<int64_t>(1, (limit.count() + 999) / 1000);
+    return "the sign-out was not confirmed within " + std::to_string(seconds) + " s (" +
+           lastAnswer(response) + "); the account stays signed in";
 }
 
 bool deadToken(const SNSHttpResponse& response) {

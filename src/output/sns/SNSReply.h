@@ -3,6 +3,7 @@
 // gives nothing, never an exception), their error texts and codes, strict decimal offsets, and
 // the local file behind a file URL. Thread rule: pure functions.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ ServiceError error(const SNSHttpResponse& response);
 // For a failure after the last try: the answer's HTTP status with the service's message
 // ("HTTP 503: Backend Error"), or why no answer came.
 std::string lastAnswer(const SNSHttpResponse& response);
+
+// A sign-out that ran out of time: how long it waited and the last answer; the token stays.
+std::string signOutTimedOut(const SNSHttpResponse& response, std::chrono::milliseconds limit);
 
 // A revocation refused because the token is already dead (expired, revoked, unknown).
 bool deadToken(const SNSHttpResponse& response);

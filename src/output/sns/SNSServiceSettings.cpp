@@ -36,6 +36,7 @@ SNSServiceSettings SNSServiceSettings::read(const platform::UserDefaults& d) {
     s.retryCap = millis(d, "SNS_RetryCapMs", s.retryCap);
     s.timeScale = std::clamp(d.doubleForKey("SNS_TimeScale", 1.0), 0.0, 1000.0);
     s.signInTimeout = millis(d, "SNS_SignInTimeoutMs", s.signInTimeout);
+    s.signOutTimeout = millis(d, "SNS_SignOutTimeoutMs", s.signOutTimeout);
     s.idleTimeout = millis(d, "SNS_IdleTimeoutMs", s.idleTimeout);
     const int64_t chunk =
         d.integerForKey("SNS_YT_ChunkBytes", static_cast<int64_t>(s.ytChunkBytes));

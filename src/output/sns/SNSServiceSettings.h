@@ -33,6 +33,7 @@ struct SNSServiceSettings {
     std::chrono::milliseconds retryCap{32000};
     double timeScale = 1.0;
     std::chrono::milliseconds signInTimeout{300000};
+    std::chrono::milliseconds signOutTimeout{30000};  // a sign-out gives up after this in all
     std::chrono::milliseconds idleTimeout{60000};
     uint64_t ytChunkBytes = 8ull << 20;  // rounded down to a multiple of 256 KiB
     bool httpTrace = false;              // curl's exchange to the log, secrets redacted

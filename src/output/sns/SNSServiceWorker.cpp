@@ -72,10 +72,16 @@ SNSHttpResponse SNSServiceWorker::sendWithRetry(
     for (int attempt = 1;; ++attempt) {
         SNSHttpResponse response = SNSHttp::perform(request, job.cancelled);
         const bool transient = retry ? retry(response) : response.transient();
-        if (response.cancelled || !transient || attempt > settings.maxRetries) {
+        if (response.cancelled || !transient || attempt > settings.maxRetries ||
+            response.pastDeadline) {
             return response;
         }
-        if (!sleepFor(job, settings.retryWait(attempt))) {
+        const std::chrono::milliseconds wait = settings.retryWait(attempt);
+        if (request.deadline && std::chrono::steady_clock::now() + wait >= *request.deadline) {
+            response.pastDeadline = true;  // no time left for another try
+            return response;
+        }
+        if (!sleepFor(job, wait)) {
             response.cancelled = true;
             return response;
         }

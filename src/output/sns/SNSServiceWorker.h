@@ -48,7 +48,8 @@ public:
     // Waits; false when the job was cancelled first.
     bool sleepFor(Job& job, std::chrono::milliseconds wait);
     // Sends the request, retrying answers that retry() calls transient (default: no answer or
-    // 5xx) after back-off waits, at most settings.maxRetries times; the last answer comes back.
+    // 5xx) after back-off waits, at most settings.maxRetries times and never past the request's
+    // deadline; the last answer comes back.
     SNSHttpResponse sendWithRetry(
         Job& job, const SNSServiceSettings& settings, const SNSHttpRequest& request,
         const std::function<bool(const SNSHttpResponse&)>& retry = nullptr);

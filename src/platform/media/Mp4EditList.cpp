@@ -31,9 +31,8 @@ struct DurationField {
     bool wide = false;
 };
 
-std::optional<DurationField> durationField(const Mp4MovieBox& movie,
-                                           const Mp4MovieBox::Box& box, uint64_t atV0,
-                                           uint64_t atV1) {
+std::optional<DurationField> durationField(const Mp4MovieBox& movie, const Mp4MovieBox::Box& box,
+                                           uint64_t atV0, uint64_t atV1) {
     const uint64_t payload = box.size - box.length;
     if (payload < 4) {
         return std::nullopt;
@@ -106,22 +105,34 @@ Status Mp4EditList::setParts(const std::string& path, int trackIndex,
     }
 
     // elst: version and flags, the entry count, then per entry its duration, media time and
-    // rate (32-bit fields, or 64-bit duration and media time in version 1).
+    // rate (32-bit fields, or 64-bit duration and media time in version 1). The muxer writes
+    // one edit, after an empty one when the track's first sample is shown after time 0.
     const uint64_t payload = elst.size - elst.length;
     if (payload < 8) {
         return fail(path, "the edit list is cut off");
     }
     const bool wide = *movie.at(elst.payload()) == 1;
+    const uint64_t entrySize = wide ? 20 : 12;
     const uint32_t count = Mp4MovieBox::be32(movie.at(elst.payload() + 4));
-    if (count != 1 || payload < 8 + (wide ? 20u : 12u)) {
+    if (count < 1 || count > 2 || payload < 8 + count * entrySize) {
         return fail(path, "the track's edit list is not the muxer's single edit");
     }
+    auto field = [&](uint32_t entry, uint64_t at) {
+        const uint64_t offset = elst.payload() + 8 + entry * entrySize + (wide ? at * 2 : at);
+        return wide ? static_cast<int64_t>(Mp4MovieBox::be64(movie.at(offset)))
+                    : static_cast<int64_t>(
+                          static_cast<int32_t>(Mp4MovieBox::be32(movie.at(offset))));
+    };
+    int64_t emptyTicks = 0;  // track time scale
+    if (count == 2) {
+        if (field(0, 4) != -1 || field(0, 0) < 0) {
+            return fail(path, "the track's edit list is not the muxer's single edit");
+        }
+        emptyTicks = av_rescale(field(0, 0), trackTimescale, movieTimescale);
+    }
     // Media time of the written time 0.
-    const uint64_t rawMedia = wide ? Mp4MovieBox::be64(movie.at(elst.payload() + 16))
-                                   : Mp4MovieBox::be32(movie.at(elst.payload() + 12));
-    const int64_t origin = wide ? static_cast<int64_t>(rawMedia)
-                                : static_cast<int64_t>(static_cast<int32_t>(rawMedia));
-    if (origin < 0) {
+    const int64_t origin = field(count - 1, 4) - emptyTicks;
+    if (field(count - 1, 4) < 0) {
         return fail(path, "the track's edit list shows nothing");
     }
 
@@ -132,16 +143,25 @@ Status Mp4EditList::setParts(const std::string& path, int trackIndex,
     std::vector<Entry> entries;
     bool needWide = false;
     uint64_t total = 0;
+    // Parts that touch are one edit, so that a player that reads only the first edit shows
+    // them too.
+    std::vector<Part> merged;
     for (const Part& part : parts) {
         if (!part.start.isValid() || !part.end.isValid()) {
             return fail(path, "a part without a start or an end");
         }
-        const int64_t start =
-            av_rescale_rnd(part.start.value, trackTimescale, part.start.timescale, AV_ROUND_NEAR_INF);
-        const int64_t length = av_rescale_rnd(part.end.value, movieTimescale, part.end.timescale,
-                                              AV_ROUND_DOWN) -
-                               av_rescale_rnd(part.start.value, movieTimescale,
-                                              part.start.timescale, AV_ROUND_UP);
+        if (!merged.empty() && merged.back().end == part.start) {
+            merged.back().end = part.end;
+        } else {
+            merged.push_back(part);
+        }
+    }
+    for (const Part& part : merged) {
+        const int64_t start = av_rescale_rnd(part.start.value, trackTimescale, part.start.timescale,
+                                             AV_ROUND_NEAR_INF);
+        const int64_t length =
+            av_rescale_rnd(part.end.value, movieTimescale, part.end.timescale, AV_ROUND_DOWN) -
+            av_rescale_rnd(part.start.value, movieTimescale, part.start.timescale, AV_ROUND_UP);
         if (length <= 0 || origin + start < 0) {
             return fail(path, "a part shows nothing");
         }

@@ -2,8 +2,8 @@
 // Writes the edit list of one track of a finished MP4: the parts of the track to show, one after
 // the other, each given by the times its samples were written with. Samples outside every part
 // stay in the file, hidden: a pass-through copy keeps frames before a cut's start and reference
-// frames past its end that the frames inside are predicted from. The track's and the movie's
-// durations follow the edits.
+// frames past its end that the frames inside are predicted from. Parts that touch become one
+// edit. The track's and the movie's durations follow the edits.
 // Thread rule: no state; any thread, one edit of a file at a time.
 
 #include <string>
@@ -23,9 +23,9 @@ public:
         MediaTime end;
     };
 
-    // trackIndex counts the movie's tracks in file order. The track must carry the muxer's
-    // one-entry edit list (it tells where its samples start), and the movie box must be the last
-    // box of the file.
+    // trackIndex counts the movie's tracks in file order. The track must carry the muxer's edit
+    // list (one edit, after an empty one when its first sample is shown late), which tells where
+    // its samples start, and the movie box must be the last box of the file.
     static Status setParts(const std::string& path, int trackIndex, const std::vector<Part>& parts);
 };
 

@@ -259,6 +259,23 @@ TEST(QFFileListParser, AnUnclosedRecordIsDroppedAndCountedAndTheRecordsAfterItAr
          1},
         {"blanks before the end tag's bracket", "<LIST><ALLFile>" + a + record("B", "</File \n>"),
          {"A.JPG", "B.JPG"}, 0},
+        // Markup in a comment or a CDATA section is text: it closes nothing.
+        {"an end tag in CDATA before a cut in FPATH",
+         "<LIST><ALLFile>" + a +
+             "<File><NAME>B.JPG<![CDATA[</File>]]></NAME><FPATH>/DCIM/100MEDIA/IMG_00",
+         {"A.JPG"}, 1},
+        {"an end tag in a comment before a cut in FPATH",
+         "<LIST><ALLFile>" + a +
+             "<File><NAME>B.JPG</NAME><!-- </File> --><FPATH>/DCIM/100MEDIA/IMG_00",
+         {"A.JPG"}, 1},
+        {"an end tag in a processing instruction",
+         "<LIST><ALLFile>" + a + "<File><NAME>B.JPG</NAME><?x </File> ?><FPATH>/DCIM/IMG_00",
+         {"A.JPG"}, 1},
+        {"a cut inside a comment that holds an end tag",
+         "<LIST><ALLFile>" + a + "<File><NAME>B.JPG</NAME><FPATH>/B.JPG</FPATH><!-- </File>",
+         {"A.JPG"}, 1},
+        {"a real end tag after a comment, then the cut",
+         "<LIST><ALLFile>" + a + record("B", "<!-- </File> --></File>"), {"A.JPG", "B.JPG"}, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

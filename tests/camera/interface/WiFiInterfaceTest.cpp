@@ -507,6 +507,17 @@ TEST_F(WiFiInterfaceTest, DualLensLensCalibrationIsReadAndBadOnesIgnored) {
     wifi->WifiGetLensCalib();
     settle();
     EXPECT_EQ(recorder->count("lens"), 1u);
+
+    // A document that lacks an element is still reported, with the neutral value for it.
+    files.setBody("/?cmd=get&type=lensCalib",
+                  "<CALIB><YAW>0</YAW><ROLL>0</ROLL><PITCH>0</PITCH><CENTERX>0.5</CENTERX>"
+                  "<CENTERY>0.5</CENTERY></CALIB>",
+                  "text/xml");
+    wifi->WifiGetLensCalib();
+    ASSERT_TRUE(recorder->waitFor("lens", 2)) << recorder->dump();
+    EXPECT_EQ(recorder->calib.Radius.nume, 16777215);
+    EXPECT_EQ(recorder->calib.Radius.deno, 16777215);
+    EXPECT_EQ(recorder->calib.X.nume, 8388607);
 }
 
 TEST_F(WiFiInterfaceTest, UsersDisconnectIsFinalWhateverTheCameraAnswers) {

@@ -40,7 +40,6 @@ TEST(WiFiLensCalibration, BadDocumentsLeaveTheRecordInvalid) {
     } kCases[] = {
         {"empty", ""},
         {"not XML", "calibration"},
-        {"missing element", doc("0.5", false)},
         {"not a number", doc("wide")},
         {"trailing junk", doc("0.5mm")},
         {"infinite", doc("inf")},
@@ -59,6 +58,58 @@ TEST(WiFiLensCalibration, BadDocumentsLeaveTheRecordInvalid) {
         EXPECT_EQ(r.Yaw.deno, 0);
         EXPECT_FALSE(error.empty());
     }
+}
+
+// A missing element takes the lenses' neutral value and the record is still filled.
+TEST(WiFiLensCalibration, AMissingElementTakesItsNeutralValue) {
+    const struct {
+        const char* element;
+        _Rational_t _OpticalAxis_t::*field;
+        int32_t neutral;
+        int32_t given;  // its value in the full document
+    } kCases[] = {
+        {"YAW", &_OpticalAxis_t::Yaw, 0, 4194303},
+        {"ROLL", &_OpticalAxis_t::Roll, 0, -8388607},
+        {"PITCH", &_OpticalAxis_t::Pitch, 0, 16777215},
+        {"CENTERX", &_OpticalAxis_t::X, 0, 2097151},
+        {"CENTERY", &_OpticalAxis_t::Y, 0, 4194303},
+        {"RADIUS", &_OpticalAxis_t::Radius, 16777215, 8388607},
+    };
+    const std::string values[][2] = {{"YAW", "0.25"},   {"ROLL", "-0.5"},   {"PITCH", "1"},
+                                     {"CENTERX", "0.125"}, {"CENTERY", "0.25"}, {"RADIUS", "0.5"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.element);
+        std::string text = "<CALIB>";
+        for (const auto& [name, value] : values) {
+            if (name != c.element) {
+                text += "<" + name + ">" + value + "</" + name + ">";
+            }
+        }
+        text += "</CALIB>";
+        _OpticalAxis_t r;
+        std::string error;
+        std::string missing;
+        ASSERT_TRUE(WiFiLensCalibration::parse(reinterpret_cast<const uint8_t*>(text.data()),
+                                               text.size(), r, &error, &missing))
+            << error;
+        EXPECT_EQ(missing, c.element);
+        EXPECT_EQ((r.*c.field).nume, c.neutral);
+        EXPECT_EQ((r.*c.field).deno, 16777215);
+        // The others keep their values.
+        for (const auto& other : kCases) {
+            if (other.field != c.field) {
+                EXPECT_EQ((r.*other.field).nume, other.given) << other.element;
+            }
+        }
+    }
+    _OpticalAxis_t r;
+    std::string missing;
+    const std::string empty = "<CALIB/>";
+    ASSERT_TRUE(WiFiLensCalibration::parse(reinterpret_cast<const uint8_t*>(empty.data()),
+                                           empty.size(), r, nullptr, &missing));
+    EXPECT_EQ(missing, "YAW ROLL PITCH CENTERX CENTERY RADIUS");
+    EXPECT_EQ(r.Radius.nume, 16777215);
+    EXPECT_EQ(r.Yaw.deno, 16777215) << "the record reads as valid";
 }
 
 TEST(WiFiLensCalibration, LargestValuesStillFit) {

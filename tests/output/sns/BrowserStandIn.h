@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 class BrowserStandIn : public QObject {
     Q_OBJECT
@@ -18,7 +19,13 @@ public:
 
     std::atomic<int> opened{0};
     std::string lastURL;
+    // Connections opened to the redirect's address and left idle before it is followed, as a
+    // browser's spare connections; closed with the stand-in.
+    int idleConnectionsFirst = 0;
 
 public slots:
     void openUrl(const QUrl& url);
+
+private:
+    std::vector<int> idle_;
 };

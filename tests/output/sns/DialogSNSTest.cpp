@@ -293,6 +293,31 @@ TEST_F(DialogSNSTest, TheControllerOpensItAndNoTokenReachesTheLog) {
     SNSController::setSettingsDialogFactory(nullptr);
 }
 
+// The service revoked the account's grant during an upload's sign-in: the dialog offers to
+// sign that account in again at once, under its name.
+TEST_F(DialogSNSTest, ARevokedAccountOffersSignInAgain) {
+    struct SignIn : SNSDelegate {
+        void mySNSResultLogIn(SNSController&, const SNSResult& r) override { result = r; }
+        std::optional<SNSResult> result;
+    };
+    storeAccounts({"ivy", "jay"});
+    SNSFake::Faults faults;
+    faults.invalidGrant = true;
+    fake.setFaults(faults);
+    auto delegate = std::make_shared<SignIn>();
+    auto c = SNSController::createRectUIType(delegate, {0, 0, 800, 600}, 3);
+    c->loginSns("ivy", 1);
+    ASSERT_TRUE(snstest::pumpUntil([&] { return delegate->result.has_value(); }));
+    fake.setFaults({});
+    EXPECT_FALSE(delegate->result->result);
+    auto d = open();
+    EXPECT_EQ(nickname(*d, 0), "ivy");
+    EXPECT_FALSE(d->btn_Login[0]->isHidden());
+    EXPECT_TRUE(d->btn_Login[0]->isEnabled());
+    EXPECT_TRUE(d->btn_Logout[0]->isHidden());
+    EXPECT_FALSE(d->btn_Logout[1]->isHidden()) << "the other account stays signed in";
+}
+
 TEST_F(DialogSNSTest, DefaultMarksFollowTheirSlots) {
     storeAccounts({"gil", "hal"});
     auto d = open();

@@ -1,5 +1,7 @@
 // The upload controller against the fake services: refusals before sign-in, the privacy
 // table as the fake received it, movie and photo posts from sign-in to finish, sign-out.
+#include <fstream>
+
 #include "SnsNetFixture.h"
 
 namespace snstest {
@@ -161,6 +163,75 @@ TEST_F(SNSControllerNetTest, ATokenThatDiedElsewhereSignsOutAndOtherFailuresSayW
         EXPECT_EQ(r.result, k.ok);
         EXPECT_EQ(r.error.value_or(""), k.error);
         fake.setFaults({});
+    }
+}
+
+// A sign-out the service never answers gives up in time, says so, and keeps the account.
+TEST_F(SNSControllerNetTest, ASignOutThatIsNeverAnsweredGivesUpAndKeepsTheAccount) {
+    set("SNS_SignOutTimeoutMs", 1000);
+    storeAccount(1, 0, "main", "1//silent");
+    SNSFake::Faults faults;
+    faults.revokeSilent = true;
+    fake.setFaults(faults);
+    auto c = makeController();
+    c->logoutSns("main", 1);
+    ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
+    fake.setFaults({});
+    set("SNS_SignOutTimeoutMs", 30000);
+    const SNSResult& r = recorder->last("logOut")->result;
+    EXPECT_FALSE(r.result);
+    EXPECT_EQ(r.error.value_or("").rfind("the sign-out was not confirmed within 1 s (", 0), 0u)
+        << r.error.value_or("");
+    EXPECT_EQ(requestsTo("POST", "/revoke").size(), 1u) << "no try past the time allowed";
+    SNSAccountData stored;
+    stored.readSNSAccountSettings();
+    EXPECT_EQ(stored.getTokenIndex(1, 0), "1//silent");
+}
+
+// The service revokes the stored grant: the account keeps its name and loses its token, so the
+// next upload asks for a sign-in instead of failing the same way.
+TEST_F(SNSControllerNetTest, ARevokedGrantSignsTheAccountOut) {
+    const std::string movie = (dir.path / "revoked.mp4").string();
+    std::ofstream(movie, std::ios::binary) << std::string(300 * 1000, 'r');
+    for (bool midUpload : {false, true}) {
+        SCOPED_TRACE(midUpload ? "mid-upload" : "at sign-in");
+        recorder->events.clear();
+        storeAccount(1, 0, "main", "1//revoked");
+        storeAccount(1, 1, "other", "1//other");
+        SNSFake::Faults faults;
+        faults.invalidGrant = true;
+        faults.unauthorizedOnChunk = midUpload ? 1 : 0;
+        if (!midUpload) {
+            fake.setFaults(faults);
+        }
+        auto c = makeController();
+        c->loginSns("main", 1);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("logIn") == 1; }));
+        const char* event = "logIn";
+        if (midUpload) {
+            ASSERT_TRUE(recorder->last("logIn")->result.result);
+            fake.setFaults(faults);
+            c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
+            ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+            event = "postMovie";
+        }
+        fake.setFaults({});
+        EXPECT_EQ(recorder->last(event)->result.error,
+                  "the account must sign in again (invalid_grant)");
+        SNSAccountData stored;
+        stored.readSNSAccountSettings();
+        EXPECT_FALSE(stored.isLoginIndex(1, 0));
+        EXPECT_EQ(stored.getNickNameIndex(1, 0), "main");
+        EXPECT_EQ(stored.getTokenIndex(1, 1), "1//other") << "other accounts stay";
+        EXPECT_FALSE(c->getSNSAccountList().isLoginIndex(1, 0));
+        EXPECT_EQ(tokens->entries.count(SNSCredentialStore::accountName("SNS_youtube", 0)), 0u);
+        // The next attempt asks for a sign-in without sending the dead token.
+        fake.clearRequests();
+        c->readSNSAccountList();
+        c->loginSns("main", 1);
+        ASSERT_TRUE(runMainUntil([&] { return recorder->count("logIn") == 2; }));
+        EXPECT_EQ(recorder->last("logIn")->result.error, "no stored sign-in for this account");
+        EXPECT_TRUE(requestsTo("POST", "/token").empty());
     }
 }
 

@@ -10,7 +10,9 @@ namespace {
 class YTRecorder : public NEBIQYTDelegate {
 public:
     void resultYTLogIn(const NEBIQYTResult& r) override { logIns.push_back(r); }
+    void resultYTLogOut(const NEBIQYTResult& r) override { logOuts.push_back(r); }
     std::vector<NEBIQYTResult> logIns;
+    std::vector<NEBIQYTResult> logOuts;
 };
 
 class FBRecorder : public NEBIQFBDelegate {
@@ -176,12 +178,8 @@ TEST_F(SNSLayerNetTest, ResumableUploadRecoversFromEachFault) {
     const std::string movie = makeFile("three.mp4", 3 * 1000 * 1000);
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.name);
-        recorder->events.clear();
-        auto c = signedIn(1);
-        fake.setFaults(k.faults);
-        fake.clearRequests();
-        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 1, 1);
-        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        auto c = postMovieUnder(k.faults, movie, 1, 1);
+        ASSERT_EQ(recorder->count("postMovie"), 1u);
         const Event* done = recorder->last("postMovie");
         ASSERT_TRUE(done->result.result) << done->result.error.value_or("");
         EXPECT_EQ(fake.videoBytes(), readFile(movie));
@@ -268,12 +266,8 @@ TEST_F(SNSLayerNetTest, RefusalsAndOddRepliesAnswerNoExactlyOnce) {
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.name);
-        recorder->events.clear();
-        auto c = signedIn(k.service);
-        fake.setFaults(k.faults);
-        fake.clearRequests();
-        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", 0, k.service);
-        ASSERT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        auto c = postMovieUnder(k.faults, movie, k.service, 0);
+        ASSERT_EQ(recorder->count("postMovie"), 1u);
         // The layer is idle once a sign-out answers; nothing of the post may follow it.
         c->logoutSns("main", k.service);
         ASSERT_TRUE(runMainUntil([&] { return recorder->count("logOut") == 1; }));
@@ -319,6 +313,105 @@ TEST_F(SNSLayerNetTest, EveryTryOfAChunkCountsAndTheFailureNamesTheLastAnswer) {
         sends += r.headers.at("content-range").rfind("bytes 0-", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(sends, 4u) << "the first try and three retries";
+}
+
+// A service that moves no data however often it is asked ends the post with its reason: a 401
+// to every chunk while the status query answers, and a service that keeps nothing.
+TEST_F(SNSLayerNetTest, AnUploadThatMovesNoDataEndsWithTheReason) {
+    const std::string movie = makeFile("stuck.mp4", 600 * 1000);
+    set("SNS_UploadRetries", 3);
+    const struct {
+        const char* name;
+        SNSFake::Faults faults;
+        const char* error;
+        size_t chunks;     // sends of the first chunk
+        size_t refreshes;  // token requests after the sign-in's own
+    } kCases[] = {
+        {"401 to every chunk",
+         [] {
+             SNSFake::Faults f;
+             f.unauthorizedChunksAlways = true;
+             return f;
+         }(),
+         "Invalid Credentials", 2, 1},
+        {"keeps nothing of any chunk",
+         [] {
+             SNSFake::Faults f;
+             f.keepLess = 1ull << 40;
+             return f;
+         }(),
+         "the service kept none of the data sent", 4, 0},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.name);
+        auto c = postMovieUnder(k.faults, movie, 1, 1);
+        ASSERT_EQ(recorder->count("postMovie"), 1u);
+        fake.setFaults({});
+        const Event* done = recorder->last("postMovie");
+        EXPECT_FALSE(done->result.result);
+        EXPECT_EQ(done->result.error, k.error);
+        size_t chunks = 0;
+        for (const auto& r : requestsTo("PUT", "/upload/videos")) {
+            chunks += r.headers.at("content-range").rfind("bytes 0-", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(chunks, k.chunks);
+        EXPECT_EQ(requestsTo("POST", "/token").size(), k.refreshes);
+        EXPECT_EQ(recorder->count("sendData"), 0u) << "nothing moved";
+    }
+    set("SNS_UploadRetries", 5);
+}
+
+// The one-time code goes again only after an explicit 5xx, which says it was not handled.
+TEST_F(SNSLayerNetTest, TheSignInCodeIsSentAgainAfterA5xxOnly) {
+    set("SNS_UploadRetries", 2);
+    const struct {
+        int serverErrors;
+        bool ok;
+        const char* error;
+        size_t exchanges;
+    } kCases[] = {
+        {1, true, "", 2},
+        {100, false, "HTTP 503: internal_failure: Backend Error", 3},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.serverErrors);
+        SNSFake::Faults faults;
+        faults.tokenServerErrors = k.serverErrors;
+        fake.setFaults(faults);
+        fake.clearRequests();
+        auto d = std::make_shared<YTRecorder>();
+        auto yt = NEBIQYT::LogInApp(d, 3);
+        ASSERT_TRUE(runMainUntil([&] { return !d->logIns.empty(); }));
+        fake.setFaults({});
+        EXPECT_EQ(d->logIns[0].result, k.ok);
+        EXPECT_EQ(d->logIns[0].error.value_or(""), k.error);
+        EXPECT_EQ(requestsTo("POST", "/token").size(), k.exchanges);
+    }
+    set("SNS_UploadRetries", 5);
+}
+
+// Browsers open spare connections and leave them idle; the real redirect comes on another.
+TEST_F(SNSLayerNetTest, IdleConnectionsToTheListenerDoNotHoldUpTheSignIn) {
+    browser.idleConnectionsFirst = 2;
+    auto d = std::make_shared<YTRecorder>();
+    auto yt = NEBIQYT::LogInApp(d, 3);
+    ASSERT_TRUE(runMainUntil([&] { return !d->logIns.empty(); }));
+    EXPECT_TRUE(d->logIns[0].result) << d->logIns[0].error.value_or("");
+    EXPECT_EQ(d->logIns[0].token, fake.lastRefreshToken());
+}
+
+TEST_F(SNSLayerNetTest, ASignOutForgetsTheLastSignInOfThatAccount) {
+    auto d = std::make_shared<YTRecorder>();
+    auto yt = NEBIQYT::LogInApp(d, 3);
+    ASSERT_TRUE(runMainUntil([&] { return !d->logIns.empty(); }));
+    ASSERT_TRUE(d->logIns[0].result);
+    ASSERT_EQ(NEBIQYT::getAccessToken(), d->logIns[0].token);
+    yt->LogOut();
+    ASSERT_TRUE(runMainUntil([&] { return !d->logOuts.empty(); }));
+    EXPECT_TRUE(d->logOuts[0].result) << d->logOuts[0].error.value_or("");
+    EXPECT_EQ(NEBIQYT::getAccessToken(), "");
+    EXPECT_FALSE(NEBIQYT::getExpirey().has_value());
+    EXPECT_EQ(NEBIQYT::getPermissions(), "");
 }
 
 TEST_F(SNSLayerNetTest, ACutFinalAnswerIsCheckedWithTheService) {

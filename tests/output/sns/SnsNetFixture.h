@@ -121,6 +121,18 @@ protected:
         EXPECT_TRUE(recorder->last("logIn")->result.result);
         return c;
     }
+    // Signs in afresh, then posts the movie under those faults and waits for the post's answer.
+    std::shared_ptr<SNSController> postMovieUnder(const SNSFake::Faults& faults,
+                                                  const std::string& movie, int service,
+                                                  int64_t privacy) {
+        recorder->events.clear();
+        auto c = signedIn(service);
+        fake.setFaults(faults);
+        fake.clearRequests();
+        c->postMovieUrlTitleDescriptionTypeSns("", movie, "t", "d", privacy, service);
+        EXPECT_TRUE(runMainUntil([&] { return recorder->count("postMovie") == 1; }));
+        return c;
+    }
     std::vector<SNSFake::Request> requestsTo(const std::string& method,
                                              const std::string& path) const {
         std::vector<SNSFake::Request> out;

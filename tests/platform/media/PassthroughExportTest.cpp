@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BFrameMovies.h"
 #include "MediaTestSupport.h"
 #include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaAsset.h"
+#include "platform/media/Mp4MovieBox.h"
+#include "platform/media/Mp4UserData.h"
 #include "platform/media/VideoFrameReader.h"
 
 namespace platform::media {
@@ -117,73 +121,57 @@ TEST_F(PassthroughExportTest, JoinPlaysTheClipsInTurn) {
     EXPECT_NEAR(audio.readAll(pcm) / 44100.0, 2.5, 0.05);
 }
 
-// Movies encoded by the ffmpeg tool as a camera does: 29.97 frames per second, a key frame every
-// 15 frames, B-frames; x265 with its defaults makes open groups of pictures, whose leading
-// frames are decoded after the next key frame.
-struct BFrameMovie {
-    const char* name;
-    const char* codec;
-};
-const BFrameMovie kBFrameMovies[] = {
-    {"h264-bframes.mp4", "-c:v libx264 -x264-params keyint=15:min-keyint=15:scenecut=0"},
-    {"hevc-closed-gop.mp4",
-     "-c:v libx265 -tag:v hvc1 -x265-params keyint=15:min-keyint=15:scenecut=0:open-gop=0:"
-     "log-level=error"},
-    {"hevc-open-gop.mp4",
-     "-c:v libx265 -tag:v hvc1 -x265-params keyint=15:min-keyint=15:scenecut=0:log-level=error"},
-};
-constexpr int kBFrameMovieFrames = 60;
+using testing::BFrameMovie;
+using testing::frameSpan;
+using testing::frameTime;
+using testing::kBFrameMovieFrames;
+using testing::kBFrameMovies;
 
 class PassthroughBFrameTest : public ::testing::TestWithParam<BFrameMovie> {
 protected:
     static void SetUpTestSuite() {
-        if (!testing::haveTool("ffmpeg") || !testing::haveTool("ffprobe")) {
-            return;
+        if (testing::haveTool("ffmpeg") && testing::haveTool("ffprobe")) {
+            dir_ = new testing::ScratchDir;
         }
-        dir_ = new testing::ScratchDir;
-        // One run of the tool for all three: its start-up costs more than these small frames.
-        std::string outputs;
-        for (const BFrameMovie& m : kBFrameMovies) {
-            outputs += std::string(" -map 0:v -pix_fmt yuv420p ") + m.codec + " -frames:v " +
-                       std::to_string(kBFrameMovieFrames) + " '" + dir_->file(m.name) + "'";
-        }
-        const int status = testing::runTool(
-            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=128x64:rate=30000/1001" +
-            outputs);
-        ASSERT_EQ(status, 0);
     }
     static void TearDownTestSuite() {
         delete dir_;
         dir_ = nullptr;
     }
+    // Each movie is made when a case first needs it (a run of one case makes one).
     void SetUp() override {
         if (dir_ == nullptr) {
             GTEST_SKIP() << "the ffmpeg tools are not installed";
         }
+        if (!std::filesystem::exists(dir_->file(GetParam().name))) {
+            ASSERT_TRUE(testing::makeBFrameMovies(*dir_, {GetParam()}));
+        }
     }
 
-    // What a player shows: each frame's picture checksum, in order, as the tool decodes it
-    // (the edit list applied).
-    static std::vector<std::string> shownPictures(const std::string& path) {
-        std::vector<std::string> sums;
-        const std::string out = testing::toolOutput("ffmpeg -nostdin -v error -i '" + path +
-                                                    "' -map 0:v -fps_mode passthrough -f framemd5 -");
-        size_t at = 0;
-        while (at < out.size()) {
-            const size_t end = std::min(out.find('\n', at), out.size());
-            const std::string line = out.substr(at, end - at);
-            if (!line.empty() && line[0] != '#') {
-                sums.push_back(line.substr(line.rfind(',') + 1));
-            }
-            at = end + 1;
-        }
-        return sums;
-    }
     static int framesCountedByTheTool(const std::string& path) {
         return std::atoi(testing::toolOutput("ffprobe -v error -count_frames -select_streams v:0 "
                                              "-show_entries stream=nb_read_frames -of csv=p=0 '" +
                                              path + "'")
                              .c_str());
+    }
+    // The video track's and the movie's stated lengths against the frames shown.
+    static void expectLasts(const std::string& path, size_t frames) {
+        MediaAsset asset;
+        ASSERT_TRUE(asset.open(path).ok());
+        EXPECT_NEAR(asset.firstTrack(TrackKind::Video)->duration.seconds(),
+                    frameTime(static_cast<int>(frames)), 0.0005);
+        EXPECT_NEAR(asset.duration().seconds(), frameTime(static_cast<int>(frames)), 0.0005);
+    }
+
+    // How many edits the video track's edit list holds (0 when it has none).
+    static uint32_t videoEdits(const std::string& path) {
+        constexpr auto fourCC = UserDataBox::fourCC;
+        Mp4MovieBox movie;
+        EXPECT_TRUE(movie.load(path, false).ok());
+        const auto trak = movie.child(movie.movie(), fourCC("trak"));
+        const auto edts = trak ? movie.child(*trak, fourCC("edts")) : std::nullopt;
+        const auto elst = edts ? movie.child(*edts, fourCC("elst")) : std::nullopt;
+        return elst && elst->size >= 16 ? Mp4MovieBox::be32(movie.at(elst->payload() + 4)) : 0;
     }
 
     static testing::ScratchDir* dir_;
@@ -192,72 +180,106 @@ testing::ScratchDir* PassthroughBFrameTest::dir_ = nullptr;
 
 TEST_P(PassthroughBFrameTest, TrimShowsExactlyTheFramesOfTheRange) {
     const std::string source = dir_->file(GetParam().name);
-    const std::vector<std::string> all = shownPictures(source);
-    ASSERT_EQ(all.size(), static_cast<size_t>(kBFrameMovieFrames));
-    const struct {
-        const char* name;
-        double start, end;
-        int first, last;  // the source frames whose times lie in [start, end)
-    } kCases[] = {
-        {"ends on a key frame", 0.5, 1.5, 15, 44},
-        {"starts and ends inside groups", 0.3, 1.7, 9, 50},
-        {"starts on a key frame, ends inside a group", 0.5, 1.2, 15, 35},
-        {"from the start to a key frame", 0.0, 1.0, 0, 29},
-        {"inside one group", 1.05, 1.25, 32, 37},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const std::string out = dir_->file("trim.mp4");
+    const std::vector<testing::FrameRange> ranges = testing::bFrameRanges();
+    std::vector<std::string> outs;
+    for (const auto& c : ranges) {
+        SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.first));
+        const std::string out = dir_->file("trim" + std::to_string(outs.size()) + ".mp4");
         PassthroughExport job;
         const Status status = job.trim(source, out, MediaTime::fromSeconds(c.start, 30000),
                                        MediaTime::fromSeconds(c.end - c.start, 30000));
         ASSERT_TRUE(status.ok()) << status.message();
         const int count = c.last - c.first + 1;
-        EXPECT_EQ(framesCountedByTheTool(out), count);
-        EXPECT_EQ(shownPictures(out),
-                  std::vector<std::string>(all.begin() + c.first, all.begin() + c.last + 1));
         EXPECT_EQ(job.presented().frameCount, count);
-        EXPECT_NEAR(job.presented().firstFrame.seconds(), c.first * 1001.0 / 30000.0, 1e-6);
-        MediaAsset asset;
-        ASSERT_TRUE(asset.open(out).ok());
-        EXPECT_NEAR(asset.duration().seconds(), count * 1001.0 / 30000.0, 0.04);
+        EXPECT_NEAR(job.presented().firstFrame.seconds(), frameTime(c.first), 1e-6);
+        expectLasts(out, static_cast<size_t>(count));
+        outs.push_back(out);
+    }
+    EXPECT_EQ(framesCountedByTheTool(outs.front()), ranges.front().last - ranges.front().first + 1);
+    outs.push_back(source);
+    const std::vector<testing::Played> played = testing::playedByTheTool(*dir_, outs);
+    ASSERT_EQ(played.back().pictures.size(), static_cast<size_t>(kBFrameMovieFrames));
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        SCOPED_TRACE(std::string(ranges[i].name) + " from " + std::to_string(ranges[i].first));
+        testing::expectPlaysFrames(played[i], played.back(),
+                                   frameSpan(ranges[i].first, ranges[i].last));
     }
 }
 
 TEST_P(PassthroughBFrameTest, JoinShowsEveryFrameOfEachMovieOnce) {
     const std::string source = dir_->file(GetParam().name);
-    const std::string trimmed = dir_->file("part.mp4");
-    ASSERT_TRUE(PassthroughExport()
-                    .trim(source, trimmed, MediaTime::zero(), MediaTime::fromSeconds(1.0, 30000))
-                    .ok());
-    const std::vector<std::string> all = shownPictures(source);
-    const std::vector<std::string> part = shownPictures(trimmed);
-    ASSERT_EQ(part.size(), 30u);
+    // Trims that start at a key frame with leading pictures, inside a group and at a leading
+    // picture, and one from the start.
+    const struct { int first, last; } kPieces[] = {{0, 29}, {15, 44}, {9, 50}, {29, 40}, {45, 59}};
+    std::vector<std::string> pieces;
+    for (const auto& p : kPieces) {
+        pieces.push_back(dir_->file("piece" + std::to_string(pieces.size()) + ".mp4"));
+        ASSERT_TRUE(
+            PassthroughExport()
+                .trim(source, pieces.back(), MediaTime::fromSeconds(frameTime(p.first), 30000),
+                      MediaTime::fromSeconds(frameTime(p.last + 1) - frameTime(p.first), 30000))
+                .ok());
+    }
+    const std::vector<int> whole = frameSpan(0, kBFrameMovieFrames - 1);
+    auto piece = [&](int k) { return frameSpan(kPieces[k].first, kPieces[k].last); };
+    auto chain = [](std::vector<std::vector<int>> parts) {
+        std::vector<int> frames;
+        for (const auto& part : parts) {
+            frames.insert(frames.end(), part.begin(), part.end());
+        }
+        return frames;
+    };
+    // oneEdit: no hidden frame lies between the parts (each later one starts at a key frame and
+    // the one before it needs no frame past its end), so one edit shows them all, also to a
+    // player that reads only the first edit.
     const struct {
         const char* name;
         std::vector<std::string> sources;
-        std::vector<std::string> shown;
+        std::vector<int> shown;
+        bool oneEdit;
     } kCases[] = {
-        {"two whole movies", {source, source}, [&] {
-             auto v = all;
-             v.insert(v.end(), all.begin(), all.end());
-             return v;
-         }()},
-        {"a whole movie after a trimmed one", {trimmed, source}, [&] {
-             auto v = part;
-             v.insert(v.end(), all.begin(), all.end());
-             return v;
-         }()},
+        {"two whole movies", {source, source}, chain({whole, whole}), true},
+        {"three whole movies", {source, source, source}, chain({whole, whole, whole}), true},
+        {"a whole movie after a trimmed one", {pieces[0], source}, chain({piece(0), whole}), false},
+        {"a trim from a key frame after a whole movie",
+         {source, pieces[1]},
+         chain({whole, piece(1)}),
+         true},
+        {"two trims from inside groups",
+         {pieces[2], pieces[1]},
+         chain({piece(2), piece(1)}),
+         false},
+        {"three trims",
+         {pieces[1], pieces[2], pieces[3]},
+         chain({piece(1), piece(2), piece(3)}),
+         false},
+        {"three trims to the end",
+         {pieces[3], pieces[4], pieces[0]},
+         chain({piece(3), piece(4), piece(0)}),
+         false},
     };
+    std::vector<std::string> outs;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string out = dir_->file("joined.mp4");
+        const std::string out = dir_->file("joined" + std::to_string(outs.size()) + ".mp4");
         PassthroughExport job;
         const Status status = job.join(c.sources, out);
         ASSERT_TRUE(status.ok()) << status.message();
-        EXPECT_EQ(framesCountedByTheTool(out), static_cast<int>(c.shown.size()));
-        EXPECT_EQ(shownPictures(out), c.shown);
+        if (outs.size() < 2) {  // ffprobe counts too; the decode below checks every case
+            EXPECT_EQ(framesCountedByTheTool(out), static_cast<int>(c.shown.size()));
+        }
         EXPECT_EQ(job.presented().frameCount, static_cast<int64_t>(c.shown.size()));
+        expectLasts(out, c.shown.size());
+        if (c.oneEdit) {
+            EXPECT_EQ(videoEdits(out), 1u);
+        }
+        outs.push_back(out);
+    }
+    outs.push_back(source);
+    const std::vector<testing::Played> played = testing::playedByTheTool(*dir_, outs);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        testing::expectPlaysFrames(played[i], played.back(), kCases[i].shown);
     }
 }
 
