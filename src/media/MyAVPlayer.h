@@ -255,7 +255,6 @@ private:
     };
 
     static bool validSlot(int slot) { return slot == 0 || slot == 1; }
-    void observeEnd(int slot);
     // The display link's thread has its own delivery records; other callers use the others.
     void deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer, MediaTime time);
     void playerItemDidPlayToEndTime(int slot, MediaTime endTime);

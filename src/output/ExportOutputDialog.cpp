@@ -2,17 +2,17 @@
 
 #include "kit/KitImages.h"
 #include "kit/KitStrings.h"
+#include "output/LayoutRows.h"
 
 namespace output {
 
-const kit::MyLayoutItem tableDataExportOutput[15] = {
+namespace {
+
+constexpr std::array<kit::MyLayoutItem, 1> kExportBackground = {{
     {"BG_EXPORT_Export.png", 0, 0, 416, 382, 0, 0, 0, 0},
-    {"", 0, 0, 416, 30, 0, 0, 0, 0},
-    {"", 30, 48, 330, 28, 0, 0, 0, 0},
-    {"", 36, 82, 360, 26, 0, 0, 0, 0},
-    {"BT_CMN_101x29.png", 297, 82, 101, 29, 0, 0, 0, 0},
-    {"", 30, 128, 330, 28, 0, 0, 0, 0},
-    {"", 33, 162, 200, 26, 0, 0, 0, 0},
+}};
+// The Normal / VR360 choice (radios, texts, pictures), then OK and close.
+constexpr std::array<kit::MyLayoutItem, 8> kExportChoice = {{
     {"sts_onoff.png", 40, 210, 16, 16, 0, 0, 0, 0},
     {"sts_onoff.png", 230, 210, 16, 16, 0, 0, 0, 0},
     {"", 62, 203, 80, 28, 0, 0, 0, 0},
@@ -21,7 +21,13 @@ const kit::MyLayoutItem tableDataExportOutput[15] = {
     {"", 230, 230, 146, 81, 0, 0, 0, 0},
     {"BT_CMN_101x29.png", 297, 340, 101, 29, 0, 0, 0, 0},
     {"btn_close.png", 362, 5, 46, 18, 0, 0, 0, 0},
-};
+}};
+
+}  // namespace
+
+// Made before main from the shared rows of another file, and read only once dialogs are made.
+const std::array<kit::MyLayoutItem, ExportOutputDialog::kTableRows> tableDataExportOutput =
+    joinRows(kExportBackground, tableDataOutputFileRows, kExportChoice);
 
 namespace {
 
@@ -58,7 +64,7 @@ void setPicture(QPushButton* button, const QString& image, const QRectF& frame) 
 
 ExportOutputDialog::ExportOutputDialog(media::MyAVPlayer* player, const QRectF& rect, int type,
                                        int unfold, QWidget* owner)
-    : SimpleOutputDialog(player, rect, type, owner, tableDataExportOutput, kTableRows,
+    : SimpleOutputDialog(player, rect, type, owner, tableDataExportOutput.data(), kTableRows,
                          "ExportOutputDialog"),
       _unfold(unfold) {
     QWidget* view = shell_->view_bg;

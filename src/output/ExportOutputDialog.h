@@ -5,13 +5,15 @@
 
 #include <QPushButton>
 
+#include <array>
+
 #include "kit/MyCheckBtn.h"
 #include "kit/MyCtrlBtnU.h"
 #include "output/SimpleOutputDialog.h"
 
 namespace output {
 
-extern const kit::MyLayoutItem tableDataExportOutput[15];
+extern const std::array<kit::MyLayoutItem, 15> tableDataExportOutput;
 
 class ExportOutputDialog : public SimpleOutputDialog {
     Q_OBJECT

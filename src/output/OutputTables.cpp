@@ -17,8 +17,8 @@ const std::vector<kit::KitTables::Entry>& OutputTables::all() {
         {"tableDataCombine", tableDataCombine, DialogCombine::kTableRows},
         {"tableDataShare", tableDataShare.data(), ShareDialog::kTableRows},
         {"tableDataStitchOutput", tableDataStitchOutput.data(), StitchOutputDialog::kTableRows},
-        {"tableDataExportOutput", tableDataExportOutput, ExportOutputDialog::kTableRows},
-        {"tableDataStillOutput", tableDataStillOutput, SimpleOutputDialog::kTableRows},
+        {"tableDataExportOutput", tableDataExportOutput.data(), ExportOutputDialog::kTableRows},
+        {"tableDataStillOutput", tableDataStillOutput.data(), SimpleOutputDialog::kTableRows},
     };
     return tables;
 }

@@ -1,11 +1,8 @@
 #include "output/SimpleOutputDialog.h"
 
-#include <filesystem>
-
-#include "kit/KitStrings.h"
-#include "kit/MyFont.h"
 #include "kit/MySystemUtil.h"
 #include "media/MyAVPlayer.h"
+#include "output/LayoutRows.h"
 #include "output/OutputProposal.h"
 #include "output/OutputSavePanel.h"
 #include "output/OutputSizeList.h"
@@ -13,17 +10,30 @@
 
 namespace output {
 
-const kit::MyLayoutItem tableDataStillOutput[9] = {
+namespace {
+constexpr std::array<kit::MyLayoutItem, 1> kStillBackground = {{
     {"BG_EXPORT_Still.png", 0, 0, 416, 232, 0, 0, 0, 0},
+}};
+}  // namespace
+
+constexpr std::array<kit::MyLayoutItem, 6> tableDataOutputFileRows = {{
     {"", 0, 0, 416, 30, 0, 0, 0, 0},
     {"", 30, 48, 330, 28, 0, 0, 0, 0},
     {"", 36, 82, 360, 26, 0, 0, 0, 0},
     {"BT_CMN_101x29.png", 297, 82, 101, 29, 0, 0, 0, 0},
     {"", 30, 128, 330, 28, 0, 0, 0, 0},
     {"", 33, 162, 200, 26, 0, 0, 0, 0},
+}};
+
+namespace {
+constexpr std::array<kit::MyLayoutItem, 2> kStillButtons = {{
     {"BT_CMN_101x29.png", 297, 190, 101, 29, 0, 0, 0, 0},
     {"btn_close.png", 362, 5, 46, 18, 0, 0, 0, 0},
-};
+}};
+}  // namespace
+
+constexpr std::array<kit::MyLayoutItem, SimpleOutputDialog::kTableRows> tableDataStillOutput =
+    joinRows(kStillBackground, tableDataOutputFileRows, kStillButtons);
 
 namespace {
 
@@ -40,15 +50,11 @@ enum Item {
 const char* const kTitleKeys[4] = {"STR_Re_record", "STR_Export", "STR_Capture_Files_Popup",
                                    "STR_Export"};
 
-QString loc(const char* key) {
-    return kit::KitStrings::localized(key);
-}
-
 }  // namespace
 
 SimpleOutputDialog::SimpleOutputDialog(media::MyAVPlayer* player, const QRectF& rect, int type,
                                        QWidget* owner)
-    : SimpleOutputDialog(player, rect, type, owner, tableDataStillOutput, kTableRows,
+    : SimpleOutputDialog(player, rect, type, owner, tableDataStillOutput.data(), kTableRows,
                          "SimpleOutputDialog") {
     awakeFromNib();
 }
@@ -61,15 +67,7 @@ SimpleOutputDialog::SimpleOutputDialog(media::MyAVPlayer* player, const QRectF& 
       _type(type),
       layout(kit::MyLayout::createCount(table, rows)),
       shell_(std::make_unique<OutputDialogShell>(name, rect, owner)) {
-    QWidget* view = shell_->view_bg;
-    text_FileTitle = new kit::MyTextView(view);
-    text_Filename = new kit::MyTextView(view);
-    btn_Path = new kit::MyButton(view);
-    text_OutputSize = new kit::MyTextView(view);
-    cmb_OutputSize = new QComboBox(view);
-    btn_Path->setObjectName("btn_Path");
-    cmb_OutputSize->setObjectName("cmb_OutputSize");
-    btn_Path->awakeFromNib();
+    makeFileRows(shell_->view_bg);
     connect(btn_Path, &QAbstractButton::clicked, this, [this] { onBtnPath(); });
     connect(shell_->btn_OK, &QAbstractButton::clicked, this, [this] { dialogOk(); });
 }
@@ -77,36 +75,21 @@ SimpleOutputDialog::SimpleOutputDialog(media::MyAVPlayer* player, const QRectF& 
 SimpleOutputDialog::~SimpleOutputDialog() = default;
 
 void SimpleOutputDialog::awakeFromNib() {
-    const kit::MyFont& fonts = kit::MyFont::sharedMyFont();
     const QColor white(Qt::white);
     const int storedSize = _player != nullptr ? static_cast<int>(_player->getOutputSize()) : 0;
     shell_->setBackground(*layout, kItemBackground);
     shell_->setTitle(*layout, kItemTitle, kTitleKeys[_type >= 0 && _type < 4 ? _type : 1]);
-    text_FileTitle->setMyTextViewFontFontsizeColor(loc("STR_File_Name"), fonts.getFontRegular(), 12,
-                                                   white);
-    text_FileTitle->setAlim(0);
-    text_FileTitle->setFrame(layout->getFrameRect(kItemFileTitle));
     _outputURL = createOutputURL();
     if (_player != nullptr) {
         _player->setOutputFile(_outputURL);
     }
-    OutputDialogShell::setupFileName(
-        text_Filename,
-        QString::fromStdString(std::filesystem::path(_outputURL).filename().string()));
-    text_Filename->setFrame(layout->getFrameRect(kItemFilename));
-    OutputDialogShell::setupButton(btn_Path, layout->getImageNeme(kItemPath), "STR_Browse", white,
-                                   false);
-    btn_Path->setFrame(layout->getFrameRect(kItemPath));
-    text_OutputSize->setMyTextViewFontFontsizeColor(loc("STR_Output_Size"), fonts.getFontRegular(),
-                                                    12, white);
-    text_OutputSize->setAlim(0);
-    text_OutputSize->setFrame(layout->getFrameRect(kItemSizeLabel));
+    setupFileRows(
+        *layout,
+        {kItemFileTitle, kItemFilename, kItemPath, kItemSizeLabel, kItemSize, white, false},
+        _outputURL);
     addChoice();
-    cmb_OutputSize->setGeometry(kit::MyLayout::toWidgetRect(layout->getFrameRect(kItemSize)));
     resetOutputSize();
     preselect(storedSize);
-    cmb_OutputSize->setEnabled(true);
-    cmb_OutputSize->show();
     OutputDialogShell::setupButton(shell_->btn_OK, layout->getImageNeme(rows().ok), "STR_OK", white,
                                    false);
     shell_->btn_OK->setFrame(layout->getFrameRect(rows().ok));
@@ -115,10 +98,7 @@ void SimpleOutputDialog::awakeFromNib() {
 }
 
 void SimpleOutputDialog::showSizeState() {
-    // Without a size there is nothing to write: say so and keep OK off.
-    const bool empty = cmb_OutputSize->count() == 0;
-    text_OutputSize->setMyTextViewText(loc(empty ? "STR_No_Output_Size" : "STR_Output_Size"));
-    shell_->btn_OK->setEnabled(!empty);
+    showSizeLabel(shell_->btn_OK);
 }
 
 bool SimpleOutputDialog::checkAspect(int width, int height) const {
@@ -180,8 +160,7 @@ void SimpleOutputDialog::onBtnPath() {
     if (const auto path =
             OutputSavePanel::choose(shell_->panel(), _player, _outputURL, isStill(), refusal)) {
         _outputURL = *path;
-        text_Filename->setMyTextViewText(
-            QString::fromStdString(std::filesystem::path(*path).filename().string()));
+        text_Filename->setMyTextViewText(fileName(*path));
     }
 }
 

@@ -5,18 +5,16 @@
 // without room. The export dialog derives from it and adds the Normal / VR360 choice.
 // Main thread only.
 
-#include <QComboBox>
 #include <QObject>
-#include <QPointer>
 #include <QRectF>
 
+#include <array>
 #include <memory>
 #include <string>
 
-#include "kit/MyButton.h"
 #include "kit/MyLayout.h"
-#include "kit/MyTextView.h"
 #include "output/OutputDialogShell.h"
+#include "output/OutputFileRows.h"
 
 namespace media {
 class MyAVPlayer;
@@ -24,9 +22,12 @@ class MyAVPlayer;
 
 namespace output {
 
-extern const kit::MyLayoutItem tableDataStillOutput[9];
+extern const std::array<kit::MyLayoutItem, 9> tableDataStillOutput;
+// The rows after the background that the still and the export tables share: the title strip,
+// then the file rows.
+extern const std::array<kit::MyLayoutItem, 6> tableDataOutputFileRows;
 
-class SimpleOutputDialog : public QObject {
+class SimpleOutputDialog : public QObject, public OutputFileRows {
     Q_OBJECT
 
 public:
@@ -53,12 +54,6 @@ public:
     const std::string& outputURL() const { return _outputURL; }
     int offset() const { return _iOffset; }
     int type() const { return _type; }
-
-    QPointer<kit::MyTextView> text_FileTitle;
-    QPointer<kit::MyTextView> text_Filename;
-    QPointer<kit::MyButton> btn_Path;
-    QPointer<kit::MyTextView> text_OutputSize;
-    QPointer<QComboBox> cmb_OutputSize;
 
 protected:
     // Rows of the dialog's own table that differ between the two dialogs.

@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
@@ -82,20 +81,13 @@ SingleOutputDialog::SingleOutputDialog(media::MyAVPlayer* player, const QRectF& 
     text_OutputOperation1 = new kit::MyButton(view);
     btn_OutputOperation2 = new kit::MyCheckBtn(view);
     text_OutputOperation2 = new kit::MyButton(view);
-    text_FileTitle = new kit::MyTextView(view);
-    text_Filename = new kit::MyTextView(view);
-    btn_Path = new kit::MyButton(view);
-    text_OutputSize = new kit::MyTextView(view);
-    cmb_OutputSize = new QComboBox(view);
+    makeFileRows(view);
     btn_OutputOperation1->setObjectName("btn_OutputOperation1");
     btn_OutputOperation2->setObjectName("btn_OutputOperation2");
-    btn_Path->setObjectName("btn_Path");
-    cmb_OutputSize->setObjectName("cmb_OutputSize");
     for (kit::MyCheckBtn* check : {btn_OutputOperation1.data(), btn_OutputOperation2.data()}) {
         check->awakeFromNib();
     }
-    for (kit::MyButton* button :
-         {text_OutputOperation1.data(), text_OutputOperation2.data(), btn_Path.data()}) {
+    for (kit::MyButton* button : {text_OutputOperation1.data(), text_OutputOperation2.data()}) {
         button->awakeFromNib();
     }
     connect(btn_OutputOperation1, &QAbstractButton::clicked, this,
@@ -188,8 +180,7 @@ void SingleOutputDialog::fillSizes(int remembered) {
 }
 
 void SingleOutputDialog::showFileName() {
-    text_Filename->setMyTextViewText(
-        QString::fromStdString(std::filesystem::path(outputURL_).filename().string()));
+    text_Filename->setMyTextViewText(fileName(outputURL_));
 }
 
 void SingleOutputDialog::getParameter(int* size, int* operation) const {

@@ -4,7 +4,6 @@
 // operation choice stays here for the caller (getParameter). Opening it already hands the
 // proposed file to the player. Main thread only.
 
-#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -18,6 +17,7 @@
 #include "kit/MyLayout.h"
 #include "kit/MyTextView.h"
 #include "output/OutputDialogShell.h"
+#include "output/OutputFileRows.h"
 
 namespace media {
 class MyAVPlayer;
@@ -27,7 +27,7 @@ namespace output {
 
 extern const kit::MyLayoutItem tableDataSingleOutput[14];
 
-class SingleOutputDialog : public QObject {
+class SingleOutputDialog : public QObject, public OutputFileRows {
     Q_OBJECT
 
 public:
@@ -58,11 +58,6 @@ public:
     QPointer<kit::MyButton> text_OutputOperation1;
     QPointer<kit::MyCheckBtn> btn_OutputOperation2;
     QPointer<kit::MyButton> text_OutputOperation2;
-    QPointer<kit::MyTextView> text_FileTitle;
-    QPointer<kit::MyTextView> text_Filename;
-    QPointer<kit::MyButton> btn_Path;
-    QPointer<kit::MyTextView> text_OutputSize;
-    QPointer<QComboBox> cmb_OutputSize;
 
 private:
     void awakeFromNib();

@@ -91,11 +91,7 @@ StitchOutputDialog::StitchOutputDialog(media::MyAVPlayer* player, const QRectF& 
       shell_(std::make_unique<OutputDialogShell>("StitchOutputDialog", rect, owner)) {
     _isUpload = player->getUnfoldMode(0) == media::MyAVPlayer::kStitchedPanoramaUnfold ? 1 : 0;
     QWidget* view = shell_->view_bg;
-    text_FileTitle = new kit::MyTextView(view);
-    text_Filename = new kit::MyTextView(view);
-    btn_Path = new kit::MyButton(view);
-    text_OutputSize = new kit::MyTextView(view);
-    cmb_OutputSize = new QComboBox(view);
+    makeFileRows(view);
     cmb_Format = new QComboBox(view);
     btn_OutputAudio = new kit::MyCheckBtn(view);
     text_OutputAudio = new kit::MyTextView(view);
@@ -106,16 +102,14 @@ StitchOutputDialog::StitchOutputDialog(media::MyAVPlayer* player, const QRectF& 
     btn_YouTubeLED = new kit::MyCheckBtn(view);
     text_Youtube = new kit::MyTextView(view);
     btn_default = new kit::MyButton(view);
-    cmb_OutputSize->setObjectName("cmb_OutputSize");
     cmb_Format->setObjectName("cmb_Format");
-    btn_Path->setObjectName("btn_Path");
     btn_default->setObjectName("btn_default");
     for (kit::MyCheckBtn* b : {btn_OutputAudio.data(), btn_OutputAudio1.data(),
                                btn_OutputAudio2.data(), btn_YouTubeLED.data()}) {
         b->awakeFromNib();
     }
-    for (kit::MyButton* b : {btn_Path.data(), text_OutputAudio1.data(), text_OutputAudio2.data(),
-                             btn_default.data()}) {
+    for (kit::MyButton* b :
+         {text_OutputAudio1.data(), text_OutputAudio2.data(), btn_default.data()}) {
         b->awakeFromNib();
     }
     UploadPanel::Form form;
@@ -192,21 +186,13 @@ void StitchOutputDialog::loadFullForm(int storedSize, int storedAudio, int store
         place(view, row);
     };
     shell_->setTitle(*layout, kItemTitle, "STR_Export");
-    label(text_FileTitle, "STR_File_Name", kItemFileTitle);
     _outputURL = createOutputURL();
     _player->setOutputFile(_outputURL);
-    OutputDialogShell::setupFileName(
-        text_Filename,
-        QString::fromStdString(std::filesystem::path(_outputURL).filename().string()));
-    place(text_Filename, kItemFilename);
-    OutputDialogShell::setupButton(btn_Path, layout->getImageNeme(kItemPath), "STR_Browse",
-                                   QColor(Qt::black), true);
-    place(btn_Path, kItemPath);
-    label(text_OutputSize, "STR_Output_Size", kItemSizeLabel);
+    setupFileRows(*layout,
+                  {kItemFileTitle, kItemFilename, kItemPath, kItemSizeLabel,
+                   _b57Kmovie ? kItemSizeBeside : kItemSizeAlone, QColor(Qt::black), true},
+                  _outputURL);
     fillSizes(storedSize);
-    place(cmb_OutputSize, _b57Kmovie ? kItemSizeBeside : kItemSizeAlone);
-    cmb_OutputSize->setEnabled(true);
-    cmb_OutputSize->show();
     cmb_Format->clear();
     if (_b57Kmovie) {
         for (const char* key : kCodecKeys) {
@@ -254,9 +240,7 @@ void StitchOutputDialog::loadFullForm(int storedSize, int storedAudio, int store
 void StitchOutputDialog::loadUploadForm() {
     shell_->setTitle(*layout, kItemTitle, "IDS_STR_UPLOAD");
     _outputURL = _player->getFileURL(0);
-    OutputDialogShell::setupFileName(
-        text_Filename,
-        QString::fromStdString(std::filesystem::path(_outputURL).filename().string()));
+    OutputDialogShell::setupFileName(text_Filename, fileName(_outputURL));
     place(text_Filename, kItemSourceName);
     for (QWidget* w : std::initializer_list<QWidget*>{
              btn_Path, cmb_OutputSize, cmb_Format, btn_OutputAudio, btn_OutputAudio1,
@@ -309,10 +293,7 @@ void StitchOutputDialog::showSizeState() {
     if (_isUpload == 1) {
         return;
     }
-    // Without a size there is nothing to export: say so and keep OK off.
-    const bool empty = cmb_OutputSize->count() == 0;
-    text_OutputSize->setMyTextViewText(loc(empty ? "STR_No_Output_Size" : "STR_Output_Size"));
-    shell_->btn_OK->setEnabled(!empty);
+    showSizeLabel(shell_->btn_OK);
 }
 
 void StitchOutputDialog::onPullDownList() {
@@ -374,7 +355,7 @@ void StitchOutputDialog::onBtnPath() {
     if (const auto path = OutputSavePanel::choose(shell_->panel(), _player, _outputURL, !movie_)) {
         _outputURL = *path;
         const std::filesystem::path chosen(*path);
-        text_Filename->setMyTextViewText(QString::fromStdString(chosen.filename().string()));
+        text_Filename->setMyTextViewText(fileName(*path));
         _player->setDefaultURL(platform::FileURL::fromPath(chosen.parent_path().string()));
     }
 }

@@ -19,6 +19,7 @@
 #include "kit/MyLayout.h"
 #include "kit/MyTextView.h"
 #include "output/OutputDialogShell.h"
+#include "output/OutputFileRows.h"
 #include "output/UploadPanel.h"
 
 namespace media {
@@ -29,7 +30,7 @@ namespace output {
 
 extern const std::array<kit::MyLayoutItem, 39> tableDataStitchOutput;
 
-class StitchOutputDialog : public QObject {
+class StitchOutputDialog : public QObject, public OutputFileRows {
     Q_OBJECT
 
 public:
@@ -61,11 +62,6 @@ public:
     bool isUploadOnly() const { return _isUpload == 1; }
     bool is5KMovie() const { return _b57Kmovie; }
 
-    QPointer<kit::MyTextView> text_FileTitle;
-    QPointer<kit::MyTextView> text_Filename;
-    QPointer<kit::MyButton> btn_Path;
-    QPointer<kit::MyTextView> text_OutputSize;
-    QPointer<QComboBox> cmb_OutputSize;
     QPointer<QComboBox> cmb_Format;
     QPointer<kit::MyCheckBtn> btn_OutputAudio;
     QPointer<kit::MyTextView> text_OutputAudio;

@@ -102,6 +102,8 @@ void CinemaEditDialog::setPlayerViewRect(const std::shared_ptr<media::MyAVPlayer
     player = p;
     view = v;
     rectMain = frame;
+    // The dialog's waits and clicks take their turn in the sequence of the view's window.
+    ViewerSteps::follow(this, v);
     followOpening();
 }
 
@@ -124,7 +126,7 @@ void CinemaEditDialog::fileOpen() {
 
 void CinemaEditDialog::showWindow() {
     // After a close still settling, never before it.
-    ViewerSteps::shared().then([guard = QPointer<CinemaEditDialog>(this)] {
+    ViewerSteps::of(this).then([guard = QPointer<CinemaEditDialog>(this)] {
         if (guard) {
             guard->showNow();
         }
@@ -212,7 +214,7 @@ double CinemaEditDialog::clearTitleSize(const QString& title) {
 }
 
 void CinemaEditDialog::close() {
-    ViewerSteps::shared().then([guard = QPointer<CinemaEditDialog>(this)] {
+    ViewerSteps::of(this).then([guard = QPointer<CinemaEditDialog>(this)] {
         if (guard) {
             guard->closeNow();
         }
@@ -232,7 +234,7 @@ void CinemaEditDialog::closeNow() {
     tellTracking(false);
     // The view settles before the panel goes (frames meanwhile wait in the hook, one at most);
     // the play panel's settle just before, when there is one, is the same settle.
-    platform::MainQueueSteps& steps = ViewerSteps::shared();
+    platform::MainQueueSteps& steps = ViewerSteps::of(this);
     steps.settle(kCloseWait);
     steps.then([guard = QPointer<CinemaEditDialog>(this)] {
         if (guard && guard->panel_) {
@@ -303,7 +305,7 @@ void CinemaEditDialog::onBtnTtAdd() {
     }
     tellTracking(true);
     // Tracking starts once the play panel's pause has settled.
-    ViewerSteps::shared().then([guard = QPointer<CinemaEditDialog>(this)] {
+    ViewerSteps::of(this).then([guard = QPointer<CinemaEditDialog>(this)] {
         if (!guard) {
             return;
         }

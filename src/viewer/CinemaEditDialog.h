@@ -64,7 +64,7 @@ public:
                            const QRect& rectMain);
     void setDelegate(CinemaEditDialogDelegate* delegate) { delegate_.set(delegate); }
 
-    // Both run as steps of the viewer's shared sequence: at once when nothing settles, else after
+    // Both run as steps of the view's window's sequence: at once when nothing settles, else after
     // it. Closing a dialog that is not open does nothing and waits for nothing.
     void showWindow();
     void close();

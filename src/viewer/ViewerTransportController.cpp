@@ -172,7 +172,7 @@ void ViewerTransportController::onBtnEnd() {
 
 // The seek settles while the event loop turns; the slider reads the time afterwards.
 void ViewerTransportController::updateSliderAfterSeek() {
-    platform::MainQueueSteps& steps = ViewerSteps::shared();
+    platform::MainQueueSteps& steps = ViewerSteps::of(&osd_);
     steps.wait(std::chrono::milliseconds(ViewerWindowOSD::kSeekWaitMs));
     steps.then([guard = QPointer<ViewerWindowOSD>(&osd_)] {
         if (guard) {
@@ -342,8 +342,8 @@ void ViewerTransportController::setPlayerHidden(bool hidden) {
             onBtnPlay();
         }
         osd_.panel_player->setVisible(!hidden);
-        // The pause settles before the caller's next step, which the shared steps hold back.
-        ViewerSteps::shared().wait(std::chrono::milliseconds(ViewerWindowOSD::kSeekWaitMs));
+        // The pause settles before the caller's next step, which the window's steps hold back.
+        ViewerSteps::of(&osd_).wait(std::chrono::milliseconds(ViewerWindowOSD::kSeekWaitMs));
     });
 }
 

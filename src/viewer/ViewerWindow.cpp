@@ -406,7 +406,7 @@ void ViewerWindow::closeCinemaEdit() {
 }
 
 void ViewerWindow::afterSettling(std::function<void(ViewerWindow&)> step) {
-    ViewerSteps::shared().then([guard = QPointer<ViewerWindow>(this), step = std::move(step)] {
+    ViewerSteps::of(this).then([guard = QPointer<ViewerWindow>(this), step = std::move(step)] {
         if (guard) {
             step(*guard);
         }
@@ -500,7 +500,7 @@ void ViewerWindow::selectNeighbour(std::string_view request) {
     closeLensCalibDialog();
     closeCinemaEdit();
     // The cleared view shows while the page waits; the request goes after the wait.
-    ViewerSteps::shared().wait(std::chrono::milliseconds(kNeighbourWaitMs));
+    ViewerSteps::of(this).wait(std::chrono::milliseconds(kNeighbourWaitMs));
     afterSettling([request = std::string(request)](ViewerWindow& page) { page.postSelf(request); });
 }
 

@@ -37,6 +37,7 @@
 #include "viewer/ViewTimerSource.h"
 #include "viewer/ViewerBalloonLists.h"
 #include "viewer/ViewerOSDFade.h"
+#include "viewer/ViewerSteps.h"
 #include "viewer/ViewerWindowOSD.h"
 #include "viewer/ViewerWindowOSDDelegate.h"
 
@@ -264,7 +265,7 @@ private:
     void layOutOverlay();
     QRectF windowFrame() const;
     void postSelf(std::string_view name);
-    // A step of the viewer's shared sequence, dropped if the page has gone by then.
+    // A step of the page's sequence, dropped if the page has gone by then.
     void afterSettling(std::function<void(ViewerWindow&)> step);
     // The view takes the keyboard focus (after a dialog that may have held it closes).
     void takeKeys();
@@ -277,6 +278,9 @@ private:
     template <class Dialog>
     void showDialog(std::unique_ptr<Dialog>& dialog);
 
+    // The page's settling waits, shared with its overlay and the dialogs that follow it; first,
+    // so that it outlives everything that adds to it.
+    ViewerSteps steps_{this};
     std::unique_ptr<kit::MyLayout> layout;
     std::shared_ptr<media::MyAVPlayer> player;
     bool loaded_ = false;

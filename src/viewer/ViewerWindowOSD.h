@@ -43,7 +43,7 @@ class ViewerWindowOSD : public kit::MyViewController, public kit::MySliderDelega
 public:
     static constexpr const char* kID = "ViewerWindowOSD";
     // The waits after a seek of to-start, to-end and hiding the play panel: steps of the
-    // viewer's shared sequence (ViewerSteps), never sleeps.
+    // window's sequence (ViewerSteps), never sleeps.
     static constexpr int kSeekWaitMs = 500;
 
     // Builds the controls and the observers, lays out for the parent's size and reports the

@@ -234,7 +234,7 @@ TEST_F(CinemaEditDialogTest, ClosingWhileTrackingStoresTheSpan) {
 // Only an open dialog has something to settle: closing one never shown, or closed already,
 // schedules nothing and tells the page nothing.
 TEST_F(CinemaEditDialogTest, ClosingADialogThatIsNotOpenSchedulesNothing) {
-    platform::MainQueueSteps& steps = ViewerSteps::shared();
+    const auto& steps = ViewerSteps::shared();
     CinemaEditDialog never{hook};
     PageSide otherPage;
     never.setDelegate(&otherPage);
@@ -272,7 +272,7 @@ TEST_F(CinemaEditDialogTest, ClosingWaitsOnceWhenThePageSettlesItsPlayPanel) {
     public:
         void CinemaEditDialog_TrackingTracking(CinemaEditDialog* d, bool on) override {
             PageSide::CinemaEditDialog_TrackingTracking(d, on);
-            ViewerSteps::shared().wait(CinemaEditDialog::kCloseWait);
+            ViewerSteps::of(d).wait(CinemaEditDialog::kCloseWait);
         }
     } settlingPage;
     dialog.setDelegate(&settlingPage);

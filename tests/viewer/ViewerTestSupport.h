@@ -40,7 +40,7 @@ inline bool pumpUntil(const std::function<bool()>& done,
     return true;
 }
 
-// Runs Qt's events until every step of the viewer's shared sequence has run (each wait over).
+// Runs Qt's events until every step of every viewer sequence has run (each wait over).
 inline bool settle() {
     return pumpUntil([] { return viewer::ViewerSteps::shared().idle(); });
 }

@@ -7,6 +7,7 @@
 
 #include "camera/files/QFFileDownloader.h"
 #include "camera/interface/WiFiCallbacks.h"
+#include "camera/interface/WiFiDevice.h"
 #include "camera/interface/WiFiInterface.h"
 #include "camera/interface/WiFiLinkContext.h"
 #include "camera/interface/WiFiLinkSettings.h"

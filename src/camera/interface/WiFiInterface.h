@@ -13,25 +13,19 @@
 // live-view client's thread under the live view's lock. Delegates are held weakly. The facade must
 // not be released on its own queue (from inside a delegate call): its destructor joins that queue.
 
-#include <atomic>
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "camera/files/QFSize.h"
-#include "camera/files/QFURL.h"
-#include "camera/interface/WiFiDevice.h"
 #include "camera/interface/WiFiInterfaceDelegate.h"
-#include "camera/interface/WiFiLensCalibration.h"
-#include "camera/interface/WiFiParameter.h"
 #include "camera/interface/WiFiPlaybackDelegate.h"
 #include "camera/interface/WifiSeqCmd.h"
+#include "camera/protocol/QWFTypes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Value.h"

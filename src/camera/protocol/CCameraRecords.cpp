@@ -10,6 +10,7 @@
 #include "camera/protocol/CNotifyDscStatParser.h"
 #include "camera/protocol/CNotifyDscSysMsgParser.h"
 #include "camera/protocol/CPrivateProfileParser.h"
+#include "camera/protocol/CSessionElements.h"
 #include "camera/protocol/CWiFiInfoParser.h"
 #include "camera/protocol/DscParamCodec.h"
 #include "platform/Log.h"
@@ -44,26 +45,6 @@ int CCameraRecords::SystemNotifyCode(uint32_t msg) {
         return 59 + static_cast<int>(msg - 0x90003001);
     }
     return QWF_NOTIFY_OTHER;
-}
-
-int CCameraRecords::PowerSaveIndex(int32_t seconds) {
-    switch (seconds) {
-        case 0:
-            return 0;
-        case 180:
-            return 1;
-        case 300:
-            return 2;
-        case 600:
-            return 3;
-        default:
-            return -1;
-    }
-}
-
-int32_t CCameraRecords::PowerSaveSeconds(int32_t index) {
-    static const int32_t kSeconds[] = {0, 180, 300, 600};
-    return index >= 0 && index <= 3 ? kSeconds[index] : 0;
 }
 
 _CameraStatus_t CCameraRecords::MakeStatus() const {
@@ -124,7 +105,7 @@ bool CCameraRecords::ReadAnswer(uint32_t command, const uint8_t* bytes, size_t s
                           cameraProfile_.ssid, sizeof cameraProfile_.ssid);
             wire::getText(reinterpret_cast<const uint8_t*>(p.pwd), sizeof p.pwd,
                           cameraProfile_.password, sizeof cameraProfile_.password);
-            cameraProfile_.powerSave = PowerSaveIndex(p.pwsv);
+            cameraProfile_.powerSave = CSessionElements::PowerSaveIndex(p.pwsv);
             return true;
         }
         case CMD_GET_UPDATE_FW_INFOR: {

@@ -36,10 +36,6 @@ public:
     const _PrivateProfile_t& Profile() const { return cameraProfile_; }
     const char* FirmwareVersion() const { return firmware_.version; }
 
-    // The profile's power-save index (0 to 3) and the camera's seconds, both ways; -1 and 0
-    // for a value the other side does not know.
-    static int PowerSaveIndex(int32_t seconds);
-    static int32_t PowerSaveSeconds(int32_t index);
     // The notify code of a status notification's parameter and of a system message.
     static int StatusNotifyCode(uint32_t para);
     static int SystemNotifyCode(uint32_t msg);

@@ -1,12 +1,13 @@
 #include "camera/protocol/CInitNegotiator.h"
 
-#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "camera/protocol/CDscKeyParser.h"
 #include "camera/protocol/CDscStatParser.h"
 #include "camera/protocol/CFWVersionParser.h"
 #include "camera/protocol/CPacketSender.h"
+#include "camera/protocol/CSessionElements.h"
 #include "camera/protocol/CWiFiInfoParser.h"
 #include "platform/Log.h"
 
@@ -26,22 +27,9 @@ std::vector<uint8_t> negotiationProfile() {
 
 }  // namespace
 
-std::vector<uint8_t> CInitNegotiator::AppStatusElement(uint32_t status, uint32_t phase) {
-    std::vector<uint8_t> e(48, 0);
-    wire::put32(e.data(), status);
-    wire::put32(e.data() + 44, phase);
-    return e;
-}
-
-std::vector<uint8_t> CInitNegotiator::DeviceNameElement() {
-    std::vector<uint8_t> e(kDeviceNameBytes, 0);
-    std::memcpy(e.data(), kDeviceName, std::strlen(kDeviceName));
-    return e;
-}
-
 CInitNegotiator::CInitNegotiator(CThread* session, CAckTimeout* watchdog, int socket)
     : session_(session), watchdog_(watchdog), socket_(socket) {
-    const std::vector<uint8_t> status = AppStatusElement(2, 1);
+    const std::vector<uint8_t> status = CSessionElements::AppStatusElement(2, 1);
     CPacketPacker packer(CMD_SEND_APP_STATUS, SYN_REQUEST, 0);
     packer.AddBuf(status.data(), static_cast<uint32_t>(status.size()), 0);
     if (!SendBuffer(packer, true)) {
@@ -94,7 +82,7 @@ bool CInitNegotiator::SendStage(uint32_t command, InitStage next) {
     std::vector<uint8_t> element;
     switch (command) {
         case CMD_SEND_APP_STATUS:
-            element = AppStatusElement(2, 1);
+            element = CSessionElements::AppStatusElement(2, 1);
             break;
         case CMD_SEND_DATE_TIME:
             element = dateTimeElement();
@@ -144,7 +132,7 @@ int CInitNegotiator::HookMsg(const CMsg* msg) {
 }
 
 int CInitNegotiator::PostDeviceName() {
-    const std::vector<uint8_t> name = DeviceNameElement();
+    const std::vector<uint8_t> name = CSessionElements::DeviceNameElement();
     CPacketPacker packer(CMD_GET_MOBILE_DEV_NAME, ACK_SUCCESS, 0);
     packer.AddBuf(name.data(), static_cast<uint32_t>(name.size()), 0);
     if (!SendBuffer(packer, false)) {

@@ -28,8 +28,6 @@ public:
         ReadyToComm = 8,
     };
     static constexpr int kMaxResends = 3;
-    static constexpr const char* kDeviceName = "TestDevice";
-    static constexpr size_t kDeviceNameBytes = 72;
 
     // Sends the first packet at once.
     CInitNegotiator(CThread* session, CAckTimeout* watchdog, int socket);
@@ -48,10 +46,6 @@ public:
     static const char* GetStageName(int stage);
     // Local wall-clock time as seconds since 2000-01-01 00:00:00.
     static uint32_t getOffsetTime(time_t now);
-
-    // Elements shared with the session.
-    static std::vector<uint8_t> AppStatusElement(uint32_t status, uint32_t phase);
-    static std::vector<uint8_t> DeviceNameElement();
 
 private:
     int HandleACK(uint32_t command, uint32_t code, const uint8_t* packet, size_t size);

@@ -1,7 +1,6 @@
 #include "camera/protocol/CRequestPacket.h"
 
-#include "camera/protocol/CCameraRecords.h"
-#include "camera/protocol/CInitNegotiator.h"
+#include "camera/protocol/CSessionElements.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ CRequestPacket::CRequestPacket(uint32_t command, uint32_t code, uint32_t argumen
 
 CRequestPacket CRequestPacket::AppStatus(uint32_t status, uint32_t phase) {
     return CRequestPacket(CMD_SEND_APP_STATUS, SYN_REQUEST, 0,
-                          CInitNegotiator::AppStatusElement(status, phase));
+                          CSessionElements::AppStatusElement(status, phase));
 }
 
 CRequestPacket CRequestPacket::Action(uint32_t command, uint32_t action) {
@@ -49,7 +48,7 @@ CRequestPacket CRequestPacket::SetProfile(const _PrivateProfile_t& profile) {
                   sizeof p.ssid);
     wire::getText(reinterpret_cast<const uint8_t*>(profile.password), sizeof profile.password,
                   p.pwd, sizeof p.pwd);
-    p.pwsv = CCameraRecords::PowerSaveSeconds(profile.powerSave);
+    p.pwsv = CSessionElements::PowerSaveSeconds(profile.powerSave);
     p.cmdType = 2;
     return CRequestPacket(CMD_SET_PRIVATE_PROFILE, SYN_REQUEST, 0, p.Encode());
 }
@@ -76,7 +75,7 @@ CRequestPacket CRequestPacket::HeartbeatAnswer() {
 
 CRequestPacket CRequestPacket::DeviceNameAnswer() {
     return CRequestPacket(CMD_GET_MOBILE_DEV_NAME, ACK_SUCCESS, 0,
-                          CInitNegotiator::DeviceNameElement());
+                          CSessionElements::DeviceNameElement());
 }
 
 CRequestPacket CRequestPacket::NotifyAnswer(uint32_t command, uint32_t argument) {
