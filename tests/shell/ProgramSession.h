@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProgramDriver.h"
 #include "browser/MultiWindow.h"
 #include "browser/MyImageGrid.h"
 #include "browser/MyImageItem.h"
@@ -195,5 +196,29 @@ public:
 private:
     std::unique_ptr<ShellApplication> program_;
 };
+
+// The main() of a test over a ProgramPlace: the place made (unless ctest only lists the
+// cases), handed to the cases through `place`, and the cases run with fail-fast steps.
+inline int runInProgramPlace(int argc, char** argv, ProgramPlace*& place) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    ProgramPlace programPlace;
+    if (!programPlace.ok()) {
+        std::fprintf(stderr, "%s\n", programPlace.error.c_str());
+        return 1;
+    }
+    if (!ProgramPlace::keepCamerasOnLoopback()) {
+        std::fprintf(stderr, "cannot write the camera settings\n");
+        return 1;
+    }
+    place = &programPlace;
+    QApplication app(argc, argv);
+    installFailFast();
+    const int result = RUN_ALL_TESTS();
+    place = nullptr;
+    return result;
+}
 
 }  // namespace shell::program

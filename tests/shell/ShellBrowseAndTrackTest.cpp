@@ -242,17 +242,5 @@ TEST_F(ShellBrowseAndTrack, TrackingKeepsTheTurningPatchAtTheViewsCentreToTheEnd
 }  // namespace shell
 
 int main(int argc, char** argv) {
-    shell::program::ProgramPlace programPlace;
-    if (!programPlace.ok()) {
-        std::fprintf(stderr, "%s\n", programPlace.error.c_str());
-        return 1;
-    }
-    if (!shell::program::ProgramPlace::keepCamerasOnLoopback()) {
-        std::fprintf(stderr, "cannot write the camera settings\n");
-        return 1;
-    }
-    shell::place = &programPlace;
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return shell::program::runInProgramPlace(argc, argv, shell::place);
 }

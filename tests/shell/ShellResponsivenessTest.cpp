@@ -208,21 +208,5 @@ TEST_F(ShellResponsiveness, AnOpenCinematicEditClosesOnATabChangeWhileTheWindowT
 }  // namespace shell
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) {
-        return RUN_ALL_TESTS();  // ctest's listing needs no display
-    }
-    shell::program::ProgramPlace programPlace;
-    if (!programPlace.ok()) {
-        std::fprintf(stderr, "%s\n", programPlace.error.c_str());
-        return 1;
-    }
-    if (!shell::program::ProgramPlace::keepCamerasOnLoopback()) {
-        std::fprintf(stderr, "cannot write the camera settings\n");
-        return 1;
-    }
-    shell::place = &programPlace;
-    QApplication app(argc, argv);
-    shell::program::installFailFast();
-    return RUN_ALL_TESTS();
+    return shell::program::runInProgramPlace(argc, argv, shell::place);
 }
