@@ -109,6 +109,8 @@ private:
 // anything reads them.
 inline int runProgramTests(int argc, char** argv, int peerCamera, const char* resourceDir,
                            const char* peerBinary) {
+    // Line by line, so a case that ctest ends at its time-out still shows how far it came.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     // ctest lists the cases before each run: no display or peer is needed for that.
     if (::testing::GTEST_FLAG(list_tests)) {

@@ -200,6 +200,8 @@ private:
 // The main() of a test over a ProgramPlace: the place made (unless ctest only lists the
 // cases), handed to the cases through `place`, and the cases run with fail-fast steps.
 inline int runInProgramPlace(int argc, char** argv, ProgramPlace*& place) {
+    // Line by line, so a case that ctest ends at its time-out still shows how far it came.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();
