@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -23,14 +24,18 @@
 namespace kittest {
 
 // Runs the event loop until the predicate holds or the time runs out; answers the predicate.
+// Between looks the loop sleeps until an event comes or a short wake-up does, so a waiting
+// test leaves the cores to the work it waits for (a loaded machine runs many at once).
 inline bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 2000) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(5);
     while (!predicate()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -34,9 +34,11 @@
 #include <string>
 #include <vector>
 
+#include "CaseDeadline.h"
 #include "kit/FileChooser.h"
 #include "kit/KitTestSupport.h"
 #include "kit/MyCustomPanel.h"
+#include "platform/WaitScale.h"
 
 namespace shell::program {
 
@@ -79,8 +81,12 @@ private:
 
 // The main() of a whole-program test calls this once its QApplication exists. The closer runs
 // on a timer of the application's, so it also turns inside modal runs that nothing answers.
+// A case that hangs all the same prints its threads' stacks before ctest's time-out.
 inline void installFailFast() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new FailFast);
+    if (const std::optional<std::chrono::seconds> limit = CaseDeadline::limitFromEnvironment()) {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CaseDeadline(*limit));
+    }
     auto* closer = new QTimer(qApp);
     closer->setInterval(50);
     QObject::connect(closer, &QTimer::timeout, qApp, [] {
@@ -92,11 +98,13 @@ inline void installFailFast() {
 }
 
 // The program's work often takes seconds (a file loads, an export runs), hence the long default.
+// The sanitizer trees run it several times slower, and the bound stretches with them.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     if (FailFast::failing()) {
         return condition();
     }
-    return kittest::waitUntil([&] { return FailFast::failing() || condition(); }, timeoutMs) &&
+    return kittest::waitUntil([&] { return FailFast::failing() || condition(); },
+                              timeoutMs * platform::kWaitScale) &&
            !FailFast::failing();
 }
 

@@ -7,9 +7,14 @@ set -euo pipefail
 build=$1
 scratch=$(mktemp -d /tmp/zss-install-test.XXXXXX)
 pid=
+xvfb=
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb" ]; then
+        kill -TERM "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
     fi
     rm -rf "$scratch"
 }
@@ -32,7 +37,18 @@ desktop-file-validate "$prefix/share/applications/zelmar-sphere-studio.desktop" 
     || fail "the menu entry does not validate"
 grep -qx "Exec=zelmar-sphere-studio" "$prefix/share/applications/zelmar-sphere-studio.desktop"
 
-[ -n "${DISPLAY:-}" ] || fail "no X display (run through scripts/test)"
+# An X server of its own, as the other whole-program tests have: the run's shared one serves many
+# programs at once, and one it lost would fail this test for nothing of the program's.
+command -v Xvfb >/dev/null || fail "no Xvfb (run through scripts/test)"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 1 600); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+done
+[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=:$(head -n 1 "$scratch/display")
 mkdir -p "$scratch/home"
 # From a folder of its own, so nothing is found beside the build tree.
 env -C "$scratch" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" QT_QPA_PLATFORM=xcb \
@@ -45,7 +61,8 @@ window_id() {
         awk '/"ZELMAR Sphere Studio": \("zelmar-sphere-studio"/ && / 800x600\+/ {print $1; exit}'
 }
 mapped=
-for _ in $(seq 1 300); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
     id=$(window_id)
     if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
         mapped=1
