@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,12 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return kittest::waitUntil([&] { return FailFast::failing() || condition(); },
                               timeoutMs * platform::kWaitScale) &&
            !FailFast::failing();
+}
+
+// The window system shows a window in its own time, which a loaded machine stretches.
+inline bool waitExposed(QWidget* w) {
+    return pumpUntil(
+        [w] { return w->windowHandle() != nullptr && w->windowHandle()->isExposed(); });
 }
 
 // The pointer moved onto the widget; the program's buttons take presses only once the

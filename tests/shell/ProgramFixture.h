@@ -63,7 +63,7 @@ protected:
         program_->start();
         ASSERT_TRUE(pumpUntil([&] { return d().window()->isVisible(); }))
             << "the pages did not all load: " << d().loadView();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(d().window()));
+        ASSERT_TRUE(waitExposed(d().window()));
     }
     // A test's own change to the standard services before the start.
     virtual void adjustServices(ShellServices&) {}

@@ -145,8 +145,8 @@ public:
         services.splashHold = std::chrono::milliseconds(0);
         program_ = std::make_unique<ShellApplication>(std::move(services));
         program_->start();
-        return kittest::waitUntil([&] { return d().window()->isVisible(); }, timeoutMs) &&
-               QTest::qWaitForWindowExposed(d().window());
+        return pumpUntil([&] { return d().window()->isVisible(); }, timeoutMs) &&
+               waitExposed(d().window());
     }
     // The title bar's close notification ends the event loop; answers its exit code.
     int quit() {
@@ -169,7 +169,7 @@ public:
 
     // Both movies of workingFolderOfTwoMovies listed by the browser.
     bool listsTwoMovies(int timeoutMs = 20000) {
-        return kittest::waitUntil(
+        return pumpUntil(
             [&] {
                 return cellNamed(ProgramPlace::kFirstMovie) != nullptr &&
                        cellNamed(ProgramPlace::kSecondMovie) != nullptr;

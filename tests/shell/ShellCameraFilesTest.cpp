@@ -52,6 +52,7 @@ namespace {
 using program::click;
 using program::ModalScript;
 using program::pumpUntil;
+using program::waitExposed;
 
 std::string home() {
     return std::getenv("HOME");
@@ -172,7 +173,7 @@ protected:
         program_->start();
         ASSERT_TRUE(pumpUntil([&] { return d().window()->isVisible(); }))
             << "the pages did not all load: " << d().loadView();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(d().window()));
+        ASSERT_TRUE(waitExposed(d().window()));
         browser_ = dynamic_cast<MultiWindow*>(d().browserPage()->view());
         ASSERT_NE(browser_, nullptr);
     }
@@ -322,8 +323,7 @@ TEST_F(ShellCameraFiles, TheTypeFilterFollowsTheSourceBetweenThe420AndTheDisk) {
     // Back on the disk the list has "all" again, and all is what shows.
     click(browser().btn_disk);
     ASSERT_EQ(browser().pop_filetype->count(), 3);
-    EXPECT_EQ(browser().pop_filetype->currentText(),
-              kit::KitStrings::localized("STR_MoviePhoto"));
+    EXPECT_EQ(browser().pop_filetype->currentText(), kit::KitStrings::localized("STR_MoviePhoto"));
     EXPECT_EQ(grid().extractFileType(), 0);
     EXPECT_TRUE(pumpUntil([&] {
         return shownNames() == std::vector<std::string>{"R0010001.MP4", "R0010002.JPG"};
