@@ -47,7 +47,8 @@ std::string ViewerDemoPage::dir_;
 TEST_F(ViewerDemoPage, ShowsAMovieWithItsToolbarInTheProjectionChosenForIt) {
     const std::string png = file("page.png");
     ASSERT_EQ(run("'" + file("dual-fisheye.mp4") + "' --page --neighbors 17 --grab '" + png + "'"),
-              0);
+              0)
+        << log();
     EXPECT_NE(log().find("kind 2, projection 13, direction 102"), std::string::npos) << log();
     const QImage shot(QString::fromStdString(png));
     ASSERT_FALSE(shot.isNull());
