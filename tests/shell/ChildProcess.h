@@ -2,9 +2,11 @@
 // A program the test starts next to itself, as a person would start it beside the application:
 // its standard output comes back through a pipe, and its first printed line says it is ready
 // (the camera peer prints it once its settings are written, Xvfb prints its display number
-// with -displayfd 1). Stopped with SIGTERM and reaped when this goes.
+// with -displayfd 1). Stopped with SIGTERM and reaped when this goes, and told to end when the
+// test's process does (a case that ctest ended at its time-out), so none outlives its test.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +27,14 @@ public:
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            // Made from the main thread, which lives as long as the test's process.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) {
+                _exit(127);
+            }
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             execvp(args[0], args.data());
