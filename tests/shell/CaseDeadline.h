@@ -1,8 +1,10 @@
 #pragma once
 // A whole-program case that has not ended shortly before ctest's time-out prints the stacks of
 // every thread of its process and ends it with a failure, so a hang (a deadlock, a loop that
-// nothing answers) shows where it stands instead of ending silently. ctest hands the case's
-// limit over in ZSS_CASE_TIMEOUT_S. Thread-safe: the listener's calls come from the main
+// nothing answers) shows where it stands instead of ending silently. The waits the case is in,
+// and the last ones it finished with their times, come first: a debugger may not finish
+// attaching to a large process on a loaded machine. ctest hands the case's limit over in
+// ZSS_CASE_TIMEOUT_S. Thread-safe: the listener's calls and the waits come from the main
 // thread, the watch runs on a thread of its own made before the first case.
 
 #include <sys/prctl.h>
@@ -15,12 +17,104 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace shell::program {
+
+// The whole-program waits of the running case: those it is in (nested in modal runs) and the
+// last few it finished, each with where it was asked for and how long it took.
+class WaitLog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Held for the length of one wait.
+    class Entry {
+    public:
+        Entry(const std::source_location& where, int boundMs) {
+            std::lock_guard<std::mutex> lock(mutex());
+            open().push_back({label(where), boundMs, Clock::now()});
+            index_ = open().size() - 1;
+        }
+        ~Entry() {
+            std::lock_guard<std::mutex> lock(mutex());
+            if (index_ >= open().size()) {
+                return;  // the case ended meanwhile
+            }
+            const Wait wait = open()[index_];
+            open().resize(index_);
+            finished().push_back(describe(wait, "took"));
+            if (finished().size() > kFinishedKept) {
+                finished().pop_front();
+            }
+        }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        size_t index_ = 0;
+    };
+
+    static void reset() {
+        std::lock_guard<std::mutex> lock(mutex());
+        open().clear();
+        finished().clear();
+    }
+
+    static std::string report() {
+        std::lock_guard<std::mutex> lock(mutex());
+        std::string text = "the last waits it finished:\n";
+        for (const std::string& line : finished()) {
+            text += "  " + line + "\n";
+        }
+        text += "the waits it is in, outermost first:\n";
+        for (const Wait& wait : open()) {
+            text += "  " + describe(wait, "running for") + "\n";
+        }
+        return text;
+    }
+
+private:
+    static constexpr size_t kFinishedKept = 8;
+
+    struct Wait {
+        std::string where;
+        int boundMs;
+        Clock::time_point since;
+    };
+
+    static std::string label(const std::source_location& where) {
+        std::string file = where.file_name();
+        if (const size_t slash = file.rfind('/'); slash != std::string::npos) {
+            file = file.substr(slash + 1);
+        }
+        return file + ":" + std::to_string(where.line());
+    }
+    static std::string describe(const Wait& wait, const char* verb) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wait.since);
+        return wait.where + " " + verb + " " + std::to_string(ms.count()) + " ms of " +
+               std::to_string(wait.boundMs) + " ms";
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    // ---- guarded by mutex() ----
+    static std::vector<Wait>& open() {
+        static std::vector<Wait> waits;
+        return waits;
+    }
+    static std::deque<std::string>& finished() {
+        static std::deque<std::string> lines;
+        return lines;
+    }
+};
 
 class CaseDeadline : public ::testing::EmptyTestEventListener {
 public:
@@ -57,6 +151,7 @@ public:
     CaseDeadline& operator=(const CaseDeadline&) = delete;
 
     void OnTestStart(const ::testing::TestInfo& info) override {
+        WaitLog::reset();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             name_ = std::string(info.test_suite_name()) + "." + info.name();
@@ -95,14 +190,16 @@ private:
     }
 
     void report(const std::string& name) const {
-        std::fprintf(stderr,
-                     "%s has run for %lld s without ending; the stacks of its threads follow\n",
-                     name.c_str(), static_cast<long long>(limit_.count()));
+        std::fprintf(stderr, "%s has run for %lld s without ending\n", name.c_str(),
+                     static_cast<long long>(limit_.count()));
+        std::fprintf(stderr, "%s", WaitLog::report().c_str());
         std::fflush(stdout);
         std::fflush(stderr);
         // Where the kernel lets only a process's ancestors trace it, the debugger, a child,
         // needs this process's leave.
         prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+        std::fprintf(stderr, "the stacks of its threads:\n");
+        std::fflush(stderr);
         const std::string pid = std::to_string(getpid());
         const pid_t child = fork();
         if (child == 0) {

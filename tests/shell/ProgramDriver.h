@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -100,19 +101,22 @@ inline void installFailFast() {
 
 // The program's work often takes seconds (a file loads, an export runs), hence the long default.
 // The sanitizer trees run it several times slower, and the bound stretches with them.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000,
+                      const std::source_location where = std::source_location::current()) {
     if (FailFast::failing()) {
         return condition();
     }
+    const WaitLog::Entry logged(where, timeoutMs * platform::kWaitScale);
     return kittest::waitUntil([&] { return FailFast::failing() || condition(); },
                               timeoutMs * platform::kWaitScale) &&
            !FailFast::failing();
 }
 
 // The window system shows a window in its own time, which a loaded machine stretches.
-inline bool waitExposed(QWidget* w) {
-    return pumpUntil(
-        [w] { return w->windowHandle() != nullptr && w->windowHandle()->isExposed(); });
+inline bool waitExposed(QWidget* w,
+                        const std::source_location where = std::source_location::current()) {
+    return pumpUntil([w] { return w->windowHandle() != nullptr && w->windowHandle()->isExposed(); },
+                     20000, where);
 }
 
 // The pointer moved onto the widget; the program's buttons take presses only once the
@@ -125,14 +129,14 @@ inline void pointAt(QWidget* w, const QPoint& at) {
 }
 
 // A real click in the middle of a widget, after moving the pointer there.
-inline void click(QWidget* w) {
+inline void click(QWidget* w, const std::source_location where = std::source_location::current()) {
     ASSERT_NE(w, nullptr);
     // A person waits for what they click to show: a grid lays its cells out on a later turn
     // of the loop, a button is enabled once its page has loaded.
     const QPointer<QWidget> guard(w);
     const std::string name = w->metaObject()->className();
-    ASSERT_TRUE(
-        pumpUntil([&guard] { return !guard || (guard->isVisible() && guard->isEnabled()); }, 5000))
+    ASSERT_TRUE(pumpUntil([&guard] { return !guard || (guard->isVisible() && guard->isEnabled()); },
+                          5000, where))
         << name << " was not shown and enabled";
     ASSERT_FALSE(guard.isNull()) << name << " went away before it was clicked";
     const QPoint centre = w->rect().center();
@@ -316,8 +320,9 @@ public:
         return (steps_.empty() ? std::string() : steps_.front().what) +
                "; windows shown: " + visibleWindows();
     }
-    bool waitDone(int timeoutMs = 60000) {
-        return pumpUntil([this] { return done(); }, timeoutMs);
+    bool waitDone(int timeoutMs = 60000,
+                  const std::source_location where = std::source_location::current()) {
+        return pumpUntil([this] { return done(); }, timeoutMs, where);
     }
     std::vector<QString> warnings;
     // What the program asked the scripted choosers, in order.
