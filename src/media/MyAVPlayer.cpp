@@ -258,7 +258,7 @@ void MyAVPlayer::fileLayout(bool twoLenses) {
 }
 
 void MyAVPlayer::applyProjectStart(int slot) {
-    const ProjectRational_t start = project_.inputs[slot].start;
+    const ProjectRational_t start = projectRecord().inputs[slot].start;
     setStartTime(slot, start.deno == 0 ? 0.0 : start.seconds());
 }
 
