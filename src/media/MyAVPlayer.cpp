@@ -281,7 +281,7 @@ void MyAVPlayer::announceStill(int slot, const PixelBufferRef& image, const Pixe
     postNotificationBufTime(slot, bgra, MediaTime::zero());
 }
 
-void MyAVPlayer::playedToEnd(int slot, MediaTime end) {
+void MyAVPlayer::playerItemDidPlayToEndTime(int slot, MediaTime end) {
     const double seconds = end.seconds();
     setCurrentTime(slot, seconds);
     postNo(MSG_MyAVPlayerUpdate, slot);

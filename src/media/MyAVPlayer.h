@@ -235,7 +235,7 @@ private:
     void announceOpened(int slot, const std::string& url) override;
     void announceReady(int slot, bool movie) override;
     void announceStill(int slot, const PixelBufferRef& image, const PixelBufferRef& bgra) override;
-    void playedToEnd(int slot, MediaTime end) override;
+    void playerItemDidPlayToEndTime(int slot, MediaTime end) override;
 
     static bool validSlot(int slot) { return PlayerSlots::valid(slot); }
     // The display link's thread has its own delivery records; other callers use the others.

@@ -166,7 +166,7 @@ std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(const std::stri
     auto item = std::make_unique<PlayerItem>();
     item->setEndHandler([slots = &slots_, host = &host_, slot](MediaTime end) {
         if (slots->observesEnd(slot)) {
-            host->playedToEnd(slot, end);
+            host->playerItemDidPlayToEndTime(slot, end);
         }
     });
     auto sound = std::make_unique<PlayerSound>();

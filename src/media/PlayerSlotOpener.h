@@ -53,7 +53,7 @@ public:
         virtual void announceStill(int slot, const platform::PixelBufferRef& image,
                                    const platform::PixelBufferRef& bgra) = 0;
         // On the item's thread: the observed slot's movie played to its end.
-        virtual void playedToEnd(int slot, platform::media::MediaTime end) = 0;
+        virtual void playerItemDidPlayToEndTime(int slot, platform::media::MediaTime end) = 0;
     };
 
     PlayerSlotOpener(PlayerSlots& slots, Host& host);
