@@ -32,7 +32,7 @@ constexpr const char* kSpaces32 = "                                ";
 
 }  // namespace
 
-MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
+MyAVPlayer::MyAVPlayer() {
     initProjectFile();
     total.currentTime = 0;
     total.currentPos = 0;
@@ -44,8 +44,6 @@ MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
     setContrastMode(50, kModeViewer);
     setBrightnessMode(50, kModeViewer);
     setSaturationMode(50, kModeViewer);
-    queue_ = std::make_unique<platform::DispatchQueue>("");
-    openQueue_ = std::make_unique<platform::DispatchQueue>("MyAVPlayer.open");
     onRec_.store(false);
     displayLink_ = std::make_unique<platform::DisplayLink>(
         [this](platform::DisplayLink::Clock::time_point t) { displayLinkCallback(t); });
@@ -58,11 +56,9 @@ MyAVPlayer::~MyAVPlayer() {
     // Nothing new starts from here on: queued tasks find the player gone (a task already
     // running is waited for), the display link stays silent, and a running export is cancelled
     // and joined, posting nothing and leaving nothing at its target.
-    self_.reset();
     exporting_.store(true);
-    endObservedSlot_ = -1;
-    openQueue_->shutdown();  // an open being built is finished and then dropped
-    queue_->shutdown();
+    slots_.observeEnd(-1);
+    opener_.shutdown();
     displayLink_->stop();
     if (session_) {
         session_->abandon();
@@ -95,47 +91,15 @@ bool MyAVPlayer::isMovie(int slot) const {
 }
 
 void MyAVPlayer::setVolume(float volume) {
-    volume_ = volume;
-    std::lock_guard<std::mutex> lock(slotMutex_);
-    for (Slot& s : slots_) {
-        if (s.sound) {
-            s.sound->setVolume(volume);
-        }
-    }
+    slots_.setVolume(volume);
 }
 
 float MyAVPlayer::getVolume() const {
-    return volume_;
+    return slots_.volume();
 }
 
 void MyAVPlayer::deallocPlayerModule(int slot) {
-    if (!validSlot(slot)) {
-        return;
-    }
-    Slot& s = slots_[slot];
-    std::unique_ptr<PlayerItem> item;
-    std::unique_ptr<PlayerSound> sound;
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        sound = std::move(s.sound);
-        s.readerVideo.reset();
-        s.readerAudio.reset();
-        s.hasVideoTrack = false;
-        s.hasAudioTrack = false;
-        item = std::move(s.item);
-        s.image.reset();
-        s.pixBuff.reset();
-    }
-    if (item) {
-        item->close();
-    }
-    sound.reset();
-    s.url.clear();
-    s.total = 0;
-    s.validStart = 0;
-    s.validEnd = 0;
-    s.fps = 0;
-    s.currentPos = 0;
+    slots_.close(slot);
 }
 
 bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {
@@ -162,7 +126,7 @@ std::string MyAVPlayer::getFileURL(int slot) const {
     return validSlot(slot) ? slots_[slot].url : std::string();
 }
 uint64_t MyAVPlayer::getOpenSerial(int slot) const {
-    return validSlot(slot) ? openSerial_[slot].load() : 0;
+    return validSlot(slot) ? slots_.openSerial(slot) : 0;
 }
 int32_t MyAVPlayer::getWidth(int slot) const {
     return validSlot(slot) ? slots_[slot].fileInfo.Width : 0;
@@ -241,14 +205,14 @@ int64_t MyAVPlayer::getTotalFrame(int slot) const {
 }
 void MyAVPlayer::setTimeStampIndex(int64_t stamp, int slot) {
     if (validSlot(slot))
-        slots_[slot].timeStamp = stamp;
+        slots_.setTimeStamp(slot, stamp);
 }
 int64_t MyAVPlayer::getTimeStamp(int slot) const {
     return validSlot(slot) ? slots_[slot].timeStamp : 0;
 }
 void MyAVPlayer::setNeighborFileIndex(int64_t bits, int slot) {
     if (validSlot(slot))
-        slots_[slot].neighbor = bits;
+        slots_.setNeighbor(slot, bits);
 }
 int64_t MyAVPlayer::getNeighborFile(int slot) const {
     return validSlot(slot) ? slots_[slot].neighbor : 0;
@@ -269,6 +233,60 @@ std::string MyAVPlayer::getDefaultFolderPath() const {
 
 void MyAVPlayer::postNo(const char* name, int slot) {
     NotificationCenter::defaultCenter().post(name, this, Dictionary{{key::kNo, slot}});
+}
+
+// ---- The opener's host ----
+
+void MyAVPlayer::stopFrames() {
+    displayLink_->stop();
+}
+
+void MyAVPlayer::announceRelease() {
+    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRelease, this);
+}
+
+void MyAVPlayer::slotOpening(int /*slot*/) {
+    setCommonCurrentTime(0);
+}
+
+void MyAVPlayer::fileLayout(bool twoLenses) {
+    // A file that is already one panorama is no input of a two-lens project.
+    if (!twoLenses) {
+        releaseProjectFile();
+    }
+    setBlending(twoLenses);
+}
+
+void MyAVPlayer::applyProjectStart(int slot) {
+    const ProjectRational_t start = projectRecord().inputs[slot].start;
+    setStartTime(slot, start.deno == 0 ? 0.0 : start.seconds());
+}
+
+void MyAVPlayer::announceOpened(int slot, const std::string& url) {
+    postNo(MSG_MyAVPlayerUpdate, slot);
+    setFileNameUrl(slot, url);
+}
+
+void MyAVPlayer::announceReady(int slot, bool movie) {
+    postNo(MSG_MyAVPlayerOpen, slot);
+    if (movie && !exporting_.load()) {
+        displayLink_->start();
+    }
+}
+
+void MyAVPlayer::announceStill(int slot, const PixelBufferRef& image, const PixelBufferRef& bgra) {
+    NotificationCenter::defaultCenter().post(
+        MSG_MyAVPlayerImage, this,
+        Dictionary{{key::kNo, slot}, {key::kImage, Value::fromObject(image)}});
+    postNotificationBufTime(slot, bgra, MediaTime::zero());
+}
+
+void MyAVPlayer::playerItemDidPlayToEndTime(int slot, MediaTime end) {
+    const double seconds = end.seconds();
+    setCurrentTime(slot, seconds);
+    postNo(MSG_MyAVPlayerUpdate, slot);
+    NotificationCenter::defaultCenter().post(
+        MSG_MyAVPlayerEnd, this, Dictionary{{key::kNo, slot}, {key::kCurrent, seconds}});
 }
 
 // ---- Project hooks ----
@@ -302,30 +320,7 @@ void MyAVPlayer::displayLinkCallback(platform::DisplayLink::Clock::time_point ou
     }
     PixelBufferRef buffers[2];
     MediaTime times[2];
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        // A slot with a playback item holds a movie; the paths are the main thread's.
-        if (slots_[0].item || slots_[1].item) {
-            for (int slot = 0; slot < 2; ++slot) {
-                PlayerItem* item = slots_[slot].item.get();
-                if (item == nullptr || !slots_[slot].hasVideoTrack) {
-                    continue;
-                }
-                const MediaTime itemTime = item->itemTimeForHostTime(outputTime);
-                if (item->hasNewPixelBufferForItemTime(itemTime)) {
-                    buffers[slot] = item->copyPixelBufferForItemTime(itemTime, &times[slot]);
-                    if (!times[slot].isValid()) {
-                        times[slot] = itemTime;
-                    }
-                }
-            }
-        } else {
-            for (int slot = 0; slot < 2; ++slot) {
-                buffers[slot] = slots_[slot].pixBuff;
-                times[slot] = MediaTime::zero();
-            }
-        }
-    }
+    slots_.framesAt(outputTime, buffers, times);
     for (int slot = 0; slot < 2; ++slot) {
         if (buffers[slot]) {
             deliver(linkDelivery_, slot, buffers[slot], times[slot]);
@@ -340,11 +335,7 @@ void MyAVPlayer::postNotificationBufTime(int slot, const PixelBufferRef& buffer,
 
 void MyAVPlayer::deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer,
                          MediaTime time) {
-    bool preview = false;
-    {
-        std::lock_guard<std::mutex> lock(slotMutex_);
-        preview = slots_[0].fileInfo.UnfoldMode != kStitchedPanoramaUnfold;
-    }
+    const bool preview = slots_.lockedUnfoldMode(0) != kStitchedPanoramaUnfold;
     delivery.deliver(this, slot, buffer, time, preview);
 }
 
@@ -365,14 +356,6 @@ MyAVPlayer::PixelBufferRef MyAVPlayer::resizeImageSize(const PixelBufferRef& ima
     std::vector<int> columns;
     FrameDelivery::resizeInto(image, out, columns);
     return out;
-}
-
-void MyAVPlayer::playerItemDidPlayToEndTime(int slot, MediaTime endTime) {
-    const double seconds = endTime.seconds();
-    setCurrentTime(slot, seconds);
-    postNo(MSG_MyAVPlayerUpdate, slot);
-    NotificationCenter::defaultCenter().post(
-        MSG_MyAVPlayerEnd, this, Dictionary{{key::kNo, slot}, {key::kCurrent, seconds}});
 }
 
 // ---- Playback ----
@@ -396,7 +379,7 @@ bool MyAVPlayer::setCurrentTime(int slot, double seconds) {
     if (!validSlot(slot)) {
         return false;
     }
-    slots_[slot].currentPos = static_cast<int64_t>(seconds);
+    slots_.setCurrentPos(slot, static_cast<int64_t>(seconds));
     return true;
 }
 bool MyAVPlayer::isEnd(int slot) const {
@@ -447,7 +430,7 @@ bool MyAVPlayer::setStartTime(int slot, double seconds) {
     if (!validSlot(slot)) {
         return false;
     }
-    slots_[slot].validStart = seconds;
+    slots_.setStart(slot, seconds);
     recalcurateDuration();
     return true;
 }
@@ -455,7 +438,7 @@ bool MyAVPlayer::setStartFrame(int slot, int64_t frames) {
     if (!validSlot(slot)) {
         return false;
     }
-    slots_[slot].validStart = frameLength(slot) * static_cast<double>(frames);
+    slots_.setStart(slot, frameLength(slot) * static_cast<double>(frames));
     recalcurateDuration();
     return true;
 }
@@ -545,7 +528,7 @@ void MyAVPlayer::recalcurateDuration() {
     if (p0 && p1) {
         double d = std::numeric_limits<double>::max();
         for (int slot = 0; slot < 2; ++slot) {
-            const Slot& s = slots_[slot];
+            const PlayerSlots::Slot& s = slots_[slot];
             const double oneFrame = s.fps > 0 ? 1.0 / s.fps : 0.0;
             d = std::min(d, s.validEnd - oneFrame - s.validStart);
         }
@@ -774,8 +757,7 @@ MyAVPlayer::PixelBufferRef MyAVPlayer::getImagePixelBuffer(int slot) const {
     if (!validSlot(slot)) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(slotMutex_);
-    return slots_[slot].pixBuff;
+    return slots_.stillBuffer(slot);
 }
 
 void MyAVPlayer::executeRecImage() {

@@ -3,10 +3,12 @@
 // common timeline, frame delivery to the 360 view through "MyAVPlayerDisplay", seeking and
 // stepping, frame grabs, movie and still export through the delegate, audio alignment of two
 // clips and pass-through trimming, plus the settings store and project record it derives from.
-// Opening a file into a slot is its PlayerSlotOpener's job and the trim its MovieTrimJob's; the
-// player keeps the slots, playback, delivery and the export binding. MyAVPlayer.cpp stays above
-// 800 lines for that binding (movie and still export), left in place while the export path is
-// being tuned for speed.
+// The slots are a PlayerSlots; opening a file into one is its PlayerSlotOpener's job (the player
+// is the opener's host: it hears each step of an open and answers with the timeline, the
+// project and the notifications), and the trim is its MovieTrimJob's. The player keeps
+// playback, delivery and the export binding. MyAVPlayer.cpp stays above 800 lines for that
+// binding (movie and still export), left in place while the export path is being tuned for
+// speed.
 //
 // Frame ownership: "PIXBUFF" is a platform::Value::fromObject(PixelBufferRef). For a movie the
 // Value holds the only reference to a frame copied out of the playback item; the viewer's frame
@@ -17,18 +19,17 @@
 // scale 1 for a still).
 //
 // Thread rule: everything runs on the main thread except: the display-link callback (its own
-// thread, posts "MyAVPlayerDisplay" / "MyAVPlayerImage"), the serial queue that posts
-// "MyAVPlayerOpen" for movies, the open queue that reads and opens a movie for
-// openFileIndexAsync (it touches no field of the player), the export session's thread (calls the
-// delegate and posts the export's notifications) and the alignment worker, which only reads files
-// and hands its result to the main queue. The player owns those threads and joins them when it
-// goes.
+// thread, posts "MyAVPlayerDisplay" / "MyAVPlayerImage"), the opener's serial queue that posts
+// "MyAVPlayerOpen" for movies, the opener's open queue that reads and opens a movie for
+// openFileIndexAsync (it touches neither the slots nor the player), the items' end reports, the
+// export session's thread (calls the delegate and posts the export's notifications) and the
+// alignment worker, which only reads files and hands its result to the main queue. The player
+// owns those threads, through its parts, and stops them when it goes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,25 +43,22 @@
 #include "media/MyAVPlayerSettings.h"
 #include "media/MyGyroData.h"
 #include "media/PlayerSlotOpener.h"
-#include "media/PlayerSound.h"
+#include "media/PlayerSlots.h"
 #include "media/StillWriter.h"
-#include "platform/DispatchQueue.h"
 #include "platform/DisplayLink.h"
 #include "platform/PixelBuffer.h"
-#include "platform/media/AudioSampleReader.h"
 #include "platform/media/MediaAsset.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/PlayerItem.h"
-#include "platform/media/VideoFrameReader.h"
 
 namespace media {
 
-class MyAVPlayer : public MyAVPlayerSettings {
+class MyAVPlayer : public MyAVPlayerSettings, private PlayerSlotOpener::Host {
 public:
     using MediaTime = platform::media::MediaTime;
     using PixelBufferRef = platform::PixelBufferRef;
 
-    static constexpr int32_t kStitchedPanoramaUnfold = 410;
+    static constexpr int32_t kStitchedPanoramaUnfold = PlayerSlots::kStitchedPanoramaUnfold;
     static constexpr int kImageSide = 640;
     // Export outcomes carried as "ErrorCode" of "MyAVPlayerRecFail".
     static constexpr int kRecFailSource0Short = MovieExportSession::kFailSource0Short;
@@ -228,36 +226,20 @@ protected:
     bool slotZeroIsStitchedPanorama() const override;
 
 private:
-    friend class PlayerSlotOpener;
+    // What the opener asks of the player.
+    void stopFrames() override;
+    void announceRelease() override;
+    void slotOpening(int slot) override;
+    void fileLayout(bool twoLenses) override;
+    void applyProjectStart(int slot) override;
+    void announceOpened(int slot, const std::string& url) override;
+    void announceReady(int slot, bool movie) override;
+    void announceStill(int slot, const PixelBufferRef& image, const PixelBufferRef& bgra) override;
+    void playerItemDidPlayToEndTime(int slot, MediaTime end) override;
 
-    struct Slot {
-        std::string url;
-        double total = 0.0;
-        double validStart = 0.0;
-        double validEnd = 0.0;
-        double currentTime = 0.0;
-        int64_t currentPos = 0;
-        double fps = 0.0;
-        dv_file_info fileInfo;
-        int64_t timeStamp = 0;
-        int64_t neighbor = 0;
-        std::shared_ptr<MyGyroData> GyroData;
-        // Movie.
-        std::unique_ptr<platform::media::PlayerItem> item;
-        std::unique_ptr<PlayerSound> sound;  // outlives item: the item calls into it
-        std::unique_ptr<platform::media::VideoFrameReader> readerVideo;
-        std::unique_ptr<platform::media::AudioSampleReader> readerAudio;
-        bool hasVideoTrack = false;
-        bool hasAudioTrack = false;
-        // Still.
-        PixelBufferRef image;
-        PixelBufferRef pixBuff;
-    };
-
-    static bool validSlot(int slot) { return slot == 0 || slot == 1; }
+    static bool validSlot(int slot) { return PlayerSlots::valid(slot); }
     // The display link's thread has its own delivery records; other callers use the others.
     void deliver(FrameDelivery& delivery, int slot, const PixelBufferRef& buffer, MediaTime time);
-    void playerItemDidPlayToEndTime(int slot, MediaTime endTime);
     void postNo(const char* name, int slot);
     double frameLength(int slot) const;
     MediaTime slotFrameTime(int slot, int64_t frames) const;
@@ -265,18 +247,12 @@ private:
     // The common current time as the main thread sets it (the export's stops showing).
     void setCommonCurrentTime(double seconds);
 
-    Slot slots_[2];
-    std::atomic<uint64_t> openSerial_[2] = {0, 0};
-    // Guards the slots' playback items, still buffers and file information against the
-    // display-link thread.
-    mutable std::mutex slotMutex_;
+    PlayerSlots slots_;
     bool stillFailed_ = false;
     std::string defaultURL_;
     std::weak_ptr<MyAVPlayerDelegate> delegate_;
-    float volume_ = 1.0f;
-    std::atomic<int> endObservedSlot_{-1};  // read on the items' threads
-    FrameDelivery linkDelivery_;            // display-link thread only
-    FrameDelivery callerDelivery_;          // the callers' thread only
+    FrameDelivery linkDelivery_;    // display-link thread only
+    FrameDelivery callerDelivery_;  // the callers' thread only
 
     // Export: the session owns its thread; onRec_ is its flag (atomic, polled across threads).
     std::atomic<bool> onRec_{false};
@@ -287,14 +263,11 @@ private:
     bool timeFromExport_ = false;  // main thread
 
     MovieTrimJob trim_;
-    PlayerSlotOpener opener_{*this};
+    PlayerSlotOpener opener_{slots_, *this};  // its queues call into the fields above
 
     AudioAlignmentJob search_;
-    std::shared_ptr<MyAVPlayer*> self_;  // the main-queue tasks hold it weakly
 
-    // Last members: the queues and the link call into the fields above.
-    std::unique_ptr<platform::DispatchQueue> openQueue_;
-    std::unique_ptr<platform::DispatchQueue> queue_;
+    // Last member: the link calls into the fields above.
     std::unique_ptr<platform::DisplayLink> displayLink_;
 };
 

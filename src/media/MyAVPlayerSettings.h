@@ -157,8 +157,6 @@ protected:
     virtual double projectSlotDuration(int /*slot*/) const { return 0.0; }
     virtual bool slotZeroIsStitchedPanorama() const { return false; }
 
-    ProjectFileData_t project_;
-
 private:
     struct Words {
         EffectWord_t contrast, brightness, saturation, sharpness;
@@ -173,6 +171,7 @@ private:
     bool setCalibration(int input, ProjectSignedRational_t ProjectInput_t::*field, double value);
     void reportMissingInputs();
 
+    ProjectFileData_t project_;
     Words viewEffect_;
     int viewRolling_ = 0;
     int WBSetting_ = 0;

@@ -3,25 +3,18 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
-#include "media/MyAVPlayer.h"
-#include "media/MyAVPlayerNotifications.h"
 #include "media/PlayerEnvironment.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/media/JpegDecoder.h"
 
 namespace media {
 
-using platform::Dictionary;
 using platform::Log;
-using platform::NotificationCenter;
 using platform::PixelBuffer;
 using platform::PixelBufferRef;
-using platform::Value;
 using platform::media::MediaTime;
 using platform::media::PlayerItem;
 
@@ -44,6 +37,19 @@ std::string absolutePath(const std::string& path) {
 }
 
 }  // namespace
+
+PlayerSlotOpener::PlayerSlotOpener(PlayerSlots& slots, Host& host)
+    : slots_(slots),
+      host_(host),
+      self_(std::make_shared<PlayerSlotOpener*>(this)),
+      openQueue_(std::make_unique<platform::DispatchQueue>("MyAVPlayer.open")),
+      queue_(std::make_unique<platform::DispatchQueue>("")) {}
+
+void PlayerSlotOpener::shutdown() {
+    self_.reset();
+    openQueue_->shutdown();
+    queue_->shutdown();
+}
 
 bool PlayerSlotOpener::isMoviePath(const std::string& path) {
     return hasExtension(path, {".mp4", ".MP4"});
@@ -101,36 +107,6 @@ bool PlayerSlotOpener::canOpenMovie(const dv_file_info& info) {
     return pixels < 9437185;
 }
 
-void PlayerSlotOpener::storeFileInfo(int slot, const dv_file_info& info) {
-    std::lock_guard<std::mutex> lock(player_.slotMutex_);
-    player_.slots_[slot].fileInfo = info;
-    // The caller frees the gyro buffers it read.
-    player_.slots_[slot].fileInfo.GyroBuffer = nullptr;
-    player_.slots_[slot].fileInfo.PoseOffsetBuffer = nullptr;
-}
-
-void PlayerSlotOpener::clearFileInfo(int slot) {
-    std::lock_guard<std::mutex> lock(player_.slotMutex_);
-    dv_file_info& info = player_.slots_[slot].fileInfo;
-    info.Width = 0;
-    info.Height = 0;
-    info.UnfoldMode = 0;
-    info.Direction = 0;
-    info.IsQX212 = 0;
-    info.UseEIS = 0;
-    info.TimeScale = 0;
-    info.TimeDuration = 0;
-}
-
-struct PlayerSlotOpener::Readers {
-    std::unique_ptr<platform::media::VideoFrameReader> video;
-    std::unique_ptr<platform::media::AudioSampleReader> audio;
-    bool hasVideo = false;
-    bool hasAudio = false;
-    double total = 0.0;
-    double fps = 0.0;
-};
-
 // What the building step of a movie's open made, for the slot to take.
 struct PlayerSlotOpener::Built {
     std::string url;
@@ -142,7 +118,7 @@ struct PlayerSlotOpener::Built {
     bool opened = false;                 // the item opened
     std::unique_ptr<PlayerSound> sound;  // outlives item: the item calls into it
     std::unique_ptr<PlayerItem> item;
-    Readers readers;
+    PlayerSlots::Readers readers;
 
     ~Built() {
         if (item) {
@@ -151,9 +127,8 @@ struct PlayerSlotOpener::Built {
     }
 };
 
-std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(MyAVPlayer& player,
-                                                                 const std::string& url, int slot,
-                                                                 float volume) {
+std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(const std::string& url, int slot,
+                                                                 float volume) const {
     auto built = std::make_unique<Built>();
     built->url = url;
     dv_file_info info;
@@ -172,7 +147,7 @@ std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(MyAVPlayer& pla
     built->stored.GyroBuffer = nullptr;
     built->stored.PoseOffsetBuffer = nullptr;
     if (built->panorama) {
-        built->stored.UnfoldMode = MyAVPlayer::kStitchedPanoramaUnfold;
+        built->stored.UnfoldMode = PlayerSlots::kStitchedPanoramaUnfold;
     }
     const float fps = info.TimeDuration != 0
                           ? static_cast<float>(static_cast<double>(info.TimeScale) /
@@ -189,9 +164,9 @@ std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(MyAVPlayer& pla
     }
 
     auto item = std::make_unique<PlayerItem>();
-    item->setEndHandler([player = &player, slot](MediaTime end) {
-        if (player->endObservedSlot_ == slot) {
-            player->playerItemDidPlayToEndTime(slot, end);
+    item->setEndHandler([slots = &slots_, host = &host_, slot](MediaTime end) {
+        if (slots->observesEnd(slot)) {
+            host->playerItemDidPlayToEndTime(slot, end);
         }
     });
     auto sound = std::make_unique<PlayerSound>();
@@ -210,67 +185,49 @@ std::unique_ptr<PlayerSlotOpener::Built> PlayerSlotOpener::build(MyAVPlayer& pla
 }
 
 void PlayerSlotOpener::closeSlot(int slot) {
-    player_.deallocPlayerModule(slot);
-    NotificationCenter::defaultCenter().post(MSG_MyAVPlayerRelease, &player_);
-    player_.displayLink_->stop();
+    slots_.close(slot);
+    host_.announceRelease();
+    host_.stopFrames();
 }
 
 bool PlayerSlotOpener::install(int slot, Built& built) {
-    player_.deallocPlayerModule(slot);
-    MyAVPlayer::Slot& s = player_.slots_[slot];
-    s.url = built.url;
-    player_.openSerial_[slot].fetch_add(1);
-    s.GyroData.reset();
-    player_.setCommonCurrentTime(0);
+    slots_.close(slot);
+    slots_.beginOpen(slot, built.url);
+    host_.slotOpening(slot);
     if (!built.sized) {
         return false;
     }
     if (!built.camera) {
-        clearFileInfo(slot);
+        slots_.clearFileInfo(slot);
         return false;
     }
-    if (built.panorama) {
-        player_.releaseProjectFile();
-    }
-    storeFileInfo(slot, built.stored);
-    s.GyroData = built.gyro;
-    s.url = built.url;
-    player_.setBlending(!built.panorama);
-
-    if (slot == 0 || !player_.slots_[0].item) {
-        player_.endObservedSlot_ = slot;
+    host_.fileLayout(!built.panorama);
+    slots_.keepFile(slot, built.url, built.stored, built.gyro);
+    if (slot == 0 || !slots_[0].item) {
+        slots_.observeEnd(slot);
     }
     if (!built.opened) {
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(player_.slotMutex_);
-        s.item = std::move(built.item);
-        s.sound = std::move(built.sound);
-    }
-    installReaders(slot, std::move(built.readers));
-    if (!s.readerVideo) {
+    slots_.keepItem(slot, std::move(built.item), std::move(built.sound));
+    slots_.keepReaders(slot, std::move(built.readers));
+    if (!slots_[slot].readerVideo) {
         return false;
     }
-    const ProjectRational_t start = player_.project_.inputs[slot].start;
-    player_.setStartTime(slot, start.deno == 0 ? 0.0 : start.seconds());
-    player_.postNo(MSG_MyAVPlayerUpdate, slot);
-    player_.setFileNameUrl(slot, built.url);
+    host_.applyProjectStart(slot);
+    host_.announceOpened(slot, built.url);
     // The frames are ready once the item has opened; tell the pages from the serial queue.
-    std::weak_ptr<MyAVPlayer*> weak = player_.self_;
-    player_.queue_->after(std::chrono::milliseconds(100), [weak, slot] {
+    std::weak_ptr<PlayerSlotOpener*> weak = self_;
+    queue_->after(std::chrono::milliseconds(100), [weak, slot] {
         if (auto self = weak.lock()) {
-            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
-            if (!(*self)->exporting_.load()) {
-                (*self)->displayLink_->start();
-            }
+            (*self)->host_.announceReady(slot, true);
         }
     });
     return true;
 }
 
 bool PlayerSlotOpener::openMovie(const std::string& path, int slot) {
-    if (!MyAVPlayer::validSlot(slot)) {
+    if (!PlayerSlots::valid(slot)) {
         return false;
     }
     ++requests_[slot];
@@ -278,13 +235,13 @@ bool PlayerSlotOpener::openMovie(const std::string& path, int slot) {
         closeSlot(slot);
         return false;
     }
-    const std::unique_ptr<Built> built = build(player_, absolutePath(path), slot, player_.volume_);
+    const std::unique_ptr<Built> built = build(absolutePath(path), slot, slots_.volume());
     return install(slot, *built);
 }
 
 void PlayerSlotOpener::openMovieAsync(const std::string& path, int slot,
                                       std::function<void(bool)> done) {
-    if (!MyAVPlayer::validSlot(slot) || path.empty()) {
+    if (!PlayerSlots::valid(slot) || path.empty()) {
         const bool opened = openMovie(path, slot);
         if (done) {
             done(opened);
@@ -292,50 +249,45 @@ void PlayerSlotOpener::openMovieAsync(const std::string& path, int slot,
         return;
     }
     const uint64_t request = ++requests_[slot];
-    std::weak_ptr<MyAVPlayer*> weak = player_.self_;
-    MyAVPlayer* player = &player_;
-    const bool queued = player_.openQueue_->async([weak, player, url = absolutePath(path), slot,
-                                                   volume = player_.volume_, request,
-                                                   done = std::move(done)]() mutable {
-        std::shared_ptr<Built> built = build(*player, url, slot, volume);
-        platform::MainQueue::async([weak, slot, request, built, done = std::move(done)] {
-            auto self = weak.lock();
-            if (!self) {
-                return;  // the built item closes with the last reference
-            }
-            PlayerSlotOpener& opener = (*self)->opener_;
-            if (opener.requests_[slot] != request) {
-                return;  // overtaken by a later open of the slot
-            }
-            const bool opened = opener.install(slot, *built);
-            if (done) {
-                done(opened);
-            }
+    std::weak_ptr<PlayerSlotOpener*> weak = self_;
+    const bool queued =
+        openQueue_->async([weak, opener = this, url = absolutePath(path), slot,
+                           volume = slots_.volume(), request, done = std::move(done)]() mutable {
+            std::shared_ptr<Built> built = opener->build(url, slot, volume);
+            platform::MainQueue::async([weak, slot, request, built, done = std::move(done)] {
+                auto self = weak.lock();
+                if (!self) {
+                    return;  // the built item closes with the last reference
+                }
+                PlayerSlotOpener& owner = **self;
+                if (owner.requests_[slot] != request) {
+                    return;  // overtaken by a later open of the slot
+                }
+                const bool opened = owner.install(slot, *built);
+                if (done) {
+                    done(opened);
+                }
+            });
         });
-    });
     if (!queued && done) {
         done(false);
     }
 }
 
 bool PlayerSlotOpener::openStill(const std::string& path, int slot) {
-    if (!MyAVPlayer::validSlot(slot)) {
+    if (!PlayerSlots::valid(slot)) {
         return false;
     }
     ++requests_[slot];
-    player_.displayLink_->stop();
-    player_.deallocPlayerModule(slot);
-    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    host_.stopFrames();
+    slots_.close(slot);
     if (path.empty()) {
-        nc.post(MSG_MyAVPlayerRelease, &player_);
+        host_.announceRelease();
         return false;
     }
-    MyAVPlayer::Slot& s = player_.slots_[slot];
-    s.url = absolutePath(path);
-    player_.openSerial_[slot].fetch_add(1);
-    player_.setCommonCurrentTime(0);
-    s.GyroData.reset();
-    const std::string url = s.url;
+    const std::string url = absolutePath(path);
+    slots_.beginOpen(slot, url);
+    host_.slotOpening(slot);
 
     dv_file_info info;
     checkFileInfo(url, &info);
@@ -344,23 +296,20 @@ bool PlayerSlotOpener::openStill(const std::string& path, int slot) {
         return false;
     }
     if (info.IsQX212 == 0) {
-        clearFileInfo(slot);
+        slots_.clearFileInfo(slot);
         DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
         return false;
     }
-    if (info.Width != info.Height) {
-        player_.releaseProjectFile();
-    }
-    player_.setBlending(info.Width == info.Height);
-    storeFileInfo(slot, info);
-    s.GyroData = MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
-        info.GyroBuffer, static_cast<size_t>(info.GyroBufferSize), info.IsQX212, 1.0f, nullptr, 0);
+    host_.fileLayout(info.Width == info.Height);
+    slots_.keepFile(slot, url, info,
+                    MyGyroData::dataWithBytesLengthTypeFpsOffsetBytesOffsetLength(
+                        info.GyroBuffer, static_cast<size_t>(info.GyroBufferSize), info.IsQX212,
+                        1.0f, nullptr, 0));
     DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
 
     platform::media::JpegDecoder decoder;
     PixelBufferRef image;
     const platform::Status decoded = decoder.decodeFile(url, image);
-    s.url = url;
     if (!decoded.ok() || !image) {
         Log::format("cannot decode %s: %s", url.c_str(), decoded.message().c_str());
         return false;
@@ -369,26 +318,20 @@ bool PlayerSlotOpener::openStill(const std::string& path, int slot) {
     if (!buffer) {
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(player_.slotMutex_);
-        s.image = image;
-    }
-    player_.postNo(MSG_MyAVPlayerUpdate, slot);
-    player_.setFileNameUrl(slot, url);
-    std::weak_ptr<MyAVPlayer*> weak = player_.self_;
+    slots_.keepStill(slot, image);
+    host_.announceOpened(slot, url);
+    std::weak_ptr<PlayerSlotOpener*> weak = self_;
     platform::MainQueue::after(std::chrono::milliseconds(100), [weak, slot] {
         if (auto self = weak.lock()) {
-            (*self)->postNo(MSG_MyAVPlayerOpen, slot);
+            (*self)->host_.announceReady(slot, false);
         }
     });
-    nc.post(MSG_MyAVPlayerImage, &player_,
-            Dictionary{{key::kNo, slot}, {key::kImage, Value::fromObject(image)}});
-    player_.postNotificationBufTime(slot, buffer, MediaTime::zero());
+    host_.announceStill(slot, image, buffer);
     return true;
 }
 
 PixelBufferRef PlayerSlotOpener::keepBgraCopy(const PixelBufferRef& image, int slot) {
-    if (!MyAVPlayer::validSlot(slot) || !image || image->width() <= 0 || image->height() <= 0) {
+    if (!PlayerSlots::valid(slot) || !image || image->width() <= 0 || image->height() <= 0) {
         return nullptr;
     }
     PixelBufferRef out;
@@ -419,23 +362,22 @@ PixelBufferRef PlayerSlotOpener::keepBgraCopy(const PixelBufferRef& image, int s
             }
         }
     }
-    std::lock_guard<std::mutex> lock(player_.slotMutex_);
-    player_.slots_[slot].pixBuff = out;
+    slots_.keepStillBuffer(slot, out);
     return out;
 }
 
 void PlayerSlotOpener::openReaders(int slot) {
-    if (!MyAVPlayer::validSlot(slot) || !player_.slots_[slot].item) {
+    if (!PlayerSlots::valid(slot) || !slots_[slot].item) {
         return;
     }
-    const MyAVPlayer::Slot& s = player_.slots_[slot];
-    installReaders(slot, makeReaders(s.item->asset(), s.fileInfo, s.url));
+    const PlayerSlots::Slot& s = slots_[slot];
+    slots_.keepReaders(slot, makeReaders(s.item->asset(), s.fileInfo, s.url));
 }
 
-PlayerSlotOpener::Readers PlayerSlotOpener::makeReaders(const platform::media::MediaAsset& asset,
-                                                        const dv_file_info& info,
-                                                        const std::string& url) {
-    Readers r;
+PlayerSlots::Readers PlayerSlotOpener::makeReaders(const platform::media::MediaAsset& asset,
+                                                   const dv_file_info& info,
+                                                   const std::string& url) {
+    PlayerSlots::Readers r;
     double d = 0.0;
     double rate = 0.0;
     if (const platform::media::MediaTrack* track =
@@ -477,20 +419,6 @@ PlayerSlotOpener::Readers PlayerSlotOpener::makeReaders(const platform::media::M
     r.total = d;
     r.fps = rate;
     return r;
-}
-
-void PlayerSlotOpener::installReaders(int slot, Readers readers) {
-    MyAVPlayer::Slot& s = player_.slots_[slot];
-    {
-        std::lock_guard<std::mutex> lock(player_.slotMutex_);
-        s.readerVideo = std::move(readers.video);
-        s.readerAudio = std::move(readers.audio);
-        s.hasVideoTrack = readers.hasVideo;
-        s.hasAudioTrack = readers.hasAudio;
-    }
-    s.total = readers.total;
-    s.validEnd = readers.total;
-    s.fps = readers.fps;
 }
 
 }  // namespace media

@@ -343,6 +343,47 @@ TEST_F(MyAVPlayerTest, ReopeningSlotZeroWhileSlotOneIsDeliveredKeepsItsPreviewsC
     player.setRateRate(1, 0.0f);
 }
 
+// One slot's end is reported: slot 0's, or slot 1's while slot 0 holds no movie; the other
+// slot's end passes silently, so a page hears one end of the common timeline.
+TEST_F(MyAVPlayerTest, OnlyOneSlotReportsTheEndOfItsMovie) {
+    const std::string movies[2] = {playertest::cameraMovie(dir, "a.mp4", 64, 64, 0.5),
+                                   playertest::cameraMovie(dir, "b.mp4", 64, 64, 0.5)};
+    const struct {
+        const char* name;
+        std::vector<int> opens;  // in this order
+        int reported;
+    } kCases[] = {
+        {"slot 1 alone", {1}, 1},
+        {"slot 0, then slot 1", {0, 1}, 0},
+        {"slot 1, then slot 0", {1, 0}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MyAVPlayer player;
+        Recorder rec(&player);
+        for (int slot : c.opens) {
+            ASSERT_TRUE(player.openFileIndex(movies[slot], slot));
+        }
+        const int opens = static_cast<int>(c.opens.size());
+        ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerOpen) == opens; }));
+        // The silent slot plays to its end first; the reported slot's end closes the case.
+        if (opens == 2) {
+            const int silent = 1 - c.reported;
+            player.setRateRate(silent, 1.0f);
+            ASSERT_TRUE(pumpUntil([&] { return player.rate(silent) == 0.0f; }));
+        }
+        player.setRateRate(c.reported, 1.0f);
+        ASSERT_TRUE(pumpUntil([&] { return rec.count(MSG_MyAVPlayerEnd) > 0; }));
+        std::vector<int64_t> ended;
+        for (const auto& e : rec.entries()) {
+            if (e.name == MSG_MyAVPlayerEnd) {
+                ended.push_back(e.info.get(key::kNo).toInt());
+            }
+        }
+        EXPECT_EQ(ended, std::vector<int64_t>{c.reported});
+    }
+}
+
 // The asynchronous open answers what the synchronous one answers, on the main thread, and
 // leaves the slot as it was until then.
 TEST_F(MyAVPlayerTest, AsyncOpenAnswersOnTheMainThreadAndChangesTheSlotOnlyThen) {
