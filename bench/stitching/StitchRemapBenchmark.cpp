@@ -11,6 +11,7 @@
 
 #include "platform/PixelBuffer.h"
 #include "platform/SliceRunner.h"
+#include "renderer/ZUBMatrix.h"
 #include "stitching/CpuStitch.h"
 #include "stitching/StitchRemap.h"
 
@@ -123,10 +124,15 @@ void BM_CpuStitch(benchmark::State& state) {
         settings.gains = true;
         settings.lensGains[0][0] = 1.03f;  // as colour matching gives
     }
+    // A turned frame: the stitched picture, then sampled again where the turn takes each pixel.
+    stitching::CpuStitch::Motion motion;
+    motion.turned = state.range(2) != 0;
+    renderer::ZUBMatrix::setIdentityM(motion.turn, 0);
+    renderer::ZUBMatrix::rotateM(motion.turn, 0, 20.0f, 0.3f, 0.8f, -0.2f);
     platform::PixelBuffer::ScopedLock in(src);
     platform::PixelBuffer::ScopedLock out(dst);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(stitch.stitch(*src, *dst, settings));
+        benchmark::DoNotOptimize(stitch.stitch(*src, *dst, settings, motion));
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -134,8 +140,8 @@ void BM_CpuStitch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_CpuStitch)
-    ->ArgsProduct({{0, 1}, {1, 0}})
-    ->ArgNames({"coloured", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})
+    ->ArgNames({"coloured", "threads", "turned"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -137,7 +137,8 @@ void CpuStitch::dropMap() {
 }
 
 size_t CpuStitch::bytes() const {
-    return remap_.bytes() + scratch_.capacity() * sizeof(float) + coloured_.capacity();
+    return remap_.bytes() + scratch_.capacity() * sizeof(float) + coloured_.capacity() +
+           stitched_.capacity();
 }
 
 CpuStitch::Chain CpuStitch::chainFor(const Settings& settings, int lens, platform::YuvMatrix matrix,
@@ -210,7 +211,7 @@ void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[
 }
 
 bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& dst,
-                       const Settings& settings) {
+                       const Settings& settings, const Motion& motion) {
     if (!remap_.ready() || !src.isPlanar() || src.baseAddress() == nullptr ||
         src.width() != sourceWidth_ || src.height() != sourceHeight_) {
         return false;
@@ -263,24 +264,49 @@ bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& 
         background[row] = static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
     }
     dst.setYuvColor(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
-    const uint8_t* const planes[3] = {coloured_.data(), coloured_.data() + planeBytes,
-                                      coloured_.data() + 2 * planeBytes};
-    if (!after) {
-        return remap_.apply(planes, dst, background, workers_);
-    }
+    const StitchRemap::Planes planes{
+        {coloured_.data(), coloured_.data() + planeBytes, coloured_.data() + 2 * planeBytes},
+        stride,
+        w,
+        h};
     // StitchRemap's lens 0 is the 235-degree lens, lens 1 the 155-degree lens.
     StitchRemap::Colour colours[StitchRemap::kLenses];
-    const YuvConversion::Matrix toRgb =
-        settings.picture ? pictureSettings(settings) : diagonal(1.0f, 1.0f, 1.0f);
-    for (int lens = 0; lens < StitchRemap::kLenses; ++lens) {
-        StitchRemap::Colour& c = colours[lens];
-        codeRows(toRgb, c.toRgb);
-        codeRows(toYuv, c.toYuv);
-        for (int i = 0; i < 3; ++i) {
-            c.gain[i] = settings.gains ? settings.lensGains[lens == 0 ? 1 : 0][i] : 1.0f;
+    if (after) {
+        const YuvConversion::Matrix toRgb =
+            settings.picture ? pictureSettings(settings) : diagonal(1.0f, 1.0f, 1.0f);
+        for (int lens = 0; lens < StitchRemap::kLenses; ++lens) {
+            StitchRemap::Colour& c = colours[lens];
+            codeRows(toRgb, c.toRgb);
+            codeRows(toYuv, c.toYuv);
+            for (int i = 0; i < 3; ++i) {
+                c.gain[i] = settings.gains ? settings.lensGains[lens == 0 ? 1 : 0][i] : 1.0f;
+            }
         }
     }
-    return remap_.apply(planes, dst, background, workers_, colours);
+    const StitchRemap::Colour* lensColours = after ? colours : nullptr;
+    const StitchRemap::RowLookups* rows = nullptr;
+    if (motion.rows) {
+        rowLookups_.prepare(motion.rowSettings, remap_.width(), remap_.height(), w, h);
+        rows = &rowLookups_;
+    }
+    if (!motion.turned) {
+        return remap_.draw(planes, rows, &dst, nullptr, background, workers_, lensColours);
+    }
+    // The stitched picture at full size, then sampled again where the turn takes each pixel.
+    const size_t ow = static_cast<size_t>(remap_.width());
+    const size_t outputBytes = ow * static_cast<size_t>(remap_.height());
+    if (stitched_.size() != 3 * outputBytes) {
+        stitched_.assign(3 * outputBytes, 0);
+    }
+    uint8_t* const full[3] = {stitched_.data(), stitched_.data() + outputBytes,
+                              stitched_.data() + 2 * outputBytes};
+    if (!remap_.draw(planes, rows, nullptr, full, background, workers_, lensColours)) {
+        return false;
+    }
+    turnLookups_.prepare(remap_.width(), remap_.height(), motion.turn);
+    const StitchRemap::Planes stitched{{full[0], full[1], full[2]}, ow, remap_.width(),
+                                       remap_.height()};
+    return remap_.draw(stitched, &turnLookups_, &dst, nullptr, background, workers_);
 }
 
 }  // namespace stitching

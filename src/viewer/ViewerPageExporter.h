@@ -51,8 +51,9 @@ public:
     // myPlayerWantsPlanarRecFrames, asked once as an export starts: whether the export's frames
     // come as the decoder's planes, for the view to stitch on the CPU. One export takes one path
     // for all its frames: the planes only where every frame can take the CPU stitch (the
-    // dual-lens flat picture, a view path that holds one still view, no cinematic path, motion
-    // data that will not turn the frames); otherwise BGRA through the passes throughout.
+    // dual-lens flat picture, a view path that holds one still view, no cinematic path; the
+    // motion data's turn and rolling-shutter rows included); otherwise BGRA through the passes
+    // throughout.
     bool wantsPlanarFrames(media::MyAVPlayer& player) const;
     // Off, every frame goes through the passes as BGRA, whatever the view (for comparisons).
     void setPlanarFrames(bool on) { planarFrames_.store(on); }

@@ -450,8 +450,9 @@ TEST_F(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
     }
 }
 
-// Where the passes would draw another picture than the map gives, the CPU stitch draws nothing
-// and says so, and the caller renders through the passes.
+// Where the passes would draw another picture than the CPU stitch can, it draws nothing and says
+// so, and the caller renders through the passes; a turned frame and rolling-shutter rows it
+// draws itself.
 TEST_F(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
     const auto [bgra, planes] = loadFrames(dir, kStreams[2]);
     ASSERT_TRUE(bgra && planes);
@@ -475,10 +476,10 @@ TEST_F(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
              const ocvr_stabilize_data_t turn{0.9659258f, 0.2588190f, 0.0f, 0.0f, 0, 0, 0};
              EXPECT_EQ(ocvr_set_stabilize_data(h, &turn), 1);
          },
-         true, kWidth, false},
+         true, kWidth, true},
         {"rolling-shutter rows", kFlatPicture,
          [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_rolling_shutter_data(h, kShaking), 1); }, true,
-         kWidth, false},
+         kWidth, true},
         {"the optical-flow seam", kFlatPicture,
          [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_optical_flow_stitch(h, 1), 1); }, true, kWidth,
          false},
@@ -579,6 +580,53 @@ void expectWithin(const Planes& expected, const Planes& actual, int width, size_
     }
 }
 
+// Whether every plane is within the tolerance of expectWithin.
+bool within(const Planes& expected, const Planes& actual, int width, size_t in = 500) {
+    const PlaneDifference d[3] = {comparePlane("Y", expected.y, actual.y, width),
+                                  comparePlane("U", expected.u, actual.u, width / 2),
+                                  comparePlane("V", expected.v, actual.v, width / 2)};
+    const size_t sizes[3] = {actual.y.size(), actual.u.size(), actual.v.size()};
+    for (int plane = 0; plane < 3; ++plane) {
+        if (d[plane].worst > 2 || d[plane].overOne > sizes[plane] / in) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The frame's stabilising turn: a unit quaternion from an axis and an angle in degrees.
+ocvr_stabilize_data_t turnAbout(float x, float y, float z, float degrees) {
+    const double half = degrees * 3.141592653589793 / 360.0;
+    const double n = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    const double s = std::sin(half) / n;
+    return ocvr_stabilize_data_t{static_cast<float>(std::cos(half)), static_cast<float>(x * s),
+                                 static_cast<float>(y * s), static_cast<float>(z * s), 0, 0, 0};
+}
+
+// Twenty gyroscope steps of one frame (degrees): a shake that turns the rows differently.
+const ocvr_vector3 kShake[20] = {
+    {0.02f, 0.0f, 0.0f},   {0.0f, 0.03f, 0.0f},  {0.0f, 0.0f, 0.02f},  {0.03f, 0.01f, 0.0f},
+    {0.01f, -0.02f, 0.0f}, {0.0f, 0.02f, 0.01f}, {-0.01f, 0.0f, 0.03f}, {0.02f, 0.02f, 0.0f},
+    {0.0f, -0.01f, 0.0f},  {0.01f, 0.0f, 0.01f}, {0.02f, 0.0f, 0.0f},  {0.0f, 0.03f, 0.0f},
+    {0.0f, 0.0f, 0.02f},   {0.03f, 0.01f, 0.0f}, {0.01f, -0.02f, 0.0f}, {0.0f, 0.02f, 0.01f},
+    {-0.01f, 0.0f, 0.03f}, {0.02f, 0.02f, 0.0f}, {0.0f, -0.01f, 0.0f},  {0.01f, 0.0f, 0.01f},
+};
+
+// A frame's motion for the configure of a case: a turn, the rolling-shutter rows, or both.
+Configure motion(const ocvr_stabilize_data_t* turn, bool shake, Configure also = nullptr) {
+    return [=](ocvr_handle_t* h) {
+        if (turn != nullptr) {
+            EXPECT_EQ(ocvr_set_stabilize_data(h, turn), 1);
+        }
+        if (shake) {
+            EXPECT_EQ(ocvr_set_rolling_shutter_data(h, kShake), 1);
+        }
+        if (also) {
+            also(h);
+        }
+    };
+}
+
 // The CPU stitch draws what the passes draw from the frame's BGRA form and the export's
 // read-back gives: the same steps with the same clamps in the same order, for clipped colours,
 // every matrix and range, picture settings at their ends, colour-matching gains either side of
@@ -603,6 +651,11 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
     constexpr Synthetic kClipped{Pattern::Clipped, 0, 0, 0, false};
     constexpr Synthetic kTinted{Pattern::Clipped, 0, 0, 0, true};
     constexpr Synthetic kFine{Pattern::Fine, 0, 0, 0, false};
+    static const ocvr_stabilize_data_t kTiltX = turnAbout(1, 0, 0, 30);
+    static const ocvr_stabilize_data_t kOblique = turnAbout(0.4f, 0.7f, -0.3f, 25);
+    static const ocvr_stabilize_data_t kPoleIn = turnAbout(0.2f, 0.1f, 1.0f, 80);
+    static const ocvr_stabilize_data_t kNearPoles = turnAbout(1, 0, 0.5f, 2);
+    static const ocvr_stabilize_data_t kAcrossSeam = turnAbout(0.05f, 1, 0, 170);
     const struct {
         const char* name;
         Synthetic kind;
@@ -649,6 +702,25 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
         {"720 x 360", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 720},
         {"1364 x 682 (odd chroma rows)", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited,
          3840, 1364},
+        {"turned 30 degrees about x", kFine, motion(&kTiltX, false), YuvMatrix::BT709,
+         YuvRange::Limited, 1920, 1920},
+        {"turned about all three axes", kFine, motion(&kOblique, false), YuvMatrix::BT709,
+         YuvRange::Limited, 1920, 1920},
+        {"a pole's image inside the picture", kFine, motion(&kPoleIn, false), YuvMatrix::BT709,
+         YuvRange::Limited, 1920, 1920},
+        {"a small turn, the poles' images by the top and bottom rows", kFine,
+         motion(&kNearPoles, false), YuvMatrix::BT709, YuvRange::Limited, 1920, 1920},
+        {"the picture's seam turned to its middle", kFine, motion(&kAcrossSeam, false),
+         YuvMatrix::BT709, YuvRange::Limited, 1920, 1920},
+        {"rolling-shutter rows", kFine, motion(nullptr, true), YuvMatrix::BT709,
+         YuvRange::Limited, 1920, 1920},
+        {"rolling-shutter rows and a turn, 3840 x 1920", kFine, motion(&kOblique, true),
+         YuvMatrix::BT709, YuvRange::Limited, 3840, 3840},
+        {"rolling-shutter rows and a turn, clipped, lens gains and settings", kTinted,
+         motion(&kTiltX, true, settings(0.6f, 0.8f, 0.7f)), YuvMatrix::BT601, YuvRange::Limited,
+         384, 384},
+        {"rolling-shutter rows and a turn, 720 x 360", kFine, motion(&kAcrossSeam, true),
+         YuvMatrix::BT709, YuvRange::Limited, 3840, 720},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +736,18 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
                           c.outputWidth, outputHeight);
         expectWithin(expected, planesOf(cpu), c.outputWidth, c.overOneIn);
     }
+
+    // A CPU stitch that turned the frame by a degree more than the passes did is caught.
+    const PixelBufferRef planes =
+        syntheticFrame(kFine, 1920, 960, YuvMatrix::BT709, YuvRange::Limited);
+    static const ocvr_stabilize_data_t kWrong = turnAbout(0.4f, 0.7f, -0.3f, 26);
+    const PixelBufferRef cpu =
+        renderCpu(context.get(), kFlatPicture, planes, motion(&kWrong, true), 1920, 960);
+    ASSERT_NE(cpu, nullptr);
+    const Planes expected = encoderPlanes(
+        render(context.get(), kFlatPicture, bgraOf(planes), motion(&kOblique, true), 1920, 960),
+        1920, 960);
+    EXPECT_FALSE(within(expected, planesOf(cpu), 1920));
 }
 
 }  // namespace

@@ -401,7 +401,7 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     EXPECT_GT(worst, 38.0);
     std::printf("[ planes against BGRA ] worst frame %.1f dB\n", worst);
 
-    // A movie whose motion data turns its frames goes through the passes as BGRA.
+    // A movie whose motion data turns its frames and moves their rows is asked for planes too.
     const std::string moving = clip("moving.mp4", 2);
     ASSERT_FALSE(moving.empty());
     media::MyAVPlayer player;
@@ -413,7 +413,7 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     flat.dir = 100;
     view.setMode(flat);
     ViewerPageExporter exporter(view);
-    EXPECT_FALSE(exporter.wantsPlanarFrames(player));
+    EXPECT_TRUE(exporter.wantsPlanarFrames(player));
 
     // One path per export: a cinematic path that turns the unmoved movie's view sends every
     // frame through the passes, not the unturned ones on the CPU and the others through them.
@@ -430,6 +430,62 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     cinematest::addPoint(*path, 0.5, 90.0f, 0.0f, 1.0f);
     turning.setCinemaPath(path);
     EXPECT_FALSE(turning.wantsPlanarFrames(still));
+}
+
+// The dual-lens flat picture of a movie whose motion data turns every frame (the stabiliser)
+// and moves its rows (the rolling-shutter correction): every frame is stitched on the CPU and
+// handed over as planes, and the movie is the passes' export of it frame for frame, within the
+// rounding of the two ways and the encoder's; the frames are turned (the movie is not the one
+// the stabiliser off gives).
+TEST_F(ViewerPageExporterTest, AStabilisedFlatDualLensMovieGoesAsPlanesAndLooksAsThePassesDrawIt) {
+    const std::string source = clip("moving.mp4", 20);
+    ASSERT_FALSE(source.empty());
+    const std::vector<platform::media::VideoFrame> sources = frames(source);
+    std::vector<platform::media::VideoFrame> movies[3];
+    const struct {
+        const char* name;
+        bool planar;
+        bool stabilised;
+    } kWays[] = {{"passes", false, true}, {"planes", true, true}, {"unstabilised", false, false}};
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(kWays[way].name);
+        media::MyAVPlayer player;
+        ASSERT_TRUE(player.openFileIndex(source, 0));
+        StitchView view(nullptr, QRect(0, 0, 320, 180));
+        setUpView(view, player, sources[0].buffer);
+        UnfoldData flat = dualFisheyeRecord(player);
+        flat.unfold = 12;  // the flat picture
+        flat.dir = 100;
+        view.setMode(flat);
+        view.setStabilizerForProc(kWays[way].stabilised);
+        if (const auto gyro = player.getGyroBuffer(0)) {
+            gyro->setEnableRollingShutter(kWays[way].stabilised);
+        }
+        ViewerPageExporter exporter(view);
+        exporter.setPlanarFrames(kWays[way].planar);
+        const std::string out = folder.file(std::string(kWays[way].name) + ".mp4");
+        ASSERT_EQ(exportMovie(player, view, exporter, out), 0);
+        EXPECT_EQ(exporter.planarFramesExported(),
+                  kWays[way].planar ? static_cast<int>(sources.size()) : 0);
+        movies[way] = frames(out);
+        ASSERT_EQ(movies[way].size(), sources.size());
+    }
+    double worst = 99.0;
+    double unstabilised = 0.0;
+    for (size_t n = 0; n < sources.size(); ++n) {
+        platform::PixelBuffer::ScopedLock a(movies[0][n].buffer);
+        platform::PixelBuffer::ScopedLock b(movies[1][n].buffer);
+        platform::PixelBuffer::ScopedLock c(movies[2][n].buffer);
+        worst = std::min(worst, psnr(a.data(), movies[0][n].buffer->bytesPerRow(), b.data(),
+                                     movies[1][n].buffer->bytesPerRow(), kOutW, kOutH));
+        unstabilised =
+            std::max(unstabilised, psnr(a.data(), movies[0][n].buffer->bytesPerRow(), c.data(),
+                                        movies[2][n].buffer->bytesPerRow(), kOutW, kOutH));
+    }
+    EXPECT_GT(worst, 38.0);
+    EXPECT_LT(unstabilised, 30.0) << "the motion data turns the frames";
+    std::printf("[ planes against BGRA, stabilised ] worst frame %.1f dB (unstabilised: %.1f)\n",
+                worst, unstabilised);
 }
 
 TEST_F(ViewerPageExporterTest, AFrameThatCouldNotBeRenderedFailsTheExportAndLeavesNoFile) {
