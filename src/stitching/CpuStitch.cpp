@@ -63,10 +63,9 @@ inline float code(float v) {
 
 // Source pixels [from, to) of one row through a chain: luma y, the chroma terms of each pixel's
 // chroma sample in cr, cg, cb; the output's codes into outY, outU and outV.
-void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y,
-                const float* __restrict cr, const float* __restrict cg,
-                const float* __restrict cb, int from, int to, uint8_t* __restrict outY,
-                uint8_t* __restrict outU, uint8_t* __restrict outV) {
+void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y, const float* __restrict cr,
+                const float* __restrict cg, const float* __restrict cb, int from, int to,
+                uint8_t* __restrict outY, uint8_t* __restrict outU, uint8_t* __restrict outV) {
     // Copies: a byte store may alias anything, and would make every coefficient a load.
     const float ky = c.toRgb[0][0];
     float p[3][4];
@@ -89,12 +88,12 @@ void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y,
         const float r = clamp255(r1 * gr);
         const float g = clamp255(g1 * gg);
         const float b = clamp255(b1 * gb);
-        outY[x] = static_cast<uint8_t>(
-            code(clamp255(q[0][0] * r + q[0][1] * g + q[0][2] * b + q[0][3])));
-        outU[x] = static_cast<uint8_t>(
-            code(clamp255(q[1][0] * r + q[1][1] * g + q[1][2] * b + q[1][3])));
-        outV[x] = static_cast<uint8_t>(
-            code(clamp255(q[2][0] * r + q[2][1] * g + q[2][2] * b + q[2][3])));
+        outY[x] =
+            static_cast<uint8_t>(code(clamp255(q[0][0] * r + q[0][1] * g + q[0][2] * b + q[0][3])));
+        outU[x] =
+            static_cast<uint8_t>(code(clamp255(q[1][0] * r + q[1][1] * g + q[1][2] * b + q[1][3])));
+        outV[x] =
+            static_cast<uint8_t>(code(clamp255(q[2][0] * r + q[2][1] * g + q[2][2] * b + q[2][3])));
     }
 }
 
@@ -111,7 +110,8 @@ bool CpuStitch::mayClip(const Settings& settings) {
         const float rgb[3] = {corner & 1 ? 255.0f : 0.0f, corner & 2 ? 255.0f : 0.0f,
                               corner & 4 ? 255.0f : 0.0f};
         for (int row = 0; row < 3; ++row) {
-            const float v = p[row][0] * rgb[0] + p[row][1] * rgb[1] + p[row][2] * rgb[2] + p[row][3];
+            const float v =
+                p[row][0] * rgb[0] + p[row][1] * rgb[1] + p[row][2] * rgb[2] + p[row][3];
             for (int lens = 0; lens < 2; ++lens) {
                 const float g = settings.gains ? settings.lensGains[lens][row] : 1.0f;
                 // A hundredth of a level either way is rounding, not a clip.
@@ -170,8 +170,8 @@ void CpuStitch::colourOf(const Chain& chain, uint8_t y, uint8_t u, uint8_t v, fl
 
 // Row pairs [firstPair, endPair) of the source: two luma rows and the chroma row they share,
 // into the three full-size planes of out (stride bytes a row, height rows apart).
-void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[2],
-                           int firstPair, int endPair, float* scratch) {
+void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[2], int firstPair,
+                           int endPair, float* scratch) {
     const int w = src.width();
     const int h = src.height();
     const size_t stride = remap_.stride();
@@ -203,8 +203,8 @@ void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[
             for (int r = 0; r < rows; ++r) {
                 const size_t row = static_cast<size_t>(2 * pair + r);
                 uint8_t* out = coloured_.data() + row * stride;
-                colourSpan(c, src.planeBaseAddress(0) + row * src.bytesPerRowOfPlane(0), cr, cg,
-                           cb, from, to, out, out + planeBytes, out + 2 * planeBytes);
+                colourSpan(c, src.planeBaseAddress(0) + row * src.bytesPerRowOfPlane(0), cr, cg, cb,
+                           from, to, out, out + planeBytes, out + 2 * planeBytes);
             }
         }
     }
@@ -304,8 +304,8 @@ bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& 
         return false;
     }
     turnLookups_.prepare(remap_.width(), remap_.height(), motion.turn);
-    const StitchRemap::Planes stitched{{full[0], full[1], full[2]}, ow, remap_.width(),
-                                       remap_.height()};
+    const StitchRemap::Planes stitched{
+        {full[0], full[1], full[2]}, ow, remap_.width(), remap_.height()};
     return remap_.draw(stitched, &turnLookups_, &dst, nullptr, background, workers_);
 }
 

@@ -9,30 +9,36 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// atan(y / x) over all four quadrants, in radians, without branches (so that a row of it
-// vectorises): the ratio of the smaller to the larger side, brought below tan(pi / 8) about
-// pi / 4, then the series to z^15 (error under 1e-7 there).
-inline float fastAtan2(float y, float x) {
+// The arc tangent of y / x over the four quadrants as the shader compiler builds it: on the
+// left half-plane the axes turned by a quarter, the ratio brought to 0..1, an odd polynomial of
+// degree 11, the sign of y. Branch-free, so that a row of it vectorises.
+inline float shaderAtan2(float y, float x) {
+    const bool flip = x <= 0.0f;
+    const float s = flip ? std::fabs(x) : y;
+    const float t = flip ? y : std::fabs(x);
+    const float tangent = std::fabs(x) == std::fabs(y) ? 1.0f : std::fabs(s / t);
+    const bool small = tangent <= 1.0f;
+    const float u = small ? tangent : 1.0f / tangent;
+    const float u2 = u * u;
+    float p = -0.0121323213173444f;
+    p = p * u2 + 0.0536813784310406f;
+    p = p * u2 - 0.1173503194786851f;
+    p = p * u2 + 0.1938924977115610f;
+    p = p * u2 - 0.3326756418091246f;
+    p = p * u2 + 0.9999793128310355f;
+    const float arc =
+        std::fabs(u * p + (small ? 0.0f : -1.57079633f)) + (flip ? 1.57079633f : 0.0f);
+    return std::signbit(y) ? -arc : arc;
+}
+
+// The arc sine as the shader compiler builds it.
+inline float shaderAsin(float x) {
     const float ax = std::fabs(x);
-    const float ay = std::fabs(y);
-    const float mx = ax > ay ? ax : ay;
-    const float mn = ax > ay ? ay : ax;
-    const float a = mx > 0.0f ? mn / mx : 0.0f;
-    const bool reduced = a > 0.41421356f;
-    const float z = reduced ? (a - 1.0f) / (a + 1.0f) : a;
-    const float s = z * z;
-    float p = -1.0f / 15.0f;
-    p = p * s + 1.0f / 13.0f;
-    p = p * s - 1.0f / 11.0f;
-    p = p * s + 1.0f / 9.0f;
-    p = p * s - 1.0f / 7.0f;
-    p = p * s + 1.0f / 5.0f;
-    p = p * s - 1.0f / 3.0f;
-    p = p * s + 1.0f;
-    float r = p * z + (reduced ? 0.78539816f : 0.0f);
-    r = ay > ax ? 1.57079633f - r : r;
-    r = x < 0.0f ? 3.14159265f - r : r;
-    return y < 0.0f ? -r : r;
+    const float r =
+        1.57079633f -
+        std::sqrt(1.0f - ax) *
+            (1.57079633f + ax * (0.78539816f - 1.0f + ax * (0.086566724f + ax * -0.03102955f)));
+    return x < 0.0f ? -r : r;
 }
 
 }  // namespace
@@ -78,9 +84,9 @@ void FlatTurnLookups::row(int y, StitchRemap::Lookup* lens0, StitchRemap::Lookup
         const float px = ax[0] * cosLon[x] + az[0] * sinLon[x] + b[0];
         const float py = ax[1] * cosLon[x] + az[1] * sinLon[x] + b[1];
         const float pz = ax[2] * cosLon[x] + az[2] * sinLon[x] + b[2];
-        float s = -fastAtan2(pz, px) * (1.0f / (2.0f * 3.14159265f));
-        s = s < 0.0f ? s + 1.0f : s;
-        const float t = 0.5f + fastAtan2(py, std::sqrt(px * px + pz * pz)) * (1.0f / 3.14159265f);
+        float s = -shaderAtan2(pz, px) * (1.0f / (2.0f * 3.14159265f));
+        s = s - std::floor(s);
+        const float t = 0.5f + shaderAsin(std::clamp(py, -1.0f, 1.0f)) * (1.0f / 3.14159265f);
         lens1[x].x = static_cast<int32_t>(std::lrint((s * w - 0.5f) * 256.0f));
         lens1[x].y = static_cast<int32_t>(std::lrint((t * h - 0.5f) * 256.0f));
         lens1[x].alpha = 255;

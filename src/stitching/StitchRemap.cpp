@@ -117,8 +117,7 @@ void StitchRemap::finish() {
     ready_ = true;
 }
 
-void StitchRemap::makeLayer(const Tap* lens0, const Tap* lens1, int width, int rows,
-                            Layer& layer) {
+void StitchRemap::makeLayer(const Tap* lens0, const Tap* lens1, int width, int rows, Layer& layer) {
     layer.width = width;
     layer.height = rows;
     layer.tiles = (width + kTileColumns - 1) / kTileColumns;

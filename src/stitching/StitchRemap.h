@@ -32,8 +32,7 @@ public:
 
     // Starts an empty map (every alpha 0) for these sizes; false for sizes it cannot take (odd
     // output sides, non-positive sizes). The source planes' rows are stride bytes apart.
-    bool reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
-               size_t stride);
+    bool reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight, size_t stride);
     // Rows [firstRow, firstRow + rows) of one lens, as the map pass wrote them: per pixel
     // (u, v, alpha, 1) as floats, u and v the texture coordinates of the source frame.
     void setRows(int lens, int firstRow, int rows, const float* rgba);

@@ -64,8 +64,8 @@ public:
     // or null (buf2; time2 is not read). A planar frame the view can stitch on the CPU goes to
     // the player as planes; every other frame is rendered into the view's export ring and its
     // bytes handed over (a planar frame the CPU refused, an allocation say, as its BGRA form:
-    // the passes then draw the same picture). Answers whether a rendered frame was handed over. A frame stitched on
-    // the CPU is not shown: the export's progress covers the page while it runs.
+    // the passes then draw the same picture). Answers whether a rendered frame was handed over. A
+    // frame stitched on the CPU is not shown: the export's progress covers the page while it runs.
     bool exportMovieFrame(media::MyAVPlayer& player, platform::media::MediaTime time1,
                           const platform::PixelBufferRef& buf1, platform::media::MediaTime time2,
                           const platform::PixelBufferRef& buf2,

@@ -12,9 +12,11 @@ namespace stitching {
 namespace {
 
 // The turned flat picture's lookups, row by row as the CPU stitch takes them, against the same
-// turn in double precision: within 1/64 texel everywhere (the texture filter's step is 1/256),
-// apart from the two poles' images, where the longitude of a texel's neighbours spans the whole
-// picture, and the wrap of the longitude, where one picture edge meets the other.
+// turn in double precision, across the wrap of the longitude (one picture edge meets the other)
+// and apart from the two poles' rows, where the longitude of a texel's neighbours spans the
+// whole picture. The lookups take the shader's arc functions, so the passes' picture is theirs:
+// the longitude within 1/64 texel (the filter's step is 1/256), the latitude within the arc
+// sine's own error (under 3.9e-4 radians, 0.48 texel at 3840 rows).
 TEST(FlatTurnLookups, FollowsTheExactTurnAcrossTheWrapAndNearThePoles) {
     const struct {
         const char* name;
@@ -39,8 +41,10 @@ TEST(FlatTurnLookups, FollowsTheExactTurnAcrossTheWrapAndNearThePoles) {
         turn.prepare(w, h, m);
         std::vector<StitchRemap::Lookup> lens0(static_cast<size_t>(w));
         std::vector<StitchRemap::Lookup> lens1(static_cast<size_t>(w));
-        double worst = 0.0;
-        std::string where;
+        double worstX = 0.0;
+        double worstY = 0.0;
+        std::string whereX;
+        std::string whereY;
         for (int y = 0; y < h; y += 7) {
             turn.row(y, lens0.data(), lens1.data());
             for (int x = 0; x < w; ++x) {
@@ -56,13 +60,18 @@ TEST(FlatTurnLookups, FollowsTheExactTurnAcrossTheWrapAndNearThePoles) {
                 double dx = std::fabs(lens1[x].x / 256.0 - sx);
                 dx = std::min(dx, std::fabs(dx - w));  // across the wrap
                 const double dy = std::fabs(lens1[x].y / 256.0 - sy);
-                if (std::max(dx, dy) > worst) {
-                    worst = std::max(dx, dy);
-                    where = std::to_string(x) + ", " + std::to_string(y);
+                if (dx > worstX) {
+                    worstX = dx;
+                    whereX = std::to_string(x) + ", " + std::to_string(y);
+                }
+                if (dy > worstY) {
+                    worstY = dy;
+                    whereY = std::to_string(x) + ", " + std::to_string(y);
                 }
             }
         }
-        EXPECT_LT(worst, 1.0 / 64.0) << "at " << where;
+        EXPECT_LT(worstX, 1.0 / 64.0) << "at " << whereX;
+        EXPECT_LT(worstY, 3.9e-4 * h / 3.141592653589793 + 1.0 / 64.0) << "at " << whereY;
     }
 }
 

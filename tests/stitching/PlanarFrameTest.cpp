@@ -235,10 +235,10 @@ TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
         // The other matrix or the other range, told to the renderer, is far off.
         for (const bool otherMatrix : {true, false}) {
             SCOPED_TRACE(otherMatrix ? "the other matrix" : "the other range");
-            const platform::YuvMatrix matrix =
-                !otherMatrix ? stream.expectMatrix
-                : stream.expectMatrix == platform::YuvMatrix::BT601 ? platform::YuvMatrix::BT709
-                                                                    : platform::YuvMatrix::BT601;
+            const platform::YuvMatrix matrix = !otherMatrix ? stream.expectMatrix
+                                               : stream.expectMatrix == platform::YuvMatrix::BT601
+                                                   ? platform::YuvMatrix::BT709
+                                                   : platform::YuvMatrix::BT601;
             const platform::YuvRange range =
                 otherMatrix
                     ? stream.expectRange
@@ -568,14 +568,15 @@ PixelBufferRef bgraOf(const PixelBufferRef& planes) {
     return bgra;
 }
 
-// Each plane within two levels, at most one sample in `in` more than a level apart.
-void expectWithin(const Planes& expected, const Planes& actual, int width, size_t in = 500) {
+// Each plane within `levels` (two), at most one sample in `in` more than a level apart.
+void expectWithin(const Planes& expected, const Planes& actual, int width, size_t in = 500,
+                  int levels = 2) {
     const PlaneDifference d[3] = {comparePlane("Y", expected.y, actual.y, width),
                                   comparePlane("U", expected.u, actual.u, width / 2),
                                   comparePlane("V", expected.v, actual.v, width / 2)};
     const size_t sizes[3] = {actual.y.size(), actual.u.size(), actual.v.size()};
     for (int plane = 0; plane < 3; ++plane) {
-        EXPECT_LE(d[plane].worst, 2) << d[plane].firstOverOne;
+        EXPECT_LE(d[plane].worst, levels) << d[plane].firstOverOne;
         EXPECT_LE(d[plane].overOne, sizes[plane] / in) << d[plane].firstOverOne;
     }
 }
@@ -599,15 +600,20 @@ ocvr_stabilize_data_t turnAbout(float x, float y, float z, float degrees) {
     const double half = degrees * 3.141592653589793 / 360.0;
     const double n = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
     const double s = std::sin(half) / n;
-    return ocvr_stabilize_data_t{static_cast<float>(std::cos(half)), static_cast<float>(x * s),
-                                 static_cast<float>(y * s), static_cast<float>(z * s), 0, 0, 0};
+    return ocvr_stabilize_data_t{static_cast<float>(std::cos(half)),
+                                 static_cast<float>(x * s),
+                                 static_cast<float>(y * s),
+                                 static_cast<float>(z * s),
+                                 0,
+                                 0,
+                                 0};
 }
 
 // Twenty gyroscope steps of one frame (degrees): a shake that turns the rows differently.
 const ocvr_vector3 kShake[20] = {
-    {0.02f, 0.0f, 0.0f},   {0.0f, 0.03f, 0.0f},  {0.0f, 0.0f, 0.02f},  {0.03f, 0.01f, 0.0f},
+    {0.02f, 0.0f, 0.0f},   {0.0f, 0.03f, 0.0f},  {0.0f, 0.0f, 0.02f},   {0.03f, 0.01f, 0.0f},
     {0.01f, -0.02f, 0.0f}, {0.0f, 0.02f, 0.01f}, {-0.01f, 0.0f, 0.03f}, {0.02f, 0.02f, 0.0f},
-    {0.0f, -0.01f, 0.0f},  {0.01f, 0.0f, 0.01f}, {0.02f, 0.0f, 0.0f},  {0.0f, 0.03f, 0.0f},
+    {0.0f, -0.01f, 0.0f},  {0.01f, 0.0f, 0.01f}, {0.02f, 0.0f, 0.0f},   {0.0f, 0.03f, 0.0f},
     {0.0f, 0.0f, 0.02f},   {0.03f, 0.01f, 0.0f}, {0.01f, -0.02f, 0.0f}, {0.0f, 0.02f, 0.01f},
     {-0.01f, 0.0f, 0.03f}, {0.02f, 0.02f, 0.0f}, {0.0f, -0.01f, 0.0f},  {0.01f, 0.0f, 0.01f},
 };
@@ -668,6 +674,10 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
         // doubles the filtered colour's last bits: the renderer's filter and ours then differ
         // by two levels in about one sample in 180.
         size_t overOneIn = 500;
+        // How far apart any sample may be. At a pole's image inside a turned picture the
+        // longitude of neighbouring pixels spans the whole circle, and the passes' float
+        // arithmetic scatters it: there one sample in a million is three levels apart.
+        int levels = 2;
     } kCases[] = {
         {"Y 250, green 0.9", kWhite, greenGain, YuvMatrix::BT709, YuvRange::Limited, 384, 384},
         {"Y 250, as exported", kWhite, neutral, YuvMatrix::BT709, YuvRange::Limited, 384, 384},
@@ -683,37 +693,37 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
         {"clipped, BT.2020 limited", kClipped, neutral, YuvMatrix::BT2020, YuvRange::Limited, 384,
          384},
         {"clipped, BT.2020 full", kClipped, neutral, YuvMatrix::BT2020, YuvRange::Full, 384, 384},
-        {"brightness 0", kClipped, settings(0.0f, 0.5f, 0.5f), YuvMatrix::BT709,
-         YuvRange::Limited, 384, 384},
-        {"contrast 1", kClipped, settings(0.5f, 1.0f, 0.5f), YuvMatrix::BT709,
-         YuvRange::Limited, 384, 384, 150},
+        {"brightness 0", kClipped, settings(0.0f, 0.5f, 0.5f), YuvMatrix::BT709, YuvRange::Limited,
+         384, 384},
+        {"contrast 1", kClipped, settings(0.5f, 1.0f, 0.5f), YuvMatrix::BT709, YuvRange::Limited,
+         384, 384, 150},
         {"brightness 1, saturation 1", kClipped, settings(1.0f, 0.5f, 1.0f), YuvMatrix::BT709,
          YuvRange::Limited, 384, 384},
         {"contrast 0, saturation 0", kClipped, settings(0.5f, 0.0f, 0.0f), YuvMatrix::BT709,
          YuvRange::Limited, 384, 384},
         {"brightness 1, contrast and saturation 0.5", kClipped, settings(1.0f, 0.5f, 0.5f),
          YuvMatrix::BT601, YuvRange::Full, 384, 384},
-        {"lens gains either side of 1", kTinted, neutral, YuvMatrix::BT709, YuvRange::Limited,
-         384, 384},
+        {"lens gains either side of 1", kTinted, neutral, YuvMatrix::BT709, YuvRange::Limited, 384,
+         384},
         {"lens gains and settings", kTinted, settings(0.6f, 0.8f, 0.7f), YuvMatrix::BT601,
          YuvRange::Limited, 384, 384},
         {"3840 x 1920", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 3840},
         {"1920 x 960", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 1920},
         {"720 x 360", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 720},
-        {"1364 x 682 (odd chroma rows)", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited,
-         3840, 1364},
+        {"1364 x 682 (odd chroma rows)", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840,
+         1364},
         {"turned 30 degrees about x", kFine, motion(&kTiltX, false), YuvMatrix::BT709,
          YuvRange::Limited, 1920, 1920},
         {"turned about all three axes", kFine, motion(&kOblique, false), YuvMatrix::BT709,
          YuvRange::Limited, 1920, 1920},
         {"a pole's image inside the picture", kFine, motion(&kPoleIn, false), YuvMatrix::BT709,
-         YuvRange::Limited, 1920, 1920},
+         YuvRange::Limited, 1920, 1920, 500, 3},
         {"a small turn, the poles' images by the top and bottom rows", kFine,
          motion(&kNearPoles, false), YuvMatrix::BT709, YuvRange::Limited, 1920, 1920},
         {"the picture's seam turned to its middle", kFine, motion(&kAcrossSeam, false),
          YuvMatrix::BT709, YuvRange::Limited, 1920, 1920},
-        {"rolling-shutter rows", kFine, motion(nullptr, true), YuvMatrix::BT709,
-         YuvRange::Limited, 1920, 1920},
+        {"rolling-shutter rows", kFine, motion(nullptr, true), YuvMatrix::BT709, YuvRange::Limited,
+         1920, 1920},
         {"rolling-shutter rows and a turn, 3840 x 1920", kFine, motion(&kOblique, true),
          YuvMatrix::BT709, YuvRange::Limited, 3840, 3840},
         {"rolling-shutter rows and a turn, clipped, lens gains and settings", kTinted,
@@ -730,17 +740,17 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
         const PixelBufferRef cpu = renderCpu(context.get(), kFlatPicture, planes, c.configure,
                                              c.outputWidth, outputHeight);
         ASSERT_NE(cpu, nullptr) << "the flat picture is drawn on the CPU";
-        const Planes expected =
-            encoderPlanes(render(context.get(), kFlatPicture, bgraOf(planes), c.configure,
-                                 c.outputWidth, outputHeight),
-                          c.outputWidth, outputHeight);
-        expectWithin(expected, planesOf(cpu), c.outputWidth, c.overOneIn);
+        const Planes expected = encoderPlanes(render(context.get(), kFlatPicture, bgraOf(planes),
+                                                     c.configure, c.outputWidth, outputHeight),
+                                              c.outputWidth, outputHeight);
+        expectWithin(expected, planesOf(cpu), c.outputWidth, c.overOneIn, c.levels);
     }
 
-    // A CPU stitch that turned the frame by a degree more than the passes did is caught.
+    // A CPU stitch that turned the frame by a twentieth of a degree more than the passes did
+    // (a quarter of a pixel) is caught.
     const PixelBufferRef planes =
         syntheticFrame(kFine, 1920, 960, YuvMatrix::BT709, YuvRange::Limited);
-    static const ocvr_stabilize_data_t kWrong = turnAbout(0.4f, 0.7f, -0.3f, 26);
+    static const ocvr_stabilize_data_t kWrong = turnAbout(0.4f, 0.7f, -0.3f, 25.05f);
     const PixelBufferRef cpu =
         renderCpu(context.get(), kFlatPicture, planes, motion(&kWrong, true), 1920, 960);
     ASSERT_NE(cpu, nullptr);
