@@ -7,7 +7,8 @@
 // whose (s', t') is looked up with the texture's edge clamp (no wrap across s' = 0).
 // Every pixel's direction is turned exactly (a grid interpolated between would be off by more
 // than the filter's 1/256 texel for tens of degrees around a pole's image, where the longitude
-// turns fast); only the arc tangent is a series, good to 1e-7 radians.
+// turns fast), with the arc tangent and arc sine the shader compiler builds for the passes (the
+// arc sine is up to 3.9e-4 radians off, half a texel at 3840 rows: the passes' picture is that).
 // Thread rule: prepare() from one thread; row() from several at once after it.
 
 #include <cstdint>

@@ -24,6 +24,7 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/media/VideoFrameReader.h"
+#include "stitching/PlanarTestSupport.h"
 #include "viewer/CinemaEditTableController.h"
 #include "viewer/ExportRing.h"
 #include "viewer/StitchView.h"
@@ -70,6 +71,68 @@ public:
 
 private:
     ViewerPageExporter& exporter_;
+};
+
+// The page's adapter for an export whose frames come as planes, which also draws each frame
+// again, as the exporter left the view for it (the frame's motion applied): on the CPU and
+// through the passes from the frame's BGRA form; it counts the frames whose two pictures agree
+// within two levels per plane (at most one sample in 500 more than a level apart), and for the
+// first frame also the CPU picture of a turn a fifth of a degree off, which must not agree.
+class CheckingDelegate : public ForwardingDelegate {
+public:
+    CheckingDelegate(ViewerPageExporter& exporter, StitchView& view)
+        : ForwardingDelegate(exporter), view_(view) {}
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime time1,
+                                              const platform::PixelBufferRef& buf1, MediaTime time2,
+                                              const platform::PixelBufferRef& buf2,
+                                              const media::MyAVPlayerAudioRef& audio) override {
+        ForwardingDelegate::myPlayerExecuteRecBuf1Time2Buf2Audio(player, time1, buf1, time2, buf2,
+                                                                 audio);
+        if (!buf1 || !buf1->isPlanar()) {
+            return;
+        }
+        const stitching::planartest::Planes cpu = cpuPlanes(buf1);
+        std::vector<uint8_t> passes(static_cast<size_t>(kOutW) * kOutH * 4);
+        if (!view_.SetPixelBuff2WidthHeightInto(stitching::planartest::bgraOf(buf1), nullptr, kOutW,
+                                                kOutH, passes.data())) {
+            return;
+        }
+        const stitching::planartest::Planes expected =
+            stitching::planartest::encoderPlanes(passes, kOutW, kOutH);
+        if (stitching::planartest::within(expected, cpu, kOutW)) {
+            agreeing.fetch_add(1);
+        }
+        if (checked.fetch_add(1) == 0) {
+            float quat[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+            float shift[3] = {0.0f, 0.0f, 0.0f};
+            const int frame = 0;
+            player.getRotateQuaternionPosQuatShift(0, frame, quat, shift);
+            // A fifth of a degree more about the vertical axis.
+            const float h = 0.2f * 3.14159265f / 360.0f;
+            const float c = std::cos(h);
+            const float s = std::sin(h);
+            const float wrong[4] = {quat[0] * c - quat[2] * s, quat[1] * c + quat[3] * s,
+                                    quat[2] * c + quat[0] * s, quat[3] * c - quat[1] * s};
+            view_.setStabilizerQuaternionAndShift(wrong, shift);
+            wrongTurnAgrees = stitching::planartest::within(expected, cpuPlanes(buf1), kOutW);
+            view_.setStabilizerQuaternionAndShift(quat, shift);
+        }
+    }
+
+    std::atomic<int> checked{0};
+    std::atomic<int> agreeing{0};
+    std::atomic<bool> wrongTurnAgrees{true};
+
+private:
+    stitching::planartest::Planes cpuPlanes(const platform::PixelBufferRef& frame) {
+        const platform::PixelBufferRef planes =
+            platform::PixelBuffer::create(kOutW, kOutH, platform::PixelFormat::YUV420P);
+        if (!view_.SetPixelBuffPlanarWidthHeightInto(frame, kOutW, kOutH, planes)) {
+            return {};
+        }
+        return stitching::planartest::planesOf(planes);
+    }
+    StitchView& view_;
 };
 
 // A renderer table whose read-back renders fail from a chosen one on, and which notes the
@@ -180,15 +243,17 @@ protected:
     }
 
     // Exports slot 0 (and slot 1 when open) through the exporter, as the overlay starts it and
-    // the player binding switches record mode; answers the outcome's code (0 success).
+    // the player binding switches record mode; answers the outcome's code (0 success). With
+    // given, that delegate serves the export.
     int exportMovie(media::MyAVPlayer& player, StitchView& view, ViewerPageExporter& exporter,
-                    const std::string& out, ForwardingDelegate** used = nullptr) {
+                    const std::string& out, ForwardingDelegate** used = nullptr,
+                    std::shared_ptr<ForwardingDelegate> given = nullptr) {
         player.setOutputFile(out);
         player.setOutputSize(kMovieSize);
         player.setOutputAudio(0);
         player.setTrimingStart(0.0);
         player.setTrimingEnd(player.getDuration(0));
-        auto delegate = std::make_shared<ForwardingDelegate>(exporter);
+        auto delegate = given ? given : std::make_shared<ForwardingDelegate>(exporter);
         player.setDelegate(delegate);
         std::atomic<int> code{-1};
         auto& center = platform::NotificationCenter::defaultCenter();
@@ -434,9 +499,10 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
 
 // The dual-lens flat picture of a movie whose motion data turns every frame (the stabiliser)
 // and moves its rows (the rolling-shutter correction): every frame is stitched on the CPU and
-// handed over as planes, and the movie is the passes' export of it frame for frame, within the
-// rounding of the two ways and the encoder's; the frames are turned (the movie is not the one
-// the stabiliser off gives).
+// handed over as planes, each the passes' picture of it within two levels (a turn a fifth of a
+// degree off is not), and the movie is the passes' export of it within the rounding of the two
+// ways and the encoder's; the frames are turned (the movie is not the one the stabiliser off
+// gives).
 TEST_F(ViewerPageExporterTest, AStabilisedFlatDualLensMovieGoesAsPlanesAndLooksAsThePassesDrawIt) {
     const std::string source = clip("moving.mp4", 20);
     ASSERT_FALSE(source.empty());
@@ -464,9 +530,16 @@ TEST_F(ViewerPageExporterTest, AStabilisedFlatDualLensMovieGoesAsPlanesAndLooksA
         ViewerPageExporter exporter(view);
         exporter.setPlanarFrames(kWays[way].planar);
         const std::string out = folder.file(std::string(kWays[way].name) + ".mp4");
-        ASSERT_EQ(exportMovie(player, view, exporter, out), 0);
+        auto checking = std::make_shared<CheckingDelegate>(exporter, view);
+        ASSERT_EQ(exportMovie(player, view, exporter, out, nullptr, checking), 0);
         EXPECT_EQ(exporter.planarFramesExported(),
                   kWays[way].planar ? static_cast<int>(sources.size()) : 0);
+        if (kWays[way].planar) {
+            // Frame for frame the passes' picture, before the encoder.
+            EXPECT_EQ(checking->checked.load(), static_cast<int>(sources.size()));
+            EXPECT_EQ(checking->agreeing.load(), checking->checked.load());
+            EXPECT_FALSE(checking->wrongTurnAgrees.load());
+        }
         movies[way] = frames(out);
         ASSERT_EQ(movies[way].size(), sources.size());
     }
