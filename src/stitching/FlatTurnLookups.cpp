@@ -8,6 +8,8 @@ namespace stitching {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Above the largest negative lookup (half a texel, in 1/256 texel).
+constexpr int32_t kBias = 4096;
 
 // The arc tangent of y / x over the four quadrants as the shader compiler builds it: on the
 // left half-plane the axes turned by a quarter, the ratio brought to 0..1, an odd polynomial of
@@ -85,12 +87,17 @@ void FlatTurnLookups::row(int y, StitchRemap::Lookup* lens0, StitchRemap::Lookup
         const float py = ax[1] * cosLon[x] + az[1] * sinLon[x] + b[1];
         const float pz = ax[2] * cosLon[x] + az[2] * sinLon[x] + b[2];
         float s = -shaderAtan2(pz, px) * (1.0f / (2.0f * 3.14159265f));
-        s = s - std::floor(s);
+        s = s < 0.0f ? s + 1.0f : s;
         const float t = 0.5f + shaderAsin(std::clamp(py, -1.0f, 1.0f)) * (1.0f / 3.14159265f);
-        lens1[x].x = static_cast<int32_t>(std::lrint((s * w - 0.5f) * 256.0f));
-        lens1[x].y = static_cast<int32_t>(std::lrint((t * h - 0.5f) * 256.0f));
+        // Rounded to 1/256 texel; the offset keeps the value positive, so truncation rounds.
+        lens1[x].x = static_cast<int32_t>((s * w - 0.5f) * 256.0f + (0.5f + kBias)) - kBias;
+        lens1[x].y = static_cast<int32_t>((t * h - 0.5f) * 256.0f + (0.5f + kBias)) - kBias;
         lens1[x].alpha = 255;
-        lens0[x].alpha = 0;
+    }
+    if (lens0 != nullptr) {
+        for (int x = 0; x < width_; ++x) {
+            lens0[x].alpha = 0;
+        }
     }
 }
 

@@ -22,8 +22,10 @@ class FlatTurnLookups : public StitchRemap::RowLookups {
 public:
     // For a width x height picture and the rotation (4 x 4, column-major, directions only).
     void prepare(int width, int height, const float* rotation16);
-    // The turned lookups of row y as lens 1's (fully shown); lens 0 shows nothing.
+    // The turned lookups of row y as lens 1's (fully shown); lens 0 shows nothing (and may be
+    // null).
     void row(int y, StitchRemap::Lookup* lens0, StitchRemap::Lookup* lens1) const override;
+    bool oneLens() const override { return true; }
     // Where pixel (x, y) samples, in double precision, in texels about texel centres (x in
     // [-0.5, w - 0.5)): the tests' reference.
     void exact(double x, double y, double* sx, double* sy) const;

@@ -147,7 +147,8 @@ uint8_t RollingShutterLookups::alphaOf(int lens, float angleDeg) const {
         const float t = std::clamp((angleDeg - seamLow_) / (seamHigh_ - seamLow_), 0.0f, 1.0f);
         a *= 1.0f - t * t * (3.0f - 2.0f * t);
     }
-    return static_cast<uint8_t>(std::clamp(std::lround(a * alpha_ * 255.0f), 0L, 255L));
+    // Rounded as the map pass's alpha is read (half away from zero; the value is not negative).
+    return static_cast<uint8_t>(std::clamp(a * alpha_ * 255.0f, 0.0f, 255.0f) + 0.5f);
 }
 
 void RollingShutterLookups::row(int y, StitchRemap::Lookup* lens0,

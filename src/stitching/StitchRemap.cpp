@@ -359,7 +359,31 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
             const Layer* layer = &layer_;
             int from = group;
             int to = groupEnd;
-            if (own != nullptr) {
+            if (own != nullptr && rows->oneLens()) {
+                // One fully shown lookup a pixel: straight from the lookups to the planes.
+                const int n = groupEnd - group;
+                Lookup* l1 = own->lookups.data() + kGroupRows * w;
+                for (int r = 0; r < n; ++r) {
+                    rows->row(group + r, nullptr, l1 + r * w);
+                }
+                const int32_t maxX = (source.width - 1) * kOne;
+                const int32_t maxY = (source.height - 1) * kOne;
+                for (int r = 0; r < n; ++r) {
+                    const Lookup* in = l1 + static_cast<size_t>(r) * w;
+                    uint8_t* lines[3] = {out[0] + static_cast<size_t>(r) * strides[0],
+                                         out[1] + static_cast<size_t>(r) * strides[1],
+                                         out[2] + static_cast<size_t>(r) * strides[2]};
+                    for (size_t x = 0; x < w; ++x) {
+                        const Tap t = tapFor(
+                            Point{std::clamp(in[x].x, 0, maxX), std::clamp(in[x].y, 0, maxY)},
+                            source.width, source.height, rowBytes);
+                        for (int p = 0; p < 3; ++p) {
+                            lines[p][x] = static_cast<uint8_t>(
+                                sample(src[p], rowBytes, t.offset, t.fx, t.fy));
+                        }
+                    }
+                }
+            } else if (own != nullptr) {
                 // This group's lookups, made into a layer of its own rows.
                 const int n = groupEnd - group;
                 Lookup* l0 = own->lookups.data();
@@ -389,7 +413,9 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
                 from = 0;
                 to = n;
             }
-            if (colours != nullptr) {
+            if (own != nullptr && rows->oneLens()) {
+                // Drawn above.
+            } else if (colours != nullptr) {
                 layerRows<true>(*layer, src, rowBytes, out, strides, background, from, to, from,
                                 colours);
             } else {

@@ -76,6 +76,8 @@ public:
         // Output row y's lookups of lens 0 and lens 1 (the output's width each); called from
         // several workers at once.
         virtual void row(int y, Lookup* lens0, Lookup* lens1) const = 0;
+        // True when lens 1 alone shows, fully, everywhere (row() then fills lens 1 only).
+        virtual bool oneLens() const { return false; }
     };
     // Three planes of one size, rowBytes a row.
     struct Planes {
