@@ -13,12 +13,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 #include "platform/PixelBuffer.h"
 #include "platform/SliceRunner.h"
 #include "renderer/ZUBMatrix.h"
-
 #include "stitching/CpuStitch.h"
 #include "stitching/FlatTurnLookups.h"
 #include "stitching/StitchRemap.h"
