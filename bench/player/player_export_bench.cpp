@@ -15,6 +15,7 @@
 // stabiliser's turn and rolling-shutter rows from it, as the viewer page applies them.
 // Without --clip a 3840 x 1920 dual-fisheye clip of N frames (default 90) is made with ffmpeg.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -354,7 +355,7 @@ int main(int argc, char** argv) {
     int rendered = 0, failures = 0, cpuFrames = 0;
     double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
     double durationSeconds = 0;
-    double residentBefore = 0, residentAfter = 0;
+    double residentBefore = 0, residentAfter = 0, residentTrimmed = 0;
     {
         media::MyAVPlayer player;
         if (!player.openFileIndex(movie, 0)) {
@@ -415,7 +416,13 @@ int main(int argc, char** argv) {
         ocvr_enable_output(handle, 0);
         platform::MainQueue::drain();
         residentAfter = residentMb();
+        // What of it the heap holds free (returned to the system by a trim), and what is live.
+        ::malloc_trim(0);
+        residentTrimmed = residentMb();
     }
+    // With the movie closed too (the player's pools and threads gone).
+    ::malloc_trim(0);
+    const double residentClosed = residentMb();
     ocvr_close(handle);
 
     double theirsSeconds = 0, theirsPeak = 0, theirsCpu = 0;
@@ -468,9 +475,11 @@ int main(int argc, char** argv) {
         oursCpu, 1000.0 * oursCpu / rendered, theirsCpu, 1000.0 * theirsCpu / rendered,
         oursCpu > 0 ? theirsCpu / oursCpu : 0.0);
     std::printf(
-        "    memory: %.0f MB resident before the export, %.0f MB once it ended (%+.0f MB), the "
-        "movie still open\n",
-        residentBefore, residentAfter, residentAfter - residentBefore);
+        "    memory: %.0f MB resident before the export, %.0f MB once it ended (%+.0f MB), %.0f MB "
+        "with the heap's free memory returned (%+.0f MB), the movie still open; %.0f MB once "
+        "the movie closed (%+.0f MB)\n",
+        residentBefore, residentAfter, residentAfter - residentBefore, residentTrimmed,
+        residentTrimmed - residentBefore, residentClosed, residentClosed - residentBefore);
     if (sameRateStatus == 0 && sameRateSeconds > 0) {
         std::printf(
             "    ffmpeg at our mean bit rate (%.1f Mbit/s): %.2f fps, CPU %.1f s; ratio %.2f, CPU "
