@@ -8,11 +8,14 @@
 // again at the mean bit rate of our movie: the export's bit rate is fixed by the output size,
 // ffmpeg's default (constant quality) spends fewer bits, and the encoder's work grows with them.
 //   player-export-bench [--clip FILE] [--frames N] [--size WxH] [--mode M] [--camera-type T]
-//                       [--effect E] [--work DIR] [--bgra]
+//                       [--effect E] [--work DIR] [--bgra] [--turning]
 // Frames travel as planes (stitched on the CPU where the renderer can) unless --bgra asks for
-// the passes and BGRA frames throughout.
+// the passes and BGRA frames throughout. --turning gives a copy of the clip (--frames N of them)
+// the camera's boxes with motion data of a camera turning steadily, and each frame the
+// stabiliser's turn and rolling-shutter rows from it, as the viewer page applies them.
 // Without --clip a 3840 x 1920 dual-fisheye clip of N frames (default 90) is made with ffmpeg.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +31,10 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/CameraClips.h"
 #include "media/AtomYoutube.h"
 #include "media/MyAVPlayer.h"
+#include "media/MyGyroData.h"
 #include "media/OutputSizeTable.h"
 #include "platform/GlContext.h"
 #include "platform/Log.h"
@@ -52,6 +57,7 @@ struct Options {
     int cameraType = 3;
     int effect = 3;
     bool planar = true;  // --bgra: every frame through the passes, as BGRA
+    bool turning = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -59,6 +65,10 @@ bool parse(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         if (arg == "--bgra") {
             o.planar = false;
+            continue;
+        }
+        if (arg == "--turning") {
+            o.turning = true;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -168,8 +178,11 @@ void resetHighWater() {
 // with a read-back, which it hands to the player.
 class RenderingDelegate : public media::MyAVPlayerDelegate {
 public:
-    RenderingDelegate(ocvr_handle_t* handle, int width, int height, bool planar)
-        : handle_(handle), pixels_(static_cast<size_t>(width) * height * 4), planar_(planar) {}
+    RenderingDelegate(ocvr_handle_t* handle, int width, int height, bool planar, bool turning)
+        : handle_(handle),
+          pixels_(static_cast<size_t>(width) * height * 4),
+          planar_(planar),
+          turning_(turning) {}
     bool myPlayerWantsPlanarRecFrames(media::MyAVPlayer&) override { return planar_; }
     void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime,
                                               const PixelBufferRef& buf1, MediaTime,
@@ -178,6 +191,9 @@ public:
         const auto begin = std::chrono::steady_clock::now();
         if (frames == 0) {
             firstFrameSeconds = std::chrono::duration<double>(begin - started).count();
+        }
+        if (turning_) {
+            applyMotion(player, frames);
         }
         PixelBufferRef planes;
         if (buf1 && buf1->isPlanar()) {
@@ -222,9 +238,28 @@ public:
     double renderSeconds = 0;
 
 private:
+    // The frame's turn and rolling-shutter rows from the movie's motion data.
+    void applyMotion(media::MyAVPlayer& player, int frame) {
+        float quat[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        float shift[3] = {0.0f, 0.0f, 0.0f};
+        player.getRotateQuaternionPosQuatShift(0, frame, quat, shift);
+        const ocvr_stabilize_data_t data{quat[0],  quat[1],  quat[2], quat[3],
+                                         shift[0], shift[1], shift[2]};
+        ocvr_set_stabilize_data(handle_, &data);
+        const std::unique_ptr<float[]> rows = player.getRollingShutterGyroPos(0, frame);
+        for (int i = 0; i < kRows; ++i) {
+            rows_[i] = rows ? ocvr_vector3{rows[3 * i], rows[3 * i + 1], rows[3 * i + 2]}
+                            : ocvr_vector3{0, 0, 0};
+        }
+        ocvr_set_rolling_shutter_data(handle_, rows_);
+    }
+
+    static constexpr int kRows = 20;
     ocvr_handle_t* handle_;
     std::vector<uint8_t> pixels_;
     bool planar_;
+    bool turning_;
+    ocvr_vector3 rows_[kRows] = {};
 };
 
 int outputSizeIndex(int width, int height) {
@@ -269,8 +304,26 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // The player opens camera movies only.
-    if (!media::AtomYoutube().modifyUdtaTagOpeImageAdjustCameraType(clip, "ReRec", false, 3).ok()) {
+    // The player opens camera movies only; a turning camera's motion data goes on a copy.
+    const std::string turningClip = o.work + "/zss-export-bench-turning-" + tag + ".mp4";
+    const std::string& movie = o.turning ? turningClip : clip;
+    if (o.turning) {
+        std::error_code copied;
+        std::filesystem::copy_file(clip, turningClip,
+                                   std::filesystem::copy_options::overwrite_existing, copied);
+        fixtures::ClipRecipe recipe;
+        recipe.cameraType = 3;
+        recipe.vrMode = 2;
+        recipe.frames = o.frames;
+        recipe.pose = true;
+        recipe.poseTurnDegPerSecond = {6.0, 9.0, 4.0};
+        if (copied || !fixtures::writeCameraBoxes(turningClip, recipe).ok()) {
+            std::fprintf(stderr, "player-export-bench: cannot give the clip motion data\n");
+            return 1;
+        }
+    } else if (!media::AtomYoutube()
+                    .modifyUdtaTagOpeImageAdjustCameraType(clip, "ReRec", false, 3)
+                    .ok()) {
         std::fprintf(stderr, "player-export-bench: cannot mark the clip as a camera movie\n");
         return 1;
     }
@@ -302,10 +355,10 @@ int main(int argc, char** argv) {
     int rendered = 0, failures = 0, cpuFrames = 0;
     double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
     double durationSeconds = 0;
-    double residentBefore = 0, residentAfter = 0;
+    double residentBefore = 0, residentAfter = 0, residentTrimmed = 0;
     {
         media::MyAVPlayer player;
-        if (!player.openFileIndex(clip, 0)) {
+        if (!player.openFileIndex(movie, 0)) {
             std::fprintf(stderr, "player-export-bench: the player cannot open the clip\n");
             return 1;
         }
@@ -322,7 +375,17 @@ int main(int argc, char** argv) {
         player.setTrimingStart(0);
         durationSeconds = player.getDuration(0);
         player.setTrimingEnd(durationSeconds);
-        auto delegate = std::make_shared<RenderingDelegate>(handle, o.width, o.height, o.planar);
+        if (o.turning) {
+            if (const auto gyro = player.getGyroBuffer(0)) {
+                gyro->setEnable(true);
+                gyro->setEnableRollingShutter(true);
+            } else {
+                std::fprintf(stderr, "player-export-bench: the clip's motion data was not read\n");
+                return 1;
+            }
+        }
+        auto delegate =
+            std::make_shared<RenderingDelegate>(handle, o.width, o.height, o.planar, o.turning);
         player.setDelegate(delegate);
         platform::MainQueue::drain();
         residentBefore = residentMb();
@@ -353,7 +416,13 @@ int main(int argc, char** argv) {
         ocvr_enable_output(handle, 0);
         platform::MainQueue::drain();
         residentAfter = residentMb();
+        // What of it the heap holds free (returned to the system by a trim), and what is live.
+        ::malloc_trim(0);
+        residentTrimmed = residentMb();
     }
+    // With the movie closed too (the player's pools and threads gone).
+    ::malloc_trim(0);
+    const double residentClosed = residentMb();
     ocvr_close(handle);
 
     double theirsSeconds = 0, theirsPeak = 0, theirsCpu = 0;
@@ -377,6 +446,9 @@ int main(int argc, char** argv) {
     if (o.clip.empty()) {
         std::filesystem::remove(clip, ec);
     }
+    if (o.turning) {
+        std::filesystem::remove(turningClip, ec);
+    }
     if (ffmpegStatus != 0 || rendered == 0) {
         std::fprintf(stderr, "player-export-bench: an export failed (ffmpeg %d, frames %d)\n",
                      ffmpegStatus, rendered);
@@ -385,10 +457,10 @@ int main(int argc, char** argv) {
     const double oursFps = rendered / oursSeconds;
     const double theirsFps = rendered / theirsSeconds;
     std::printf(
-        "export %dx%d frames %d: player %.2f fps peak %.0f MB | ffmpeg v360+libx264 %.2f fps peak "
-        "%.0f MB | ratio %.2f%s\n",
-        o.width, o.height, rendered, oursFps, oursPeak, theirsFps, theirsPeak, oursFps / theirsFps,
-        failures ? " (renders failed)" : "");
+        "export %dx%d frames %d%s: player %.2f fps peak %.0f MB | ffmpeg v360+libx264 %.2f fps "
+        "peak %.0f MB | ratio %.2f%s\n",
+        o.width, o.height, rendered, o.turning ? " (motion data turns every frame)" : "", oursFps,
+        oursPeak, theirsFps, theirsPeak, oursFps / theirsFps, failures ? " (renders failed)" : "");
     // Where our time goes: the export's preparation, the wait for the first frame (decoding), the
     // first render (targets and programs made, their memory touched the first time) and the
     // steady render (upload, passes, read-back) of the later frames.
@@ -403,9 +475,11 @@ int main(int argc, char** argv) {
         oursCpu, 1000.0 * oursCpu / rendered, theirsCpu, 1000.0 * theirsCpu / rendered,
         oursCpu > 0 ? theirsCpu / oursCpu : 0.0);
     std::printf(
-        "    memory: %.0f MB resident before the export, %.0f MB once it ended (%+.0f MB), the "
-        "movie still open\n",
-        residentBefore, residentAfter, residentAfter - residentBefore);
+        "    memory: %.0f MB resident before the export, %.0f MB once it ended (%+.0f MB), %.0f MB "
+        "with the heap's free memory returned (%+.0f MB), the movie still open; %.0f MB once "
+        "the movie closed (%+.0f MB)\n",
+        residentBefore, residentAfter, residentAfter - residentBefore, residentTrimmed,
+        residentTrimmed - residentBefore, residentClosed, residentClosed - residentBefore);
     if (sameRateStatus == 0 && sameRateSeconds > 0) {
         std::printf(
             "    ffmpeg at our mean bit rate (%.1f Mbit/s): %.2f fps, CPU %.1f s; ratio %.2f, CPU "

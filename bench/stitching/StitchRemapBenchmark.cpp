@@ -2,16 +2,22 @@
 // dual-fisheye frame through a map of the dual-lens layout (each lens a circle in its half of
 // the frame, the 155-degree lens over the top rows, a seam band where both show): the lookups
 // alone, and the whole stitch with its colour steps (neutral settings, or picture settings and
-// gains), on 1 thread and on the export's budget of workers. Frames per second and ns per pixel.
+// gains), on 1 thread and on the export's budget of workers, unmoved and turned (the stitched
+// picture sampled again); and the turned frame's second lookup alone against OpenCV's remap.
+// Frames per second and ns per pixel.
 
 #include <cmath>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "platform/PixelBuffer.h"
 #include "platform/SliceRunner.h"
+#include "renderer/ZUBMatrix.h"
 #include "stitching/CpuStitch.h"
+#include "stitching/FlatTurnLookups.h"
 #include "stitching/StitchRemap.h"
 
 namespace {
@@ -123,10 +129,15 @@ void BM_CpuStitch(benchmark::State& state) {
         settings.gains = true;
         settings.lensGains[0][0] = 1.03f;  // as colour matching gives
     }
+    // A turned frame: the stitched picture, then sampled again where the turn takes each pixel.
+    stitching::CpuStitch::Motion motion;
+    motion.turned = state.range(2) != 0;
+    renderer::ZUBMatrix::setIdentityM(motion.turn, 0);
+    renderer::ZUBMatrix::rotateM(motion.turn, 0, 20.0f, 0.3f, 0.8f, -0.2f);
     platform::PixelBuffer::ScopedLock in(src);
     platform::PixelBuffer::ScopedLock out(dst);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(stitch.stitch(*src, *dst, settings));
+        benchmark::DoNotOptimize(stitch.stitch(*src, *dst, settings, motion));
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -134,9 +145,82 @@ void BM_CpuStitch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_CpuStitch)
-    ->ArgsProduct({{0, 1}, {1, 0}})
-    ->ArgNames({"coloured", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})
+    ->ArgNames({"coloured", "threads", "turned"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A turned frame's second lookup on its own (three full-size planes, one thread): ours, from the
+// turn's lookups made row by row, against OpenCV's remap of the same planes with fixed-point
+// maps (1/32 texel) made once outside the loop, its best case.
+void BM_TurnLookup(benchmark::State& state) {
+    const bool opencv = state.range(0) != 0;
+    float turn[16];
+    renderer::ZUBMatrix::setIdentityM(turn, 0);
+    renderer::ZUBMatrix::rotateM(turn, 0, 20.0f, 0.3f, 0.8f, -0.2f);
+    stitching::FlatTurnLookups lookups;
+    lookups.prepare(kWidth, kHeight, turn);
+    const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+    std::vector<uint8_t> planes(3 * pixels);
+    for (size_t i = 0; i < planes.size(); ++i) {
+        planes[i] = static_cast<uint8_t>((i * 7 + i / kWidth * 3) & 255);
+    }
+    const platform::PixelBufferRef dst =
+        platform::PixelBuffer::create(kWidth, kHeight, platform::PixelFormat::YUV420P);
+    platform::PixelBuffer::ScopedLock out(dst);
+    if (!opencv) {
+        stitching::StitchRemap remap;
+        if (!remap.reset(kWidth, kHeight, kWidth, kHeight, kWidth)) {
+            state.SkipWithError("size refused");
+            return;
+        }
+        remap.finish();
+        platform::SliceRunner runner(1);
+        const stitching::StitchRemap::Planes source{
+            {planes.data(), planes.data() + pixels, planes.data() + 2 * pixels},
+            static_cast<size_t>(kWidth),
+            kWidth,
+            kHeight};
+        const uint8_t background[3] = {16, 128, 128};
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(
+                remap.draw(source, &lookups, dst.get(), nullptr, background, runner));
+        }
+    } else {
+        cv::setNumThreads(1);
+        cv::Mat mapX(kHeight, kWidth, CV_32FC1);
+        cv::Mat mapY(kHeight, kWidth, CV_32FC1);
+        std::vector<stitching::StitchRemap::Lookup> row(static_cast<size_t>(kWidth));
+        for (int y = 0; y < kHeight; ++y) {
+            lookups.row(y, nullptr, row.data());
+            for (int x = 0; x < kWidth; ++x) {
+                mapX.at<float>(y, x) = static_cast<float>(row[x].x) / 256.0f;
+                mapY.at<float>(y, x) = static_cast<float>(row[x].y) / 256.0f;
+            }
+        }
+        cv::Mat fixedXY;
+        cv::Mat fixedFraction;
+        cv::convertMaps(mapX, mapY, fixedXY, fixedFraction, CV_16SC2);
+        std::vector<cv::Mat> in;
+        std::vector<cv::Mat> outs;
+        for (int p = 0; p < 3; ++p) {
+            in.emplace_back(kHeight, kWidth, CV_8UC1, planes.data() + p * pixels);
+            outs.emplace_back(kHeight, kWidth, CV_8UC1);
+        }
+        for (auto _ : state) {
+            for (int p = 0; p < 3; ++p) {
+                cv::remap(in[p], outs[p], fixedXY, fixedFraction, cv::INTER_LINEAR,
+                          cv::BORDER_REPLICATE);
+            }
+            benchmark::DoNotOptimize(outs[2].data);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
+}
+BENCHMARK(BM_TurnLookup)->Arg(0)->Arg(1)->ArgNames({"opencv"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,10 +63,9 @@ inline float code(float v) {
 
 // Source pixels [from, to) of one row through a chain: luma y, the chroma terms of each pixel's
 // chroma sample in cr, cg, cb; the output's codes into outY, outU and outV.
-void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y,
-                const float* __restrict cr, const float* __restrict cg,
-                const float* __restrict cb, int from, int to, uint8_t* __restrict outY,
-                uint8_t* __restrict outU, uint8_t* __restrict outV) {
+void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y, const float* __restrict cr,
+                const float* __restrict cg, const float* __restrict cb, int from, int to,
+                uint8_t* __restrict outY, uint8_t* __restrict outU, uint8_t* __restrict outV) {
     // Copies: a byte store may alias anything, and would make every coefficient a load.
     const float ky = c.toRgb[0][0];
     float p[3][4];
@@ -89,12 +88,12 @@ void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y,
         const float r = clamp255(r1 * gr);
         const float g = clamp255(g1 * gg);
         const float b = clamp255(b1 * gb);
-        outY[x] = static_cast<uint8_t>(
-            code(clamp255(q[0][0] * r + q[0][1] * g + q[0][2] * b + q[0][3])));
-        outU[x] = static_cast<uint8_t>(
-            code(clamp255(q[1][0] * r + q[1][1] * g + q[1][2] * b + q[1][3])));
-        outV[x] = static_cast<uint8_t>(
-            code(clamp255(q[2][0] * r + q[2][1] * g + q[2][2] * b + q[2][3])));
+        outY[x] =
+            static_cast<uint8_t>(code(clamp255(q[0][0] * r + q[0][1] * g + q[0][2] * b + q[0][3])));
+        outU[x] =
+            static_cast<uint8_t>(code(clamp255(q[1][0] * r + q[1][1] * g + q[1][2] * b + q[1][3])));
+        outV[x] =
+            static_cast<uint8_t>(code(clamp255(q[2][0] * r + q[2][1] * g + q[2][2] * b + q[2][3])));
     }
 }
 
@@ -111,7 +110,8 @@ bool CpuStitch::mayClip(const Settings& settings) {
         const float rgb[3] = {corner & 1 ? 255.0f : 0.0f, corner & 2 ? 255.0f : 0.0f,
                               corner & 4 ? 255.0f : 0.0f};
         for (int row = 0; row < 3; ++row) {
-            const float v = p[row][0] * rgb[0] + p[row][1] * rgb[1] + p[row][2] * rgb[2] + p[row][3];
+            const float v =
+                p[row][0] * rgb[0] + p[row][1] * rgb[1] + p[row][2] * rgb[2] + p[row][3];
             for (int lens = 0; lens < 2; ++lens) {
                 const float g = settings.gains ? settings.lensGains[lens][row] : 1.0f;
                 // A hundredth of a level either way is rounding, not a clip.
@@ -137,7 +137,8 @@ void CpuStitch::dropMap() {
 }
 
 size_t CpuStitch::bytes() const {
-    return remap_.bytes() + scratch_.capacity() * sizeof(float) + coloured_.capacity();
+    return remap_.bytes() + scratch_.capacity() * sizeof(float) + coloured_.capacity() +
+           stitched_.capacity();
 }
 
 CpuStitch::Chain CpuStitch::chainFor(const Settings& settings, int lens, platform::YuvMatrix matrix,
@@ -169,8 +170,8 @@ void CpuStitch::colourOf(const Chain& chain, uint8_t y, uint8_t u, uint8_t v, fl
 
 // Row pairs [firstPair, endPair) of the source: two luma rows and the chroma row they share,
 // into the three full-size planes of out (stride bytes a row, height rows apart).
-void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[2],
-                           int firstPair, int endPair, float* scratch) {
+void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[2], int firstPair,
+                           int endPair, float* scratch) {
     const int w = src.width();
     const int h = src.height();
     const size_t stride = remap_.stride();
@@ -202,15 +203,15 @@ void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[
             for (int r = 0; r < rows; ++r) {
                 const size_t row = static_cast<size_t>(2 * pair + r);
                 uint8_t* out = coloured_.data() + row * stride;
-                colourSpan(c, src.planeBaseAddress(0) + row * src.bytesPerRowOfPlane(0), cr, cg,
-                           cb, from, to, out, out + planeBytes, out + 2 * planeBytes);
+                colourSpan(c, src.planeBaseAddress(0) + row * src.bytesPerRowOfPlane(0), cr, cg, cb,
+                           from, to, out, out + planeBytes, out + 2 * planeBytes);
             }
         }
     }
 }
 
 bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& dst,
-                       const Settings& settings) {
+                       const Settings& settings, const Motion& motion) {
     if (!remap_.ready() || !src.isPlanar() || src.baseAddress() == nullptr ||
         src.width() != sourceWidth_ || src.height() != sourceHeight_) {
         return false;
@@ -263,24 +264,49 @@ bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& 
         background[row] = static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
     }
     dst.setYuvColor(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
-    const uint8_t* const planes[3] = {coloured_.data(), coloured_.data() + planeBytes,
-                                      coloured_.data() + 2 * planeBytes};
-    if (!after) {
-        return remap_.apply(planes, dst, background, workers_);
-    }
+    const StitchRemap::Planes planes{
+        {coloured_.data(), coloured_.data() + planeBytes, coloured_.data() + 2 * planeBytes},
+        stride,
+        w,
+        h};
     // StitchRemap's lens 0 is the 235-degree lens, lens 1 the 155-degree lens.
     StitchRemap::Colour colours[StitchRemap::kLenses];
-    const YuvConversion::Matrix toRgb =
-        settings.picture ? pictureSettings(settings) : diagonal(1.0f, 1.0f, 1.0f);
-    for (int lens = 0; lens < StitchRemap::kLenses; ++lens) {
-        StitchRemap::Colour& c = colours[lens];
-        codeRows(toRgb, c.toRgb);
-        codeRows(toYuv, c.toYuv);
-        for (int i = 0; i < 3; ++i) {
-            c.gain[i] = settings.gains ? settings.lensGains[lens == 0 ? 1 : 0][i] : 1.0f;
+    if (after) {
+        const YuvConversion::Matrix toRgb =
+            settings.picture ? pictureSettings(settings) : diagonal(1.0f, 1.0f, 1.0f);
+        for (int lens = 0; lens < StitchRemap::kLenses; ++lens) {
+            StitchRemap::Colour& c = colours[lens];
+            codeRows(toRgb, c.toRgb);
+            codeRows(toYuv, c.toYuv);
+            for (int i = 0; i < 3; ++i) {
+                c.gain[i] = settings.gains ? settings.lensGains[lens == 0 ? 1 : 0][i] : 1.0f;
+            }
         }
     }
-    return remap_.apply(planes, dst, background, workers_, colours);
+    const StitchRemap::Colour* lensColours = after ? colours : nullptr;
+    const StitchRemap::RowLookups* rows = nullptr;
+    if (motion.rows) {
+        rowLookups_.prepare(motion.rowSettings, remap_.width(), remap_.height(), w, h);
+        rows = &rowLookups_;
+    }
+    if (!motion.turned) {
+        return remap_.draw(planes, rows, &dst, nullptr, background, workers_, lensColours);
+    }
+    // The stitched picture at full size, then sampled again where the turn takes each pixel.
+    const size_t ow = static_cast<size_t>(remap_.width());
+    const size_t outputBytes = ow * static_cast<size_t>(remap_.height());
+    if (stitched_.size() != 3 * outputBytes) {
+        stitched_.assign(3 * outputBytes, 0);
+    }
+    uint8_t* const full[3] = {stitched_.data(), stitched_.data() + outputBytes,
+                              stitched_.data() + 2 * outputBytes};
+    if (!remap_.draw(planes, rows, nullptr, full, background, workers_, lensColours)) {
+        return false;
+    }
+    turnLookups_.prepare(remap_.width(), remap_.height(), motion.turn);
+    const StitchRemap::Planes stitched{
+        {full[0], full[1], full[2]}, ow, remap_.width(), remap_.height()};
+    return remap_.draw(stitched, &turnLookups_, &dst, nullptr, background, workers_);
 }
 
 }  // namespace stitching

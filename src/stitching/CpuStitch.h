@@ -9,8 +9,11 @@
 // the same result); otherwise they follow each lookup, as the fragment stage clamps the filtered
 // colour.
 // The map comes from the renderer's own stitch pass (DualToEq2Expander draws it into map());
-// the settings are a snapshot taken per frame. Made when an export's first frame needs it and
-// dropped when the export ends, with its workers and buffers.
+// the settings are a snapshot taken per frame. A frame's motion moves the lookups off the map:
+// the rolling-shutter rows give the stitch's lookups per frame (RollingShutterLookups), and the
+// flat picture's turn samples the stitched picture a second time, as the view pass does
+// (FlatTurnLookups). Made when an export's first frame needs it and dropped when the export
+// ends, with its workers and buffers.
 // Thread rule: one thread at a time.
 
 #include <cstddef>
@@ -20,6 +23,8 @@
 #include "platform/PixelBuffer.h"
 #include "platform/SliceRunner.h"
 #include "platform/YuvConversion.h"
+#include "stitching/FlatTurnLookups.h"
+#include "stitching/RollingShutterLookups.h"
 #include "stitching/StitchRemap.h"
 
 namespace stitching {
@@ -37,6 +42,14 @@ public:
         // Red, green, blue per lens: the 155-degree lens, then the 235-degree lens.
         float lensGains[2][3] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
         float background[3] = {0.0f, 0.0f, 0.0f};  // red, green, blue, 0..1
+    };
+
+    // The frame's motion, as the passes' uniforms stand (read during stitch() only).
+    struct Motion {
+        bool turned = false;  // the flat picture's turn applies
+        float turn[16] = {};  // the stabilising rotation, column-major (directions only)
+        bool rows = false;    // the rolling-shutter rows apply
+        RollingShutterLookups::Settings rowSettings;
     };
 
     // Workers for the export's stitch: a share of the cores, the rest left to the decoder and
@@ -61,7 +74,7 @@ public:
     // dst (planar, BT.709 limited, the map's output size) from src (planar, the map's source
     // size), both locked. False when a size does not match or a buffer cannot be made.
     bool stitch(const platform::PixelBuffer& src, platform::PixelBuffer& dst,
-                const Settings& settings);
+                const Settings& settings, const Motion& motion);
 
     int threads() const { return workers_.threads(); }
     // Bytes of the map and buffers held.
@@ -95,6 +108,10 @@ private:
     // The source in the output's colours: Y, U and V of every pixel, one plane after another.
     std::vector<uint8_t> coloured_;
     std::vector<float> scratch_;
+    // Turned frames: the stitched picture before the turn (Y, U, V at the output's full size).
+    std::vector<uint8_t> stitched_;
+    RollingShutterLookups rowLookups_;
+    FlatTurnLookups turnLookups_;
 };
 
 }  // namespace stitching

@@ -103,9 +103,9 @@ void DualToEq2Expander::frameStep(const uint8_t* input, void* output) {
     }
 }
 
-bool DualToEq2Expander::outputIsStitchedPicture() {
+bool DualToEq2Expander::outputIsStitchedPicture(bool turned) {
     if (!directReadBack_ || param_->effectMode() != 3 || roundInversed_ || viewScale_ != 1.0f ||
-        flatOffsetX_ != 0.0f || flatOffsetY_ != 0.0f || !stabilizeIdentity_) {
+        flatOffsetX_ != 0.0f || flatOffsetY_ != 0.0f || (!turned && !stabilizeIdentity_)) {
         return false;
     }
     // The flat strip fills the output exactly when the viewport is the whole target.

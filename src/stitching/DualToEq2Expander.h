@@ -121,7 +121,8 @@ private:
     // Reads the output picture back; answers the texture that holds it.
     uint32_t outputFrame(void* output);
     void displayFrame(uint32_t texture, bool flat);
-    bool outputIsStitchedPicture();
+    // turned: the flat strip may be turned (the CPU stitch follows the turn).
+    bool outputIsStitchedPicture(bool turned = false);
 
     // ---- the CPU stitch (DualToEq2ExpanderPlanar.cpp)
     bool planarStep(platform::PixelBuffer& target);
@@ -133,6 +134,8 @@ private:
     bool buildRemap(int width, int height, const platform::PixelBuffer& frame);
     // The colours' settings as the stitch pass's uniforms stand.
     CpuStitch::Settings cpuSettings() const;
+    // The frame's turn and rolling-shutter rows as the passes' uniforms and mesh stand.
+    void cpuMotion(CpuStitch::Motion& motion);
 
     float flatOffsetX_ = 0.0f;
     float flatOffsetY_ = 0.0f;
@@ -180,6 +183,7 @@ private:
     // CPU stitch: made for an export's first planar frame, dropped when the export ends.
     std::unique_ptr<CpuStitch> cpu_;
     std::vector<float> keyScratch_;
+    CpuStitch::Motion motion_;
     int meshVersion_ = 0;  // counts createVertices
 };
 

@@ -1,5 +1,6 @@
-// The CPU stitch of DualToEq2Expander: where the output is the unmoved flat picture, a planar
-// frame is stitched on the CPU into planar output (no upload, no fragment work, no read-back).
+// The CPU stitch of DualToEq2Expander: where the output is the flat picture filling the output
+// (turned or not, with or without the rolling-shutter rows), a planar frame is stitched on the
+// CPU into planar output (no upload, no fragment work, no read-back).
 // Its map comes from this view's own stitch pass, drawn with the fragment stage writing where it
 // samples and how much shows (iCoordsOut) into a float target, so the CPU picture is the pass's;
 // it is drawn again whenever what it depends on changes. The colours are CpuStitch's, from a
@@ -61,7 +62,8 @@ bool DualToEq2Expander::planarStep(platform::PixelBuffer& target) {
                 cpu_->setMapKey(keyScratch_);
             }
         }
-        done = cpu_->map().ready() && cpu_->stitch(*frame, target, cpuSettings());
+        cpuMotion(motion_);
+        done = cpu_->map().ready() && cpu_->stitch(*frame, target, cpuSettings(), motion_);
     } catch (const std::bad_alloc&) {
         // The passes draw this frame; the next one tries again with whatever memory there is.
         platform::Log::format("%s : no memory for the CPU stitch at %d x %d", TAG, w, h);
@@ -72,9 +74,10 @@ bool DualToEq2Expander::planarStep(platform::PixelBuffer& target) {
     return done;
 }
 
-// Everything that would make the pass's picture differ from the map's: a view that moves or
-// turns the picture, per-row motion, the sharpening kernel, one lens alone, the optical-flow
-// seam, sizes the planes do not fit. Sets no state the shader stitch does not set itself.
+// Everything that would make the passes' picture differ from the CPU stitch's: a view that moves
+// the picture, the sharpening kernel, one lens alone, the optical-flow seam, sizes the planes do
+// not fit. The frame's turn and rolling-shutter rows the CPU stitch follows. Sets no state the
+// shader stitch does not set itself.
 bool DualToEq2Expander::planarApplies(const platform::PixelBuffer& frame,
                                       const platform::PixelBuffer& target) {
     const int w = param_->outputWidth();
@@ -86,7 +89,7 @@ bool DualToEq2Expander::planarApplies(const platform::PixelBuffer& frame,
         return false;
     }
     setStabilizeMattrix();
-    if (!outputIsStitchedPicture()) {
+    if (!outputIsStitchedPicture(true)) {
         return false;
     }
     setFilterEnable2GLSL(1);
@@ -94,8 +97,7 @@ bool DualToEq2Expander::planarApplies(const platform::PixelBuffer& frame,
     setCalcPosInShader2GLSL(true);
     calcRollingShutterCompensation();
     const unsigned features = passFeatures();
-    const bool applies = (features & (kFeatureSharpen | kFeatureRollingShutter)) == 0 &&
-                         program_.intValue(iCropSide) == 0;
+    const bool applies = (features & kFeatureSharpen) == 0 && program_.intValue(iCropSide) == 0;
     if (!applies) {
         stitchTeardown();
     }
@@ -215,6 +217,43 @@ bool DualToEq2Expander::buildRemap(int width, int height, const platform::PixelB
         throw;
     }
     return true;
+}
+
+void DualToEq2Expander::cpuMotion(CpuStitch::Motion& motion) {
+    motion.turned = !stabilizeIdentity_;
+    std::copy(stabilize_, stabilize_ + 16, motion.turn);
+    motion.rows = (passFeatures() & kFeatureRollingShutter) != 0;
+    if (!motion.rows) {
+        return;
+    }
+    RollingShutterLookups::Settings& s = motion.rowSettings;
+    s.cameraType = program_.intValue(iType);
+    s.calibrated = program_.intValue(iCalibEnable) == 1;
+    s.pan = program_.floatValue(fPan);
+    s.tilt = program_.floatValue(fTilt);
+    s.zoom = program_.floatValue(fZoom);
+    s.stitchPosDeg = program_.floatValue(fStitchPos);
+    s.tranceAngleDeg = program_.floatValue(fTranceAngle);
+    s.alpha = program_.floatValue(fAlpha);
+    const int sides[RollingShutterLookups::kLenses] = {DualToEq2Matrices::kSide235,
+                                                       DualToEq2Matrices::kSide155};
+    // The mesh rows the pass draws for each lens, from the strip's vertex range.
+    const int perRow = 2 * mesh_->columns() + 4;
+    for (int lens = 0; lens < RollingShutterLookups::kLenses; ++lens) {
+        calcCalPosMatrices(sides[lens], s.rotation[lens]);
+        const auto [first, count] = lensRows(sides[lens], s.rotation[lens]);
+        if (count <= 0) {
+            s.firstRow[lens] = s.endRow[lens] = 0;
+            continue;
+        }
+        s.firstRow[lens] = first == 0 ? 0 : (first - (perRow - 1)) / perRow + 1;
+        s.endRow[lens] = (first + count - (perRow - 1)) / perRow + 1;
+    }
+    s.table = rsTable_;
+    s.columns = mesh_->columns();
+    s.rows = mesh_->rows();
+    s.positions = mesh_->getPolygonVertices();
+    s.sensorRows = mesh_->getUVVertices();
 }
 
 CpuStitch::Settings DualToEq2Expander::cpuSettings() const {

@@ -74,6 +74,8 @@ void StitchRemap::clear() {
     stride_ = 0;
     layer_ = {};
     scratch_ = {};
+    rowScratch_.clear();
+    rowScratch_.shrink_to_fit();
     for (int lens = 0; lens < kLenses; ++lens) {
         reading_[lens] = {};
     }
@@ -106,7 +108,7 @@ void StitchRemap::setRows(int lens, int firstRow, int rows, const float* rgba) {
 }
 
 void StitchRemap::finish() {
-    layer_ = makeLayer(reading_, width_, height_);
+    makeLayer(reading_[0].data(), reading_[1].data(), width_, height_, layer_);
     for (int lens = 0; lens < kLenses; ++lens) {
         reading_[lens] = {};
     }
@@ -115,23 +117,22 @@ void StitchRemap::finish() {
     ready_ = true;
 }
 
-StitchRemap::Layer StitchRemap::makeLayer(const std::vector<Tap> taps[kLenses], int width,
-                                          int height) {
-    Layer layer;
+void StitchRemap::makeLayer(const Tap* lens0, const Tap* lens1, int width, int rows, Layer& layer) {
     layer.width = width;
-    layer.height = height;
+    layer.height = rows;
     layer.tiles = (width + kTileColumns - 1) / kTileColumns;
-    layer.first.resize(static_cast<size_t>(width) * height);
-    layer.secondStart.resize(static_cast<size_t>(height) * layer.tiles);
-    for (int y = 0; y < height; ++y) {
+    layer.first.resize(static_cast<size_t>(width) * rows);
+    layer.secondStart.resize(static_cast<size_t>(rows) * layer.tiles);
+    layer.second.clear();
+    for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < width; ++x) {
             if (x % kTileColumns == 0) {
                 layer.secondStart[static_cast<size_t>(y) * layer.tiles + x / kTileColumns] =
                     static_cast<uint32_t>(layer.second.size());
             }
             const size_t at = static_cast<size_t>(y) * width + x;
-            const Tap& upper = taps[1][at];
-            const Tap& lower = taps[0][at];
+            const Tap& upper = lens1[at];
+            const Tap& lower = lens0[at];
             Tap& first = layer.first[at];
             if (upper.alpha == 0) {
                 first = lower;
@@ -145,7 +146,6 @@ StitchRemap::Layer StitchRemap::makeLayer(const std::vector<Tap> taps[kLenses], 
             }
         }
     }
-    return layer;
 }
 
 StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stride) {
@@ -273,40 +273,157 @@ size_t StitchRemap::bytes() const {
     for (const std::vector<Tap>& taps : reading_) {
         total += taps.capacity() * sizeof(Tap);
     }
+    for (const std::unique_ptr<RowScratch>& r : rowScratch_) {
+        total += r->lookups.capacity() * sizeof(Lookup) +
+                 (r->taps.capacity() + r->layer.first.capacity() + r->layer.second.capacity()) *
+                     sizeof(Tap) +
+                 r->layer.secondStart.capacity() * sizeof(uint32_t);
+    }
     return total;
 }
 
 bool StitchRemap::apply(const uint8_t* const source[3], platform::PixelBuffer& dst,
                         const uint8_t background[3], platform::SliceRunner& runner,
                         const Colour* colours) {
-    if (!ready_ || !dst.isPlanar() || dst.width() != width_ || dst.height() != height_ ||
-        dst.baseAddress() == nullptr || source[0] == nullptr || source[1] == nullptr ||
-        source[2] == nullptr) {
+    const Planes planes{{source[0], source[1], source[2]}, stride_, sourceWidth_, sourceHeight_};
+    return draw(planes, nullptr, &dst, nullptr, background, runner, colours);
+}
+
+StitchRemap::RowScratch& StitchRemap::takeRowScratch(const Planes&) {
+    // As many as workers, and a slice holds one only while it runs: one is always free.
+    for (;;) {
+        for (const std::unique_ptr<RowScratch>& r : rowScratch_) {
+            bool expected = false;
+            if (r->busy.compare_exchange_strong(expected, true, std::memory_order_acquire)) {
+                return *r;
+            }
+        }
+    }
+}
+
+bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::PixelBuffer* dst,
+                       uint8_t* const* full, const uint8_t background[3],
+                       platform::SliceRunner& runner, const Colour* colours) {
+    if (!ready_ || source.plane[0] == nullptr || source.plane[1] == nullptr ||
+        source.plane[2] == nullptr || source.width < 2 || source.height < 2 ||
+        source.rowBytes < static_cast<size_t>(source.width)) {
         return false;
     }
-    uint8_t* outY = dst.planeBaseAddress(0);
-    const size_t strideY = dst.bytesPerRowOfPlane(0);
-    uint8_t* const chromaOut[2] = {dst.planeBaseAddress(1), dst.planeBaseAddress(2)};
-    const size_t chromaStrides[2] = {dst.bytesPerRowOfPlane(1), dst.bytesPerRowOfPlane(2)};
-    const int slices = (height_ + kSliceRows - 1) / kSliceRows;
+    if (rows == nullptr && (source.width != sourceWidth_ || source.height != sourceHeight_ ||
+                            source.rowBytes != stride_)) {
+        return false;
+    }
+    if (full == nullptr && (dst == nullptr || !dst->isPlanar() || dst->width() != width_ ||
+                            dst->height() != height_ || dst->baseAddress() == nullptr)) {
+        return false;
+    }
     const size_t w = static_cast<size_t>(width_);
+    if (rows != nullptr) {
+        const size_t workers = static_cast<size_t>(runner.threads());
+        if (rowScratch_.size() != workers) {
+            rowScratch_.clear();
+            for (size_t i = 0; i < workers; ++i) {
+                rowScratch_.push_back(std::make_unique<RowScratch>());
+            }
+        }
+        for (const std::unique_ptr<RowScratch>& r : rowScratch_) {
+            r->lookups.resize(2 * kGroupRows * w);
+            r->taps.resize(2 * kGroupRows * w);
+            r->layer.second.reserve(kGroupRows * w);
+        }
+    }
+    uint8_t* outY = full != nullptr ? full[0] : dst->planeBaseAddress(0);
+    const size_t strideY = full != nullptr ? w : dst->bytesPerRowOfPlane(0);
+    uint8_t* const chromaOut[2] = {full != nullptr ? nullptr : dst->planeBaseAddress(1),
+                                   full != nullptr ? nullptr : dst->planeBaseAddress(2)};
+    const size_t chromaStrides[2] = {full != nullptr ? 0 : dst->bytesPerRowOfPlane(1),
+                                     full != nullptr ? 0 : dst->bytesPerRowOfPlane(2)};
+    const int slices = (height_ + kSliceRows - 1) / kSliceRows;
+    const uint8_t* const* src = source.plane;
+    const size_t rowBytes = source.rowBytes;
     auto job = [&](int slice) {
         const int first = slice * kSliceRows;
         const int end = std::min(height_, first + kSliceRows);
+        RowScratch* own = rows != nullptr ? &takeRowScratch(source) : nullptr;
         // A few rows at a time: Y straight into the output, U and V at full size into the
-        // slice's scratch, then the mean of each two by two.
-        uint8_t* rows = scratch_.data() + static_cast<size_t>(slice) * 2 * kGroupRows * w;
+        // slice's scratch (or into the full planes), then the mean of each two by two.
+        uint8_t* chroma = scratch_.data() + static_cast<size_t>(slice) * 2 * kGroupRows * w;
         const size_t strides[3] = {strideY, w, w};
         for (int group = first; group < end; group += kGroupRows) {
             const int groupEnd = std::min(end, group + kGroupRows);
-            uint8_t* const out[3] = {outY + static_cast<size_t>(group) * strideY, rows,
-                                     rows + kGroupRows * w};
-            if (colours != nullptr) {
-                layerRows<true>(layer_, source, stride_, out, strides, background, group,
-                                groupEnd, group, colours);
+            uint8_t* const out[3] = {
+                outY + static_cast<size_t>(group) * strideY,
+                full != nullptr ? full[1] + static_cast<size_t>(group) * w : chroma,
+                full != nullptr ? full[2] + static_cast<size_t>(group) * w
+                                : chroma + kGroupRows * w};
+            const Layer* layer = &layer_;
+            int from = group;
+            int to = groupEnd;
+            if (own != nullptr && rows->oneLens()) {
+                // One fully shown lookup a pixel: straight from the lookups to the planes.
+                const int n = groupEnd - group;
+                Lookup* l1 = own->lookups.data() + kGroupRows * w;
+                for (int r = 0; r < n; ++r) {
+                    rows->row(group + r, nullptr, l1 + r * w);
+                }
+                const int32_t maxX = (source.width - 1) * kOne;
+                const int32_t maxY = (source.height - 1) * kOne;
+                for (int r = 0; r < n; ++r) {
+                    const Lookup* in = l1 + static_cast<size_t>(r) * w;
+                    uint8_t* lines[3] = {out[0] + static_cast<size_t>(r) * strides[0],
+                                         out[1] + static_cast<size_t>(r) * strides[1],
+                                         out[2] + static_cast<size_t>(r) * strides[2]};
+                    for (size_t x = 0; x < w; ++x) {
+                        const Tap t = tapFor(
+                            Point{std::clamp(in[x].x, 0, maxX), std::clamp(in[x].y, 0, maxY)},
+                            source.width, source.height, rowBytes);
+                        for (int p = 0; p < 3; ++p) {
+                            lines[p][x] = static_cast<uint8_t>(
+                                sample(src[p], rowBytes, t.offset, t.fx, t.fy));
+                        }
+                    }
+                }
+            } else if (own != nullptr) {
+                // This group's lookups, made into a layer of its own rows.
+                const int n = groupEnd - group;
+                Lookup* l0 = own->lookups.data();
+                Lookup* l1 = l0 + kGroupRows * w;
+                Tap* t0 = own->taps.data();
+                Tap* t1 = t0 + kGroupRows * w;
+                for (int r = 0; r < n; ++r) {
+                    rows->row(group + r, l0 + r * w, l1 + r * w);
+                }
+                const int32_t maxX = (source.width - 1) * kOne;
+                const int32_t maxY = (source.height - 1) * kOne;
+                for (size_t i = 0; i < static_cast<size_t>(n) * w; ++i) {
+                    for (int lens = 0; lens < kLenses; ++lens) {
+                        const Lookup& l = (lens == 0 ? l0 : l1)[i];
+                        Tap& t = (lens == 0 ? t0 : t1)[i];
+                        if (l.alpha == 0) {
+                            t = Tap{0, 0, 0, 0, 0};
+                            continue;
+                        }
+                        t = tapFor(Point{std::clamp(l.x, 0, maxX), std::clamp(l.y, 0, maxY)},
+                                   source.width, source.height, rowBytes);
+                        t.alpha = l.alpha;
+                    }
+                }
+                makeLayer(t0, t1, width_, n, own->layer);
+                layer = &own->layer;
+                from = 0;
+                to = n;
+            }
+            if (own != nullptr && rows->oneLens()) {
+                // Drawn above.
+            } else if (colours != nullptr) {
+                layerRows<true>(*layer, src, rowBytes, out, strides, background, from, to, from,
+                                colours);
             } else {
-                layerRows<false>(layer_, source, stride_, out, strides, background, group,
-                                 groupEnd, group, nullptr);
+                layerRows<false>(*layer, src, rowBytes, out, strides, background, from, to, from,
+                                 nullptr);
+            }
+            if (full != nullptr) {
+                continue;
             }
             for (int row = group; row + 1 < groupEnd; row += 2) {
                 for (int n = 0; n < 2; ++n) {
@@ -319,6 +436,9 @@ bool StitchRemap::apply(const uint8_t* const source[3], platform::PixelBuffer& d
                     }
                 }
             }
+        }
+        if (own != nullptr) {
+            own->busy.store(false, std::memory_order_release);
         }
     };
     runner.run(slices, job);

@@ -11,10 +11,14 @@
 // (CpuStitch colours them): every output pixel takes Y, U and V through its own lookup, and a
 // chroma sample of the output is the mean of its four pixels', as the read-back's conversion
 // takes it, so small outputs filter as the passes do.
-// Thread rule: one thread at a time; apply() runs its slices on the runner it is given.
+// A frame whose motion moves the lookups off the map (the rolling-shutter rows, the flat
+// picture's turn) gives them row by row instead (RowLookups), from any source planes.
+// Thread rule: one thread at a time; apply() and draw() run their slices on the runner given.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/PixelBuffer.h"
@@ -28,8 +32,7 @@ public:
 
     // Starts an empty map (every alpha 0) for these sizes; false for sizes it cannot take (odd
     // output sides, non-positive sizes). The source planes' rows are stride bytes apart.
-    bool reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
-               size_t stride);
+    bool reset(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight, size_t stride);
     // Rows [firstRow, firstRow + rows) of one lens, as the map pass wrote them: per pixel
     // (u, v, alpha, 1) as floats, u and v the texture coordinates of the source frame.
     void setRows(int lens, int firstRow, int rows, const float* rgba);
@@ -58,6 +61,39 @@ public:
     bool apply(const uint8_t* const source[3], platform::PixelBuffer& dst,
                const uint8_t background[3], platform::SliceRunner& runner,
                const Colour* colours = nullptr);
+
+    // A lookup made for one frame: the source point in 1/256 texel about texel centres (clamped
+    // to the source's edge when drawn) and how much of it shows, 0..255.
+    struct Lookup {
+        int32_t x;
+        int32_t y;
+        uint8_t alpha;
+    };
+    // Lookups made per frame, row by row, where the frame's motion moves them off the map.
+    class RowLookups {
+    public:
+        virtual ~RowLookups() = default;
+        // Output row y's lookups of lens 0 and lens 1 (the output's width each); called from
+        // several workers at once.
+        virtual void row(int y, Lookup* lens0, Lookup* lens1) const = 0;
+        // True when lens 1 alone shows, fully, everywhere (row() then fills lens 1 only).
+        virtual bool oneLens() const { return false; }
+    };
+    // Three planes of one size, rowBytes a row.
+    struct Planes {
+        const uint8_t* plane[3];
+        size_t rowBytes;
+        int width;
+        int height;
+    };
+    // As apply(), with the lookups of rows (null: the map's) into source, and into either dst
+    // or, where full is given, three planes of the output's full size (its width a row, no
+    // chroma means): a picture a second draw samples again.
+    bool draw(const Planes& source, const RowLookups* rows, platform::PixelBuffer* dst,
+              uint8_t* const* full, const uint8_t background[3], platform::SliceRunner& runner,
+              const Colour* colours = nullptr);
+    int width() const { return width_; }
+    int height() const { return height_; }
 
 private:
     // A point in 1/256 texel while the map is read in.
@@ -90,7 +126,16 @@ private:
         std::vector<Tap> second;
         std::vector<uint32_t> secondStart;
     };
-    static Layer makeLayer(const std::vector<Tap> taps[kLenses], int width, int height);
+    // Into layer (its storage kept): taps of lens 0 and lens 1, rows x width each.
+    static void makeLayer(const Tap* lens0, const Tap* lens1, int width, int rows, Layer& layer);
+    // A slice's storage for rows of per-frame lookups (one per worker, taken while a slice runs).
+    struct RowScratch {
+        std::atomic<bool> busy{false};
+        std::vector<Lookup> lookups;
+        std::vector<Tap> taps;
+        Layer layer;
+    };
+    RowScratch& takeRowScratch(const Planes& source);
     // Output rows [first, end) of the three planes; row `origin` lands on out[n].
     template <bool kColour>
     static void layerRows(const Layer& layer, const uint8_t* const* src, size_t rowBytes,
@@ -111,6 +156,8 @@ private:
     Layer layer_;
     // Per slice: the output's U and V at full size for a few rows, before their means.
     std::vector<uint8_t> scratch_;
+    // For per-frame lookups: one per worker, made on the first such frame.
+    std::vector<std::unique_ptr<RowScratch>> rowScratch_;
 };
 
 }  // namespace stitching

@@ -27,16 +27,14 @@ std::shared_ptr<CinemaEditTableController> ViewerPageExporter::path() const {
     return path_;
 }
 
-bool ViewerPageExporter::wantsPlanarFrames(media::MyAVPlayer& player) const {
+bool ViewerPageExporter::wantsPlanarFrames(media::MyAVPlayer& /*player*/) const {
     if (!planarFrames_.load() || !view_.exportsPlanar() || !view_.exportPathHoldsStill()) {
         return false;
     }
-    if (const std::shared_ptr<CinemaEditTableController> table = path();
-        table && table->count() > 0) {
-        return false;
-    }
-    const std::shared_ptr<media::MyGyroData> gyro = player.getGyroBuffer(0);
-    return !gyro || (!gyro->enableRollingShutter() && !view_.stabilizerForProc());
+    // The frames' turn and rolling-shutter rows from the motion data the CPU stitch follows; a
+    // cinematic path moves the view itself.
+    const std::shared_ptr<CinemaEditTableController> table = path();
+    return !table || table->count() == 0;
 }
 
 bool ViewerPageExporter::exportMovieFrame(media::MyAVPlayer& player,

@@ -51,8 +51,9 @@ public:
     // myPlayerWantsPlanarRecFrames, asked once as an export starts: whether the export's frames
     // come as the decoder's planes, for the view to stitch on the CPU. One export takes one path
     // for all its frames: the planes only where every frame can take the CPU stitch (the
-    // dual-lens flat picture, a view path that holds one still view, no cinematic path, motion
-    // data that will not turn the frames); otherwise BGRA through the passes throughout.
+    // dual-lens flat picture, a view path that holds one still view, no cinematic path; the
+    // motion data's turn and rolling-shutter rows included); otherwise BGRA through the passes
+    // throughout.
     bool wantsPlanarFrames(media::MyAVPlayer& player) const;
     // Off, every frame goes through the passes as BGRA, whatever the view (for comparisons).
     void setPlanarFrames(bool on) { planarFrames_.store(on); }
@@ -63,8 +64,8 @@ public:
     // or null (buf2; time2 is not read). A planar frame the view can stitch on the CPU goes to
     // the player as planes; every other frame is rendered into the view's export ring and its
     // bytes handed over (a planar frame the CPU refused, an allocation say, as its BGRA form:
-    // the passes then draw the same picture). Answers whether a rendered frame was handed over. A frame stitched on
-    // the CPU is not shown: the export's progress covers the page while it runs.
+    // the passes then draw the same picture). Answers whether a rendered frame was handed over. A
+    // frame stitched on the CPU is not shown: the export's progress covers the page while it runs.
     bool exportMovieFrame(media::MyAVPlayer& player, platform::media::MediaTime time1,
                           const platform::PixelBufferRef& buf1, platform::media::MediaTime time2,
                           const platform::PixelBufferRef& buf2,

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/media/MediaTestSupport.h"
+#include "PlanarTestSupport.h"
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
 #include "platform/YuvConversion.h"
@@ -29,6 +30,14 @@ using platform::PixelBufferRef;
 using platform::media::VideoFrameReader;
 using platform::media::VideoReaderOptions;
 namespace mt = platform::media::testing;
+using planartest::bgraOf;
+using planartest::comparePlane;
+using planartest::encoderPlanes;
+using planartest::expectWithin;
+using planartest::PlaneDifference;
+using planartest::Planes;
+using planartest::planesOf;
+using planartest::within;
 
 constexpr int kWidth = 384;
 constexpr int kHeight = 192;
@@ -235,10 +244,10 @@ TEST(PlanarFrame, PlanesDrawLikeTheirBgraConversionForEveryMatrixAndRange) {
         // The other matrix or the other range, told to the renderer, is far off.
         for (const bool otherMatrix : {true, false}) {
             SCOPED_TRACE(otherMatrix ? "the other matrix" : "the other range");
-            const platform::YuvMatrix matrix =
-                !otherMatrix ? stream.expectMatrix
-                : stream.expectMatrix == platform::YuvMatrix::BT601 ? platform::YuvMatrix::BT709
-                                                                    : platform::YuvMatrix::BT601;
+            const platform::YuvMatrix matrix = !otherMatrix ? stream.expectMatrix
+                                               : stream.expectMatrix == platform::YuvMatrix::BT601
+                                                   ? platform::YuvMatrix::BT709
+                                                   : platform::YuvMatrix::BT601;
             const platform::YuvRange range =
                 otherMatrix
                     ? stream.expectRange
@@ -275,67 +284,6 @@ TEST(PlanarFrame, EachEntryRefusesTheOtherForm) {
 
 constexpr View kFlatPicture{22, 3, "flat picture"};
 
-struct Planes {
-    std::vector<uint8_t> y;
-    std::vector<uint8_t> u;
-    std::vector<uint8_t> v;
-};
-
-// The planes an export hands its encoder for a read-back: BT.709, limited range, each chroma
-// sample from the mean colour of the four pixels it covers.
-Planes encoderPlanes(const std::vector<uint8_t>& bgra, int width = kWidth, int height = kHeight) {
-    const platform::YuvConversion::Matrix m =
-        platform::YuvConversion::fromRgb(platform::YuvMatrix::BT709, platform::YuvRange::Limited);
-    const auto code = [&m](int row, const float* rgb) {
-        const float v =
-            m.m[row] * rgb[0] + m.m[4 + row] * rgb[1] + m.m[8 + row] * rgb[2] + m.m[12 + row];
-        return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
-    };
-    const auto colour = [&bgra, width](int x, int y, float* rgb) {
-        const size_t at = (static_cast<size_t>(y) * width + x) * 4;
-        rgb[0] = bgra[at + 2] / 255.0f;
-        rgb[1] = bgra[at + 1] / 255.0f;
-        rgb[2] = bgra[at] / 255.0f;
-    };
-    Planes p;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            float rgb[3];
-            colour(x, y, rgb);
-            p.y.push_back(code(0, rgb));
-        }
-    }
-    for (int j = 0; j < height / 2; ++j) {
-        for (int i = 0; i < width / 2; ++i) {
-            float mean[3] = {0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                float rgb[3];
-                colour(2 * i + k % 2, 2 * j + k / 2, rgb);
-                for (int c = 0; c < 3; ++c) {
-                    mean[c] += rgb[c] / 4.0f;
-                }
-            }
-            p.u.push_back(code(1, mean));
-            p.v.push_back(code(2, mean));
-        }
-    }
-    return p;
-}
-
-Planes planesOf(const PixelBufferRef& buffer) {
-    Planes p;
-    platform::PixelBuffer::ScopedLock lock(buffer);
-    std::vector<uint8_t>* out[3] = {&p.y, &p.u, &p.v};
-    for (int plane = 0; plane < 3; ++plane) {
-        for (int y = 0; y < buffer->heightOfPlane(plane); ++y) {
-            const uint8_t* row =
-                buffer->planeBaseAddress(plane) + y * buffer->bytesPerRowOfPlane(plane);
-            out[plane]->insert(out[plane]->end(), row, row + buffer->widthOfPlane(plane));
-        }
-    }
-    return p;
-}
-
 // The CPU stitch of one frame (twice, as render() draws it), or null where the renderer leaves
 // the frame to its passes.
 PixelBufferRef renderCpu(platform::GlContext* context, const View& view,
@@ -357,29 +305,6 @@ PixelBufferRef renderCpu(platform::GlContext* context, const View& view,
     }
     EXPECT_EQ(ocvr_close(handle), 1);
     return drawn == 2 ? target : nullptr;
-}
-
-struct PlaneDifference {
-    int worst = 0;
-    size_t overOne = 0;
-    std::string firstOverOne;
-};
-
-PlaneDifference comparePlane(const char* name, const std::vector<uint8_t>& expected,
-                             const std::vector<uint8_t>& actual, int width) {
-    PlaneDifference d;
-    EXPECT_EQ(expected.size(), actual.size()) << name;
-    for (size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
-        const int difference = std::abs(int(expected[i]) - int(actual[i]));
-        if (difference > 1 && d.overOne++ == 0) {
-            d.firstOverOne = std::string(name) + " first more than a level apart at " +
-                             std::to_string(i % width) + ", " + std::to_string(i / width) + ": " +
-                             std::to_string(expected[i]) + " from the passes, " +
-                             std::to_string(actual[i]) + " from the CPU stitch";
-        }
-        d.worst = std::max(d.worst, difference);
-    }
-    return d;
 }
 
 // A renderer's context and a scratch folder for fixtures made with the ffmpeg tool.
@@ -435,7 +360,8 @@ TEST_F(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
             for (const PixelBufferRef& source : {bgra, planes}) {
                 SCOPED_TRACE(source->isPlanar() ? "passes from planes" : "passes from BGRA");
                 const Planes expected =
-                    encoderPlanes(render(context.get(), kFlatPicture, source, setting.configure));
+                    encoderPlanes(render(context.get(), kFlatPicture, source, setting.configure),
+                                  kWidth, kHeight);
                 const PlaneDifference dy = comparePlane("Y", expected.y, actual.y, kWidth);
                 const PlaneDifference du = comparePlane("U", expected.u, actual.u, kWidth / 2);
                 const PlaneDifference dv = comparePlane("V", expected.v, actual.v, kWidth / 2);
@@ -450,8 +376,9 @@ TEST_F(CpuStitch, EqualsThePassesForEveryMatrixRangeAndSetting) {
     }
 }
 
-// Where the passes would draw another picture than the map gives, the CPU stitch draws nothing
-// and says so, and the caller renders through the passes.
+// Where the passes would draw another picture than the CPU stitch can, it draws nothing and says
+// so, and the caller renders through the passes; a turned frame and rolling-shutter rows it
+// draws itself.
 TEST_F(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
     const auto [bgra, planes] = loadFrames(dir, kStreams[2]);
     ASSERT_TRUE(bgra && planes);
@@ -475,10 +402,10 @@ TEST_F(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
              const ocvr_stabilize_data_t turn{0.9659258f, 0.2588190f, 0.0f, 0.0f, 0, 0, 0};
              EXPECT_EQ(ocvr_set_stabilize_data(h, &turn), 1);
          },
-         true, kWidth, false},
+         true, kWidth, true},
         {"rolling-shutter rows", kFlatPicture,
          [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_rolling_shutter_data(h, kShaking), 1); }, true,
-         kWidth, false},
+         kWidth, true},
         {"the optical-flow seam", kFlatPicture,
          [](ocvr_handle_t* h) { EXPECT_EQ(ocvr_set_optical_flow_stitch(h, 1), 1); }, true, kWidth,
          false},
@@ -558,25 +485,42 @@ PixelBufferRef syntheticFrame(const Synthetic& kind, int width, int height,
     return frame;
 }
 
-// The form of a planar frame that an export's passes take (its BGRA conversion).
-PixelBufferRef bgraOf(const PixelBufferRef& planes) {
-    PixelBufferRef bgra = platform::PixelBuffer::create(planes->width(), planes->height());
-    platform::PixelBuffer::ScopedLock from(planes);
-    platform::PixelBuffer::ScopedLock to(bgra);
-    EXPECT_TRUE(platform::YuvConversion::toBgra(*planes, to.data(), bgra->bytesPerRow()));
-    return bgra;
+// The frame's stabilising turn: a unit quaternion from an axis and an angle in degrees.
+ocvr_stabilize_data_t turnAbout(float x, float y, float z, float degrees) {
+    const double half = degrees * 3.141592653589793 / 360.0;
+    const double n = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    const double s = std::sin(half) / n;
+    return ocvr_stabilize_data_t{static_cast<float>(std::cos(half)),
+                                 static_cast<float>(x * s),
+                                 static_cast<float>(y * s),
+                                 static_cast<float>(z * s),
+                                 0,
+                                 0,
+                                 0};
 }
 
-// Each plane within two levels, at most one sample in `in` more than a level apart.
-void expectWithin(const Planes& expected, const Planes& actual, int width, size_t in = 500) {
-    const PlaneDifference d[3] = {comparePlane("Y", expected.y, actual.y, width),
-                                  comparePlane("U", expected.u, actual.u, width / 2),
-                                  comparePlane("V", expected.v, actual.v, width / 2)};
-    const size_t sizes[3] = {actual.y.size(), actual.u.size(), actual.v.size()};
-    for (int plane = 0; plane < 3; ++plane) {
-        EXPECT_LE(d[plane].worst, 2) << d[plane].firstOverOne;
-        EXPECT_LE(d[plane].overOne, sizes[plane] / in) << d[plane].firstOverOne;
-    }
+// Twenty gyroscope steps of one frame (degrees): a shake that turns the rows differently.
+const ocvr_vector3 kShake[20] = {
+    {0.02f, 0.0f, 0.0f},   {0.0f, 0.03f, 0.0f},  {0.0f, 0.0f, 0.02f},   {0.03f, 0.01f, 0.0f},
+    {0.01f, -0.02f, 0.0f}, {0.0f, 0.02f, 0.01f}, {-0.01f, 0.0f, 0.03f}, {0.02f, 0.02f, 0.0f},
+    {0.0f, -0.01f, 0.0f},  {0.01f, 0.0f, 0.01f}, {0.02f, 0.0f, 0.0f},   {0.0f, 0.03f, 0.0f},
+    {0.0f, 0.0f, 0.02f},   {0.03f, 0.01f, 0.0f}, {0.01f, -0.02f, 0.0f}, {0.0f, 0.02f, 0.01f},
+    {-0.01f, 0.0f, 0.03f}, {0.02f, 0.02f, 0.0f}, {0.0f, -0.01f, 0.0f},  {0.01f, 0.0f, 0.01f},
+};
+
+// A frame's motion for the configure of a case: a turn, the rolling-shutter rows, or both.
+Configure motion(const ocvr_stabilize_data_t* turn, bool shake, Configure also = nullptr) {
+    return [=](ocvr_handle_t* h) {
+        if (turn != nullptr) {
+            EXPECT_EQ(ocvr_set_stabilize_data(h, turn), 1);
+        }
+        if (shake) {
+            EXPECT_EQ(ocvr_set_rolling_shutter_data(h, kShake), 1);
+        }
+        if (also) {
+            also(h);
+        }
+    };
 }
 
 // The CPU stitch draws what the passes draw from the frame's BGRA form and the export's
@@ -603,6 +547,11 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
     constexpr Synthetic kClipped{Pattern::Clipped, 0, 0, 0, false};
     constexpr Synthetic kTinted{Pattern::Clipped, 0, 0, 0, true};
     constexpr Synthetic kFine{Pattern::Fine, 0, 0, 0, false};
+    static const ocvr_stabilize_data_t kTiltX = turnAbout(1, 0, 0, 30);
+    static const ocvr_stabilize_data_t kOblique = turnAbout(0.4f, 0.7f, -0.3f, 25);
+    static const ocvr_stabilize_data_t kPoleIn = turnAbout(0.2f, 0.1f, 1.0f, 80);
+    static const ocvr_stabilize_data_t kNearPoles = turnAbout(1, 0, 0.5f, 2);
+    static const ocvr_stabilize_data_t kAcrossSeam = turnAbout(0.05f, 1, 0, 170);
     const struct {
         const char* name;
         Synthetic kind;
@@ -615,6 +564,10 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
         // doubles the filtered colour's last bits: the renderer's filter and ours then differ
         // by two levels in about one sample in 180.
         size_t overOneIn = 500;
+        // How far apart any sample may be. At a pole's image inside a turned picture the
+        // longitude of neighbouring pixels spans the whole circle, and the passes' float
+        // arithmetic scatters it: there one sample in a million is three levels apart.
+        int levels = 2;
     } kCases[] = {
         {"Y 250, green 0.9", kWhite, greenGain, YuvMatrix::BT709, YuvRange::Limited, 384, 384},
         {"Y 250, as exported", kWhite, neutral, YuvMatrix::BT709, YuvRange::Limited, 384, 384},
@@ -630,25 +583,44 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
         {"clipped, BT.2020 limited", kClipped, neutral, YuvMatrix::BT2020, YuvRange::Limited, 384,
          384},
         {"clipped, BT.2020 full", kClipped, neutral, YuvMatrix::BT2020, YuvRange::Full, 384, 384},
-        {"brightness 0", kClipped, settings(0.0f, 0.5f, 0.5f), YuvMatrix::BT709,
-         YuvRange::Limited, 384, 384},
-        {"contrast 1", kClipped, settings(0.5f, 1.0f, 0.5f), YuvMatrix::BT709,
-         YuvRange::Limited, 384, 384, 150},
+        {"brightness 0", kClipped, settings(0.0f, 0.5f, 0.5f), YuvMatrix::BT709, YuvRange::Limited,
+         384, 384},
+        {"contrast 1", kClipped, settings(0.5f, 1.0f, 0.5f), YuvMatrix::BT709, YuvRange::Limited,
+         384, 384, 150},
         {"brightness 1, saturation 1", kClipped, settings(1.0f, 0.5f, 1.0f), YuvMatrix::BT709,
          YuvRange::Limited, 384, 384},
         {"contrast 0, saturation 0", kClipped, settings(0.5f, 0.0f, 0.0f), YuvMatrix::BT709,
          YuvRange::Limited, 384, 384},
         {"brightness 1, contrast and saturation 0.5", kClipped, settings(1.0f, 0.5f, 0.5f),
          YuvMatrix::BT601, YuvRange::Full, 384, 384},
-        {"lens gains either side of 1", kTinted, neutral, YuvMatrix::BT709, YuvRange::Limited,
-         384, 384},
+        {"lens gains either side of 1", kTinted, neutral, YuvMatrix::BT709, YuvRange::Limited, 384,
+         384},
         {"lens gains and settings", kTinted, settings(0.6f, 0.8f, 0.7f), YuvMatrix::BT601,
          YuvRange::Limited, 384, 384},
         {"3840 x 1920", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 3840},
         {"1920 x 960", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 1920},
         {"720 x 360", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 720},
-        {"1364 x 682 (odd chroma rows)", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited,
-         3840, 1364},
+        {"1364 x 682 (odd chroma rows)", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840,
+         1364},
+        {"turned 30 degrees about x", kFine, motion(&kTiltX, false), YuvMatrix::BT709,
+         YuvRange::Limited, 1920, 1920},
+        {"turned about all three axes", kFine, motion(&kOblique, false), YuvMatrix::BT709,
+         YuvRange::Limited, 1920, 1920},
+        {"a pole's image inside the picture", kFine, motion(&kPoleIn, false), YuvMatrix::BT709,
+         YuvRange::Limited, 1920, 1920, 500, 3},
+        {"a small turn, the poles' images by the top and bottom rows", kFine,
+         motion(&kNearPoles, false), YuvMatrix::BT709, YuvRange::Limited, 1920, 1920},
+        {"the picture's seam turned to its middle", kFine, motion(&kAcrossSeam, false),
+         YuvMatrix::BT709, YuvRange::Limited, 1920, 1920},
+        {"rolling-shutter rows", kFine, motion(nullptr, true), YuvMatrix::BT709, YuvRange::Limited,
+         1920, 1920},
+        {"rolling-shutter rows and a turn, 3840 x 1920", kFine, motion(&kOblique, true),
+         YuvMatrix::BT709, YuvRange::Limited, 3840, 3840},
+        {"rolling-shutter rows and a turn, clipped, lens gains and settings", kTinted,
+         motion(&kTiltX, true, settings(0.6f, 0.8f, 0.7f)), YuvMatrix::BT601, YuvRange::Limited,
+         384, 384},
+        {"rolling-shutter rows and a turn, 720 x 360", kFine, motion(&kAcrossSeam, true),
+         YuvMatrix::BT709, YuvRange::Limited, 3840, 720},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -658,12 +630,24 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
         const PixelBufferRef cpu = renderCpu(context.get(), kFlatPicture, planes, c.configure,
                                              c.outputWidth, outputHeight);
         ASSERT_NE(cpu, nullptr) << "the flat picture is drawn on the CPU";
-        const Planes expected =
-            encoderPlanes(render(context.get(), kFlatPicture, bgraOf(planes), c.configure,
-                                 c.outputWidth, outputHeight),
-                          c.outputWidth, outputHeight);
-        expectWithin(expected, planesOf(cpu), c.outputWidth, c.overOneIn);
+        const Planes expected = encoderPlanes(render(context.get(), kFlatPicture, bgraOf(planes),
+                                                     c.configure, c.outputWidth, outputHeight),
+                                              c.outputWidth, outputHeight);
+        expectWithin(expected, planesOf(cpu), c.outputWidth, c.overOneIn, c.levels);
     }
+
+    // A CPU stitch that turned the frame by a twentieth of a degree more than the passes did
+    // (a quarter of a pixel) is caught.
+    const PixelBufferRef planes =
+        syntheticFrame(kFine, 1920, 960, YuvMatrix::BT709, YuvRange::Limited);
+    static const ocvr_stabilize_data_t kWrong = turnAbout(0.4f, 0.7f, -0.3f, 25.05f);
+    const PixelBufferRef cpu =
+        renderCpu(context.get(), kFlatPicture, planes, motion(&kWrong, true), 1920, 960);
+    ASSERT_NE(cpu, nullptr);
+    const Planes expected = encoderPlanes(
+        render(context.get(), kFlatPicture, bgraOf(planes), motion(&kOblique, true), 1920, 960),
+        1920, 960);
+    EXPECT_FALSE(within(expected, planesOf(cpu), 1920));
 }
 
 }  // namespace

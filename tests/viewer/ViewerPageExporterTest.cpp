@@ -24,6 +24,7 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/media/VideoFrameReader.h"
+#include "stitching/PlanarTestSupport.h"
 #include "viewer/CinemaEditTableController.h"
 #include "viewer/ExportRing.h"
 #include "viewer/StitchView.h"
@@ -70,6 +71,68 @@ public:
 
 private:
     ViewerPageExporter& exporter_;
+};
+
+// The page's adapter for an export whose frames come as planes, which also draws each frame
+// again, as the exporter left the view for it (the frame's motion applied): on the CPU and
+// through the passes from the frame's BGRA form; it counts the frames whose two pictures agree
+// within two levels per plane (at most one sample in 500 more than a level apart), and for the
+// first frame also the CPU picture of a turn a fifth of a degree off, which must not agree.
+class CheckingDelegate : public ForwardingDelegate {
+public:
+    CheckingDelegate(ViewerPageExporter& exporter, StitchView& view)
+        : ForwardingDelegate(exporter), view_(view) {}
+    void myPlayerExecuteRecBuf1Time2Buf2Audio(media::MyAVPlayer& player, MediaTime time1,
+                                              const platform::PixelBufferRef& buf1, MediaTime time2,
+                                              const platform::PixelBufferRef& buf2,
+                                              const media::MyAVPlayerAudioRef& audio) override {
+        ForwardingDelegate::myPlayerExecuteRecBuf1Time2Buf2Audio(player, time1, buf1, time2, buf2,
+                                                                 audio);
+        if (!buf1 || !buf1->isPlanar()) {
+            return;
+        }
+        const stitching::planartest::Planes cpu = cpuPlanes(buf1);
+        std::vector<uint8_t> passes(static_cast<size_t>(kOutW) * kOutH * 4);
+        if (!view_.SetPixelBuff2WidthHeightInto(stitching::planartest::bgraOf(buf1), nullptr, kOutW,
+                                                kOutH, passes.data())) {
+            return;
+        }
+        const stitching::planartest::Planes expected =
+            stitching::planartest::encoderPlanes(passes, kOutW, kOutH);
+        if (stitching::planartest::within(expected, cpu, kOutW)) {
+            agreeing.fetch_add(1);
+        }
+        if (checked.fetch_add(1) == 0) {
+            float quat[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+            float shift[3] = {0.0f, 0.0f, 0.0f};
+            const int frame = 0;
+            player.getRotateQuaternionPosQuatShift(0, frame, quat, shift);
+            // A fifth of a degree more about the vertical axis.
+            const float h = 0.2f * 3.14159265f / 360.0f;
+            const float c = std::cos(h);
+            const float s = std::sin(h);
+            const float wrong[4] = {quat[0] * c - quat[2] * s, quat[1] * c + quat[3] * s,
+                                    quat[2] * c + quat[0] * s, quat[3] * c - quat[1] * s};
+            view_.setStabilizerQuaternionAndShift(wrong, shift);
+            wrongTurnAgrees = stitching::planartest::within(expected, cpuPlanes(buf1), kOutW);
+            view_.setStabilizerQuaternionAndShift(quat, shift);
+        }
+    }
+
+    std::atomic<int> checked{0};
+    std::atomic<int> agreeing{0};
+    std::atomic<bool> wrongTurnAgrees{true};
+
+private:
+    stitching::planartest::Planes cpuPlanes(const platform::PixelBufferRef& frame) {
+        const platform::PixelBufferRef planes =
+            platform::PixelBuffer::create(kOutW, kOutH, platform::PixelFormat::YUV420P);
+        if (!view_.SetPixelBuffPlanarWidthHeightInto(frame, kOutW, kOutH, planes)) {
+            return {};
+        }
+        return stitching::planartest::planesOf(planes);
+    }
+    StitchView& view_;
 };
 
 // A renderer table whose read-back renders fail from a chosen one on, and which notes the
@@ -180,15 +243,17 @@ protected:
     }
 
     // Exports slot 0 (and slot 1 when open) through the exporter, as the overlay starts it and
-    // the player binding switches record mode; answers the outcome's code (0 success).
+    // the player binding switches record mode; answers the outcome's code (0 success). With
+    // given, that delegate serves the export.
     int exportMovie(media::MyAVPlayer& player, StitchView& view, ViewerPageExporter& exporter,
-                    const std::string& out, ForwardingDelegate** used = nullptr) {
+                    const std::string& out, ForwardingDelegate** used = nullptr,
+                    std::shared_ptr<ForwardingDelegate> given = nullptr) {
         player.setOutputFile(out);
         player.setOutputSize(kMovieSize);
         player.setOutputAudio(0);
         player.setTrimingStart(0.0);
         player.setTrimingEnd(player.getDuration(0));
-        auto delegate = std::make_shared<ForwardingDelegate>(exporter);
+        auto delegate = given ? given : std::make_shared<ForwardingDelegate>(exporter);
         player.setDelegate(delegate);
         std::atomic<int> code{-1};
         auto& center = platform::NotificationCenter::defaultCenter();
@@ -401,7 +466,7 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     EXPECT_GT(worst, 38.0);
     std::printf("[ planes against BGRA ] worst frame %.1f dB\n", worst);
 
-    // A movie whose motion data turns its frames goes through the passes as BGRA.
+    // A movie whose motion data turns its frames and moves their rows is asked for planes too.
     const std::string moving = clip("moving.mp4", 2);
     ASSERT_FALSE(moving.empty());
     media::MyAVPlayer player;
@@ -413,7 +478,7 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     flat.dir = 100;
     view.setMode(flat);
     ViewerPageExporter exporter(view);
-    EXPECT_FALSE(exporter.wantsPlanarFrames(player));
+    EXPECT_TRUE(exporter.wantsPlanarFrames(player));
 
     // One path per export: a cinematic path that turns the unmoved movie's view sends every
     // frame through the passes, not the unturned ones on the CPU and the others through them.
@@ -430,6 +495,70 @@ TEST_F(ViewerPageExporterTest, AnUnmovedFlatDualLensMovieGoesAsPlanesAndLooksAsT
     cinematest::addPoint(*path, 0.5, 90.0f, 0.0f, 1.0f);
     turning.setCinemaPath(path);
     EXPECT_FALSE(turning.wantsPlanarFrames(still));
+}
+
+// The dual-lens flat picture of a movie whose motion data turns every frame (the stabiliser)
+// and moves its rows (the rolling-shutter correction): every frame is stitched on the CPU and
+// handed over as planes, each the passes' picture of it within two levels (a turn a fifth of a
+// degree off is not), and the movie is the passes' export of it within the rounding of the two
+// ways and the encoder's; the frames are turned (the movie is not the one the stabiliser off
+// gives).
+TEST_F(ViewerPageExporterTest, AStabilisedFlatDualLensMovieGoesAsPlanesAndLooksAsThePassesDrawIt) {
+    const std::string source = clip("moving.mp4", 20);
+    ASSERT_FALSE(source.empty());
+    const std::vector<platform::media::VideoFrame> sources = frames(source);
+    std::vector<platform::media::VideoFrame> movies[3];
+    const struct {
+        const char* name;
+        bool planar;
+        bool stabilised;
+    } kWays[] = {{"passes", false, true}, {"planes", true, true}, {"unstabilised", false, false}};
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(kWays[way].name);
+        media::MyAVPlayer player;
+        ASSERT_TRUE(player.openFileIndex(source, 0));
+        StitchView view(nullptr, QRect(0, 0, 320, 180));
+        setUpView(view, player, sources[0].buffer);
+        UnfoldData flat = dualFisheyeRecord(player);
+        flat.unfold = 12;  // the flat picture
+        flat.dir = 100;
+        view.setMode(flat);
+        view.setStabilizerForProc(kWays[way].stabilised);
+        if (const auto gyro = player.getGyroBuffer(0)) {
+            gyro->setEnableRollingShutter(kWays[way].stabilised);
+        }
+        ViewerPageExporter exporter(view);
+        exporter.setPlanarFrames(kWays[way].planar);
+        const std::string out = folder.file(std::string(kWays[way].name) + ".mp4");
+        auto checking = std::make_shared<CheckingDelegate>(exporter, view);
+        ASSERT_EQ(exportMovie(player, view, exporter, out, nullptr, checking), 0);
+        EXPECT_EQ(exporter.planarFramesExported(),
+                  kWays[way].planar ? static_cast<int>(sources.size()) : 0);
+        if (kWays[way].planar) {
+            // Frame for frame the passes' picture, before the encoder.
+            EXPECT_EQ(checking->checked.load(), static_cast<int>(sources.size()));
+            EXPECT_EQ(checking->agreeing.load(), checking->checked.load());
+            EXPECT_FALSE(checking->wrongTurnAgrees.load());
+        }
+        movies[way] = frames(out);
+        ASSERT_EQ(movies[way].size(), sources.size());
+    }
+    double worst = 99.0;
+    double unstabilised = 0.0;
+    for (size_t n = 0; n < sources.size(); ++n) {
+        platform::PixelBuffer::ScopedLock a(movies[0][n].buffer);
+        platform::PixelBuffer::ScopedLock b(movies[1][n].buffer);
+        platform::PixelBuffer::ScopedLock c(movies[2][n].buffer);
+        worst = std::min(worst, psnr(a.data(), movies[0][n].buffer->bytesPerRow(), b.data(),
+                                     movies[1][n].buffer->bytesPerRow(), kOutW, kOutH));
+        unstabilised =
+            std::max(unstabilised, psnr(a.data(), movies[0][n].buffer->bytesPerRow(), c.data(),
+                                        movies[2][n].buffer->bytesPerRow(), kOutW, kOutH));
+    }
+    EXPECT_GT(worst, 38.0);
+    EXPECT_LT(unstabilised, 30.0) << "the motion data turns the frames";
+    std::printf("[ planes against BGRA, stabilised ] worst frame %.1f dB (unstabilised: %.1f)\n",
+                worst, unstabilised);
 }
 
 TEST_F(ViewerPageExporterTest, AFrameThatCouldNotBeRenderedFailsTheExportAndLeavesNoFile) {
