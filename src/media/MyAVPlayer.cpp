@@ -32,6 +32,25 @@ constexpr const char* kSpaces32 = "                                ";
 
 }  // namespace
 
+// A slot's movie modules on their way out, closed in the slot's order when the last holder
+// lets go: the readers, then the item, then the sound the item calls into.
+struct MyAVPlayer::RetiredModule {
+    std::unique_ptr<PlayerItem> item;
+    std::unique_ptr<PlayerSound> sound;
+    std::unique_ptr<platform::media::VideoFrameReader> readerVideo;
+    std::unique_ptr<platform::media::AudioSampleReader> readerAudio;
+
+    ~RetiredModule() {
+        readerVideo.reset();
+        readerAudio.reset();
+        if (item) {
+            item->close();
+        }
+        item.reset();
+        sound.reset();
+    }
+};
+
 MyAVPlayer::MyAVPlayer() : self_(std::make_shared<MyAVPlayer*>(this)) {
     initProjectFile();
     total.currentTime = 0;
@@ -113,23 +132,27 @@ void MyAVPlayer::deallocPlayerModule(int slot) {
         return;
     }
     Slot& s = slots_[slot];
-    std::unique_ptr<PlayerItem> item;
-    std::unique_ptr<PlayerSound> sound;
+    auto old = std::make_shared<RetiredModule>();
     {
         std::lock_guard<std::mutex> lock(slotMutex_);
-        sound = std::move(s.sound);
-        s.readerVideo.reset();
-        s.readerAudio.reset();
+        old->sound = std::move(s.sound);
+        old->readerVideo = std::move(s.readerVideo);
+        old->readerAudio = std::move(s.readerAudio);
         s.hasVideoTrack = false;
         s.hasAudioTrack = false;
-        item = std::move(s.item);
+        old->item = std::move(s.item);
         s.image.reset();
         s.pixBuff.reset();
     }
-    if (item) {
-        item->close();
+    if (old->item) {
+        old->item->setRate(0.0);  // silent, and no end report from a movie that is going
     }
-    sound.reset();
+    // Closing joins the movie's decoding threads (tens of milliseconds): on the main thread it
+    // goes to the open queue, so the window keeps answering; elsewhere, or once the queue has
+    // shut down (which drops the task at once), it closes here as `old` goes.
+    if (platform::MainQueue::isMainThread()) {
+        (void)openQueue_->async([old = std::move(old)] {});
+    }
     s.url.clear();
     s.total = 0;
     s.validStart = 0;

@@ -265,6 +265,7 @@ private:
     // The common current time as the main thread sets it (the export's stops showing).
     void setCommonCurrentTime(double seconds);
 
+    struct RetiredModule;
     Slot slots_[2];
     std::atomic<uint64_t> openSerial_[2] = {0, 0};
     // Guards the slots' playback items, still buffers and file information against the
