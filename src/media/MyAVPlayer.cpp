@@ -128,8 +128,22 @@ float MyAVPlayer::getVolume() const {
 }
 
 void MyAVPlayer::deallocPlayerModule(int slot) {
+    (void)detachPlayerModule(slot);  // closes here as the detached modules go
+}
+
+void MyAVPlayer::replacePlayerModule(int slot) {
+    std::shared_ptr<RetiredModule> old = detachPlayerModule(slot);
+    // Closing joins the movie's decoding threads (tens of milliseconds): on the main thread a
+    // movie that makes way for the next goes to the open queue, so the window keeps answering;
+    // elsewhere, or once the queue has shut down (which drops the task at once), it closes here.
+    if (old && platform::MainQueue::isMainThread()) {
+        (void)openQueue_->async([old = std::move(old)] {});
+    }
+}
+
+std::shared_ptr<MyAVPlayer::RetiredModule> MyAVPlayer::detachPlayerModule(int slot) {
     if (!validSlot(slot)) {
-        return;
+        return nullptr;
     }
     Slot& s = slots_[slot];
     auto old = std::make_shared<RetiredModule>();
@@ -147,18 +161,13 @@ void MyAVPlayer::deallocPlayerModule(int slot) {
     if (old->item) {
         old->item->setRate(0.0);  // silent, and no end report from a movie that is going
     }
-    // Closing joins the movie's decoding threads (tens of milliseconds): on the main thread it
-    // goes to the open queue, so the window keeps answering; elsewhere, or once the queue has
-    // shut down (which drops the task at once), it closes here as `old` goes.
-    if (platform::MainQueue::isMainThread()) {
-        (void)openQueue_->async([old = std::move(old)] {});
-    }
     s.url.clear();
     s.total = 0;
     s.validStart = 0;
     s.validEnd = 0;
     s.fps = 0;
     s.currentPos = 0;
+    return old;
 }
 
 bool MyAVPlayer::openFileIndex(const std::string& path, int slot) {

@@ -266,6 +266,11 @@ private:
     void setCommonCurrentTime(double seconds);
 
     struct RetiredModule;
+    // The slot's movie modules taken out of the slot and its fields cleared; they close when the
+    // answer goes.
+    std::shared_ptr<RetiredModule> detachPlayerModule(int slot);
+    // deallocPlayerModule for a movie that makes way for another: closed off the main thread.
+    void replacePlayerModule(int slot);
     Slot slots_[2];
     std::atomic<uint64_t> openSerial_[2] = {0, 0};
     // Guards the slots' playback items, still buffers and file information against the

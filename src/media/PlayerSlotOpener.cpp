@@ -216,7 +216,7 @@ void PlayerSlotOpener::closeSlot(int slot) {
 }
 
 bool PlayerSlotOpener::install(int slot, Built& built) {
-    player_.deallocPlayerModule(slot);
+    player_.replacePlayerModule(slot);
     MyAVPlayer::Slot& s = player_.slots_[slot];
     s.url = built.url;
     player_.openSerial_[slot].fetch_add(1);
