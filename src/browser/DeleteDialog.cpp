@@ -1,5 +1,6 @@
 #include "browser/DeleteDialog.h"
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitImageNames.h"
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
@@ -76,9 +77,7 @@ DeleteDialog::~DeleteDialog() {
 }
 
 QRectF DeleteDialog::dialogFrame(const QRectF& rect, bool wide) {
-    const QSizeF size = (wide ? kWide : kNarrow).bg.size();
-    return QRectF(rect.x() + (rect.width() - size.width()) * 0.5,
-                  rect.y() + (rect.height() - size.height()) * 0.5, size.width(), size.height());
+    return kit::centredOver(rect, (wide ? kWide : kNarrow).bg.size());
 }
 
 void DeleteDialog::awakeFromNib() {

@@ -1,5 +1,6 @@
 #include "camerapages/WifiWarningDialog.h"
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
 #include "kit/ShellNotifications.h"
@@ -111,8 +112,7 @@ void WifiWarningDialog::awakeFromNib() {
     setFixedSize(size);
     // The rounded picture's corners show what lies behind the box.
     kit::WindowShape::fitToDrawing(this);
-    move(rect_.x() + (rect_.width() - size.width()) / 2,
-         rect_.y() + (rect_.height() - size.height()) / 2);
+    move(kit::MyLayout::toWidgetRect(kit::centredOver(QRectF(rect_), QSizeF(size))).topLeft());
 }
 
 void WifiWarningDialog::dialogPlayback() {

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitImageNames.h"
 #include "kit/KitStrings.h"
 #include "kit/LicenseTextWindow.h"
@@ -129,9 +130,7 @@ void DialogAbout::awakeFromNib() {
 void DialogAbout::moveDlg(const QRectF& rect) {
     ownerFrame_ = rect;
     const QSizeF size = view_bg->size();
-    panel_->setFrame(QRectF(rect.x() + (rect.width() - size.width()) / 2,
-                            rect.y() + (rect.height() - size.height()) / 2, size.width(),
-                            size.height()));
+    panel_->setFrame(centredOver(rect, size));
 }
 
 int DialogAbout::runModal() {

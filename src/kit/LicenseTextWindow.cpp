@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitStrings.h"
+#include "kit/MyLayout.h"
 #include "platform/Log.h"
 
 namespace kit {
@@ -54,8 +56,7 @@ LicenseTextWindow* LicenseTextWindow::showFile(const QString& path, const QRectF
     const QRectF frame = ownerFrame.isEmpty() ? QRectF(0, 0, kWidth, kHeight) : ownerFrame;
     const int width = std::min(kWidth, static_cast<int>(frame.width()));
     const int height = std::min(kHeight, static_cast<int>(frame.height()));
-    window->setGeometry(static_cast<int>(frame.x() + (frame.width() - width) / 2),
-                        static_cast<int>(frame.y() + (frame.height() - height) / 2), width, height);
+    window->setGeometry(MyLayout::toWidgetRect(centredOver(frame, QSizeF(width, height))));
     window->show();
     window->raise();
     window->activateWindow();

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitImageNames.h"
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
@@ -89,10 +90,7 @@ WarningDialog::~WarningDialog() {
 
 QRectF WarningDialog::boxFrame(const QRectF& ownerFrame, bool wide) {
     const MyLayoutItem& bg = (wide ? tableDataWarningWide : tableDataWarning)[kRowBackground];
-    const double w = bg.width;
-    const double h = bg.height;
-    return QRectF(ownerFrame.x() + (ownerFrame.width() - w) / 2,
-                  ownerFrame.y() + (ownerFrame.height() - h) / 2, w, h);
+    return centredOver(ownerFrame, QSizeF(bg.width, bg.height));
 }
 
 void WarningDialog::awakeFromNib() {

@@ -191,7 +191,13 @@ void PlayerSlotOpener::closeSlot(int slot) {
 }
 
 bool PlayerSlotOpener::install(int slot, Built& built) {
-    slots_.close(slot);
+    // Closing joins the movie's decoding threads (tens of milliseconds): on the main thread a
+    // movie that makes way for the next goes to the open queue, so the window keeps answering;
+    // elsewhere, or once the queue has shut down (which drops the task at once), it closes here.
+    if (std::shared_ptr<PlayerSlots::Retired> old = slots_.detach(slot);
+        old && platform::MainQueue::isMainThread()) {
+        (void)openQueue_->async([old = std::move(old)] {});
+    }
     slots_.beginOpen(slot, built.url);
     host_.slotOpening(slot);
     if (!built.sized) {

@@ -4,34 +4,43 @@ namespace media {
 
 using platform::media::PlayerItem;
 
-void PlayerSlots::close(int slot) {
-    if (!valid(slot)) {
-        return;
-    }
-    Slot& s = slots_[slot];
-    std::unique_ptr<PlayerItem> item;
-    std::unique_ptr<PlayerSound> sound;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sound = std::move(s.sound);
-        s.readerVideo.reset();
-        s.readerAudio.reset();
-        s.hasVideoTrack = false;
-        s.hasAudioTrack = false;
-        item = std::move(s.item);
-        s.image.reset();
-        s.pixBuff.reset();
-    }
+PlayerSlots::Retired::~Retired() {
+    readerVideo.reset();
+    readerAudio.reset();
     if (item) {
         item->close();
     }
+    item.reset();
     sound.reset();
+}
+
+std::shared_ptr<PlayerSlots::Retired> PlayerSlots::detach(int slot) {
+    if (!valid(slot)) {
+        return nullptr;
+    }
+    Slot& s = slots_[slot];
+    auto old = std::make_shared<Retired>();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        old->sound = std::move(s.sound);
+        old->readerVideo = std::move(s.readerVideo);
+        old->readerAudio = std::move(s.readerAudio);
+        s.hasVideoTrack = false;
+        s.hasAudioTrack = false;
+        old->item = std::move(s.item);
+        s.image.reset();
+        s.pixBuff.reset();
+    }
+    if (old->item) {
+        old->item->setRate(0.0);  // silent, and no end report from a movie that is going
+    }
     s.url.clear();
     s.total = 0;
     s.validStart = 0;
     s.validEnd = 0;
     s.fps = 0;
     s.currentPos = 0;
+    return old;
 }
 
 void PlayerSlots::beginOpen(int slot, const std::string& url) {

@@ -76,9 +76,22 @@ public:
     // Main thread: a valid slot as it is.
     const Slot& operator[](int slot) const { return slots_[slot]; }
 
+    // A slot's movie modules on their way out, closed in the slot's order when the last holder
+    // lets go: the readers, then the item, then the sound the item calls into.
+    struct Retired {
+        std::unique_ptr<platform::media::PlayerItem> item;
+        std::unique_ptr<PlayerSound> sound;
+        std::unique_ptr<platform::media::VideoFrameReader> readerVideo;
+        std::unique_ptr<platform::media::AudioSampleReader> readerAudio;
+        ~Retired();
+    };
+
     // Empties a slot (its item closed, its buffers dropped); its file information, motion
     // data, time stamp and neighbour stay. Another slot number does nothing.
-    void close(int slot);
+    void close(int slot) { (void)detach(slot); }
+    // Empties a slot as close does, but hands its movie modules over, silent, to be closed when
+    // the answer goes (closing joins the movie's decoding threads). Null for another number.
+    std::shared_ptr<Retired> detach(int slot);
     // A file goes into the slot: its path, one more open counted, no motion data yet.
     void beginOpen(int slot, const std::string& url);
     // The camera file's information (without its motion buffers, which the caller frees), its

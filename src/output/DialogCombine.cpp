@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kit/DialogPlacement.h"
 #include "kit/FileChooser.h"
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
@@ -185,9 +186,7 @@ void DialogCombine::awakeFromNib() {
 }
 
 void DialogCombine::centreOn(const QSize& size) {
-    panel_->setFrame(QRectF(rectMain_.x() + rectMain_.width() / 2.0 - size.width() / 2.0,
-                            rectMain_.y() + rectMain_.height() / 2.0 - size.height() / 2.0,
-                            size.width(), size.height()));
+    panel_->setFrame(kit::centredOver(QRectF(rectMain_), QSizeF(size)));
 }
 
 int DialogCombine::runModal() {
@@ -204,9 +203,9 @@ void DialogCombine::setCombineMode(int newMode) {
 
 void DialogCombine::createOutputURL() {
     const std::string folder = platform::UserDefaults::standard().stringForKey("CURRENT_DIR");
-    const auto path = media::OutputFileName::uniquePath(
-        platform::FileURL::toPath(folder).value_or(std::string()),
-        mode == 0 ? "JoinVideo" : "CreateVideo", "mp4");
+    const auto path =
+        media::OutputFileName::uniquePath(platform::FileURL::toPath(folder).value_or(std::string()),
+                                          mode == 0 ? "JoinVideo" : "CreateVideo", "mp4");
     outputURL = path.string();
 }
 

@@ -1,5 +1,6 @@
 #include "output/OutputDialogShell.h"
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
 
@@ -31,10 +32,7 @@ OutputDialogShell::~OutputDialogShell() {
 }
 
 void OutputDialogShell::setBackground(const kit::MyLayout& layout, int row) {
-    const QSizeF size = layout.getFrameRect(row).size();
-    const QPointF origin(rectMain_.x() + (rectMain_.width() - size.width()) / 2,
-                         rectMain_.y() + (rectMain_.height() - size.height()) / 2);
-    frame_ = QRectF(origin, size);
+    frame_ = kit::centredOver(rectMain_, layout.getFrameRect(row).size());
     panel_->setFrame(frame_);
     view_bg->loadImage(layout.getImageNeme(row));
     view_bg->setFrame(layout.getFrameRect(row));

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "kit/BlockedButtonStandIn.h"
 #include "kit/PowerAssertion.h"
 #include "kit/ShellNotifications.h"
 #include "kit/ViewerNotifications.h"
 #include "media/MyAVPlayer.h"
 #include "platform/Log.h"
+#include "platform/MainQueue.h"
 #include "shell/StartupDefaults.h"
 
 namespace shell {
@@ -49,6 +51,8 @@ void AppDelegate::buildWindow() {
     _wnd_main = new MyMainScreen(_window);
     _wnd_main->setGeometry(0, static_cast<int>(kTitleHeight + kTabHeight), kWidth,
                            static_cast<int>(kHeight - kTitleHeight - kTabHeight));
+    // The close button still takes a click while a modal box blocks the window.
+    new kit::BlockedButtonStandIn(_wnd_title->barTitle()->btnClose);
 }
 
 void AppDelegate::awakeFromNib() {
@@ -135,7 +139,7 @@ void AppDelegate::setNotificationRoutine() {
     addPlain(kit::MSG_WindowHide, &AppDelegate::msgHide);
     addPlain(kit::MSG_WindowFull, &AppDelegate::msgFull);
     add(kit::MSG_PlayerFull, &AppDelegate::msgFullPlayer);
-    addPlain(kit::MSG_WindowClose, &AppDelegate::msgClose);
+    addPlain(kit::MSG_WindowClose, &AppDelegate::msgWindowClose);
     addPlain(kit::MSG_OpenAbout, &AppDelegate::msgAbout);
     addPlain(kit::MSG_OpenMarge, &AppDelegate::msgMerge);
     addPlain(kit::MSG_OpenSNSSetting, &AppDelegate::msgSNS);
@@ -320,6 +324,29 @@ void AppDelegate::msgMouseDragged(const platform::Notification& note) {
 }
 
 // ---- closing ------------------------------------------------------------------------------
+
+void AppDelegate::msgWindowClose() {
+    if (QApplication::activeModalWidget() != nullptr) {
+        closeAfterBoxes_ = true;
+        return;
+    }
+    msgClose();
+}
+
+void AppDelegate::windowDidEndModalBoxes() {
+    if (!closeAfterBoxes_) {
+        return;
+    }
+    // A later turn: the code that ran the box may open the next one at once.
+    platform::MainQueue::async([this, life = std::weak_ptr<int>(life_)] {
+        if (life.expired() || !closeAfterBoxes_ || quitRequested_ ||
+            QApplication::activeModalWidget() != nullptr) {
+            return;
+        }
+        closeAfterBoxes_ = false;
+        msgClose();
+    });
+}
 
 void AppDelegate::msgClose() {
     if (iTab == kit::kTabStitch && _view_stitch != nullptr && !_view_stitch->onBtnExit()) {

@@ -88,6 +88,7 @@ public:
     kit::MaskController* mask() const { return maskdlg; }
     const DownloadRun& downloads() const { return downloads_; }
     bool quitRequested() const { return quitRequested_; }
+    bool closeWaitsForBoxes() const { return closeAfterBoxes_; }
 
     BrowserPage* browserPage() const { return _view_multi.get(); }
     ViewerPage* viewerPage() const { return _view_single.get(); }
@@ -104,9 +105,13 @@ public:
     void windowDidResize() override;
     void windowWillMove() override;
     void windowDidMove() override;
+    void windowDidEndModalBoxes() override;
 
     // Closing through the title bar (or SIGTERM): the Stitch page's exit first on tab 2.
     void msgClose();
+    // The title bar's close: while a modal box is up it waits until the last box has ended (the
+    // box's question stays the user's to answer), then closes.
+    void msgWindowClose();
 
     // Camera glue, public for the tab routing and its tests.
     void setLiveviewStart(const LiveViewRow& row);
@@ -218,6 +223,7 @@ private:
     _OpticalAxis_t wifiOpticalAxis{};
     bool assertionHeld_ = false;
     bool quitRequested_ = false;
+    bool closeAfterBoxes_ = false;  // the title bar's close came while a box was up
     bool terminated_ = false;
 
     QWidget* _window = nullptr;  // owned (deleted in the destructor, after the pages)

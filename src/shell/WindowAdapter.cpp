@@ -75,6 +75,9 @@ bool WindowAdapter::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Move:
                 delegate_->windowDidMove();
                 break;
+            case QEvent::WindowUnblocked:
+                delegate_->windowDidEndModalBoxes();
+                break;
             default:
                 break;
         }

@@ -14,6 +14,8 @@ public:
     virtual void windowDidResize() {}
     virtual void windowWillMove() {}
     virtual void windowDidMove() {}
+    // The last modal box over the window has gone.
+    virtual void windowDidEndModalBoxes() {}
 };
 
 }  // namespace shell

@@ -1,11 +1,11 @@
 #include "viewer/ViewerRecController.h"
 
 #include <QFileInfo>
-#include <QScreen>
 #include <QUrl>
 
 #include <filesystem>
 
+#include "kit/DialogPlacement.h"
 #include "kit/FileChooser.h"
 #include "kit/KitNotifications.h"
 #include "kit/KitStrings.h"
@@ -169,11 +169,11 @@ void ViewerRecController::dialogRoad(int event, int unfold, bool sample) {
     bool override360 = false;
     const int type = event == 0 ? kDialogReRecord : kDialogExport;
     if (event == 1 && sample) {
-        output::ExportOutputDialog dialog(player, screenFrame(), type, unfold, &osd_);
+        output::ExportOutputDialog dialog(player, windowFrame(), type, unfold, &osd_);
         code = dialog.runModal();
         override360 = code != 0 && dialog.getOverrideVR360();
     } else {
-        output::SimpleOutputDialog dialog(player, screenFrame(), type, &osd_);
+        output::SimpleOutputDialog dialog(player, windowFrame(), type, &osd_);
         code = dialog.runModal();
     }
     if (code == 0) {
@@ -322,7 +322,7 @@ void ViewerRecController::onBtnSnap() {
     }
     resetProc();
     setRecAspect(true);
-    output::SimpleOutputDialog dialog(player, screenFrame(), kDialogSnapshot, &osd_);
+    output::SimpleOutputDialog dialog(player, windowFrame(), kDialogSnapshot, &osd_);
     if (dialog.runModal() == 0) {
         setRecAspect(false);
         return;
@@ -564,14 +564,7 @@ void ViewerRecController::postNotificationRecoding(bool recording) {
 // ---- Frames ----
 
 QRectF ViewerRecController::windowFrame() const {
-    const QWidget* window = osd_.window();
-    return window != nullptr ? QRectF(window->frameGeometry()) : QRectF();
-}
-
-QRectF ViewerRecController::screenFrame() const {
-    const QWidget* window = osd_.window();
-    const QScreen* screen = window != nullptr ? window->screen() : nullptr;
-    return screen != nullptr ? QRectF(screen->availableGeometry()) : QRectF();
+    return kit::windowFrameOf(&osd_);
 }
 
 void ViewerRecController::warn(const QString& text, const std::optional<QString>& file) {

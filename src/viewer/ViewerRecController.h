@@ -113,7 +113,6 @@ private:
     bool isCurrent(const SNSController& sns) const { return sns_ && &sns == sns_.get(); }
     int64_t uploadService() const;
     QRectF windowFrame() const;
-    QRectF screenFrame() const;
 
     ViewerWindowOSD& osd_;
     int statusRec_ = 0;

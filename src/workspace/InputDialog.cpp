@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "kit/DialogPlacement.h"
 #include "kit/FileChooser.h"
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
@@ -190,10 +191,7 @@ void InputDialog::awakeFromNib() {
     } else {
         initFileInfo();
     }
-    const QSize size = frame(kRowBackground).size().toSize();
-    const QPoint origin = rectMain.topLeft() + QPoint((rectMain.width() - size.width()) / 2,
-                                                      (rectMain.height() - size.height()) / 2);
-    panel_->setGeometry(QRect(origin, size));
+    panel_->setFrame(kit::centredOver(QRectF(rectMain), frame(kRowBackground).size()));
 }
 
 void InputDialog::initFileInfo() {

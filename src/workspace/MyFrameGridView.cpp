@@ -1,15 +1,14 @@
 #include "workspace/MyFrameGridView.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitStrings.h"
 #include "kit/ScreenGeometry.h"
 #include "kit/WarningDialog.h"
@@ -26,14 +25,9 @@ MyFrameGridView::MyFrameGridView(QWidget* parent)
     : QWidget(parent), popupWnd_(std::make_unique<kit::PopupWindow>(this)) {
     popupWnd_->setDelegate(this);
     lockWarning_ = [this] {
-        QRectF frame;
-        const auto windows = QGuiApplication::topLevelWindows();
-        if (!windows.isEmpty()) {
-            frame = windows.first()->geometry();
-        }
         kit::WarningDialog::displayWaringWideMessageFile(
-            frame, true, kit::KitStrings::localized(QStringLiteral("STR_MSLocked")), std::nullopt,
-            window());
+            kit::windowFrameOf(this), true,
+            kit::KitStrings::localized(QStringLiteral("STR_MSLocked")), std::nullopt, window());
     };
 }
 

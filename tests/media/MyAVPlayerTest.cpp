@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "PlayerClips.h"
 #include "media/MyAVPlayerNotifications.h"
@@ -195,6 +198,45 @@ TEST_F(MyAVPlayerTest, NotificationOrderForAMovieAndPixbuffReferencesBalance) {
     player.openFileIndex("", 0);
     for (const auto& w : seen) {
         EXPECT_TRUE(w.expired());
+    }
+}
+
+// A movie that makes way for the next closes on the player's open queue: the next one plays,
+// and whatever of the first is still closing when the player goes is closed before the player
+// is gone (its frames released).
+TEST_F(MyAVPlayerTest, AMovieReplacedByTheNextIsClosedByTheTimeThePlayerIsGone) {
+    const std::string a = playertest::cameraMovie(dir, "a.mp4", 320, 160, 2.0);
+    const std::string b = playertest::cameraMovie(dir, "b.mp4", 256, 128, 2.0);
+    std::mutex mutex;
+    std::vector<std::weak_ptr<platform::PixelBuffer>> firstFrames;
+    bool second = false;
+    {
+        MyAVPlayer player;
+        auto hook = platform::NotificationCenter::defaultCenter().addObserver(
+            MSG_MyAVPlayerDisplay, &player, [&](const platform::Notification& n) {
+                auto buffer = n.userInfo.get(key::kPixBuff).object<platform::PixelBuffer>();
+                std::lock_guard<std::mutex> lock(mutex);
+                if (buffer && !second) {
+                    firstFrames.push_back(buffer);
+                }
+            });
+        ASSERT_TRUE(player.openFileIndex(a, 0));
+        player.setRateRate(0, 1.0f);
+        ASSERT_TRUE(pumpUntil([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return firstFrames.size() >= 3;
+        }));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            second = true;
+        }
+        ASSERT_TRUE(player.openFileIndex(b, 0));
+        EXPECT_EQ(player.getWidth(0), 256);
+        // The player goes at once, the first movie possibly still closing on its queue.
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& frame : firstFrames) {
+        EXPECT_TRUE(frame.expired());
     }
 }
 

@@ -84,7 +84,7 @@ std::string probeMovie(const std::string& path) {
         "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
         "stream=codec_name,width,height,nb_read_frames:format=duration -of "
         "default=noprint_wrappers=1 '" +
-        path + "'",
+            path + "'",
         true);
 }
 
@@ -137,6 +137,56 @@ TEST_F(ShellProgram, StartsConnectsSwitchesTabsByClicksAndQuits) {
     EXPECT_EQ(d().currentTab(), kit::kTabPlayback);
     EXPECT_EQ(d().mask(), nullptr);
     EXPECT_TRUE(inFront(d().browserPage()));
+    quitProgram();
+}
+
+// A click where the screen shows `global`, on whichever window is on top there, as the window
+// system delivers it.
+void clickOnScreenAt(const QPoint& global) {
+    QWidget* there = QApplication::widgetAt(global);
+    ASSERT_NE(there, nullptr) << "no window at " << global.x() << "," << global.y();
+    const QPoint local = there->mapFromGlobal(global);
+    QTest::mouseMove(there, local);
+    QTest::mousePress(there, Qt::LeftButton, {}, local);
+    QApplication::processEvents();
+    QTest::mouseRelease(there, Qt::LeftButton, {}, local);
+}
+
+// The title bar's close clicked while a modal box is up is not lost: the box stays up for the
+// user to answer, and once it has ended the program closes.
+TEST_F(ShellProgram, CloseClickedWhileABoxIsUpClosesOnceTheBoxHasEnded) {
+    startProgram();
+    QWidget* close = d().wnd_title()->barTitle()->btnClose;
+    const QPoint closeCentre = close->mapToGlobal(close->rect().center());
+    bool closeTaken = false;
+    bool boxUpAfterTheClose = false;
+    bool quitWhileUp = true;
+    ModalScript script;
+    script.onWindow("DialogAbout", [&](QWidget* about) {
+        // The box blocks the main window; the close button's place still answers.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                QWidget* there = QApplication::widgetAt(closeCentre);
+                return there != nullptr && there->window() != d().window();
+            },
+            5000))
+            << "the close button's place shows the blocked main window";
+        clickOnScreenAt(closeCentre);
+        // The click is taken at once and the close waits for the box: nothing the box asks is
+        // answered for the user.
+        closeTaken = d().closeWaitsForBoxes();
+        boxUpAfterTheClose = about->isVisible();
+        quitWhileUp = d().quitRequested();
+        click(about->findChild<QWidget*>("btnClose"));
+    });
+    click(d().wnd_title()->barTitle()->btnAbout);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    EXPECT_TRUE(closeTaken) << "the click on the close button's place did not reach it";
+    EXPECT_TRUE(boxUpAfterTheClose);
+    EXPECT_FALSE(quitWhileUp);
+    EXPECT_TRUE(pumpUntil([&] { return d().quitRequested(); }, 5000))
+        << "the close was dropped once the box had ended";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     quitProgram();
 }
 
@@ -289,6 +339,62 @@ TEST_F(ShellProgram, BrowserOpensAFolderTheViewerChangesItsProjectionAndExportsA
     quitProgram();
     EXPECT_EQ(program::namesIn(folder), folderBefore);
     EXPECT_EQ(program::namesIn(exports), (std::set<std::string>{"stitched.jpg", "stitched.mp4"}));
+}
+
+// Dialogs and boxes stand over the main window wherever it stands on the screen: the viewer's
+// export dialog (which took the middle of the screen) and the About box.
+TEST_F(ShellProgram, DialogsStandOverTheMainWindowWhereverItStands) {
+    const std::string folder = makeFolder("placed");
+    fixtures::ClipRecipe dual;
+    dual.width = 1920;
+    dual.height = 960;
+    dual.frames = 15;
+    dual.cameraType = 3;
+    dual.vrMode = 2;
+    ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010001.MP4", dual).ok());
+    startProgram();
+    // Away from the middle of the 1920 x 1080 screen.
+    const QPoint corner(1040, 430);
+    d().window()->move(corner);
+    ASSERT_TRUE(pumpUntil([&] { return d().window()->frameGeometry().topLeft() == corner; }));
+    const QPoint middle = d().window()->frameGeometry().center();
+
+    auto* browser = dynamic_cast<MultiWindow*>(d().browserPage()->view());
+    ASSERT_NE(browser, nullptr);
+    ModalScript script;
+    script.onFileDialog(QString::fromStdString(folder));
+    click(browser->btn_disk);
+    ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+    ASSERT_TRUE(pumpUntil([&] { return cellNamed(*browser, "R0010001.MP4") != nullptr; }));
+    openCell(cellNamed(*browser, "R0010001.MP4"));
+    ASSERT_TRUE(pumpUntil([&] { return inFront(d().viewerPage()); }));
+    auto* viewer = dynamic_cast<viewer::ViewerWindow*>(d().viewerPage()->view());
+    ASSERT_NE(viewer, nullptr);
+    grabAfterFrames(*viewer->view_output, 1);
+
+    const struct {
+        const char* dialog;
+        QWidget* opener;
+        const char* closer;
+    } kCases[] = {
+        {"ExportOutputDialog", viewer->btn_export, "btn_cancel"},
+        {"DialogAbout", d().wnd_title()->barTitle()->btnAbout, "btnClose"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.dialog);
+        QRect shown;
+        script.onWindow(c.dialog, [&](QWidget* dialog) {
+            shown = dialog->frameGeometry();
+            click(dialog->findChild<QWidget*>(c.closer));
+        });
+        click(c.opener);
+        ASSERT_TRUE(script.waitDone()) << "left: " << script.pending();
+        EXPECT_LE((shown.center() - middle).manhattanLength(), 2)
+            << "shown at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+            << shown.height() << " over a window whose middle is " << middle.x() << ","
+            << middle.y();
+    }
+    quitProgram();
 }
 
 // ---- the Stitch tab ----

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "kit/DialogPlacement.h"
 #include "kit/KitStrings.h"
 #include "kit/MyFont.h"
 #include "kit/WarningDialog.h"
@@ -165,8 +166,8 @@ void DialogSNS::awakeFromNib() {
     const QColor black(Qt::black);
     const QSizeF size = layout->getFrameRect(kItemBackground).size();
     // Centred on the owner, never at negative coordinates.
-    const QPointF origin(std::max(0.0, rectMain.x() + (rectMain.width() - size.width()) / 2),
-                         std::max(0.0, rectMain.y() + (rectMain.height() - size.height()) / 2));
+    const QRectF centred = kit::centredOver(rectMain, size);
+    const QPointF origin(std::max(0.0, centred.x()), std::max(0.0, centred.y()));
 
     view_bg->loadImage(layout->getImageNeme(kItemBackground));
     view_bg->show();
