@@ -12,8 +12,7 @@
 namespace stitching {
 
 bool OpticalFlowSeam::begin(int width, int height) {
-    OpenCVStitch::Geometry geometry;
-    const platform::Status fits = OpenCVStitch::geometryFor(height, width, &geometry);
+    const platform::Status fits = OpenCVStitch::geometryFor(height, width, &geometry_);
     if (!fits) {
         if (!refusalLogged_) {
             platform::Log::format("%s : optical-flow seam off for this size: %s", hostTag_,
@@ -23,14 +22,8 @@ bool OpticalFlowSeam::begin(int width, int height) {
         return false;
     }
     refusalLogged_ = false;
-    width_ = width;
-    height_ = height;
-    // The seam changes only the overlap band: outside it each lens's own picture stands, so only
-    // the band travels to the seam blend and back, unless the whole picture is asked for.
-    top_ = bandOnly_ ? geometry.bandTop : 0;
-    rows_ = bandOnly_ ? geometry.bandRows : height;
     try {
-        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(rows_) * 4;
+        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(rows()) * 4;
         lens155_.resize(bytes);
         lens235_.resize(bytes);
     } catch (const std::bad_alloc&) {
@@ -44,19 +37,21 @@ bool OpticalFlowSeam::begin(int width, int height) {
 void OpticalFlowSeam::readBack(Lens lens) {
     std::vector<uint8_t>& into = lens == Lens::k155 ? lens155_ : lens235_;
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, top_, width_, rows_, GL_BGRA, GL_UNSIGNED_BYTE, into.data());
+    glReadPixels(0, top(), geometry_.cols, rows(), GL_BGRA, GL_UNSIGNED_BYTE, into.data());
 }
 
 bool OpticalFlowSeam::join() {
-    const int w = width_;
-    const int h = height_;
+    const int w = geometry_.cols;
+    const int h = geometry_.rows;
+    const int top = this->top();
+    const int rows = this->rows();
     try {
         picture155_.create(h, w, CV_8UC3);
         picture235_.create(h, w, CV_8UC3);
-        cv::Mat band155 = picture155_.rowRange(top_, top_ + rows_);
-        cv::Mat band235 = picture235_.rowRange(top_, top_ + rows_);
-        cv::cvtColor(cv::Mat(rows_, w, CV_8UC4, lens155_.data()), band155, cv::COLOR_BGRA2BGR);
-        cv::cvtColor(cv::Mat(rows_, w, CV_8UC4, lens235_.data()), band235, cv::COLOR_BGRA2BGR);
+        cv::Mat band155 = picture155_.rowRange(top, top + rows);
+        cv::Mat band235 = picture235_.rowRange(top, top + rows);
+        cv::cvtColor(cv::Mat(rows, w, CV_8UC4, lens155_.data()), band155, cv::COLOR_BGRA2BGR);
+        cv::cvtColor(cv::Mat(rows, w, CV_8UC4, lens235_.data()), band235, cv::COLOR_BGRA2BGR);
         stitched_.create(h, w, CV_8UC3);
         const platform::Status joined =
             bandOnly_ ? blend_.stitchBand(&picture155_, &picture235_, &stitched_)
@@ -64,7 +59,7 @@ bool OpticalFlowSeam::join() {
         if (!joined) {
             return false;
         }
-        cv::cvtColor(stitched_.rowRange(top_, top_ + rows_), stitchedBgra_, cv::COLOR_BGR2BGRA);
+        cv::cvtColor(stitched_.rowRange(top, top + rows), stitchedBgra_, cv::COLOR_BGR2BGRA);
     } catch (const cv::Exception& e) {
         // Out of memory inside OpenCV, say: this frame gets the shader seam instead.
         platform::Log::format("%s : optical-flow seam failed: %s", hostTag_, e.what());
@@ -78,7 +73,7 @@ void OpticalFlowSeam::upload(uint32_t texture) {
     // the texture itself, so the next shader-stitched frame still draws into it.
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top_, width_, rows_, GL_BGRA, GL_UNSIGNED_BYTE,
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top(), geometry_.cols, rows(), GL_BGRA, GL_UNSIGNED_BYTE,
                     stitchedBgra_.data);
 }
 

@@ -33,7 +33,7 @@ public:
     // stitches with the shader seam.
     bool begin(int width, int height);
     // After begin: the first picture row the seam reads and replaces (0 for the whole picture).
-    int firstRow() const { return top_; }
+    int firstRow() const { return top(); }
     // Reads the rows of the lens picture the host has just drawn from the bound framebuffer.
     void readBack(Lens lens);
     // Joins the two read-backs; false when the blend refuses or fails (the shader seam then).
@@ -42,15 +42,15 @@ public:
     void upload(uint32_t texture);
 
 private:
+    // This frame's rows that travel to the blend and back. The seam changes only the overlap
+    // band: outside it each lens's own picture stands, unless the whole picture is asked for.
+    int top() const { return bandOnly_ ? geometry_.bandTop : 0; }
+    int rows() const { return bandOnly_ ? geometry_.bandRows : geometry_.rows; }
+
     const char* const hostTag_;
     bool bandOnly_ = true;
     bool refusalLogged_ = false;
-    // This frame's picture size and rows.
-    int width_ = 0;
-    int height_ = 0;
-    int top_ = 0;
-    int rows_ = 0;
-
+    OpenCVStitch::Geometry geometry_;  // this frame's picture size and overlap band
     OpenCVStitch blend_;
     std::vector<uint8_t> lens155_;
     std::vector<uint8_t> lens235_;

@@ -61,12 +61,12 @@ public:
     static constexpr int kColorCustom = 404;
 
     // Bits of the direction and zoom keys and of setPTR.
-    static constexpr int kBitUp = StitchViewInteraction::kBitUp;
-    static constexpr int kBitDown = StitchViewInteraction::kBitDown;
-    static constexpr int kBitLeft = StitchViewInteraction::kBitLeft;
-    static constexpr int kBitRight = StitchViewInteraction::kBitRight;
-    static constexpr int kBitZoomIn = StitchViewInteraction::kBitZoomIn;
-    static constexpr int kBitZoomOut = StitchViewInteraction::kBitZoomOut;
+    static constexpr int kBitUp = 1;
+    static constexpr int kBitDown = 2;
+    static constexpr int kBitLeft = 4;
+    static constexpr int kBitRight = 8;
+    static constexpr int kBitZoomIn = 16;
+    static constexpr int kBitZoomOut = 32;
 
     // The frame is the view's first rectangle (as a setFrame); the table is the renderer's; the
     // timers (key repeat, dome fade, rotation) come from the source, which outlives the view.

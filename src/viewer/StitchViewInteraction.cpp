@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "platform/NotificationCenter.h"
+#include "viewer/StitchView.h"
 #include "viewer/StitchViewNotifications.h"
 
 namespace viewer {
@@ -34,44 +35,35 @@ struct KeyStep {
 };
 
 constexpr KeyStep kAdjustSteps[] = {
-    {StitchViewInteraction::kBitUp, 0, 1, 0},
-    {StitchViewInteraction::kBitDown, 0, -1, 0},
-    {StitchViewInteraction::kBitLeft, 1, 0, 0},
-    {StitchViewInteraction::kBitRight, -1, 0, 0},
-    {StitchViewInteraction::kBitZoomIn, 0, 0, 0.1f},
-    {StitchViewInteraction::kBitZoomOut, 0, 0, -0.1f},
+    {StitchView::kBitUp, 0, 1, 0},        {StitchView::kBitDown, 0, -1, 0},
+    {StitchView::kBitLeft, 1, 0, 0},      {StitchView::kBitRight, -1, 0, 0},
+    {StitchView::kBitZoomIn, 0, 0, 0.1f}, {StitchView::kBitZoomOut, 0, 0, -0.1f},
 };
 constexpr KeyStep kPanoramaSteps[] = {
-    {StitchViewInteraction::kBitUp, 0, 5, 0},
-    {StitchViewInteraction::kBitDown, 0, -5, 0},
-    {StitchViewInteraction::kBitLeft, 5, 0, 0},
-    {StitchViewInteraction::kBitRight, -5, 0, 0},
-    {StitchViewInteraction::kBitZoomIn, 0, 0, 0.3f},
-    {StitchViewInteraction::kBitZoomOut, 0, 0, -0.3f},
+    {StitchView::kBitUp, 0, 5, 0},        {StitchView::kBitDown, 0, -5, 0},
+    {StitchView::kBitLeft, 5, 0, 0},      {StitchView::kBitRight, -5, 0, 0},
+    {StitchView::kBitZoomIn, 0, 0, 0.3f}, {StitchView::kBitZoomOut, 0, 0, -0.3f},
 };
 constexpr KeyStep kOtherSteps[] = {
-    {StitchViewInteraction::kBitUp, 0, -5, 0},
-    {StitchViewInteraction::kBitDown, 0, 5, 0},
-    {StitchViewInteraction::kBitLeft, 5, 0, 0},
-    {StitchViewInteraction::kBitRight, -5, 0, 0},
-    {StitchViewInteraction::kBitZoomIn, 0, 0, 0.3f},
-    {StitchViewInteraction::kBitZoomOut, 0, 0, -0.3f},
+    {StitchView::kBitUp, 0, -5, 0},       {StitchView::kBitDown, 0, 5, 0},
+    {StitchView::kBitLeft, 5, 0, 0},      {StitchView::kBitRight, -5, 0, 0},
+    {StitchView::kBitZoomIn, 0, 0, 0.3f}, {StitchView::kBitZoomOut, 0, 0, -0.3f},
 };
 
 int bitOfKey(int keyCode) {
     switch (keyCode) {
         case ViewKeyCodes::kUp:
-            return StitchViewInteraction::kBitUp;
+            return StitchView::kBitUp;
         case ViewKeyCodes::kDown:
-            return StitchViewInteraction::kBitDown;
+            return StitchView::kBitDown;
         case ViewKeyCodes::kLeft:
-            return StitchViewInteraction::kBitLeft;
+            return StitchView::kBitLeft;
         case ViewKeyCodes::kRight:
-            return StitchViewInteraction::kBitRight;
+            return StitchView::kBitRight;
         case ViewKeyCodes::kZoomIn:
-            return StitchViewInteraction::kBitZoomIn;
+            return StitchView::kBitZoomIn;
         case ViewKeyCodes::kZoomOut:
-            return StitchViewInteraction::kBitZoomOut;
+            return StitchView::kBitZoomOut;
         default:
             return 0;
     }

@@ -34,14 +34,6 @@ namespace viewer {
 
 class StitchViewInteraction {
 public:
-    // Bits of the direction and zoom keys and of setPTR.
-    static constexpr int kBitUp = 1;
-    static constexpr int kBitDown = 2;
-    static constexpr int kBitLeft = 4;
-    static constexpr int kBitRight = 8;
-    static constexpr int kBitZoomIn = 16;
-    static constexpr int kBitZoomOut = 32;
-
     // The widget is the view: the sender of the notifications and the gestures' frame.
     StitchViewInteraction(QWidget& view, ViewRenderer& renderer, StitchViewDrawing& drawing,
                           const StitchViewExport& exporter, ViewTimerSource& timers);
@@ -67,6 +59,7 @@ public:
     void drop(QDropEvent* event);
 
     void onBtnDirectionKeyOn(int keyCode, bool down);
+    // The key bits are the view's (StitchView::kBitUp and the others).
     void setPTR(int bits);
     void setPTRMode(int bits, int expandMode);
     int setPTRY(float x, int y);
