@@ -5,12 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-
-#include <opencv2/imgproc.hpp>
 
 #include "platform/GlContext.h"
-#include "platform/Log.h"
 #include "renderer/GlUtils.h"
 #include "renderer/ZUBMath.h"
 #include "renderer/ZUBMatrix.h"
@@ -255,40 +251,19 @@ const SphereViewFootprint* DualToEq2Expander::viewFootprintFor(const void* outpu
 bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
-    OpenCVStitch::Geometry geometry;
-    const platform::Status fits = OpenCVStitch::geometryFor(h, w, &geometry);
-    if (!fits) {
-        if (!seamRefusalLogged_) {
-            platform::Log::format("%s : optical-flow seam off for this size: %s", TAG,
-                                  fits.message().c_str());
-            seamRefusalLogged_ = true;
-        }
+    if (!seam_.begin(w, h)) {
         return false;
     }
-    seamRefusalLogged_ = false;
-    // The seam changes only the overlap band: outside it each lens's own picture stands, so only
-    // the band travels to the seam blend and back, unless the whole picture is asked for.
-    const int top = bandOnlySeam_ ? geometry.bandTop : 0;
-    const int rows = bandOnlySeam_ ? geometry.bandRows : h;
-    try {
-        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(rows) * 4;
-        lens155_.resize(bytes);
-        lens235_.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        platform::Log::format("%s : no memory for the optical-flow seam at %d x %d", TAG, w, h);
-        return false;
-    }
-
     stitchSetup(input);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     setCropSide2GLSL(1);
     drawLens(DualToEq2Matrices::kSide155, "glDrawArrays OpticalFlow 155");
-    glReadPixels(0, top, w, rows, GL_BGRA, GL_UNSIGNED_BYTE, lens155_.data());
+    seam_.readBack(OpticalFlowSeam::Lens::k155);
 
     glBindTexture(GL_TEXTURE_2D, buffers_->inputTexture());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
-    if (bandOnlySeam_) {
+    if (seam_.bandOnly()) {
         // The 155 lens's picture stays above the band; the 235 lens's goes below its top.
+        const int top = seam_.firstRow();
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, top, w, h - top);
     }
@@ -296,36 +271,14 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
     setCropSide2GLSL(2);
     drawLens(DualToEq2Matrices::kSide235, "glDrawArrays OpticalFlow 235");
     glDisable(GL_SCISSOR_TEST);
-    glReadPixels(0, top, w, rows, GL_BGRA, GL_UNSIGNED_BYTE, lens235_.data());
+    seam_.readBack(OpticalFlowSeam::Lens::k235);
     checkGlError("glReadPixels OpticalFlow");
     stitchTeardown();
 
-    try {
-        picture155_.create(h, w, CV_8UC3);
-        picture235_.create(h, w, CV_8UC3);
-        cv::Mat band155 = picture155_.rowRange(top, top + rows);
-        cv::Mat band235 = picture235_.rowRange(top, top + rows);
-        cv::cvtColor(cv::Mat(rows, w, CV_8UC4, lens155_.data()), band155, cv::COLOR_BGRA2BGR);
-        cv::cvtColor(cv::Mat(rows, w, CV_8UC4, lens235_.data()), band235, cv::COLOR_BGRA2BGR);
-        stitched_.create(h, w, CV_8UC3);
-        const platform::Status joined =
-            bandOnlySeam_ ? seam_.stitchBand(&picture155_, &picture235_, &stitched_)
-                          : seam_.cvmat_stitch(&picture155_, &picture235_, &stitched_);
-        if (!joined) {
-            return false;
-        }
-        cv::cvtColor(stitched_.rowRange(top, top + rows), stitchedBgra_, cv::COLOR_BGR2BGRA);
-    } catch (const cv::Exception& e) {
-        // Out of memory inside OpenCV, say: this frame gets the shader seam instead.
-        platform::Log::format("%s : optical-flow seam failed: %s", TAG, e.what());
+    if (!seam_.join()) {
         return false;
     }
-    // Texture 2 stays the work framebuffer's colour attachment: its pixels are replaced, never
-    // the texture itself, so the next shader-stitched frame still draws into it.
-    glBindTexture(GL_TEXTURE_2D, buffers_->workTexture());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, w, rows, GL_BGRA, GL_UNSIGNED_BYTE,
-                    stitchedBgra_.data);
+    seam_.upload(buffers_->workTexture());
     checkGlError("glTexSubImage2D stitch");
     return true;
 }

@@ -14,12 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "renderer/BaseExpander.h"
 #include "stitching/CpuStitch.h"
 #include "stitching/DualToEq2Primitive.h"
-#include "stitching/OpenCVStitch.h"
+#include "stitching/OpticalFlowSeam.h"
 #include "stitching/SphereViewFootprint.h"
 
 namespace stitching {
@@ -74,7 +72,7 @@ public:
     // Off, each lens is drawn over the whole grid, rows outside its circle included.
     void setLensRowCulling(bool culling) { lensRowCulling_ = culling; }
     // Off, the optical-flow seam reads back, joins and uploads the whole picture, not its band.
-    void setBandOnlySeam(bool bandOnly) { bandOnlySeam_ = bandOnly; }
+    void setBandOnlySeam(bool bandOnly) { seam_.setBandOnly(bandOnly); }
     // Rebuilds the stitch mesh with this grid (columns x rows of the sphere).
     void setMeshGrid(int columns, int rows) {
         meshColumns_ = columns;
@@ -150,7 +148,6 @@ private:
     float stabilize_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool directReadBack_ = true;
     bool lensRowCulling_ = true;
-    bool bandOnlySeam_ = true;
     // Largest turn (degrees) of the rolling-shutter rows last set.
     float rollingShutterTurnDeg_ = 0.0f;
     // Half the primitive's grid each way: a quarter of the triangles (whose set-up costs more
@@ -170,15 +167,8 @@ private:
     int outputWidth_ = 0;
     int outputHeight_ = 0;
 
-    // Optical-flow seam: read-backs and pictures reused from frame to frame.
-    OpenCVStitch seam_;
-    bool seamRefusalLogged_ = false;
-    std::vector<uint8_t> lens155_;
-    std::vector<uint8_t> lens235_;
-    cv::Mat picture155_;
-    cv::Mat picture235_;
-    cv::Mat stitched_;
-    cv::Mat stitchedBgra_;
+    // The optical-flow seam, when the store asks for it.
+    OpticalFlowSeam seam_{TAG};
 
     // CPU stitch: made for an export's first planar frame, dropped when the export ends.
     std::unique_ptr<CpuStitch> cpu_;

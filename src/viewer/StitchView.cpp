@@ -41,21 +41,9 @@ constexpr ColorPreset kColorPresets[] = {
 
 }  // namespace
 
-StitchView::Lock::Lock(const StitchView& view) : context_(view.context_.get()) {
-    if (context_ != nullptr) {
-        context_->lock();
-    }
-}
-
-StitchView::Lock::~Lock() {
-    if (context_ != nullptr) {
-        context_->unlock();
-    }
-}
-
 StitchView::StitchView(QWidget* parent, const QRect& frame, const OcvrApi& api,
                        ViewTimerSource& timers)
-    : QWidget(parent), api_(api), interaction_(*this, api, timers) {
+    : QWidget(parent), api_(api), interaction_(*this, renderer_, drawing_, export_, timers) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     maxFrame_ = frame;
     if (frame.isValid()) {
@@ -66,41 +54,29 @@ StitchView::StitchView(QWidget* parent, const QRect& frame, const OcvrApi& api,
 
 StitchView::~StitchView() {
     interaction_.stopTimers();
-    if (hOcvr_ != nullptr) {
-        Lock lock(*this);
+    if (renderer() != nullptr) {
+        Lock lock(renderer_);
         interaction_.releaseCapture();
-        (void)api_.close(hOcvr_);
-        hOcvr_ = nullptr;
+        renderer_.close();
     }
 }
 
 void StitchView::awakeFromNib() {
     registerExpandersOnce();
-    std::string error;
-    context_ = platform::GlContext::create(&error);
-    if (!context_) {
-        platform::Log::format("StitchView : no GL context (%s); the view stays empty",
-                              error.c_str());
-    } else {
-        context_->setPresentCallback([this](platform::GlContext& c) { drawing_.present(c); });
-    }
-    Lock lock(*this);
+    renderer_.createContext([this](platform::GlContext& c) { drawing_.present(c); });
+    Lock lock(renderer_);
     bitmaptype_ = 3;
-    hOcvr_ = api_.open(context_.get(), kInputCount);
-    if (hOcvr_ == nullptr && context_) {
-        platform::Log::format(
-            "StitchView : the renderer could not be opened; the view stays empty");
-    }
+    renderer_.open(kInputCount);
     hasCurrentMode_ = false;
-    (void)api_.set_aspect_fixed(hOcvr_, 0.3f);
-    (void)api_.set_transparency(hOcvr_, 1.0f, 1.0f, 0.8f);
-    (void)api_.set_mode(hOcvr_, 11, 1);
-    (void)api_.set_viewmode(hOcvr_, 0);
-    (void)api_.reset_crop(hOcvr_);
-    (void)api_.set_output(hOcvr_, 0, 1920, 1080);
-    (void)api_.enable_output(hOcvr_, 0);
+    (void)api_.set_aspect_fixed(renderer(), 0.3f);
+    (void)api_.set_transparency(renderer(), 1.0f, 1.0f, 0.8f);
+    (void)api_.set_mode(renderer(), 11, 1);
+    (void)api_.set_viewmode(renderer(), 0);
+    (void)api_.reset_crop(renderer());
+    (void)api_.set_output(renderer(), 0, 1920, 1080);
+    (void)api_.enable_output(renderer(), 0);
     if (width() > 0 && height() > 0) {
-        (void)api_.set_display(hOcvr_, width(), height());
+        (void)api_.set_display(renderer(), width(), height());
     }
     // Key events, the first click and dragged URLs.
     setFocusPolicy(Qt::StrongFocus);
@@ -154,8 +130,8 @@ void StitchView::reshape() {
     if (width() <= 0 || height() <= 0) {
         return;
     }
-    Lock lock(*this);
-    (void)api_.set_display(hOcvr_, width(), height());
+    Lock lock(renderer_);
+    (void)api_.set_display(renderer(), width(), height());
 }
 
 void StitchView::resizeEvent(QResizeEvent* event) {
@@ -177,17 +153,17 @@ void StitchView::paintEvent(QPaintEvent*) {
 
 void StitchView::setColorMatching() {
     if (bStillColorMatching_) {
-        (void)api_.reset_color_matching(hOcvr_, 1);
+        (void)api_.reset_color_matching(renderer(), 1);
     } else if (bResetColorMatching_) {
-        (void)api_.reset_color_matching(hOcvr_, 1);
+        (void)api_.reset_color_matching(renderer(), 1);
         bResetColorMatching_ = false;
     } else {
-        (void)api_.reset_color_matching(hOcvr_, 0);
+        (void)api_.reset_color_matching(renderer(), 0);
     }
 }
 
 void StitchView::resetColorMatching(bool still) {
-    Lock lock(*this);
+    Lock lock(renderer_);
     bResetColorMatching_ = true;
     bStillColorMatching_ = still;
 }
@@ -203,7 +179,7 @@ void StitchView::declareInput(int width, int height) {
     bitmaptype_ = 1;
     std::copy(widths, widths + 3, prewidth_);
     std::copy(heights, heights + 3, preheight_);
-    (void)api_.set_input(hOcvr_, 1, width, height);
+    (void)api_.set_input(renderer(), 1, width, height);
 }
 
 void StitchView::SetPixelFrameTimeNo(const platform::PixelBufferRef& buffer,
@@ -211,21 +187,25 @@ void StitchView::SetPixelFrameTimeNo(const platform::PixelBufferRef& buffer,
     if (!buffer) {
         return;
     }
-    Lock lock(*this);
-    export_.recordFrame(frameTime);
+    Lock lock(renderer_);
+    if (export_.getProc()) {
+        // While a path is recorded the rotation advances once per recorded frame.
+        (void)interaction_.setPTRY(interaction_.rollingSpeed(), 0);
+        export_.recordFrame(frameTime, pathViewState());
+    }
     setColorMatching();
     declareInput(buffer->width(), buffer->height());
     uploadFrame(buffer, no);
-    hasImage_.store(true);
+    drawing_.setHasImage(true);
 }
 
 // Under the lock: the frame's bytes are locked only while the renderer copies them.
 void StitchView::uploadFrame(const platform::PixelBufferRef& buffer, int no) {
     platform::PixelBuffer::ScopedLock pixels(buffer);
     if (buffer->isPlanar()) {
-        (void)api_.set_frame_planar(hOcvr_, no, buffer.get());
+        (void)api_.set_frame_planar(renderer(), no, buffer.get());
     } else {
-        (void)api_.set_frame(hOcvr_, no, buffer.get());
+        (void)api_.set_frame(renderer(), no, buffer.get());
     }
 }
 
@@ -233,20 +213,20 @@ void StitchView::declareInputSize(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    Lock lock(*this);
+    Lock lock(renderer_);
     declareInput(width, height);
 }
 
 void StitchView::SetImage(const QImage& image) {
-    Lock lock(*this);
-    (void)api_.reset_color_matching(hOcvr_, 1);
+    Lock lock(renderer_);
+    (void)api_.reset_color_matching(renderer(), 1);
     platform::PixelBufferRef bgra = StillImageConverter::toBgra(image, std::move(jpegbuff_));
     showStill(std::move(bgra));
 }
 
 void StitchView::SetImage(const platform::PixelBufferRef& image) {
-    Lock lock(*this);
-    (void)api_.reset_color_matching(hOcvr_, 1);
+    Lock lock(renderer_);
+    (void)api_.reset_color_matching(renderer(), 1);
     platform::PixelBufferRef bgra = StillImageConverter::toBgra(image, std::move(jpegbuff_));
     showStill(std::move(bgra));
 }
@@ -260,26 +240,28 @@ void StitchView::showStill(platform::PixelBufferRef bgra) {
         bitmaptype_ = 1;
         std::fill(prewidth_, prewidth_ + 3, bgra->width());
         std::fill(preheight_, preheight_ + 3, bgra->height());
-        (void)api_.set_input(hOcvr_, 1, bgra->width(), bgra->height());
+        (void)api_.set_input(renderer(), 1, bgra->width(), bgra->height());
     }
     jpegbuff_ = std::move(bgra);
     uploadFrame(jpegbuff_, 0);
-    hasImage_.store(true);
+    drawing_.setHasImage(true);
 }
 
 void StitchView::viewClear() {
-    Lock lock(*this);
-    hasImage_.store(false);
+    Lock lock(renderer_);
+    drawing_.setHasImage(false);
 }
 
 // ---- Mode records ----
 
 void StitchView::setMode(const UnfoldData& record) {
     {
-        Lock lock(*this);
+        Lock lock(renderer_);
         currentMode_ = record;
         hasCurrentMode_ = true;
-        UnfoldModeMapping(api_, hOcvr_).apply(record, state_);
+        // A path recorded in this record's view holds the wheel.
+        interaction_.setPathHoldsWheel(record.unfold == 12);
+        UnfoldModeMapping(api_, renderer()).apply(record, state_);
     }
     setFrame(maxFrame_);
     redraw();
@@ -288,10 +270,10 @@ void StitchView::setMode(const UnfoldData& record) {
 void StitchView::setAdjustModeWithDraw(bool on, bool draw) {
     if (on) {
         {
-            Lock lock(*this);
+            Lock lock(renderer_);
             state_.calibSingleGlobal = true;
-            (void)api_.set_mode(hOcvr_, 5, 1);
-            (void)api_.set_output(hOcvr_, 0, 1440, 1080);
+            (void)api_.set_mode(renderer(), 5, 1);
+            (void)api_.set_output(renderer(), 0, 1440, 1080);
         }
         setFrame(maxFrame_);
         redraw();
@@ -320,9 +302,9 @@ void StitchView::setColorRGB(int tag, float r, float g, float b) {
         }
     }
     {
-        Lock lock(*this);
-        (void)api_.set_color(hOcvr_, preset.red, preset.green, preset.blue);
-        (void)api_.set_saturation(hOcvr_, effectSaturation_ * preset.saturation);
+        Lock lock(renderer_);
+        (void)api_.set_color(renderer(), preset.red, preset.green, preset.blue);
+        (void)api_.set_saturation(renderer(), effectSaturation_ * preset.saturation);
         colorSaturation_ = preset.saturation;
     }
     redraw();
@@ -330,14 +312,14 @@ void StitchView::setColorRGB(int tag, float r, float g, float b) {
 
 void StitchView::setParam(const _adset_param& param) {
     {
-        Lock lock(*this);
-        (void)api_.set_filter(hOcvr_, param.sharpnessFlag ? param.sharpnessLevel : 0);
-        (void)api_.set_contrast(hOcvr_, param.contrast);
-        (void)api_.set_brightness(hOcvr_, param.brightness);
-        (void)api_.set_saturation(hOcvr_, colorSaturation_ * param.saturation);
-        (void)api_.set_blending(hOcvr_, param.blendingFlag);
+        Lock lock(renderer_);
+        (void)api_.set_filter(renderer(), param.sharpnessFlag ? param.sharpnessLevel : 0);
+        (void)api_.set_contrast(renderer(), param.contrast);
+        (void)api_.set_brightness(renderer(), param.brightness);
+        (void)api_.set_saturation(renderer(), colorSaturation_ * param.saturation);
+        (void)api_.set_blending(renderer(), param.blendingFlag);
         if (param.stitchPositionDeg) {
-            (void)api_.set_stitching_offset(hOcvr_, *param.stitchPositionDeg);
+            (void)api_.set_stitching_offset(renderer(), *param.stitchPositionDeg);
         }
         effectSaturation_ = param.saturation;
     }
@@ -346,27 +328,27 @@ void StitchView::setParam(const _adset_param& param) {
 
 void StitchView::setLittlePlanet(bool on) {
     {
-        Lock lock(*this);
-        (void)api_.set_effectmode(hOcvr_, on ? 1 : 0);
+        Lock lock(renderer_);
+        (void)api_.set_effectmode(renderer(), on ? 1 : 0);
     }
     redraw();
 }
 
 void StitchView::setCalibEnable(bool on) {
     {
-        Lock lock(*this);
-        (void)api_.set_blend_ext(hOcvr_, on ? 1 : 0);
+        Lock lock(renderer_);
+        (void)api_.set_blend_ext(renderer(), on ? 1 : 0);
     }
     redraw();
 }
 
 void StitchView::setCalib(const _calibset_param& param) {
     {
-        Lock lock(*this);
-        (void)api_.set_pan(hOcvr_, param.lens, param.panDeg);
-        (void)api_.set_tilt(hOcvr_, param.lens, param.tiltDeg);
-        (void)api_.set_roll(hOcvr_, param.lens, param.rollDeg);
-        (void)api_.set_zoom(hOcvr_, param.lens, param.distance);
+        Lock lock(renderer_);
+        (void)api_.set_pan(renderer(), param.lens, param.panDeg);
+        (void)api_.set_tilt(renderer(), param.lens, param.tiltDeg);
+        (void)api_.set_roll(renderer(), param.lens, param.rollDeg);
+        (void)api_.set_zoom(renderer(), param.lens, param.distance);
     }
     redraw();
 }
@@ -388,44 +370,44 @@ void StitchView::setOpticalAxis(const _OpticalAxis_t* axis) {
             }
         }
     }
-    Lock lock(*this);
-    (void)api_.set_factory_calib(hOcvr_, &calib);
+    Lock lock(renderer_);
+    (void)api_.set_factory_calib(renderer(), &calib);
 }
 
 void StitchView::setReverseInit(int reverse, bool init) {
     {
-        Lock lock(*this);
+        Lock lock(renderer_);
         iReverse_ = reverse;
         for (int lens = 0; lens < 2; ++lens) {
             float rollDeg = 0.0f;
-            (void)api_.get_roll(hOcvr_, &rollDeg, lens);
+            (void)api_.get_roll(renderer(), &rollDeg, lens);
             if (reverse != 0) {
                 rollDeg += 180.0f;
             } else if (!init) {
                 rollDeg -= 180.0f;
             }
-            (void)api_.set_roll(hOcvr_, lens, rollDeg);
+            (void)api_.set_roll(renderer(), lens, rollDeg);
         }
     }
     redraw();
 }
 
 void StitchView::switchViewDirectionCameratype(int expander, int direction, int cameraType) {
-    Lock lock(*this);
+    Lock lock(renderer_);
     std::unique_ptr<platform::GlContext::Scope> current;
-    if (context_) {
-        current = std::make_unique<platform::GlContext::Scope>(*context_);
+    if (platform::GlContext* context = renderer_.context()) {
+        current = std::make_unique<platform::GlContext::Scope>(*context);
     }
     if (expander == 1) {
-        (void)api_.set_camera_type(hOcvr_, cameraType);
-        (void)api_.set_mode(hOcvr_, direction != 0 ? 17 : 19, 1);
-        (void)api_.set_viewmode(hOcvr_, 0);
+        (void)api_.set_camera_type(renderer(), cameraType);
+        (void)api_.set_mode(renderer(), direction != 0 ? 17 : 19, 1);
+        (void)api_.set_viewmode(renderer(), 0);
     } else if (expander == 0) {
-        (void)api_.set_mode(hOcvr_, 16, 1);
+        (void)api_.set_mode(renderer(), 16, 1);
     } else {
-        (void)api_.set_mode(hOcvr_, 21, 1);
+        (void)api_.set_mode(renderer(), 21, 1);
     }
-    (void)api_.reset_crop(hOcvr_);
+    (void)api_.reset_crop(renderer());
 }
 
 void StitchView::setStabilizerQuaternionAndShift(const float* quaternion, const float* shift) {
@@ -434,12 +416,12 @@ void StitchView::setStabilizerQuaternionAndShift(const float* quaternion, const 
         data = {quaternion[0], quaternion[1], quaternion[2], quaternion[3],
                 shift[0],      shift[1],      shift[2]};
     }
-    Lock lock(*this);
-    (void)api_.set_stabilize_data(hOcvr_, &data);
+    Lock lock(renderer_);
+    (void)api_.set_stabilize_data(renderer(), &data);
 }
 
 void StitchView::setRollingShutterGyro(std::unique_ptr<float[]> block) {
-    Lock lock(*this);
+    Lock lock(renderer_);
     if (!rollingShutterGyro_) {
         rollingShutterGyro_ = std::make_unique<ocvr_vector3[]>(kRollingShutterSamples);
     }
@@ -448,40 +430,37 @@ void StitchView::setRollingShutterGyro(std::unique_ptr<float[]> block) {
             block ? ocvr_vector3{block[3 * i], block[3 * i + 1], block[3 * i + 2]}
                   : ocvr_vector3{0, 0, 0};
     }
-    (void)api_.set_rolling_shutter_data(hOcvr_, rollingShutterGyro_.get());
+    (void)api_.set_rolling_shutter_data(renderer(), rollingShutterGyro_.get());
 }
 
 // ---- View angles ----
 
 int StitchView::getViewMode() {
-    Lock lock(*this);
-    int32_t mode = 0;
-    (void)api_.get_mode(hOcvr_, &mode);
-    return mode;
+    return renderer_.mode();
 }
 
 void StitchView::getViewAngleYZoom(float* angleX, float* angleY, float* zoom) {
-    Lock lock(*this);
-    (void)api_.get_view_angle(hOcvr_, angleX, angleY);
-    (void)api_.get_view(hOcvr_, nullptr, nullptr, zoom);
+    Lock lock(renderer_);
+    (void)api_.get_view_angle(renderer(), angleX, angleY);
+    (void)api_.get_view(renderer(), nullptr, nullptr, zoom);
 }
 
 void StitchView::getViewAngleY(float* angleX, float* angleY) {
-    Lock lock(*this);
-    (void)api_.get_view_angle(hOcvr_, angleX, angleY);
+    Lock lock(renderer_);
+    (void)api_.get_view_angle(renderer(), angleX, angleY);
 }
 
 void StitchView::setViewAngleYZoom(float angleX, float angleY, float zoom) {
-    Lock lock(*this);
-    (void)api_.set_view_angle(hOcvr_, angleX, angleY, zoom);
+    Lock lock(renderer_);
+    (void)api_.set_view_angle(renderer(), angleX, angleY, zoom);
 }
 
 void StitchView::setZoomAngle(float zoom) {
-    Lock lock(*this);
+    Lock lock(renderer_);
     ocvr_parameter_all_t record{};
-    if (api_.get_param_all(hOcvr_, &record) != 0) {
+    if (api_.get_param_all(renderer(), &record) != 0) {
         record.zoom = zoom;
-        (void)api_.set_param_all(hOcvr_, &record);
+        (void)api_.set_param_all(renderer(), &record);
     }
 }
 
@@ -489,28 +468,97 @@ void StitchView::setZoomAngle(float zoom) {
 
 void StitchView::setRecModeDir(bool on, int, int) {
     export_.setRecModeDir(on);
+    // The export may switch record mode from its own thread; the timer lives on the view's.
+    runOnViewThread([this, on] {
+        if (on) {
+            interaction_.stopRolling();
+        } else {
+            interaction_.startRolling();
+        }
+    });
 }
 
 uint8_t* StitchView::SetPixelBuff2WidthHeight(const platform::PixelBufferRef& buff1,
                                               const platform::PixelBufferRef& buff2, int width,
                                               int height) {
-    return export_.render(buff1, buff2, width, height, true);
+    Lock lock(renderer_);
+    return renderForOutput(buff1, buff2, width, height, true, nullptr);
 }
 
 uint8_t* StitchView::SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef& buff1,
                                                   const platform::PixelBufferRef& buff2, int width,
                                                   int height, bool preview) {
-    return export_.render(buff1, buff2, width, height, preview);
+    Lock lock(renderer_);
+    return renderForOutput(buff1, buff2, width, height, preview, nullptr);
 }
 
 bool StitchView::SetPixelBuff2WidthHeightInto(const platform::PixelBufferRef& buff1,
                                               const platform::PixelBufferRef& buff2, int width,
                                               int height, uint8_t* target) {
-    return export_.renderInto(buff1, buff2, width, height, target);
+    if (target == nullptr) {
+        return false;
+    }
+    Lock lock(renderer_);
+    return renderForOutput(buff1, buff2, width, height, true, target) != nullptr;
+}
+
+uint8_t* StitchView::renderForOutput(const platform::PixelBufferRef& buff1,
+                                     const platform::PixelBufferRef& buff2, int width, int height,
+                                     bool preview, uint8_t* target) {
+    setColorMatching();
+    // The pair declares its own size: the view may never have shown a frame of it.
+    if (const platform::PixelBufferRef& sized = buff1 ? buff1 : buff2) {
+        declareInput(sized->width(), sized->height());
+    }
+    if (buff1) {
+        const platform::PixelBufferRef frame = export_.passesForm(buff1);
+        if (!frame) {
+            return nullptr;
+        }
+        uploadFrame(frame, 0);
+    }
+    if (buff2) {
+        uploadFrame(buff2, 1);
+    }
+    if (!export_.recording()) {
+        drawing_.setHasImage(true);
+        return nullptr;
+    }
+    return export_.renderOutput(width, height, preview, target);
+}
+
+bool StitchView::SetPixelBuffPlanarWidthHeightInto(const platform::PixelBufferRef& frame, int width,
+                                                   int height,
+                                                   const platform::PixelBufferRef& target) {
+    if (!frame || !frame->isPlanar() || !target || width <= 0 || height <= 0) {
+        return false;
+    }
+    Lock lock(renderer_);
+    if (!export_.recording()) {
+        return false;
+    }
+    setColorMatching();
+    declareInput(frame->width(), frame->height());
+    uploadFrame(frame, 0);
+    return export_.renderPlanarOutput(width, height, target);
+}
+
+bool StitchView::exportsPlanar() const {
+    Lock lock(renderer_);
+    return export_.rendersPlanar(state_.effectMode);
+}
+
+StitchViewExport::ViewState StitchView::pathViewState() const {
+    const int tag = hasCurrentMode_ ? currentMode_.unfold : 0;
+    return {state_.effectMode, tag == 1 || tag == 2 ? tag : 0, stabilizer_.load()};
 }
 
 void StitchView::setProc(bool on) {
+    Lock lock(renderer_);
     export_.setProc(on);
+    if (on) {
+        runOnViewThread([this] { interaction_.stopRolling(); });
+    }
 }
 
 bool StitchView::getProc() const {
@@ -522,7 +570,7 @@ void StitchView::resetProc() {
 }
 
 bool StitchView::execRecParam(platform::media::MediaTime time) {
-    return export_.execRecParam(time);
+    return export_.execRecParam(time, stabilizer_.load());
 }
 
 size_t StitchView::recordedPathLength() const {

@@ -9,8 +9,11 @@
 // call holds the GL context's recursive lock (the view's lock), and no call waits for the main
 // thread while holding it: redraws from other threads are queued. The mouse, wheel, keys,
 // timers and drops are handled on the main thread; notifications are posted with no lock held.
-// The view is the facade of three parts: its drawing, its interaction (mouse, keys, wheel,
-// timers, drops) and its export binding (record mode and the view path).
+// The view is the facade of three parts, each with its own state: its drawing (the read-back
+// and the painted picture), its interaction (mouse, keys, wheel, timers, drops) and its export
+// binding (record mode, the export ring and the view path). The parts share the renderer and
+// its lock (ViewRenderer), never the view's fields: the view keeps the inputs, the mode record
+// and the picture settings, and asks the parts.
 
 #include <QColor>
 #include <QImage>
@@ -37,6 +40,7 @@
 #include "viewer/StitchViewParams.h"
 #include "viewer/UnfoldData.h"
 #include "viewer/UnfoldModeMapping.h"
+#include "viewer/ViewRenderer.h"
 #include "viewer/ViewThreadTasks.h"
 #include "viewer/ViewTimerSource.h"
 
@@ -87,8 +91,8 @@ public:
     void SetImage(const QImage& image);
     void SetImage(const platform::PixelBufferRef& image);
     void viewClear();
-    bool has_image() const { return hasImage_.load(); }
-    void setHas_image(bool on) { hasImage_.store(on); }
+    bool has_image() const { return drawing_.hasImage(); }
+    void setHas_image(bool on) { drawing_.setHasImage(on); }
 
     // Mode records.
     void setMode(const UnfoldData& record);
@@ -162,7 +166,7 @@ public:
     // shown. Null outside record mode (the frames are then only uploaded), for a size beyond a
     // slot or when the render fails.
     void setRecModeDir(bool on, int mode, int dir);
-    bool getRec() const { return onRec_.load(); }
+    bool getRec() const { return export_.recording(); }
     uint8_t* SetPixelBuff2WidthHeight(const platform::PixelBufferRef& buff1,
                                       const platform::PixelBufferRef& buff2, int width, int height);
     uint8_t* SetPixelBuff2WidthHeightPrev(const platform::PixelBufferRef& buff1,
@@ -177,10 +181,8 @@ public:
     // The planar frame stitched on the CPU into the planar target, where the projection takes
     // it (exportsPlanar); false with nothing written otherwise. Nothing is shown.
     bool SetPixelBuffPlanarWidthHeightInto(const platform::PixelBufferRef& frame, int width,
-                                           int height, const platform::PixelBufferRef& target) {
-        return export_.renderPlanarInto(frame, width, height, target);
-    }
-    bool exportsPlanar() const { return export_.rendersPlanar(); }
+                                           int height, const platform::PixelBufferRef& target);
+    bool exportsPlanar() const;
     bool exportPathHoldsStill() const { return export_.pathHoldsStill(); }
     // Declares the inputs' frame size when it is not the declared one (as a file's first shown
     // frame does), so an export's frames need not have been shown first.
@@ -195,13 +197,13 @@ public:
     bool execRecParam(platform::media::MediaTime time);
     size_t recordedPathLength() const;
     // Record mode without its renderer settings; tests set it to see that drawing stops.
-    void setRecordModeForTesting(bool on) { onRec_.store(on); }
+    void setRecordModeForTesting(bool on) { export_.setRecordModeForTesting(on); }
     // What the renderer drew last, RGBA, bottom row first (null before the first read-back).
     platform::PixelBufferRef shownFrame() const { return drawing_.shownFrame(); }
     uint64_t shownFrameCount() const { return drawing_.shownFrameCount(); }
     std::chrono::nanoseconds lastReadbackTime() const { return drawing_.lastReadbackTime(); }
-    platform::GlContext* glContext() const { return context_.get(); }
-    ocvr_handle_t* renderer() const { return hOcvr_; }
+    platform::GlContext* glContext() const { return renderer_.context(); }
+    ocvr_handle_t* renderer() const { return renderer_.handle(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -224,21 +226,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class StitchViewDrawing;
-    friend class StitchViewExport;
-    friend class StitchViewInteraction;
-
-    // The view's lock: the GL context's recursive lock (nothing to guard without a context).
-    class Lock {
-    public:
-        explicit Lock(const StitchView& view);
-        ~Lock();
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-
-    private:
-        platform::GlContext* context_;
-    };
+    using Lock = ViewRenderer::Lock;
 
     void awakeFromNib();
     void redraw() { drawing_.redraw(); }
@@ -248,12 +236,22 @@ private:
     void declareInput(int width, int height);
     void uploadFrame(const platform::PixelBufferRef& buffer, int no);
     void showStill(platform::PixelBufferRef bgra);
+    // Under the lock: uploads an export's frames, then in record mode has the export render
+    // them at width x height into the target (null: the next ring slot).
+    uint8_t* renderForOutput(const platform::PixelBufferRef& buff1,
+                             const platform::PixelBufferRef& buff2, int width, int height,
+                             bool preview, uint8_t* target);
+    // Under the lock: what the view adds to a recorded frame of the view path.
+    StitchViewExport::ViewState pathViewState() const;
     void runOnViewThread(std::function<void()> step);
 
     const OcvrApi& api_;
-    std::unique_ptr<platform::GlContext> context_;
-    ocvr_handle_t* hOcvr_ = nullptr;
-    StitchViewDrawing drawing_{*this};
+    // First: the parts hold it, and the context outlives them.
+    ViewRenderer renderer_{api_};
+    // The parts; each names the owner of its own fields.
+    StitchViewExport export_{renderer_};
+    StitchViewDrawing drawing_{*this, renderer_, export_};
+    StitchViewInteraction interaction_;
 
     // Guarded by the view's lock.
     int bitmaptype_ = 3;
@@ -267,10 +265,6 @@ private:
     std::unique_ptr<ocvr_vector3[]> rollingShutterGyro_;
     platform::PixelBufferRef jpegbuff_;
 
-    // The export binding and the interaction; each names the owner of its own fields.
-    StitchViewExport export_{*this};
-    StitchViewInteraction interaction_;
-
     // Main thread only.
     QRect maxFrame_;
     bool hasCurrentMode_ = false;
@@ -281,8 +275,6 @@ private:
     uint64_t lastUserTime_ = 0;
 
     // Set from any thread.
-    std::atomic<bool> hasImage_{false};
-    std::atomic<bool> onRec_{false};
     std::atomic<bool> stabilizer_{false};
 
     // Steps from other threads for the view's own; last, so its waiting steps go first.

@@ -3,19 +3,18 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QThread>
-
-#include "viewer/StitchView.h"
+#include <QWidget>
 
 namespace viewer {
 
 void StitchViewDrawing::drawScene() {
-    StitchView::Lock lock(view_);
-    if (view_.hasImage_.load()) {
-        if (!view_.onRec_.load()) {
-            (void)view_.api_.render(view_.hOcvr_, 0, nullptr, nullptr, nullptr, 1);
+    ViewRenderer::Lock lock(renderer_);
+    if (hasImage_.load()) {
+        if (!export_.recording()) {
+            (void)renderer_.api().render(renderer_.handle(), 0, nullptr, nullptr, nullptr, 1);
         }
     } else {
-        (void)view_.api_.render(view_.hOcvr_, -1, nullptr, nullptr, nullptr, 1);
+        (void)renderer_.api().render(renderer_.handle(), -1, nullptr, nullptr, nullptr, 1);
     }
 }
 
@@ -35,7 +34,7 @@ void StitchViewDrawing::paint() {
     drawScene();
     inPaint_ = false;
     QPainter painter(&view_);
-    if (!view_.hasImage_.load()) {
+    if (!hasImage_.load()) {
         painter.fillRect(view_.rect(), bBG_ ? colorBG_ : QColor(Qt::white));
         return;
     }

@@ -1,27 +1,32 @@
 #pragma once
 // The drawing part of a StitchView: renders the current frame (or the empty frame) on the view's
 // context, reads each presented drawable back and paints the last picture read, or the
-// background colour while the view has no picture.
+// background colour while the view has no picture. In record mode the export draws instead.
 // Thread rule: present() runs on whichever thread drew (the main thread, an export thread) with
 // the view's lock held; it only queues a paint. paint() and the background colour are main-thread
-// only; redraw() may be called from any thread.
+// only; redraw() and the picture flag may be used from any thread.
 
 #include <QColor>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
 #include "platform/GlContext.h"
 #include "platform/PixelBuffer.h"
 #include "viewer/DrawableReadback.h"
+#include "viewer/StitchViewExport.h"
+#include "viewer/ViewRenderer.h"
+
+class QWidget;
 
 namespace viewer {
 
-class StitchView;
-
 class StitchViewDrawing {
 public:
-    explicit StitchViewDrawing(StitchView& view) : view_(view) {}
+    // The widget is the view the pictures are painted in.
+    StitchViewDrawing(QWidget& view, ViewRenderer& renderer, const StitchViewExport& exporter)
+        : view_(view), renderer_(renderer), export_(exporter) {}
     StitchViewDrawing(const StitchViewDrawing&) = delete;
     StitchViewDrawing& operator=(const StitchViewDrawing&) = delete;
 
@@ -36,14 +41,22 @@ public:
     void queueRedraw();
 
     void setBGColor(const QColor& color);
+    // Whether the renderer holds a picture to draw (else the empty frame and the background).
+    bool hasImage() const { return hasImage_.load(); }
+    void setHasImage(bool on) { hasImage_.store(on); }
 
     platform::PixelBufferRef shownFrame() const { return readback_.latest(); }
     uint64_t shownFrameCount() const { return readback_.captureCount(); }
     std::chrono::nanoseconds lastReadbackTime() const { return readback_.lastCaptureTime(); }
 
 private:
-    StitchView& view_;
+    QWidget& view_;
+    ViewRenderer& renderer_;
+    const StitchViewExport& export_;
     DrawableReadback readback_;
+
+    // Set from any thread.
+    std::atomic<bool> hasImage_{false};
 
     // Main thread only.
     bool inPaint_ = false;

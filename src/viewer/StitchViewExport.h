@@ -1,10 +1,12 @@
 #pragma once
 // The export binding of a StitchView: record mode (the view's own drawing stops and each render
 // goes off screen into the export ring or the caller's bytes) and the view path, the view's
-// state recorded per shown frame and replayed per exported frame.
+// state recorded per shown frame and replayed per exported frame. The view uploads the frames;
+// this part answers the form the passes take and renders the output.
 // Thread rule: everything runs under the view's lock and may be called from the export thread;
-// the rotation is stopped and restarted through the view's own thread.
+// record mode is read from any thread.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,29 +16,36 @@
 #include "platform/media/MediaTime.h"
 #include "viewer/ExportRing.h"
 #include "viewer/StitchViewParams.h"
+#include "viewer/ViewRenderer.h"
 
 namespace viewer {
 
-class StitchView;
-
 class StitchViewExport {
 public:
-    explicit StitchViewExport(StitchView& view) : view_(view) {}
+    explicit StitchViewExport(ViewRenderer& renderer) : renderer_(renderer) {}
     StitchViewExport(const StitchViewExport&) = delete;
     StitchViewExport& operator=(const StitchViewExport&) = delete;
 
+    // Record mode: the renderer's output on, the ring and the scratch pictures released when it
+    // goes off.
     void setRecModeDir(bool on);
-    uint8_t* render(const platform::PixelBufferRef& buff1, const platform::PixelBufferRef& buff2,
-                    int width, int height, bool preview);
-    bool renderInto(const platform::PixelBufferRef& buff1, const platform::PixelBufferRef& buff2,
-                    int width, int height, uint8_t* target);
-    // In record mode: the planar frame stitched on the CPU into the planar target of width x
-    // height, where the view's projection takes it (rendersPlanar); false, with nothing
-    // written, otherwise.
-    bool renderPlanarInto(const platform::PixelBufferRef& frame, int width, int height,
-                          const platform::PixelBufferRef& target);
+    bool recording() const { return onRec_.load(); }
+    // Record mode without its renderer settings.
+    void setRecordModeForTesting(bool on) { onRec_.store(on); }
+
+    // Under the lock. The frame the passes take for input 0: in record mode a planar frame's
+    // BGRA form (the form whose picture the CPU stitch matches), else the frame itself; null when
+    // the conversion fails.
+    platform::PixelBufferRef passesForm(const platform::PixelBufferRef& frame);
+    // Under the lock, in record mode, with the frames uploaded: renders at width x height into
+    // the target (null: the next ring slot) and answers it; null for no size, a size beyond a
+    // slot or a failed render.
+    uint8_t* renderOutput(int width, int height, bool preview, uint8_t* target);
+    // Under the lock, in record mode, with the planar frame uploaded: the frame stitched on the
+    // CPU into the planar target of width x height; false where the projection does not take it.
+    bool renderPlanarOutput(int width, int height, const platform::PixelBufferRef& target);
     // The view shows the dual-lens flat picture, whose unmoved frames the CPU can stitch.
-    bool rendersPlanar() const;
+    bool rendersPlanar(int effectMode) const;
     // The recorded view path (if any) holds one projection and one view for all its frames,
     // with the stabiliser off in each: no frame of the export moves or turns the picture.
     bool pathHoldsStill() const;
@@ -45,28 +54,30 @@ public:
     void setProc(bool on);
     bool getProc() const;
     void resetProc();
-    // Under the lock, for each frame the view shows: records the view's state while a path is
-    // recorded.
-    void recordFrame(platform::media::MediaTime time);
-    bool execRecParam(platform::media::MediaTime time);
+    // What the view adds to the renderer's record of a recorded frame.
+    struct ViewState {
+        int effectMode = 0;
+        int cropKind = 0;
+        bool stabilizer = false;
+    };
+    // Under the lock, while a path is recorded: records the view's state for the frame's time.
+    void recordFrame(platform::media::MediaTime time, const ViewState& view);
+    // Sets the recorded view for the exported frame's time and answers the stabiliser flag
+    // recorded for it; without a path the view's own flag.
+    bool execRecParam(platform::media::MediaTime time, bool stabilizer);
     size_t recordedPathLength() const;
 
 private:
-    // Under the lock: uploads the frames, then in record mode renders at width x height into
-    // the target (null: the next ring slot) and answers it.
-    uint8_t* renderForOutput(const platform::PixelBufferRef& buff1,
-                             const platform::PixelBufferRef& buff2, int width, int height,
-                             bool preview, uint8_t* target);
-    void addRecParam(platform::media::MediaTime time);
     void setCropRing(int expandMode, int cropKind);
     void applyRecParam(const rec_param& entry);
 
-    StitchView& view_;
+    ViewRenderer& renderer_;
+
+    // Set from any thread (under the lock).
+    std::atomic<bool> onRec_{false};
 
     // Guarded by the view's lock.
     ExportRing ring_;
-    int recwidth_ = 0;
-    int recheight_ = 0;
     bool recproc_ = false;
     std::deque<rec_param> recarray_;
     int preExpMode_ = -1;  // -1 before the first replayed frame, -2 while a change is pending

@@ -89,9 +89,16 @@ platform::Dictionary eventInfo(const QMouseEvent& event, int clickCount) {
 
 }  // namespace
 
-StitchViewInteraction::StitchViewInteraction(StitchView& view, const OcvrApi& api,
+StitchViewInteraction::StitchViewInteraction(QWidget& view, ViewRenderer& renderer,
+                                             StitchViewDrawing& drawing,
+                                             const StitchViewExport& exporter,
                                              ViewTimerSource& timers)
-    : view_(view), timers_(timers), cap_(api) {}
+    : view_(view),
+      renderer_(renderer),
+      drawing_(drawing),
+      export_(exporter),
+      timers_(timers),
+      cap_(renderer.api()) {}
 
 void StitchViewInteraction::stopTimers() {
     timerCtr_.reset();
@@ -107,8 +114,8 @@ bool StitchViewInteraction::mouseDown(QMouseEvent* event, int clickCount) {
         return false;
     }
     {
-        StitchView::Lock lock(view_);
-        (void)cap_.takeIfNone(view_.hOcvr_);
+        ViewRenderer::Lock lock(renderer_);
+        (void)cap_.takeIfNone(renderer_.handle());
         cpoint_ = windowPointYUp(view_, *event);
     }
     platform::NotificationCenter::defaultCenter().post(MSG_MyMouseDown, &view_,
@@ -125,43 +132,43 @@ void StitchViewInteraction::mouseMove(QMouseEvent* event) {
         return;
     }
     {
-        StitchView::Lock lock(view_);
-        ptzr_params_t* c = cap_.take(view_.hOcvr_);
+        ViewRenderer::Lock lock(renderer_);
+        ptzr_params_t* c = cap_.take(renderer_.handle());
         const QPointF at = windowPointYUp(view_, *event);
         const float dx = static_cast<float>(at.x() - cpoint_.x());
         const float dy = static_cast<float>(at.y() - cpoint_.y());
         const auto idx = static_cast<int32_t>(dx);
         const auto idy = static_cast<int32_t>(dy);
         int32_t mode = 0;
-        (void)view_.api_.get_mode(view_.hOcvr_, &mode);
+        (void)renderer_.api().get_mode(renderer_.handle(), &mode);
         switch (mode) {
             case 5:
-                (void)view_.api_.set_position_d(view_.hOcvr_, c, idx, idy);
+                (void)renderer_.api().set_position_d(renderer_.handle(), c, idx, idy);
                 break;
             case 7:
-                (void)view_.api_.set_view_d(view_.hOcvr_, c, idx, idy, 0.0f);
+                (void)renderer_.api().set_view_d(renderer_.handle(), c, idx, idy, 0.0f);
                 break;
             case 8:
-                (void)view_.api_.set_view_d(view_.hOcvr_, c, -idx, -idy, 0.0f);
+                (void)renderer_.api().set_view_d(renderer_.handle(), c, -idx, -idy, 0.0f);
                 break;
             case 11:
-                (void)view_.api_.set_position_d(view_.hOcvr_, c, idx, -idy);
+                (void)renderer_.api().set_position_d(renderer_.handle(), c, idx, -idy);
                 break;
             case 17:
-                (void)view_.api_.set_ptr_d(view_.hOcvr_, c, dy, dx, 0.0f);
+                (void)renderer_.api().set_ptr_d(renderer_.handle(), c, dy, dx, 0.0f);
                 break;
             case 1:
             case 4:
-                (void)view_.api_.set_ptr_d(view_.hOcvr_, c, dx, dy, 0.0f);
+                (void)renderer_.api().set_ptr_d(renderer_.handle(), c, dx, dy, 0.0f);
                 break;
             default:
-                (void)view_.api_.set_ptr_d(view_.hOcvr_, c, dx, -dy, 0.0f);
+                (void)renderer_.api().set_ptr_d(renderer_.handle(), c, dx, -dy, 0.0f);
                 break;
         }
         cpoint_ = at;
-        cap_.update(view_.hOcvr_);
+        cap_.update(renderer_.handle());
     }
-    view_.redraw();
+    drawing_.redraw();
     platform::NotificationCenter::defaultCenter().post(MSG_MyMouseDragged, &view_,
                                                        eventInfo(*event, 0));
 }
@@ -171,7 +178,7 @@ bool StitchViewInteraction::mouseUp(QMouseEvent* event) {
         return false;
     }
     {
-        StitchView::Lock lock(view_);
+        ViewRenderer::Lock lock(renderer_);
         cap_.release();
     }
     platform::NotificationCenter::defaultCenter().post(MSG_MyMouseUp, &view_, eventInfo(*event, 1));
@@ -195,26 +202,26 @@ void StitchViewInteraction::scrollWheel(float deltaX, float deltaY) {
         return;
     }
     {
-        StitchView::Lock lock(view_);
-        if (view_.export_.getProc() && view_.hasCurrentMode_ && view_.currentMode_.unfold == 12) {
+        ViewRenderer::Lock lock(renderer_);
+        if (pathHoldsWheel_ && export_.getProc()) {
             return;
         }
         float amount = std::sqrt(deltaX * deltaX + deltaY * deltaY);
         if ((deltaX < 0.0f) != (deltaY < 0.0f)) {
             amount = -amount;
         }
-        ptzr_params_t* c = cap_.take(view_.hOcvr_);
+        ptzr_params_t* c = cap_.take(renderer_.handle());
         int32_t mode = 0;
-        (void)view_.api_.get_mode(view_.hOcvr_, &mode);
+        (void)renderer_.api().get_mode(renderer_.handle(), &mode);
         if (mode == 7 || mode == 8) {
-            (void)view_.api_.set_view_d(view_.hOcvr_, c, 0, 0, amount);
+            (void)renderer_.api().set_view_d(renderer_.handle(), c, 0, 0, amount);
         } else if (!bZoomLock_) {
-            (void)view_.api_.set_zoom_d(view_.hOcvr_, c, amount);
+            (void)renderer_.api().set_zoom_d(renderer_.handle(), c, amount);
         }
-        cap_.update(view_.hOcvr_);
+        cap_.update(renderer_.handle());
         cap_.release();
     }
-    view_.redraw();
+    drawing_.redraw();
 }
 
 // ---- Keys ----
@@ -242,7 +249,7 @@ void StitchViewInteraction::releaseHeldKeys() {
 }
 
 void StitchViewInteraction::onBtnDirectionKeyOn(int keyCode, bool down) {
-    const int mode = view_.getViewMode();
+    const int mode = renderer_.mode();
     if (keyCode == ViewKeyCodes::kEscape) {
         // Posted once, for the press.
         if (down) {
@@ -272,7 +279,7 @@ void StitchViewInteraction::updateKeyRepeat(int expandMode) {
 }
 
 void StitchViewInteraction::ctrBtntimer() {
-    setPTRMode(ctrBtnf_, view_.getViewMode());
+    setPTRMode(ctrBtnf_, renderer_.mode());
     if (ctrInterval_ == kRepeatFirst) {
         ctrInterval_ = kRepeatFast;
         timerCtr_ = timers_.startRepeating(ctrInterval_, [this] { ctrBtntimer(); });
@@ -280,7 +287,7 @@ void StitchViewInteraction::ctrBtntimer() {
 }
 
 void StitchViewInteraction::setPTR(int bits) {
-    setPTRMode(bits, view_.getViewMode());
+    setPTRMode(bits, renderer_.mode());
 }
 
 void StitchViewInteraction::setPTRMode(int bits, int expandMode) {
@@ -302,53 +309,53 @@ void StitchViewInteraction::setPTRMode(int bits, int expandMode) {
             (void)setPTRY(step.x, static_cast<int>(step.y));
         }
     }
-    view_.redraw();
+    drawing_.redraw();
 }
 
 // ---- Steps, zoom and the dome's fade ----
 
 int StitchViewInteraction::setPTRY(float x, int y) {
-    StitchView::Lock lock(view_);
-    ViewCapture temporary(view_.api_);
+    ViewRenderer::Lock lock(renderer_);
+    ViewCapture temporary(renderer_.api());
     ViewCapture& use = cap_.held() ? cap_ : temporary;
-    ptzr_params_t* c = use.takeIfNone(view_.hOcvr_);
+    ptzr_params_t* c = use.takeIfNone(renderer_.handle());
     int32_t mode = 0;
-    (void)view_.api_.get_mode(view_.hOcvr_, &mode);
+    (void)renderer_.api().get_mode(renderer_.handle(), &mode);
     const auto ix = static_cast<int32_t>(x);
     switch (mode) {
         case 5:
         case 11:
-            (void)view_.api_.set_position_d(view_.hOcvr_, c, ix, y);
+            (void)renderer_.api().set_position_d(renderer_.handle(), c, ix, y);
             break;
         case 7:
         case 8:
-            (void)view_.api_.set_view_d(view_.hOcvr_, c, ix, y, 0.0f);
+            (void)renderer_.api().set_view_d(renderer_.handle(), c, ix, y, 0.0f);
             break;
         case 17:
-            (void)view_.api_.set_ptr_d(view_.hOcvr_, c, static_cast<float>(y), x, 0.0f);
+            (void)renderer_.api().set_ptr_d(renderer_.handle(), c, static_cast<float>(y), x, 0.0f);
             break;
         default:
-            (void)view_.api_.set_ptr_d(view_.hOcvr_, c, x, static_cast<float>(y), 0.0f);
+            (void)renderer_.api().set_ptr_d(renderer_.handle(), c, x, static_cast<float>(y), 0.0f);
             break;
     }
-    use.update(view_.hOcvr_);
+    use.update(renderer_.handle());
     return 0;
 }
 
 void StitchViewInteraction::setZoom(float step) {
-    StitchView::Lock lock(view_);
-    ViewCapture temporary(view_.api_);
+    ViewRenderer::Lock lock(renderer_);
+    ViewCapture temporary(renderer_.api());
     ViewCapture& use = cap_.held() ? cap_ : temporary;
-    ptzr_params_t* c = use.takeIfNone(view_.hOcvr_);
+    ptzr_params_t* c = use.takeIfNone(renderer_.handle());
     int32_t mode = 0;
-    (void)view_.api_.get_mode(view_.hOcvr_, &mode);
+    (void)renderer_.api().get_mode(renderer_.handle(), &mode);
     if (mode == 8) {
-        (void)view_.api_.set_view_d(view_.hOcvr_, c, 0, 0, step);
+        (void)renderer_.api().set_view_d(renderer_.handle(), c, 0, 0, step);
     } else if (mode == 7) {
-        (void)view_.api_.set_view_d(view_.hOcvr_, c, 0, 0, step);
-        use.update(view_.hOcvr_);
+        (void)renderer_.api().set_view_d(renderer_.handle(), c, 0, 0, step);
+        use.update(renderer_.handle());
         float zoom = 1.0f;
-        (void)view_.api_.get_view(view_.hOcvr_, nullptr, nullptr, &zoom);
+        (void)renderer_.api().get_view(renderer_.handle(), nullptr, nullptr, &zoom);
         // A dome zoomed far out fades away, and fades back in when zoomed in again.
         if (zoom <= kDomeFadeZoom) {
             if (!timerD_) {
@@ -362,9 +369,9 @@ void StitchViewInteraction::setZoom(float step) {
             }
         }
     } else if (!bZoomLock_) {
-        (void)view_.api_.set_zoom_d(view_.hOcvr_, c, step);
+        (void)renderer_.api().set_zoom_d(renderer_.handle(), c, step);
     }
-    use.update(view_.hOcvr_);
+    use.update(renderer_.handle());
 }
 
 void StitchViewInteraction::setTransParaD() {
@@ -379,15 +386,15 @@ void StitchViewInteraction::setTransParaU() {
 void StitchViewInteraction::stepTransparency(float step,
                                              std::unique_ptr<ViewTimerSource::Timer>& timer) {
     {
-        StitchView::Lock lock(view_);
+        ViewRenderer::Lock lock(renderer_);
         float a = 0.0f;
         float b = 0.0f;
         float c = 0.0f;
-        (void)view_.api_.get_transparency(view_.hOcvr_, &a, &b, &c);
+        (void)renderer_.api().get_transparency(renderer_.handle(), &a, &b, &c);
         if (step < 0.0f ? a <= 0.0f : a >= 1.0f) {
             timer.reset();
         } else {
-            (void)view_.api_.set_transparency(view_.hOcvr_, a + step, 1.0f, 0.8f);
+            (void)renderer_.api().set_transparency(renderer_.handle(), a + step, 1.0f, 0.8f);
         }
     }
     view_.repaint();
@@ -400,28 +407,28 @@ void StitchViewInteraction::stopFades() {
 
 void StitchViewInteraction::resetPTRZ() {
     {
-        StitchView::Lock lock(view_);
-        (void)view_.api_.set_default(view_.hOcvr_);
-        (void)view_.api_.set_transparency(view_.hOcvr_, 1.0f, 1.0f, 0.8f);
+        ViewRenderer::Lock lock(renderer_);
+        (void)renderer_.api().set_default(renderer_.handle());
+        (void)renderer_.api().set_transparency(renderer_.handle(), 1.0f, 1.0f, 0.8f);
     }
     stopFades();
 }
 
 void StitchViewInteraction::resetAll() {
     {
-        StitchView::Lock lock(view_);
-        (void)view_.api_.set_default_all(view_.hOcvr_);
-        (void)view_.api_.set_transparency(view_.hOcvr_, 1.0f, 1.0f, 0.8f);
+        ViewRenderer::Lock lock(renderer_);
+        (void)renderer_.api().set_default_all(renderer_.handle());
+        (void)renderer_.api().set_transparency(renderer_.handle(), 1.0f, 1.0f, 0.8f);
     }
     stopFades();
 }
 
 void StitchViewInteraction::resetZoom() {
     {
-        StitchView::Lock lock(view_);
-        (void)view_.api_.set_zoom_default(view_.hOcvr_);
+        ViewRenderer::Lock lock(renderer_);
+        (void)renderer_.api().set_zoom_default(renderer_.handle());
     }
-    view_.redraw();
+    drawing_.redraw();
 }
 
 // ---- Rotation ----
@@ -432,8 +439,8 @@ void StitchViewInteraction::setRolling(int speed) {
 }
 
 void StitchViewInteraction::startRolling() {
-    const bool recording = view_.export_.getProc();
-    if (!view_.onRec_.load() && !recording && fRolling_.load() != 0.0f && !timerRolling_) {
+    const bool recordingPath = export_.getProc();
+    if (!export_.recording() && !recordingPath && fRolling_.load() != 0.0f && !timerRolling_) {
         timerRolling_ = timers_.startRepeating(kRollingTick, [this] { rollTimer(); });
     }
 }
@@ -443,10 +450,10 @@ void StitchViewInteraction::stopRolling() {
 }
 
 void StitchViewInteraction::rollTimer() {
-    const bool recording = view_.export_.getProc();
-    if (!view_.onRec_.load() && !recording) {
+    const bool recordingPath = export_.getProc();
+    if (!export_.recording() && !recordingPath) {
         (void)setPTRY(fRolling_.load(), 0);
-        view_.redraw();
+        drawing_.redraw();
     }
     if (fRolling_.load() == 0.0f) {
         stopRolling();

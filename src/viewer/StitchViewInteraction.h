@@ -5,7 +5,8 @@
 // notifications with the view as sender.
 // Thread rule: main thread only, except setPTRY and setZoom (under the view's lock, from any
 // thread) and the rotation speed, which the recording frame step reads on any thread. The
-// capture is used under the view's lock; notifications are posted with no lock held.
+// capture is used under the view's lock; notifications are posted with no lock held. While the
+// export records or plays a path the rotation holds (the export part says when).
 
 #include <QPointF>
 #include <QStringList>
@@ -13,9 +14,11 @@
 #include <atomic>
 #include <memory>
 
-#include "viewer/OcvrApi.h"
+#include "viewer/StitchViewDrawing.h"
+#include "viewer/StitchViewExport.h"
 #include "viewer/ViewCapture.h"
 #include "viewer/ViewKeyCodes.h"
+#include "viewer/ViewRenderer.h"
 #include "viewer/ViewTimerSource.h"
 
 class QDragEnterEvent;
@@ -25,14 +28,15 @@ class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 class QWheelEvent;
+class QWidget;
 
 namespace viewer {
 
-class StitchView;
-
 class StitchViewInteraction {
 public:
-    StitchViewInteraction(StitchView& view, const OcvrApi& api, ViewTimerSource& timers);
+    // The widget is the view: the sender of the notifications and the gestures' frame.
+    StitchViewInteraction(QWidget& view, ViewRenderer& renderer, StitchViewDrawing& drawing,
+                          const StitchViewExport& exporter, ViewTimerSource& timers);
     StitchViewInteraction(const StitchViewInteraction&) = delete;
     StitchViewInteraction& operator=(const StitchViewInteraction&) = delete;
 
@@ -55,6 +59,7 @@ public:
     void drop(QDropEvent* event);
 
     void onBtnDirectionKeyOn(int keyCode, bool down);
+    // The key bits are the view's (StitchView::kBitUp and the others).
     void setPTR(int bits);
     void setPTRMode(int bits, int expandMode);
     int setPTRY(float x, int y);
@@ -64,6 +69,9 @@ public:
     void resetAll();
     void resetZoom();
     void setZoomLock(bool on) { bZoomLock_ = on; }
+    // Under the view's lock: on, the wheel does nothing while a view path is recorded (the
+    // view's mode record asks for it).
+    void setPathHoldsWheel(bool on) { pathHoldsWheel_ = on; }
     bool zoomLock() const { return bZoomLock_; }
     void setRolling(int speed);
     void startRolling();
@@ -87,11 +95,15 @@ private:
     void stepTransparency(float step, std::unique_ptr<ViewTimerSource::Timer>& timer);
     void stopFades();
 
-    StitchView& view_;
+    QWidget& view_;
+    ViewRenderer& renderer_;
+    StitchViewDrawing& drawing_;
+    const StitchViewExport& export_;
     ViewTimerSource& timers_;
 
     // Guarded by the view's lock.
     ViewCapture cap_;  // the working copy of a mouse gesture
+    bool pathHoldsWheel_ = false;
 
     // Main thread only.
     QPointF cpoint_;  // window coordinates, y up
