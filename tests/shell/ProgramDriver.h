@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -264,7 +266,8 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
 // an action that opens a nested modal run leaves the poll free to answer inside it. Warning
 // boxes are answered with OK whenever they show, and their texts kept. The program's file
 // choosers are answered through the real dialog, typed as a person does, or, where the dialog
-// is not what a case tests, through the chooser's scripted answer.
+// is not what a case tests, through the chooser's scripted answer. A step never takes a window
+// that an earlier step is still acting on.
 class ModalScript {
 public:
     enum class Files { Dialog, Scripted };
@@ -341,10 +344,18 @@ private:
         return {chosen};
     }
 
+    // Whether a step or the warning answer has already taken this window. Windows that went
+    // are forgotten, so a new one made where an old one lay is not taken for it.
+    static bool taken(std::vector<QPointer<QWidget>>& windows, const QWidget* w) {
+        std::erase_if(windows, [](const QPointer<QWidget>& p) { return p.isNull(); });
+        return std::any_of(windows.begin(), windows.end(),
+                           [w](const QPointer<QWidget>& p) { return p.data() == w; });
+    }
+
     void poll() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->objectName() == "WarningDialog" && !answered_.count(w)) {
-                answered_.insert(w);
+            if (w->isVisible() && w->objectName() == "WarningDialog" && !taken(answered_, w)) {
+                answered_.emplace_back(w);
                 auto* message = w->findChild<QLabel*>("text_message");
                 warnings.push_back(message != nullptr ? message->text() : QString());
                 QPointer<QWidget> box(w);
@@ -359,26 +370,55 @@ private:
         if (steps_.empty() || running_ || FailFast::failing() || steps_.front().chosen) {
             return;
         }
+        // A window an earlier step acts on (a file dialog still closing after its answer) is
+        // not the next step's, even where it matches: the next one is waited for.
         QWidget* target = steps_.front().find();
-        if (target == nullptr) {
+        if (target == nullptr || actedOn_.holds(target)) {
             return;
         }
-        Step step = std::move(steps_.front());
+        actedOn_.add(target);
+        auto step = std::make_shared<Step>(std::move(steps_.front()));
         steps_.pop_front();
         running_ = true;
         QPointer<QWidget> guard(target);
-        QTimer::singleShot(0, &timer_, [this, guard, act = std::move(step.act)] {
+        QTimer::singleShot(0, &timer_, [this, guard, step] {
             running_ = false;  // the action may open a nested run that needs the next step
-            if (guard) {
-                act(guard);
+            if (!guard || !guard->isVisible()) {
+                // Its window went before the step could act: the step waits for the next one.
+                steps_.push_front(std::move(*step));
+                return;
             }
+            step->act(guard);
         });
     }
 
     Files files_;
     std::deque<Step> steps_;
     bool running_ = false;
-    std::set<QWidget*> answered_;
+    std::vector<QPointer<QWidget>> answered_;  // warning boxes answered
+    // The windows a step has acted on, each until it hides (a window shown again is new).
+    class ShownWindows : public QObject {
+    public:
+        void add(QWidget* w) {
+            windows_.emplace_back(w);
+            w->installEventFilter(this);
+        }
+        bool holds(const QWidget* w) { return taken(windows_, w); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Hide) {
+                std::erase_if(windows_,
+                              [watched](const QPointer<QWidget>& p) { return p == watched; });
+                watched->removeEventFilter(this);
+            }
+            return false;
+        }
+
+    private:
+        std::vector<QPointer<QWidget>> windows_;
+    };
+    ShownWindows actedOn_;
     QTimer timer_;
 };
 
