@@ -267,7 +267,7 @@ inline void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
 // boxes are answered with OK whenever they show, and their texts kept. The program's file
 // choosers are answered through the real dialog, typed as a person does, or, where the dialog
 // is not what a case tests, through the chooser's scripted answer. A step never takes a window
-// that an earlier step is still acting on.
+// that an earlier step is still acting on until that window has hidden.
 class ModalScript {
 public:
     enum class Files { Dialog, Scripted };
@@ -371,12 +371,15 @@ private:
             return;
         }
         // A window an earlier step acts on (a file dialog still closing after its answer) is
-        // not the next step's, even where it matches: the next one is waited for.
+        // not the next step's, even where it matches: the next one is waited for. A control
+        // inside a window may serve several steps (a button retitled from OK to Finish).
         QWidget* target = steps_.front().find();
-        if (target == nullptr || actedOn_.holds(target)) {
+        if (target == nullptr || (target->isWindow() && actedOn_.holds(target))) {
             return;
         }
-        actedOn_.add(target);
+        if (target->isWindow()) {
+            actedOn_.add(target);
+        }
         auto step = std::make_shared<Step>(std::move(steps_.front()));
         steps_.pop_front();
         running_ = true;
