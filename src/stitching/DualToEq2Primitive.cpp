@@ -197,4 +197,11 @@ float DualToEq2Primitive::lensHalfAngle(int cameraType, int lens) {
     return (lens == kLens235 ? kHalfAngle235 : kHalfAngle155)[cameraType - 1];
 }
 
+int DualToEq2Primitive::lensModel(int cameraType, int lens) {
+    if (!knownCameraType(cameraType)) {
+        return 0;
+    }
+    return (lens == kLens235 ? kModel235 : kModel155)[cameraType - 1];
+}
+
 }  // namespace stitching

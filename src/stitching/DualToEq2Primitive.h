@@ -56,6 +56,8 @@ public:
     static float lensAxisAngle(int cameraType, int lens);
     // Half the field of view (degrees) of a lens for an engine camera type; 0 when unknown.
     static float lensHalfAngle(int cameraType, int lens);
+    // The lens model the shader applies to a lens for an engine camera type; 0 when unknown.
+    static int lensModel(int cameraType, int lens);
     int columns() const { return nx_; }
     int rows() const { return ny_; }
 

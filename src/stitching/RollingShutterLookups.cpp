@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "renderer/LensCompensation.h"
+#include "stitching/DualToEq2Primitive.h"
 
 namespace stitching {
 
@@ -11,44 +12,14 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// The shader's lens model of each lens (235, 155) per engine camera type, 0 when unknown.
+// The shader's lens model and half field of view of each lens (235, 155) per camera type.
 int lensModel(bool is235, int type) {
-    switch (type) {
-        case 1:
-            return 1;
-        case 2:
-            return 2;
-        case 3:
-            return is235 ? 4 : 3;
-        case 4:
-            return is235 ? 6 : 5;
-        case 5:
-            return is235 ? 8 : 7;
-        case 6:
-            return is235 ? 10 : 9;
-        default:
-            return 0;
-    }
+    return DualToEq2Primitive::lensModel(
+        type, is235 ? DualToEq2Primitive::kLens235 : DualToEq2Primitive::kLens155);
 }
-
-// Half the field of view of a lens in degrees, as the fragment stage takes it.
 float halfAngle(bool is235, int type) {
-    switch (type) {
-        case 1:
-            return 107.0f;
-        case 2:
-            return 117.5f;
-        case 3:
-            return is235 ? 117.5f : 77.252f;
-        case 4:
-            return is235 ? 120.0f : 81.441f;
-        case 5:
-            return is235 ? 113.5f : 72.5f;
-        case 6:
-            return is235 ? 122.0f : 80.5f;
-        default:
-            return 0.0f;
-    }
+    return DualToEq2Primitive::lensHalfAngle(
+        type, is235 ? DualToEq2Primitive::kLens235 : DualToEq2Primitive::kLens155);
 }
 
 // Where vertex (i, j) of the grid sits in the strip: row j's second vertices, the last row's
