@@ -405,9 +405,12 @@ void PlayerItem::seekToTime(MediaTime time, MediaTime, MediaTime) {
         return;
     }
     const double seconds = std::clamp(time.seconds(), 0.0, d.durationSeconds);
-    d.clock.setTime(seconds);
     {
+        // The clock moves with the queue, in one step: a display link that read the new time
+        // while the old position's frames were still queued would hand one of them out, and
+        // the same frame again once decoded for the new position.
         std::lock_guard lock(d.mutex);
+        d.clock.setTime(seconds);
         d.restartAt(seconds);
     }
     d.wake.notify_all();

@@ -69,6 +69,60 @@ TEST_F(PlayerItemTest, PausedSeeksShowTheExactFrame) {
     EXPECT_EQ(testing::readIndexPattern(buffer), 28);
 }
 
+// Stepping paused, frame by frame, as tracking does, while a display link polls as fast as it
+// can: each step shows its frame once, never a frame of the position it left.
+TEST_F(PlayerItemTest, PausedStepsBesideAPollingDisplayShowEachFrameOnce) {
+    PlayerItem item;
+    ASSERT_TRUE(item.open(clip()).ok());
+    std::mutex shownMutex;
+    std::vector<int> shown;
+    // Stops and joins however the case ends.
+    std::jthread display([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const MediaTime now = item.itemTimeForHostTime(PlayerItem::Clock::now());
+            if (item.hasNewPixelBufferForItemTime(now)) {
+                if (PixelBufferRef buffer = item.copyPixelBufferForItemTime(now)) {
+                    const int index = testing::readIndexPattern(buffer);
+                    std::lock_guard lock(shownMutex);
+                    shown.push_back(index);
+                }
+            }
+        }
+    });
+    const auto shownCount = [&] {
+        std::lock_guard lock(shownMutex);
+        return shown.size();
+    };
+    const auto waitFor = [](const auto& done) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    for (int pass = 0; pass < 3 && !HasFailure(); ++pass) {
+        item.seekToTime(frame(0));
+        size_t expected = shownCount() + 1;
+        for (int step = 0; step < 44; ++step) {
+            ASSERT_TRUE(waitFor([&] { return shownCount() >= expected; }))
+                << "pass " << pass << " step " << step << ": no frame";
+            // The next frame queued ahead: the one a stale hand-out would take.
+            ASSERT_TRUE(waitFor([&] { return item.hasNewPixelBufferForItemTime(frame(step + 1)); }))
+                << "pass " << pass << " step " << step << ": nothing decoded ahead";
+            item.stepByCount(1);
+            ++expected;
+        }
+    }
+    display.request_stop();
+    display.join();
+    std::lock_guard lock(shownMutex);
+    for (size_t i = 1; i < shown.size(); ++i) {
+        if (shown[i] != 0) {
+            ASSERT_EQ(shown[i], shown[i - 1] + 1) << "at " << i;
+        }
+    }
+}
+
 TEST_F(PlayerItemTest, NewestFrameFollowsTheClockAndTheEndIsReported) {
     std::atomic<int> ends{0};
     std::mutex audioMutex;
