@@ -129,6 +129,8 @@ bool MyImageBrowser::eventFilter(QObject* watched, QEvent* event) {
     const bool handled = QScrollArea::eventFilter(watched, event);
     if (watched == grid_ && event->type() == QEvent::Resize) {
         updateRowRange();  // the scroll area has just set the range from the grid's height
+        // The layout's scroll met the old range: a hidden grid gets its resize only when shown.
+        grid_->followLastRow();
     }
     return handled;
 }
@@ -139,21 +141,7 @@ void MyImageBrowser::resizeEvent(QResizeEvent* event) {
 }
 
 void MyImageBrowser::scrollCurrentCellToVisible() {
-    scrollRectToVisible(grid_->frameForCellAtIndex(grid_->selectedFileIndex()));
-}
-
-void MyImageBrowser::scrollRectToVisible(const QRectF& rect) {
-    if (rect.isEmpty()) {
-        return;  // no current cell: the grid has placed the view itself
-    }
-    QScrollBar* bar = verticalScrollBar();
-    const double top = bar->value();
-    const double shown = viewport()->height();
-    if (rect.top() < top) {
-        bar->setValue(static_cast<int>(std::floor(rect.top())));
-    } else if (rect.bottom() > top + shown) {
-        bar->setValue(static_cast<int>(std::ceil(rect.bottom() - shown)));
-    }
+    grid_->showCurrentCell();
 }
 
 void MyImageBrowser::selectNextFile() {

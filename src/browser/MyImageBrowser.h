@@ -88,7 +88,6 @@ protected:
 private:
     void setDisplayType();
     void scrollCurrentCellToVisible();
-    void scrollRectToVisible(const QRectF& rect);
     void snapStep(int step, double y, double delta, double target);
     void updateRowRange();
 

@@ -70,8 +70,17 @@ void MyImageGrid::updateLayout() {
             QRectF(n * cw + (n + 1) * gap, (u + 1) * borderWidth_ + u * ch, cw, ch).toRect());
         cell->setVisible(true);
     }
+    followLastRow();
+    if (showCurrentAfterLayout_) {
+        showCurrentAfterLayout_ = false;
+        showCurrentCell();
+    }
+}
+
+void MyImageGrid::followLastRow() {
     if (selectedCell_ == nullptr) {
-        scrollToTopOf((rows - 1) * (ch + borderWidth_));  // without a current cell: the last row
+        const double rows = static_cast<double>(numberOfRows_);
+        scrollToTopOf((rows - 1) * (cellSize_.height() + borderWidth_));
     }
 }
 
@@ -87,11 +96,31 @@ void MyImageGrid::setNeedsLayout() {
     });
 }
 
-void MyImageGrid::scrollToTopOf(double y) {
+QScrollArea* MyImageGrid::scrollArea() const {
     auto* area =
         parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
-    if (area != nullptr && area->widget() == this) {
+    return area != nullptr && area->widget() == this ? area : nullptr;
+}
+
+void MyImageGrid::scrollToTopOf(double y) {
+    if (QScrollArea* area = scrollArea()) {
         area->verticalScrollBar()->setValue(static_cast<int>(y));
+    }
+}
+
+void MyImageGrid::showCurrentCell() {
+    QScrollArea* area = scrollArea();
+    const QRectF rect = frameForCellAtIndex(selectedFileIndex());
+    if (area == nullptr || rect.isEmpty()) {
+        return;  // no current cell: the layout has placed the view itself
+    }
+    QScrollBar* bar = area->verticalScrollBar();
+    const double top = bar->value();
+    const double shown = area->viewport()->height();
+    if (rect.top() < top) {
+        bar->setValue(static_cast<int>(std::floor(rect.top())));
+    } else if (rect.bottom() > top + shown) {
+        bar->setValue(static_cast<int>(std::ceil(rect.bottom() - shown)));
     }
 }
 

@@ -38,6 +38,8 @@
 
 class MyImageGridPlaybackSink;
 class WiFiInterface;
+class QScrollArea;
+
 namespace kit {
 class MaskController;
 }
@@ -54,6 +56,11 @@ public:
 
     // Layout: places every shown cell now and sizes the grid.
     void updateLayout();
+    // Without a current cell the view ends at the last row: its top at the view's top, as far
+    // as the scroll range reaches.
+    void followLastRow();
+    // Scrolls the view as little as makes the current cell whole; nothing without one.
+    void showCurrentCell();
     // One layout at the end of this main-queue turn, however often it is asked for.
     void setNeedsLayout();
     QRectF frameForCellAtIndex(int64_t index) const;
@@ -204,6 +211,7 @@ private:
     void notifyStillSelected(bool still);
     MyImageItem* makeCell(std::shared_ptr<MyFileInfo> info, const QString& font);
     void appendCell(MyImageItem* cell);
+    QScrollArea* scrollArea() const;  // the browser's, while the grid is its widget
     void scrollToTopOf(double y);
     // Worker side of a local load.
     void applyLocalFile(uint64_t generation, ReadyFile file);
@@ -272,6 +280,8 @@ private:
     QSizeF cellSize_{140, 87};
     QSizeF cellMaxSize_{280, 140};
     QRectF ownerRect_;
+    // The load chose the current cell; the next layout places it and shows it.
+    bool showCurrentAfterLayout_ = false;
     bool layoutPending_ = false;
     // Raised by every load start and by destruction; read by the worker.
     std::atomic<uint64_t> generation_{0};

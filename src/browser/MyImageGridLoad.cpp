@@ -134,6 +134,9 @@ void MyImageGrid::finishLocalLoad(uint64_t generation, const Completion& fileInf
     notifyCellsCount();
     if (selectedCell_ == nullptr && !cells_.empty()) {
         selectedItem(cells_.front());  // the oldest file, even when the filter hides it
+        // An earlier layout of the load, without a current cell, may have left the view at the
+        // last row: the layout to come shows the chosen cell.
+        showCurrentAfterLayout_ = true;
     }
 }
 

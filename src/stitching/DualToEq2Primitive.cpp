@@ -53,6 +53,14 @@ DualToEq2Primitive::DualToEq2Primitive(int nx, int ny, renderer::ExpanderParam* 
     }
     SetCalib(x, y, scale);
     getFactoryParam(factoryRad_);
+    // The stitch shader turns the direction by the 235 lens's matrix; the rows must come from
+    // the same place in the circle, so the same proper rotation is used (a mirrored yaw step
+    // would put calibrated rows on the wrong side of the lens). Built once: every vertex uses it.
+    DualToEq2Matrices::lensRotation(DualToEq2Matrices::kSide235,
+                                    static_cast<float>(ZUBMath::toDegrees(factoryRad_[0])),
+                                    static_cast<float>(ZUBMath::toDegrees(factoryRad_[1])),
+                                    static_cast<float>(ZUBMath::toDegrees(-factoryRad_[2])),
+                                    rotation235_);
     buildPolygon();
     buildRollingShutter();
     buildSphere();
@@ -95,14 +103,7 @@ float DualToEq2Primitive::calcPos(float lon, float lat, float* x, float* y, floa
     double b = static_cast<float>(std::sin(static_cast<double>(lat)));
     double c = static_cast<float>(std::cos(static_cast<double>(lon)) * std::cos(lat));
     if (lens == kLens235) {
-        // The stitch shader turns the direction by the 235 lens's matrix; the row must come from
-        // the same place in the circle, so the same proper rotation is used here (a mirrored
-        // yaw step would put calibrated rows on the wrong side of the lens).
-        float m[16];
-        DualToEq2Matrices::lensRotation(DualToEq2Matrices::kSide235,
-                                        static_cast<float>(ZUBMath::toDegrees(factoryRad_[0])),
-                                        static_cast<float>(ZUBMath::toDegrees(factoryRad_[1])),
-                                        static_cast<float>(ZUBMath::toDegrees(-factoryRad_[2])), m);
+        const float* m = rotation235_;
         const double lx = m[0] * a + m[4] * b + m[8] * c;
         const double ly = m[1] * a + m[5] * b + m[9] * c;
         const double lz = m[2] * a + m[6] * b + m[10] * c;

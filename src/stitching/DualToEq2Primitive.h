@@ -70,6 +70,7 @@ private:
     int ny_;
     int cameraType_ = 3;
     float factoryRad_[3] = {0.0f, 0.0f, 0.0f};
+    float rotation235_[16] = {};  // the 235 lens's turn for the factory calibration
     renderer::ExpanderParam* param_;
     int primitiveNum_;
     std::vector<float> polygon_;

@@ -558,21 +558,41 @@ void ViewerWindow::ViewerWindowOSDOnBtnLevelCorrection(ViewerWindowOSD*, bool on
     if (const std::shared_ptr<media::MyGyroData> gyro = player->getGyroBuffer(0)) {
         gyro->setEnable(on);
     }
-    platform::MainQueue::async([guard = QPointer<ViewerWindow>(this), on] {
-        // The file set-up resets the check box before it knows the new file's kind: only a
-        // panorama source takes a panorama direction.
-        if (!guard || !guard->player ||
-            (guard->currentFile != kKindPanorama && guard->currentFile != kKindDualFisheye)) {
-            return;
+    // A file's set-up turns the switch off and on again in one go: one step applies the last.
+    const bool queued = pendingLevelCorrection_.has_value();
+    pendingLevelCorrection_ = on;
+    if (queued) {
+        return;
+    }
+    platform::MainQueue::async([guard = QPointer<ViewerWindow>(this)] {
+        if (guard) {
+            guard->applyLevelCorrection();
         }
-        float quat[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-        float shift[3] = {0.0f, 0.0f, 0.0f};
-        guard->player->getRotateQuaternionPosQuatShift(0, -1, quat, shift);
-        guard->view_output->setStabilizerQuaternionAndShift(quat, shift);
-        guard->view_output->setStabilizerForProc(on);
-        guard->initVRViewModeAlignment(guard->player->getDirection(0), on);
-        guard->makeUnfoldData();
     });
+}
+
+void ViewerWindow::applyLevelCorrection() {
+    const bool on = pendingLevelCorrection_.value_or(false);
+    pendingLevelCorrection_.reset();
+    // The file set-up resets the check box before it knows the new file's kind: only a
+    // panorama source takes a panorama direction.
+    if (!player || (currentFile != kKindPanorama && currentFile != kKindDualFisheye)) {
+        return;
+    }
+    float quat[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float shift[3] = {0.0f, 0.0f, 0.0f};
+    player->getRotateQuaternionPosQuatShift(0, -1, quat, shift);
+    view_output->setStabilizerQuaternionAndShift(quat, shift);
+    view_output->setStabilizerForProc(on);
+    initVRViewModeAlignment(player->getDirection(0), on);
+    // The view is built again only when it shows another direction; the turn alone needs a draw.
+    const UnfoldData& shown = view_output->currentMode();
+    if (!view_output->hasCurrentMode() || shown.dir != dirMode || shown.unfold != unfoldMode ||
+        shown.fileMode != currentFile) {
+        makeUnfoldData();
+    } else {
+        view_output->update();
+    }
 }
 
 void ViewerWindow::ViewerWindowOSDSetPlayerFull(ViewerWindowOSD*, bool full) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/AppDelegateSeam.h"
@@ -122,6 +123,7 @@ public:
     void initBtnStatus();
     bool checkGyroData(const std::shared_ptr<media::MyGyroData>& data) const;
     void initVRViewModeAlignment(int fileDirection, bool alignment);
+    void applyLevelCorrection();
     void initDomeViewModeUnfold(int fileDirection, int unfold);
     void initViewModeByUnfold(int unfold);
     void updateViewModeByUnfold(int unfold);
@@ -246,6 +248,8 @@ public:
     int currentFile = -1;
     int unfoldMode = 0;
     int dirMode = 0;
+    // The level-correction state a queued step will apply; empty when none is queued.
+    std::optional<bool> pendingLevelCorrection_;
     int wbMode = StitchView::kColorNormal;
     // The projection an export with the forced panorama replaced; 16 while none.
     int savedUnfold = 16;

@@ -88,7 +88,11 @@ void WiFiInterface::observe(const char* name, std::function<void(const Dictionar
         name, nullptr, [this, handler = std::move(handler)](const platform::Notification& n) {
             // A refusal delivered inside our own call belongs to the posting code, which
             // makes the one second attempt itself.
-            if (context_->stopping() || context_->inCallOnQueue()) {
+            if (context_->stopping()) {
+                return;
+            }
+            if (context_->inCallOnQueue()) {
+                context_->noteInCallAnswer(WiFiLinkContext::codeOf(n.userInfo));
                 return;
             }
             Dictionary copy = n.userInfo;

@@ -5,6 +5,7 @@
 #include "camera/interface/WiFiLinkSettings.h"
 #include "camera/interface/WiFiNotifications.h"
 #include "camera/protocol/QWF.h"
+#include "platform/Log.h"
 
 std::shared_ptr<WiFiInterfaceDelegate> WiFiLinkContext::delegate() const {
     std::lock_guard<std::mutex> lock(delegateMutex_);
@@ -72,6 +73,7 @@ void WiFiLinkContext::heartbeatStart() {
 }
 
 int WiFiLinkContext::callQWF(const std::function<int()>& call) {
+    inCallAnswer_ = 0;
     inCall_ = true;
     const int rc = call();
     inCall_ = false;
@@ -87,6 +89,20 @@ int WiFiLinkContext::postRequest(int64_t process, const std::function<int()>& ca
         if (beforeSecond) {
             beforeSecond();
         }
+        rc = callQWF(call);
+    }
+    // A session still waiting for the answer to a request of its own is busy only until that
+    // answer or its time-out: dropping the request then (a mode or setting of the live view
+    // asked for just after a connect) would leave the camera as it was. Attempts stay in order
+    // on this queue; a stopping facade or a lost session ends them.
+    const auto refusedNotIdle = [this] { return inCallAnswer_.load() == WIFI_RESULT_NOT_IDLE; };
+    if (rc != 0 && refusedNotIdle()) {
+        platform::Log::format("camera link: request %lld waits for the session to be idle",
+                              static_cast<long long>(process));
+    }
+    while (rc != 0 && refusedNotIdle() && !stopping()) {
+        sleepScaled(kRetryDelay);
+        setProcess(process);
         rc = callQWF(call);
     }
     return rc;

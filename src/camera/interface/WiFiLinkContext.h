@@ -78,13 +78,17 @@ public:
 
     // A QWF_ call, marked so that a refusal delivered inside it is left to the caller.
     int callQWF(const std::function<int()>& call);
-    // Posts a request: a second attempt 0.5 s after a refusal; answers the last result.
+    // Posts a request: a second attempt 0.5 s after a refusal, and while the session answers
+    // that it is not idle (a request of its own still waits for its answer, which comes or times
+    // out), further attempts 0.5 s apart until it takes it; answers the last result.
     int postRequest(int64_t process, const std::function<int()>& call,
                     const std::function<void()>& beforeSecond = {});
     // The one retry of a busy or refused answer: one call, 0.5 s later, on the queue.
     void retryLater(std::function<int()> call);
     // A QWF_ call of ours runs on the queue now.
     bool inCallOnQueue() const { return inCall_ && queue_.isCurrent(); }
+    // The answer code delivered inside the QWF_ call that runs now (its refusal).
+    void noteInCallAnswer(int32_t code) { inCallAnswer_ = code; }
 
     static void sleepScaled(std::chrono::milliseconds documented);
 
@@ -116,6 +120,7 @@ private:
 
     // ---- shared ----
     std::atomic<bool> inCall_{false};  // a QWF_ call runs on the queue
+    std::atomic<int32_t> inCallAnswer_{0};  // the code answered inside the last call, 0 none
     std::atomic<bool> stopping_{false};
 
     platform::DispatchQueue queue_{"nebiq.wifi.queue"};  // last: started after the rest exists

@@ -365,6 +365,30 @@ TEST_F(WiFiInterfaceTest, RefusalInsideTheCallIsRetriedOnlyByThePostingCode) {
     EXPECT_EQ(sim.packets(camerasim::kCapture).size(), 1u);
 }
 
+TEST_F(WiFiInterfaceTest, RequestsPostedWhileTheSessionWaitsGoOutInOrderOnceItIsIdle) {
+    connectTo("ZELMAR QX848RT", "connect:1:430");
+    ASSERT_TRUE(recorder->waitFor("status"));
+    settle();
+    sim.clearPackets();
+    // The status answer comes after both attempts of the next request (0.05 s apart here), as
+    // a slow camera answers the requests of a connect while the user enters the live view.
+    sim.queueReply(camerasim::kGetDscStatus, camerasim::Reply::Delayed(300));
+    wifi->WiFiGetCameraStatus();
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kGetDscStatus, 0, 1, kWaitMs));
+    wifi->WiFiSetCameraMode(1);
+    wifi->WiFiSetCameraParamValule(PARAM_STILL_WB, 2);
+    ASSERT_TRUE(sim.waitForPackets(camerasim::kSetDscParm, 0, 1, kWaitMs)) << recorder->dump();
+    settle();
+    std::vector<uint32_t> sent;
+    for (const auto& p : sim.packets()) {
+        if (p.command == camerasim::kSendAppStatus || p.command == camerasim::kSetDscParm) {
+            sent.push_back(p.command);
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<uint32_t>{camerasim::kSendAppStatus, camerasim::kSetDscParm}))
+        << "each once, in the order asked";
+}
+
 TEST_F(WiFiInterfaceTest, LostHeartbeatIsReportedAndTheCameraFoundAgain) {
     connectTo("ZELMAR QX848RT", "connect:1:430");
     pumping = false;
