@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "kit/MyCustomPanel.h"
 #include "kit/ShellNotifications.h"
 #include "media/MyAVPlayer.h"
+#include "media/MyAVPlayerNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "workspace/InputDialog.h"
 #include "workspace/StitchWindow.h"
@@ -220,6 +222,11 @@ protected:
         page = workspace::StitchWindow::create(QRect(0, 0, 1200, 800));
         page->show();
         page->setPlayer(player);
+        // After the page's own observers: once a report is counted, the page has queued its
+        // handling of it.
+        openToken = platform::NotificationCenter::defaultCenter().addObserver(
+            media::MSG_MyAVPlayerOpen, player.get(),
+            [this](const platform::Notification&) { ++opened; });
         clipA = QString::fromStdString(playertest::cameraMovie(dir, "a.mp4", 256, 256, 2.0, true));
         clipB = QString::fromStdString(playertest::cameraMovie(dir, "b.mp4", 256, 256, 2.0, true));
     }
@@ -233,10 +240,16 @@ protected:
 
     // Open Files with the two clips (or the given files); waits for the open sequence's end.
     void openClips(const QString& a, const QString& b) {
+        const int reports = opened.load() + (b.isEmpty() ? 1 : 2);
         answers.inputDialogs.push_back(chooseFiles(a, b));
         page->openFileButton()->click();
         ASSERT_TRUE(kittest::waitUntil(
             [&] { return page->isWorkspaceShown() && !page->isOpening(); }, 10000));
+        // Each slot's open report comes from the opener's thread, after the slot is ready: the
+        // page's handling of it (the whole timeline as the trim range) must be done before a
+        // case sets its own.
+        ASSERT_TRUE(kittest::waitUntil([&] { return opened.load() >= reports; }, 10000))
+            << opened.load() << " open reports";
         settle();
     }
     void openClips() { openClips(clipA, clipB); }
@@ -268,6 +281,8 @@ protected:
 
     playertest::ScratchDir dir;
     std::shared_ptr<media::MyAVPlayer> player = std::make_shared<media::MyAVPlayer>();
+    std::atomic<int> opened{0};  // the player's open reports
+    platform::NotificationCenter::Token openToken;
     workspace::StitchWindow* page = nullptr;
     ModalAnswers answers{page};
     QString clipA;
