@@ -56,11 +56,10 @@ DualToEq2Primitive::DualToEq2Primitive(int nx, int ny, renderer::ExpanderParam* 
     // The stitch shader turns the direction by the 235 lens's matrix; the rows must come from
     // the same place in the circle, so the same proper rotation is used (a mirrored yaw step
     // would put calibrated rows on the wrong side of the lens). Built once: every vertex uses it.
-    DualToEq2Matrices::lensRotation(DualToEq2Matrices::kSide235,
-                                    static_cast<float>(ZUBMath::toDegrees(factoryRad_[0])),
-                                    static_cast<float>(ZUBMath::toDegrees(factoryRad_[1])),
-                                    static_cast<float>(ZUBMath::toDegrees(-factoryRad_[2])),
-                                    rotation235_);
+    DualToEq2Matrices::lensRotation(
+        DualToEq2Matrices::kSide235, static_cast<float>(ZUBMath::toDegrees(factoryRad_[0])),
+        static_cast<float>(ZUBMath::toDegrees(factoryRad_[1])),
+        static_cast<float>(ZUBMath::toDegrees(-factoryRad_[2])), rotation235_);
     buildPolygon();
     buildRollingShutter();
     buildSphere();

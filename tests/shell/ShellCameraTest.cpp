@@ -118,6 +118,14 @@ protected:
     bool waitForCommands(size_t count) {
         return h->queue->runUntil([&] { return commandsSent().size() >= count; });
     }
+    // What the camera got, for a failure's message.
+    std::string received() const {
+        std::string out = "the camera got:";
+        for (const auto& p : sim.packets()) {
+            out += " " + std::to_string(p.command);
+        }
+        return out;
+    }
 
     platform::Value record(const std::string& cameraPath, const fs::path& target, size_t size) {
         platform::Dictionary info;
@@ -185,9 +193,9 @@ TEST_F(ShellCameraTest, LiveViewSetUpPerCamera) {
         sim.clearPackets();  // the connection's own commands
         h->pages.live->row = c.row;
         h->postTab(kit::kTabWiFi);
-        ASSERT_TRUE(waitForCommands(c.commands.size()));
+        ASSERT_TRUE(waitForCommands(c.commands.size())) << received();
         h->delegate->wifi()->WiFiGetCameraStatus();  // a round trip: all before it went out
-        ASSERT_TRUE(sim.waitForPackets(camerasim::kGetDscStatus, 0, 1, 6000));
+        ASSERT_TRUE(sim.waitForPackets(camerasim::kGetDscStatus, 0, 1, 6000)) << received();
         settle();
         EXPECT_EQ(commandsSent(), c.commands);
         h.reset();

@@ -119,7 +119,7 @@ private:
     std::function<void(int64_t)> processListener_;
 
     // ---- shared ----
-    std::atomic<bool> inCall_{false};  // a QWF_ call runs on the queue
+    std::atomic<bool> inCall_{false};       // a QWF_ call runs on the queue
     std::atomic<int32_t> inCallAnswer_{0};  // the code answered inside the last call, 0 none
     std::atomic<bool> stopping_{false};
 
