@@ -285,8 +285,12 @@ void StitchPreviewWindow::initExpander() {
             onBtnEnlarge(c.btn_enlarge);
         }
         setCalib();
-        if (p->getProjectFileName().empty()) {
-            // fresh sources: from the start, the whole timeline
+        // Fresh sources start at the start, with the whole timeline; a later report of the same
+        // sources (each slot reports again, and the export opens its own readers) must not
+        // undo the position and the trim range the user has set since.
+        std::pair<std::string, std::string> sources{p->getFileURL(0), p->getFileURL(1)};
+        if (p->getProjectFileName().empty() && sources != startedSources_) {
+            startedSources_ = std::move(sources);
             (void)p->setCurrentTime(0, 0.0);
             (void)p->setCurrentTime(1, 0.0);
             p->setTrimingStart(0.0);

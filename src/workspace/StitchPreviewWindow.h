@@ -15,6 +15,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/MyCustomView.h"
@@ -128,6 +130,8 @@ private:
     StitchPreviewWindowOSD* osd;
     bool isPlay = false;
     bool bEnlarge = false;
+    // The fresh sources the timeline was last set to the whole of (their URLs).
+    std::pair<std::string, std::string> startedSources_;
     bool bFullScreen = false;
     kit::WeakDelegate<StitchPreviewWindowDelegate> delegate_;
 

@@ -48,6 +48,22 @@ TEST_F(StitchWindowExportTest, AWholeExportWritesEveryFrameOfTheTrimRangeOnce) {
     EXPECT_NE(stitchtest::readBytes(out).find("GSpherical"), std::string::npos);
 }
 
+// Each slot reports its open again later (and the export opens readers of its own): such a
+// report of the sources already shown keeps the range the user has set since.
+TEST_F(StitchWindowExportTest, ALateOpenReportOfTheSameSourcesKeepsTheTrimRange) {
+    openClips();
+    ASSERT_DOUBLE_EQ(player->getTrimingStart(), 0.0);
+    player->setTrimingStart(0.5);
+    player->setTrimingEnd(1.5);
+    for (int slot = 0; slot < 2; ++slot) {
+        platform::NotificationCenter::defaultCenter().post(
+            media::MSG_MyAVPlayerOpen, player.get(), platform::Dictionary{{media::key::kNo, slot}});
+    }
+    settle();
+    EXPECT_DOUBLE_EQ(player->getTrimingStart(), 0.5);
+    EXPECT_DOUBLE_EQ(player->getTrimingEnd(), 1.5);
+}
+
 TEST_F(StitchWindowExportTest, ACancelInThePanelLeavesTheOlderFileAndUploadsNothing) {
     openLargeClips(2.0);
     player->setTrimingStart(0.0);

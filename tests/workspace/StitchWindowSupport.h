@@ -34,6 +34,7 @@
 #include "kit/ShellNotifications.h"
 #include "media/MyAVPlayer.h"
 #include "media/MyAVPlayerNotifications.h"
+#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "workspace/InputDialog.h"
 #include "workspace/StitchWindow.h"
@@ -269,9 +270,13 @@ protected:
                        (!player->isMovie(1) || player->getStatus(1) == 1);
             },
             10000));
-        for (int i = 0; i < 5; ++i) {
-            kittest::pump();
-        }
+        // The main queue runs one task a turn: a marker queued now runs after every handling
+        // queued before it (the page's answers to the open reports among them).
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        platform::MainQueue::async([reached] { reached->store(true); });
+        ASSERT_TRUE(kittest::waitUntil([&] { return reached->load(); }, 10000))
+            << "the main queue did not reach the marker";
+        kittest::pump();
     }
     // Save As through the panel to `path`.
     bool saveAs(const QString& path) {
