@@ -39,12 +39,26 @@
 #include <vector>
 
 #include "CaseDeadline.h"
+#include "fixtures/CameraClips.h"
 #include "kit/FileChooser.h"
 #include "kit/KitTestSupport.h"
 #include "kit/MyCustomPanel.h"
 #include "platform/WaitScale.h"
 
 namespace shell::program {
+
+// A short dual-lens movie or still of the cameras' own shape (width by width / 2) showing where
+// each pixel came from.
+inline fixtures::ClipRecipe dualLens(int width = 1920, int frames = 15) {
+    fixtures::ClipRecipe recipe;
+    recipe.width = width;
+    recipe.height = width / 2;
+    recipe.frames = frames;
+    recipe.cameraType = 3;
+    recipe.vrMode = 2;
+    recipe.picture = fixtures::Picture::Position;
+    return recipe;
+}
 
 // Once a step of a case has failed fatally the case is over: every wait answers at once with
 // what holds now, and every modal run the program opened is ended (see installFailFast), so

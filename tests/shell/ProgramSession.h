@@ -106,13 +106,7 @@ public:
     // program's working folder (which the browser lists at start); empty on failure.
     std::string workingFolderOfTwoMovies(const std::string& name, int frames = 15) const {
         const std::string path = folder(name);
-        fixtures::ClipRecipe dual;
-        dual.width = 1920;
-        dual.height = 960;
-        dual.frames = frames;
-        dual.cameraType = 3;
-        dual.vrMode = 2;
-        dual.picture = fixtures::Picture::Position;
+        const fixtures::ClipRecipe dual = dualLens(1920, frames);
         for (const char* movie : {kFirstMovie, kSecondMovie}) {
             if (!fixtures::writeCameraMovie(path + "/" + movie, dual).ok()) {
                 return {};

@@ -260,13 +260,7 @@ void chooseProjection(viewer::ViewerWindow& viewer, int tag) {
 TEST_F(ShellProgram, BrowserOpensAFolderTheViewerChangesItsProjectionAndExportsAMovieAndAStill) {
     const std::string folder = makeFolder("camera-files");
     const std::string exports = makeFolder("exports");
-    fixtures::ClipRecipe dual;
-    dual.width = 1920;
-    dual.height = 960;
-    dual.frames = 15;
-    dual.cameraType = 3;
-    dual.vrMode = 2;
-    dual.picture = fixtures::Picture::Position;
+    const fixtures::ClipRecipe dual = program::dualLens();
     ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010001.MP4", dual).ok());
     ASSERT_TRUE(fixtures::writeCameraStill(folder + "/R0010002.JPG", dual).ok());
     const std::set<std::string> folderBefore = program::namesIn(folder);
@@ -345,12 +339,7 @@ TEST_F(ShellProgram, BrowserOpensAFolderTheViewerChangesItsProjectionAndExportsA
 // export dialog (which took the middle of the screen) and the About box.
 TEST_F(ShellProgram, DialogsStandOverTheMainWindowWhereverItStands) {
     const std::string folder = makeFolder("placed");
-    fixtures::ClipRecipe dual;
-    dual.width = 1920;
-    dual.height = 960;
-    dual.frames = 15;
-    dual.cameraType = 3;
-    dual.vrMode = 2;
+    const fixtures::ClipRecipe dual = program::dualLens();
     ASSERT_TRUE(fixtures::writeCameraMovie(folder + "/R0010001.MP4", dual).ok());
     startProgram();
     // Away from the middle of the 1920 x 1080 screen.

@@ -36,6 +36,7 @@ namespace {
 
 using program::cellNamed;
 using program::click;
+using program::dualLens;
 using program::ModalScript;
 using program::pumpUntil;
 using program::showsPicture;
@@ -60,17 +61,6 @@ void setWorkingFolder(const std::string& value) {
 
 std::string storedWorkingFolder() {
     return platform::UserDefaults::standard().get(kCurrentDir).toString();
-}
-
-fixtures::ClipRecipe dualLens(int width, int frames) {
-    fixtures::ClipRecipe recipe;
-    recipe.width = width;
-    recipe.height = width / 2;
-    recipe.frames = frames;
-    recipe.cameraType = 3;
-    recipe.vrMode = 2;
-    recipe.picture = fixtures::Picture::Position;
-    return recipe;
 }
 
 // The cells the grid shows now, by name: a reload would make new ones.
@@ -338,8 +328,7 @@ TEST_F(ShellWorkingFolder, AMergeOfTwoClipsAppearsInTheOpenGrid) {
     kit::FileChooser::setScriptForTesting(
         [clips](const kit::FileChooser::Request&) { return clips; });
     script.then("Add", inFrontWithRows(0, "STR_Add"), [](QWidget* add) { click(add); });
-    script.then("OK with both clips", inFrontWithRows(2, "STR_OK"),
-                [](QWidget* ok) { click(ok); });
+    script.then("OK with both clips", inFrontWithRows(2, "STR_OK"), [](QWidget* ok) { click(ok); });
     script.then("the merge's Finish", inFrontWithRows(2, "STR_Finish"),
                 [](QWidget* finish) { click(finish); });
     click(d().wnd_title()->barTitle()->btnMarge);

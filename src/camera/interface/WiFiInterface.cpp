@@ -87,7 +87,7 @@ void WiFiInterface::observe(const char* name, std::function<void(const Dictionar
     tokens_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
         name, nullptr, [this, handler = std::move(handler)](const platform::Notification& n) {
             // A refusal delivered inside our own call belongs to the posting code, which
-            // makes the one second attempt itself.
+            // tries again itself; it only notes the code.
             if (context_->stopping()) {
                 return;
             }
