@@ -37,6 +37,7 @@
 #include "media/MyGyroData.h"
 #include "media/OutputSizeTable.h"
 #include "platform/GlContext.h"
+#include "platform/HeapPolicy.h"
 #include "platform/Log.h"
 #include "platform/MainQueue.h"
 #include "renderer/ocvr.h"
@@ -150,20 +151,48 @@ double highWaterMb() {
     return mb;
 }
 
-// The process's resident memory now.
-double residentMb() {
+// A figure of the process's memory now, in MB, from /proc/self/status.
+double statusMb(const char* field) {
     double mb = 0;
     if (FILE* f = std::fopen("/proc/self/status", "r")) {
         char line[256];
+        const size_t length = std::strlen(field);
         while (std::fgets(line, sizeof line, f)) {
             long kb = 0;
-            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
+            if (std::strncmp(line, field, length) == 0 &&
+                std::sscanf(line + length, ": %ld kB", &kb) == 1) {
                 mb = static_cast<double>(kb) / 1024.0;
             }
         }
         std::fclose(f);
     }
     return mb;
+}
+
+// All resident pages, and the anonymous ones alone (the heap, the driver's buffers; not the
+// libraries' code, which the GL driver's compiler pages in when it first builds a program).
+double residentMb() {
+    return statusMb("VmRSS");
+}
+double anonymousMb() {
+    return statusMb("RssAnon");
+}
+
+// Waits (at most ten seconds) until the resident memory stays within a megabyte for half a
+// second, running the main queue meanwhile.
+void settleResident() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    double last = residentMb();
+    int steady = 0;
+    while (steady < 5 && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 20; ++i) {
+            platform::MainQueue::drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const double now = residentMb();
+        steady = std::abs(now - last) < 1.0 ? steady + 1 : 0;
+        last = now;
+    }
 }
 
 void resetHighWater() {
@@ -276,6 +305,8 @@ int outputSizeIndex(int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the application starts.
+    platform::HeapPolicy::applyForFrames();
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
@@ -356,6 +387,7 @@ int main(int argc, char** argv) {
     double prepareSeconds = 0, firstFrame = 0, firstRender = 0, steadyRender = 0;
     double durationSeconds = 0;
     double residentBefore = 0, residentAfter = 0, residentTrimmed = 0;
+    double anonymousBefore = 0, anonymousTrimmed = 0;
     {
         media::MyAVPlayer player;
         if (!player.openFileIndex(movie, 0)) {
@@ -368,6 +400,10 @@ int main(int argc, char** argv) {
             platform::MainQueue::drain();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // The player's display decodes ahead of the shown frame once it is open; the memory
+        // before the export is taken once that has settled (as after the export, when the display
+        // starts again), or the display's own queue would count as the export's.
+        settleResident();
         ocvr_set_input(handle, 1, player.getWidth(0), player.getHeight(0));
         player.setOutputFile(ours);
         player.setOutputSize(sizeIndex);
@@ -389,6 +425,7 @@ int main(int argc, char** argv) {
         player.setDelegate(delegate);
         platform::MainQueue::drain();
         residentBefore = residentMb();
+        anonymousBefore = anonymousMb();
         resetHighWater();
         const double cpuBefore = ownCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -414,11 +451,12 @@ int main(int argc, char** argv) {
         platform::MainQueue::drain();
         // The export is over as the page ends it (record mode off); the movie stays open.
         ocvr_enable_output(handle, 0);
-        platform::MainQueue::drain();
+        settleResident();
         residentAfter = residentMb();
         // What of it the heap holds free (returned to the system by a trim), and what is live.
         ::malloc_trim(0);
         residentTrimmed = residentMb();
+        anonymousTrimmed = anonymousMb();
     }
     // With the movie closed too (the player's pools and threads gone).
     ::malloc_trim(0);
@@ -477,9 +515,10 @@ int main(int argc, char** argv) {
     std::printf(
         "    memory: %.0f MB resident before the export, %.0f MB once it ended (%+.0f MB), %.0f MB "
         "with the heap's free memory returned (%+.0f MB), the movie still open; %.0f MB once "
-        "the movie closed (%+.0f MB)\n",
+        "the movie closed (%+.0f MB); anonymous %.0f MB before, %.0f MB after (%+.0f MB)\n",
         residentBefore, residentAfter, residentAfter - residentBefore, residentTrimmed,
-        residentTrimmed - residentBefore, residentClosed, residentClosed - residentBefore);
+        residentTrimmed - residentBefore, residentClosed, residentClosed - residentBefore,
+        anonymousBefore, anonymousTrimmed, anonymousTrimmed - anonymousBefore);
     if (sameRateStatus == 0 && sameRateSeconds > 0) {
         std::printf(
             "    ffmpeg at our mean bit rate (%.1f Mbit/s): %.2f fps, CPU %.1f s; ratio %.2f, CPU "

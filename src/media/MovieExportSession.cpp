@@ -331,7 +331,23 @@ void MovieExportSession::run() {
     }
     AendMark_.store(true);
     onRec_.store(false);
+    releaseStages();
     finish(code, cancelled);
+}
+
+void MovieExportSession::releaseStages() {
+    // The movie stays open after its export: what only the export needed (its readers with their
+    // decoders' frames, its buffer pools, its sound blocks) goes now, not with the next export.
+    // Frames the page still holds keep their own buffers.
+    for (auto& reader : video_) {
+        reader.reset();
+    }
+    audio_.reset();
+    rendered_.reset();
+    planarOut_.reset();
+    audioBlocks_.clear();
+    audioBlocks_.shrink_to_fit();
+    pendingSamples_ = {};
 }
 
 MyAVPlayerAudioRef MovieExportSession::takeAudio(double untilSeconds) {

@@ -112,7 +112,8 @@ public:
     double currentTime() const { return currentTime_.load(); }
     // Whether the delegate asked for planar source frames (fixed by prepare).
     bool planarSources() const { return planarSources_; }
-    // The pool of planarOutputBuffer (null before prepare); its counts are thread-safe.
+    // The pool of planarOutputBuffer (null before prepare and once the export has ended); its
+    // counts are thread-safe.
     const platform::PixelBufferPool* planarOutputPool() const { return planarOut_.get(); }
 
 private:
@@ -139,6 +140,7 @@ private:
     MyAVPlayerAudioRef takeAudio(double untilSeconds);
     bool appendAudioUpTo(double outputSeconds, MyAVPlayerAudio& out);
     void finish(int code, bool cancelled);
+    void releaseStages();
     platform::media::MediaTime outputTime(int64_t frames) const;
     void post(const char* name, const platform::Dictionary& info);
     void queueRendered(EncodeItem item, const MyAVPlayerAudioRef& audio);

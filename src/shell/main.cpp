@@ -2,9 +2,11 @@
 
 #include <QApplication>
 
+#include "platform/HeapPolicy.h"
 #include "shell/ShellApplication.h"
 
 int main(int argc, char** argv) {
+    platform::HeapPolicy::applyForFrames();
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZELMAR Sphere Studio");
     QApplication::setQuitOnLastWindowClosed(true);

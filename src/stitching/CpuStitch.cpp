@@ -97,6 +97,20 @@ void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y, const fl
     }
 }
 
+// As colourSpan for a chain that only holds the BGRA frame's red, green and blue (no settings,
+// no gains, no output matrix): the same codes with none of the identity steps.
+void heldSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y, const float* __restrict cr,
+              const float* __restrict cg, const float* __restrict cb, int from, int to,
+              uint8_t* __restrict outR, uint8_t* __restrict outG, uint8_t* __restrict outB) {
+    const float ky = c.toRgb[0][0];
+    for (int x = from; x < to; ++x) {
+        const float luma = ky * static_cast<float>(y[x]);
+        outR[x] = static_cast<uint8_t>(code(clamp255(luma + cr[x])));
+        outG[x] = static_cast<uint8_t>(code(clamp255(luma + cg[x])));
+        outB[x] = static_cast<uint8_t>(code(clamp255(luma + cb[x])));
+    }
+}
+
 }  // namespace
 
 bool CpuStitch::mayClip(const Settings& settings) {
@@ -203,8 +217,9 @@ void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[
             for (int r = 0; r < rows; ++r) {
                 const size_t row = static_cast<size_t>(2 * pair + r);
                 uint8_t* out = coloured_.data() + row * stride;
-                colourSpan(c, src.planeBaseAddress(0) + row * src.bytesPerRowOfPlane(0), cr, cg, cb,
-                           from, to, out, out + planeBytes, out + 2 * planeBytes);
+                const uint8_t* luma = src.planeBaseAddress(0) + row * src.bytesPerRowOfPlane(0);
+                (c.held ? heldSpan : colourSpan)(c, luma, cr, cg, cb, from, to, out,
+                                                 out + planeBytes, out + 2 * planeBytes);
             }
         }
     }
@@ -244,6 +259,7 @@ bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& 
         // The planes then hold the BGRA frame's red, green and blue as they are.
         for (Chain& c : chains) {
             codeRows(diagonal(1.0f, 1.0f, 1.0f), c.toYuv);
+            c.held = true;
         }
     }
     auto colourJob = [&](int slice) {

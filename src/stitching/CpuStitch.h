@@ -88,6 +88,8 @@ public:
         bool gains;
         float gain[3];
         float toYuv[3][4];
+        // Only the BGRA frame's colours: no settings, no gains, the identity for toYuv.
+        bool held;
     };
     static Chain chainFor(const Settings& settings, int lens, platform::YuvMatrix matrix,
                           platform::YuvRange range);

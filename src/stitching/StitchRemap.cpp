@@ -174,43 +174,70 @@ inline float clamp255(float v) {
     return low < 255.0f ? low : 255.0f;
 }
 
-}  // namespace
+// Lookups of one lens within a tile's row whose colour steps run together: the filtered colour
+// (unrounded, code values) of each, then its output codes. Room for a tile's upper lookups and
+// as many lower ones.
+constexpr int kBatch = 2 * kTileColumns;
+struct ColourBatch {
+    float in[3][kBatch];
+    int out[3][kBatch];
+    int count;
+};
 
-// One lookup's Y, U, V, through its lens's colour when there is one.
-template <bool kColour>
-inline void StitchRemap::lookup(const uint8_t* const* src, size_t rowBytes, const Tap& t,
-                                const Colour* colour, int* out) {
-    if constexpr (!kColour) {
-        for (int n = 0; n < 3; ++n) {
-            out[n] = sample(src[n], rowBytes, t.offset, t.fx, t.fy);
-        }
-    } else {
-        // The filtered colour unrounded, as the texture unit hands it to the fragment stage:
-        // the settings may scale a rounding up to several levels.
-        float in[3];
-        for (int n = 0; n < 3; ++n) {
-            in[n] = static_cast<float>(weighted(src[n], rowBytes, t.offset, t.fx, t.fy)) *
-                    (1.0f / (1 << (2 * kFractionBits)));
-        }
-        const Colour& c = *colour;
-        float rgb[3];
-        for (int row = 0; row < 3; ++row) {
-            const float v = c.toRgb[row][0] * in[0] + c.toRgb[row][1] * in[1] +
-                            c.toRgb[row][2] * in[2] + c.toRgb[row][3];
-            rgb[row] = clamp255(clamp255(v) * c.gain[row]);
-        }
-        for (int row = 0; row < 3; ++row) {
-            const float v = c.toYuv[row][0] * rgb[0] + c.toYuv[row][1] * rgb[1] +
-                            c.toYuv[row][2] * rgb[2] + c.toYuv[row][3];
-            out[row] = static_cast<int>(clamp255(v) + 0.5f);
-        }
+// The filtered colour of a lookup into the batch's next place, unrounded, as the texture unit
+// hands it to the fragment stage (the settings may scale a rounding up to several levels);
+// answers the place.
+inline int gather(const uint8_t* const* src, size_t rowBytes, uint32_t offset, int fx, int fy,
+                  ColourBatch& b) {
+    const int at = b.count++;
+    for (int n = 0; n < 3; ++n) {
+        b.in[n][at] = static_cast<float>(weighted(src[n], rowBytes, offset, fx, fy)) *
+                      (1.0f / (1 << (2 * kFractionBits)));
+    }
+    return at;
+}
+
+// The colour steps of every lookup in the batch, as one loop over arrays so that they run four
+// or eight at a time; the same operations in the same order as one lookup's.
+void colourBatch(const StitchRemap::Colour& c, ColourBatch& b) {
+    // Copies: the coefficients stay in registers across the loop.
+    float m[3][4];
+    float q[3][4];
+    std::copy(&c.toRgb[0][0], &c.toRgb[0][0] + 12, &m[0][0]);
+    std::copy(&c.toYuv[0][0], &c.toYuv[0][0] + 12, &q[0][0]);
+    const float g0 = c.gain[0];
+    const float g1 = c.gain[1];
+    const float g2 = c.gain[2];
+    const float* __restrict x0 = b.in[0];
+    const float* __restrict x1 = b.in[1];
+    const float* __restrict x2 = b.in[2];
+    int* __restrict y = b.out[0];
+    int* __restrict u = b.out[1];
+    int* __restrict v = b.out[2];
+    const int count = b.count;
+    for (int i = 0; i < count; ++i) {
+        const float r =
+            clamp255(clamp255(m[0][0] * x0[i] + m[0][1] * x1[i] + m[0][2] * x2[i] + m[0][3]) * g0);
+        const float g =
+            clamp255(clamp255(m[1][0] * x0[i] + m[1][1] * x1[i] + m[1][2] * x2[i] + m[1][3]) * g1);
+        const float bl =
+            clamp255(clamp255(m[2][0] * x0[i] + m[2][1] * x1[i] + m[2][2] * x2[i] + m[2][3]) * g2);
+        y[i] =
+            static_cast<int>(clamp255(q[0][0] * r + q[0][1] * g + q[0][2] * bl + q[0][3]) + 0.5f);
+        u[i] =
+            static_cast<int>(clamp255(q[1][0] * r + q[1][1] * g + q[1][2] * bl + q[1][3]) + 0.5f);
+        v[i] =
+            static_cast<int>(clamp255(q[2][0] * r + q[2][1] * g + q[2][2] * bl + q[2][3]) + 0.5f);
     }
 }
 
-template <bool kColour>
+}  // namespace
+
+// Rows [first, end) of a layer whose planes already hold the output's colours: each lookup's
+// Y, U and V rounded, then the lenses' blend.
 void StitchRemap::layerRows(const Layer& layer, const uint8_t* const* src, size_t rowBytes,
                             uint8_t* const* out, const size_t* stride, const uint8_t* background,
-                            int first, int end, int origin, const Colour* colours) {
+                            int first, int end, int origin) {
     constexpr int N = 3;
     // Tile by tile: a tile's lookups stay in a small patch of the source, where a row's would
     // sweep a whole circle of it.
@@ -234,10 +261,10 @@ void StitchRemap::layerRows(const Layer& layer, const uint8_t* const* src, size_
                     continue;
                 }
                 // The upper lens (1) unless only the lower one shows here.
-                const Colour* colour =
-                    kColour ? colours + ((t.second & kFirstIsLower) != 0 ? 0 : 1) : nullptr;
                 int upper[N];
-                lookup<kColour>(src, rowBytes, t, colour, upper);
+                for (int n = 0; n < N; ++n) {
+                    upper[n] = sample(src[n], rowBytes, t.offset, t.fx, t.fy);
+                }
                 if ((t.second & kHasSecond) == 0) {
                     for (int n = 0; n < N; ++n) {
                         lines[n][x] = static_cast<uint8_t>(
@@ -252,14 +279,97 @@ void StitchRemap::layerRows(const Layer& layer, const uint8_t* const* src, size_
                     under[n] = background[n];
                 }
                 if (lower.alpha != 0) {
-                    int s0[N];
-                    lookup<kColour>(src, rowBytes, lower, colours, s0);
                     for (int n = 0; n < N; ++n) {
-                        under[n] = lower.alpha == 255 ? s0[n] : over(s0[n], under[n], lower.alpha);
+                        const int s0 = sample(src[n], rowBytes, lower.offset, lower.fx, lower.fy);
+                        under[n] = lower.alpha == 255 ? s0 : over(s0, under[n], lower.alpha);
                     }
                 }
                 for (int n = 0; n < N; ++n) {
                     lines[n][x] = static_cast<uint8_t>(over(upper[n], under[n], t.alpha));
+                }
+            }
+        }
+    }
+}
+
+void StitchRemap::colouredRows(const Layer& layer, const uint8_t* const* src, size_t rowBytes,
+                               uint8_t* const* out, const size_t* stride, const uint8_t* background,
+                               int first, int end, int origin, const Colour* colours) {
+    constexpr int N = 3;
+    // What each pixel of a tile's row shows: nothing (the background), the upper lookup alone,
+    // the upper over the lower lookup, or the upper over the background where the lower shows
+    // nothing.
+    enum : uint8_t { kBackground, kUpper, kUpperOverLower, kUpperOverNothing };
+    ColourBatch batch[kLenses];
+    uint8_t kind[kTileColumns];
+    uint8_t upperLens[kTileColumns];
+    uint8_t upperAt[kTileColumns];
+    uint8_t lowerAt[kTileColumns];
+    uint8_t lowerAlpha[kTileColumns];
+    for (int tile = 0; tile < layer.tiles; ++tile) {
+        const int from = tile * kTileColumns;
+        const int to = std::min(layer.width, from + kTileColumns);
+        for (int row = first; row < end; ++row) {
+            const Tap* taps = layer.first.data() + static_cast<size_t>(row) * layer.width;
+            const Tap* seconds = layer.second.data() +
+                                 layer.secondStart[static_cast<size_t>(row) * layer.tiles + tile];
+            batch[0].count = batch[1].count = 0;
+            // The filtered colours of the row's lookups, lens by lens.
+            for (int x = from; x < to; ++x) {
+                const int i = x - from;
+                const Tap t = taps[x];
+                if (t.alpha == 0) {
+                    kind[i] = kBackground;
+                    continue;
+                }
+                // The upper lens (1) unless only the lower one shows here.
+                const int lens = (t.second & kFirstIsLower) != 0 ? 0 : 1;
+                upperLens[i] = static_cast<uint8_t>(lens);
+                upperAt[i] =
+                    static_cast<uint8_t>(gather(src, rowBytes, t.offset, t.fx, t.fy, batch[lens]));
+                if ((t.second & kHasSecond) == 0) {
+                    kind[i] = kUpper;
+                    continue;
+                }
+                const Tap lower = *seconds++;
+                if (lower.alpha == 0) {
+                    kind[i] = kUpperOverNothing;
+                    continue;
+                }
+                kind[i] = kUpperOverLower;
+                lowerAt[i] = static_cast<uint8_t>(
+                    gather(src, rowBytes, lower.offset, lower.fx, lower.fy, batch[0]));
+                lowerAlpha[i] = lower.alpha;
+            }
+            colourBatch(colours[0], batch[0]);
+            colourBatch(colours[1], batch[1]);
+            uint8_t* lines[N];
+            for (int n = 0; n < N; ++n) {
+                lines[n] = out[n] + static_cast<size_t>(row - origin) * stride[n];
+            }
+            // Both lenses: the lower over the background, the upper over that.
+            for (int x = from; x < to; ++x) {
+                const int i = x - from;
+                if (kind[i] == kBackground) {
+                    for (int n = 0; n < N; ++n) {
+                        lines[n][x] = background[n];
+                    }
+                    continue;
+                }
+                const int alpha = taps[x].alpha;
+                const ColourBatch& b = batch[upperLens[i]];
+                for (int n = 0; n < N; ++n) {
+                    const int upper = b.out[n][upperAt[i]];
+                    int under = background[n];
+                    if (kind[i] == kUpper && alpha == 255) {
+                        lines[n][x] = static_cast<uint8_t>(upper);
+                        continue;
+                    }
+                    if (kind[i] == kUpperOverLower) {
+                        const int s0 = batch[0].out[n][lowerAt[i]];
+                        under = lowerAlpha[i] == 255 ? s0 : over(s0, under, lowerAlpha[i]);
+                    }
+                    lines[n][x] = static_cast<uint8_t>(over(upper, under, alpha));
                 }
             }
         }
@@ -416,11 +526,10 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
             if (own != nullptr && rows->oneLens()) {
                 // Drawn above.
             } else if (colours != nullptr) {
-                layerRows<true>(*layer, src, rowBytes, out, strides, background, from, to, from,
-                                colours);
+                colouredRows(*layer, src, rowBytes, out, strides, background, from, to, from,
+                             colours);
             } else {
-                layerRows<false>(*layer, src, rowBytes, out, strides, background, from, to, from,
-                                 nullptr);
+                layerRows(*layer, src, rowBytes, out, strides, background, from, to, from);
             }
             if (full != nullptr) {
                 continue;

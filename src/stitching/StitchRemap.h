@@ -136,14 +136,15 @@ private:
         Layer layer;
     };
     RowScratch& takeRowScratch(const Planes& source);
-    // Output rows [first, end) of the three planes; row `origin` lands on out[n].
-    template <bool kColour>
+    // Output rows [first, end) of the three planes; row `origin` lands on out[n]. The planes
+    // hold the output's colours, or (colouredRows) red, green and blue, each lookup then taking
+    // its lens's colour before the blend.
     static void layerRows(const Layer& layer, const uint8_t* const* src, size_t rowBytes,
                           uint8_t* const* out, const size_t* stride, const uint8_t* background,
-                          int first, int end, int origin, const Colour* colours);
-    template <bool kColour>
-    static void lookup(const uint8_t* const* src, size_t rowBytes, const Tap& t,
-                       const Colour* colour, int* out);
+                          int first, int end, int origin);
+    static void colouredRows(const Layer& layer, const uint8_t* const* src, size_t rowBytes,
+                             uint8_t* const* out, const size_t* stride, const uint8_t* background,
+                             int first, int end, int origin, const Colour* colours);
 
     int width_ = 0;
     int height_ = 0;

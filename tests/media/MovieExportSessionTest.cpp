@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -33,9 +34,11 @@ public:
         }
         session->setRecPlanarBuff(out, audio);
         ++calls;
+        allocated = std::max(allocated, session->planarOutputPool()->allocatedCount());
     }
     MovieExportSession* session = nullptr;
     int calls = 0;
+    size_t allocated = 0;
 };
 
 TEST(MovieExportSession, PlanarOutputPoolAllocatesNothingPerFrameOnceWarm) {
@@ -76,10 +79,11 @@ TEST(MovieExportSession, PlanarOutputPoolAllocatesNothingPerFrameOnceWarm) {
     EXPECT_EQ(rec.count(MSG_MyAVPlayerRecStop), 1);
     EXPECT_EQ(page->calls, kFrames);
     // One buffer with the page and the others queued or encoding, however long the export.
-    const size_t allocated = session.planarOutputPool()->allocatedCount();
-    EXPECT_LE(allocated, 5u);
-    EXPECT_GE(allocated, 1u);
-    EXPECT_EQ(session.planarOutputBuffer(), nullptr);  // ended
+    EXPECT_LE(page->allocated, 5u);
+    EXPECT_GE(page->allocated, 1u);
+    // The movie stays open, but what only the export needed is gone with its end.
+    EXPECT_EQ(session.planarOutputPool(), nullptr);
+    EXPECT_EQ(session.planarOutputBuffer(), nullptr);
 
     platform::media::VideoFrameReader written;
     ASSERT_TRUE(written.open(plan.target).ok());

@@ -545,10 +545,11 @@ TEST_F(MyAVPlayerExportTest, PlanarExportWritesThePagesPlanesFrameForFrame) {
             continue;
         }
         EXPECT_EQ(delegate->seen, serial);
-        // Nothing allocated per frame: a few buffers went round, and the pool still holds them.
+        // Nothing allocated per frame: a few buffers went round (the pool held them while the
+        // export ran), and none outlives the export while the movie stays open.
         EXPECT_LE(delegate->handed.size(), 5u);
         for (const auto& w : delegate->handed) {
-            EXPECT_FALSE(w.expired());
+            EXPECT_TRUE(w.expired());
         }
         int progress = 0;
         for (const auto& e : rec.entries()) {
