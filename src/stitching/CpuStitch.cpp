@@ -139,8 +139,10 @@ bool CpuStitch::mayClip(const Settings& settings) {
 }
 
 int CpuStitch::workerBudget(int cores) {
-    // Half the cores: the decoder's threads and the encoder's take the rest during an export.
-    return std::max(1, cores / 2);
+    // Three quarters of the cores: the stitch is the export's longest stage, and the decoder's
+    // and encoder's threads are not all busy at once (on 8 cores, 6 workers gave 17 frames a
+    // second against 15 with 4, for the same CPU per frame; 8 gave no more).
+    return std::max(1, cores * 3 / 4);
 }
 
 CpuStitch::CpuStitch(int threads) : workers_(std::max(1, threads)) {}
