@@ -311,19 +311,20 @@ bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& 
         return remap_.draw(planes, rows, &dst, nullptr, background, workers_, lensColours);
     }
     // The stitched picture at full size, then sampled again where the turn takes each pixel.
+    // Packed, so that each of the turn's lookups reads two neighbouring places of one picture
+    // rather than of three planes.
     const size_t ow = static_cast<size_t>(remap_.width());
-    const size_t outputBytes = ow * static_cast<size_t>(remap_.height());
-    if (stitched_.size() != 3 * outputBytes) {
-        stitched_.assign(3 * outputBytes, 0);
+    const size_t outputBytes = 4 * ow * static_cast<size_t>(remap_.height());
+    if (stitched_.size() != outputBytes) {
+        stitched_.assign(outputBytes, 0);
     }
-    uint8_t* const full[3] = {stitched_.data(), stitched_.data() + outputBytes,
-                              stitched_.data() + 2 * outputBytes};
-    if (!remap_.draw(planes, rows, nullptr, full, background, workers_, lensColours)) {
+    uint8_t* const packed = stitched_.data();
+    if (!remap_.draw(planes, rows, nullptr, packed, background, workers_, lensColours)) {
         return false;
     }
     turnLookups_.prepare(remap_.width(), remap_.height(), motion.turn);
     const StitchRemap::Planes stitched{
-        {full[0], full[1], full[2]}, ow, remap_.width(), remap_.height()};
+        {packed, packed + 1, packed + 2}, 4 * ow, remap_.width(), remap_.height(), 4};
     return remap_.draw(stitched, &turnLookups_, &dst, nullptr, background, workers_);
 }
 

@@ -110,7 +110,8 @@ private:
     // The source in the output's colours: Y, U and V of every pixel, one plane after another.
     std::vector<uint8_t> coloured_;
     std::vector<float> scratch_;
-    // Turned frames: the stitched picture before the turn (Y, U, V at the output's full size).
+    // Turned frames: the stitched picture before the turn (the output's full size, Y, U, V and a
+    // spare byte a pixel).
     std::vector<uint8_t> stitched_;
     RollingShutterLookups rowLookups_;
     FlatTurnLookups turnLookups_;

@@ -15,6 +15,8 @@ constexpr int kSliceRows = 32;
 constexpr int kTileColumns = 64;
 // Output rows drawn at a time within a slice (even: two rows share a chroma row).
 constexpr int kGroupRows = 8;
+// A slice's scratch rows: U and V of a group at full size, and Y where the output is packed.
+constexpr int kScratchRows = 3 * kGroupRows;
 
 int32_t clampFixed(double texel, int size) {
     const double fixed = std::round(texel * kOne);
@@ -27,16 +29,19 @@ uint8_t clampCode(float value) {
 
 // The lookup of a tap, with 8-bit weights as the renderer's linear filter takes them, in
 // 1/65536 of a code.
-inline int weighted(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy) {
+// The sample to the right lies step bytes on (1 in a plane, 4 in a packed picture).
+inline int weighted(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy,
+                    size_t step = 1) {
     const uint8_t* p = data + offset;
-    const int top = p[0] * (kOne - fx) + p[1] * fx;
-    const int bottom = p[stride] * (kOne - fx) + p[stride + 1] * fx;
+    const int top = p[0] * (kOne - fx) + p[step] * fx;
+    const int bottom = p[stride] * (kOne - fx) + p[stride + step] * fx;
     return top * (kOne - fy) + bottom * fy;
 }
 
 // The same, rounded to a code.
-inline int sample(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy) {
-    return (weighted(data, stride, offset, fx, fy) + (1 << (2 * kFractionBits - 1))) >>
+inline int sample(const uint8_t* data, size_t stride, uint32_t offset, int fx, int fy,
+                  size_t step = 1) {
+    return (weighted(data, stride, offset, fx, fy, step) + (1 << (2 * kFractionBits - 1))) >>
            (2 * kFractionBits);
 }
 
@@ -113,7 +118,7 @@ void StitchRemap::finish() {
         reading_[lens] = {};
     }
     const int slices = (height_ + kSliceRows - 1) / kSliceRows;
-    scratch_.assign(static_cast<size_t>(slices) * 2 * kGroupRows * static_cast<size_t>(width_), 0);
+    scratch_.assign(static_cast<size_t>(slices) * kScratchRows * static_cast<size_t>(width_), 0);
     ready_ = true;
 }
 
@@ -148,7 +153,8 @@ void StitchRemap::makeLayer(const Tap* lens0, const Tap* lens1, int width, int r
     }
 }
 
-StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stride) {
+StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stride,
+                                     int pixelBytes) {
     int x0 = p.x >> kFractionBits;
     int y0 = p.y >> kFractionBits;
     int fx = p.x & (kOne - 1);
@@ -163,7 +169,8 @@ StitchRemap::Tap StitchRemap::tapFor(Point p, int width, int height, size_t stri
         y0 = height - 2;
         fy = kOne - 1;
     }
-    return Tap{static_cast<uint32_t>(static_cast<size_t>(y0) * stride + static_cast<size_t>(x0)),
+    return Tap{static_cast<uint32_t>(static_cast<size_t>(y0) * stride +
+                                     static_cast<size_t>(x0) * static_cast<size_t>(pixelBytes)),
                static_cast<uint8_t>(fx), static_cast<uint8_t>(fy), 0, 0};
 }
 
@@ -412,8 +419,8 @@ StitchRemap::RowScratch& StitchRemap::takeRowScratch(const Planes&) {
 }
 
 bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::PixelBuffer* dst,
-                       uint8_t* const* full, const uint8_t background[3],
-                       platform::SliceRunner& runner, const Colour* colours) {
+                       uint8_t* packed, const uint8_t background[3], platform::SliceRunner& runner,
+                       const Colour* colours) {
     if (!ready_ || source.plane[0] == nullptr || source.plane[1] == nullptr ||
         source.plane[2] == nullptr || source.width < 2 || source.height < 2 ||
         source.rowBytes < static_cast<size_t>(source.width)) {
@@ -423,8 +430,12 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
                             source.rowBytes != stride_)) {
         return false;
     }
-    if (full == nullptr && (dst == nullptr || !dst->isPlanar() || dst->width() != width_ ||
-                            dst->height() != height_ || dst->baseAddress() == nullptr)) {
+    // A packed source is the turned picture's: only the one-lens lookups read it.
+    if (source.pixelBytes != 1 && (rows == nullptr || !rows->oneLens())) {
+        return false;
+    }
+    if (packed == nullptr && (dst == nullptr || !dst->isPlanar() || dst->width() != width_ ||
+                              dst->height() != height_ || dst->baseAddress() == nullptr)) {
         return false;
     }
     const size_t w = static_cast<size_t>(width_);
@@ -442,12 +453,13 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
             r->layer.second.reserve(kGroupRows * w);
         }
     }
-    uint8_t* outY = full != nullptr ? full[0] : dst->planeBaseAddress(0);
-    const size_t strideY = full != nullptr ? w : dst->bytesPerRowOfPlane(0);
-    uint8_t* const chromaOut[2] = {full != nullptr ? nullptr : dst->planeBaseAddress(1),
-                                   full != nullptr ? nullptr : dst->planeBaseAddress(2)};
-    const size_t chromaStrides[2] = {full != nullptr ? 0 : dst->bytesPerRowOfPlane(1),
-                                     full != nullptr ? 0 : dst->bytesPerRowOfPlane(2)};
+    uint8_t* outY = packed != nullptr ? nullptr : dst->planeBaseAddress(0);
+    const size_t strideY = packed != nullptr ? w : dst->bytesPerRowOfPlane(0);
+    uint8_t* const chromaOut[2] = {packed != nullptr ? nullptr : dst->planeBaseAddress(1),
+                                   packed != nullptr ? nullptr : dst->planeBaseAddress(2)};
+    const size_t chromaStrides[2] = {packed != nullptr ? 0 : dst->bytesPerRowOfPlane(1),
+                                     packed != nullptr ? 0 : dst->bytesPerRowOfPlane(2)};
+    const size_t step = static_cast<size_t>(source.pixelBytes);
     const int slices = (height_ + kSliceRows - 1) / kSliceRows;
     const uint8_t* const* src = source.plane;
     const size_t rowBytes = source.rowBytes;
@@ -456,16 +468,16 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
         const int end = std::min(height_, first + kSliceRows);
         RowScratch* own = rows != nullptr ? &takeRowScratch(source) : nullptr;
         // A few rows at a time: Y straight into the output, U and V at full size into the
-        // slice's scratch (or into the full planes), then the mean of each two by two.
-        uint8_t* chroma = scratch_.data() + static_cast<size_t>(slice) * 2 * kGroupRows * w;
+        // slice's scratch, then the mean of each two by two; or all three into the scratch,
+        // then packed.
+        uint8_t* chroma = scratch_.data() + static_cast<size_t>(slice) * kScratchRows * w;
         const size_t strides[3] = {strideY, w, w};
         for (int group = first; group < end; group += kGroupRows) {
             const int groupEnd = std::min(end, group + kGroupRows);
-            uint8_t* const out[3] = {
-                outY + static_cast<size_t>(group) * strideY,
-                full != nullptr ? full[1] + static_cast<size_t>(group) * w : chroma,
-                full != nullptr ? full[2] + static_cast<size_t>(group) * w
-                                : chroma + kGroupRows * w};
+            uint8_t* const out[3] = {packed != nullptr
+                                         ? chroma + 2 * kGroupRows * w
+                                         : outY + static_cast<size_t>(group) * strideY,
+                                     chroma, chroma + kGroupRows * w};
             const Layer* layer = &layer_;
             int from = group;
             int to = groupEnd;
@@ -486,10 +498,10 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
                     for (size_t x = 0; x < w; ++x) {
                         const Tap t = tapFor(
                             Point{std::clamp(in[x].x, 0, maxX), std::clamp(in[x].y, 0, maxY)},
-                            source.width, source.height, rowBytes);
+                            source.width, source.height, rowBytes, source.pixelBytes);
                         for (int p = 0; p < 3; ++p) {
                             lines[p][x] = static_cast<uint8_t>(
-                                sample(src[p], rowBytes, t.offset, t.fx, t.fy));
+                                sample(src[p], rowBytes, t.offset, t.fx, t.fy, step));
                         }
                     }
                 }
@@ -531,7 +543,18 @@ bool StitchRemap::draw(const Planes& source, const RowLookups* rows, platform::P
             } else {
                 layerRows(*layer, src, rowBytes, out, strides, background, from, to, from);
             }
-            if (full != nullptr) {
+            if (packed != nullptr) {
+                // Y, U, V and a spare byte a pixel: a later lookup reads one place, not three.
+                for (int row = group; row < groupEnd; ++row) {
+                    const size_t at = static_cast<size_t>(row - group) * w;
+                    uint8_t* o = packed + static_cast<size_t>(row) * 4 * w;
+                    for (size_t x = 0; x < w; ++x) {
+                        o[4 * x] = out[0][at + x];
+                        o[4 * x + 1] = out[1][at + x];
+                        o[4 * x + 2] = out[2][at + x];
+                        o[4 * x + 3] = 0;
+                    }
+                }
                 continue;
             }
             for (int row = group; row + 1 < groupEnd; row += 2) {

@@ -79,18 +79,21 @@ public:
         // True when lens 1 alone shows, fully, everywhere (row() then fills lens 1 only).
         virtual bool oneLens() const { return false; }
     };
-    // Three planes of one size, rowBytes a row.
+    // Three planes of one size, rowBytes a row; or (pixelBytes 4) one packed picture whose
+    // pixels hold the three samples in a row, plane[n] pointing at the first pixel's n-th.
     struct Planes {
         const uint8_t* plane[3];
         size_t rowBytes;
         int width;
         int height;
+        int pixelBytes = 1;
     };
     // As apply(), with the lookups of rows (null: the map's) into source, and into either dst
-    // or, where full is given, three planes of the output's full size (its width a row, no
-    // chroma means): a picture a second draw samples again.
+    // or, where packed is given, the output's full size as Y, U, V and a spare byte a pixel
+    // (four times its width a row, no chroma means): a picture a second draw samples again
+    // with one-lens lookups (only they read a packed source).
     bool draw(const Planes& source, const RowLookups* rows, platform::PixelBuffer* dst,
-              uint8_t* const* full, const uint8_t background[3], platform::SliceRunner& runner,
+              uint8_t* packed, const uint8_t background[3], platform::SliceRunner& runner,
               const Colour* colours = nullptr);
     int width() const { return width_; }
     int height() const { return height_; }
@@ -114,7 +117,7 @@ private:
         uint8_t alpha;
         uint8_t second;
     };
-    static Tap tapFor(Point p, int width, int height, size_t stride);
+    static Tap tapFor(Point p, int width, int height, size_t stride, int pixelBytes = 1);
     // The first lookup of every pixel (the upper lens where it shows, else the lower one), the
     // lower lens's lookups of the pixels that show both, in pixel order, and where each row's
     // tiles start in that list.
