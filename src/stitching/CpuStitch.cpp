@@ -97,8 +97,8 @@ void colourSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y, const fl
     }
 }
 
-// As colourSpan for a chain that only holds the BGRA frame's red, green and blue (no settings,
-// no gains, no output matrix): the same codes with none of the identity steps.
+// The BGRA frame's red, green and blue of each pixel, as colourSpan gives them for a chain
+// without settings, gains or output matrix, with none of those identity steps.
 void heldSpan(const CpuStitch::Chain& c, const uint8_t* __restrict y, const float* __restrict cr,
               const float* __restrict cg, const float* __restrict cb, int from, int to,
               uint8_t* __restrict outR, uint8_t* __restrict outG, uint8_t* __restrict outB) {
@@ -186,8 +186,8 @@ void CpuStitch::colourOf(const Chain& chain, uint8_t y, uint8_t u, uint8_t v, fl
 
 // Row pairs [firstPair, endPair) of the source: two luma rows and the chroma row they share,
 // into the three full-size planes of out (stride bytes a row, height rows apart).
-void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[2], int firstPair,
-                           int endPair, float* scratch) {
+void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[2], bool held,
+                           int firstPair, int endPair, float* scratch) {
     const int w = src.width();
     const int h = src.height();
     const size_t stride = remap_.stride();
@@ -220,8 +220,8 @@ void CpuStitch::colourRows(const platform::PixelBuffer& src, const Chain chains[
                 const size_t row = static_cast<size_t>(2 * pair + r);
                 uint8_t* out = coloured_.data() + row * stride;
                 const uint8_t* luma = src.planeBaseAddress(0) + row * src.bytesPerRowOfPlane(0);
-                (c.held ? heldSpan : colourSpan)(c, luma, cr, cg, cb, from, to, out,
-                                                 out + planeBytes, out + 2 * planeBytes);
+                (held ? heldSpan : colourSpan)(c, luma, cr, cg, cb, from, to, out, out + planeBytes,
+                                               out + 2 * planeBytes);
             }
         }
     }
@@ -255,19 +255,13 @@ bool CpuStitch::stitch(const platform::PixelBuffer& src, platform::PixelBuffer& 
         source.picture = false;
         source.gains = false;
     }
-    Chain chains[2] = {chainFor(source, 0, src.yuvMatrix(), src.yuvRange()),
-                       chainFor(source, 1, src.yuvMatrix(), src.yuvRange())};
-    if (after) {
-        // The planes then hold the BGRA frame's red, green and blue as they are.
-        for (Chain& c : chains) {
-            codeRows(diagonal(1.0f, 1.0f, 1.0f), c.toYuv);
-            c.held = true;
-        }
-    }
+    // Where they follow, the planes hold the BGRA frame's red, green and blue as they are.
+    const Chain chains[2] = {chainFor(source, 0, src.yuvMatrix(), src.yuvRange()),
+                             chainFor(source, 1, src.yuvMatrix(), src.yuvRange())};
     auto colourJob = [&](int slice) {
         const int first = static_cast<int>(static_cast<int64_t>(pairs) * slice / slices);
         const int end = static_cast<int>(static_cast<int64_t>(pairs) * (slice + 1) / slices);
-        colourRows(src, chains, first, end,
+        colourRows(src, chains, after, first, end,
                    scratch_.data() + perSlice * static_cast<size_t>(slice));
     };
     workers_.run(slices, colourJob);

@@ -88,8 +88,6 @@ public:
         bool gains;
         float gain[3];
         float toYuv[3][4];
-        // Only the BGRA frame's colours: no settings, no gains, the identity for toYuv.
-        bool held;
     };
     static Chain chainFor(const Settings& settings, int lens, platform::YuvMatrix matrix,
                           platform::YuvRange range);
@@ -99,8 +97,10 @@ public:
     static void colourOf(const Chain& chain, uint8_t y, uint8_t u, uint8_t v, float* yuv);
 
 private:
-    void colourRows(const platform::PixelBuffer& src, const Chain chains[2], int firstPair,
-                    int endPair, float* scratch);
+    // held: the planes take the BGRA frame's red, green and blue as they are (the chains' own
+    // settings, gains and output matrix are not applied).
+    void colourRows(const platform::PixelBuffer& src, const Chain chains[2], bool held,
+                    int firstPair, int endPair, float* scratch);
 
     StitchRemap remap_;
     std::vector<float> key_;

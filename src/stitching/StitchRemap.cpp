@@ -252,9 +252,8 @@ void StitchRemap::layerRows(const Layer& layer, const uint8_t* const* src, size_
         const int from = tile * kTileColumns;
         const int to = std::min(layer.width, from + kTileColumns);
         for (int row = first; row < end; ++row) {
-            const Tap* taps = layer.first.data() + static_cast<size_t>(row) * layer.width;
-            const Tap* seconds = layer.second.data() +
-                                 layer.secondStart[static_cast<size_t>(row) * layer.tiles + tile];
+            const Tap* taps = layer.row(row);
+            const Tap* seconds = layer.seconds(row, tile);
             uint8_t* lines[N];
             for (int n = 0; n < N; ++n) {
                 lines[n] = out[n] + static_cast<size_t>(row - origin) * stride[n];
@@ -317,9 +316,8 @@ void StitchRemap::colouredRows(const Layer& layer, const uint8_t* const* src, si
         const int from = tile * kTileColumns;
         const int to = std::min(layer.width, from + kTileColumns);
         for (int row = first; row < end; ++row) {
-            const Tap* taps = layer.first.data() + static_cast<size_t>(row) * layer.width;
-            const Tap* seconds = layer.second.data() +
-                                 layer.secondStart[static_cast<size_t>(row) * layer.tiles + tile];
+            const Tap* taps = layer.row(row);
+            const Tap* seconds = layer.seconds(row, tile);
             batch[0].count = batch[1].count = 0;
             // The filtered colours of the row's lookups, lens by lens.
             for (int x = from; x < to; ++x) {
@@ -365,13 +363,15 @@ void StitchRemap::colouredRows(const Layer& layer, const uint8_t* const* src, si
                 }
                 const int alpha = taps[x].alpha;
                 const ColourBatch& b = batch[upperLens[i]];
+                if (kind[i] == kUpper && alpha == 255) {
+                    for (int n = 0; n < N; ++n) {
+                        lines[n][x] = static_cast<uint8_t>(b.out[n][upperAt[i]]);
+                    }
+                    continue;
+                }
                 for (int n = 0; n < N; ++n) {
                     const int upper = b.out[n][upperAt[i]];
                     int under = background[n];
-                    if (kind[i] == kUpper && alpha == 255) {
-                        lines[n][x] = static_cast<uint8_t>(upper);
-                        continue;
-                    }
                     if (kind[i] == kUpperOverLower) {
                         const int s0 = batch[0].out[n][lowerAt[i]];
                         under = lowerAlpha[i] == 255 ? s0 : over(s0, under, lowerAlpha[i]);

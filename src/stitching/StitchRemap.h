@@ -128,6 +128,11 @@ private:
         std::vector<Tap> first;
         std::vector<Tap> second;
         std::vector<uint32_t> secondStart;
+        // Row y's first lookups, and its lower lookups from a tile on.
+        const Tap* row(int y) const { return first.data() + static_cast<size_t>(y) * width; }
+        const Tap* seconds(int y, int tile) const {
+            return second.data() + secondStart[static_cast<size_t>(y) * tiles + tile];
+        }
     };
     // Into layer (its storage kept): taps of lens 0 and lens 1, rows x width each.
     static void makeLayer(const Tap* lens0, const Tap* lens1, int width, int rows, Layer& layer);
