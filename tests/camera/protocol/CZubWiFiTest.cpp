@@ -548,7 +548,14 @@ TEST_F(CZubWiFiTest, ConnectionLostInTheFirstNegotiationIsAFailedConnect) {
         EXPECT_FALSE(connects[0].hasRecord);
         EXPECT_EQ(0u, notes.notifies(QWF_NOTIFY_RECONNECTED));
         EXPECT_EQ(before + 1, sim.connections());
-        EXPECT_EQ(c.received, sim.packets().size());
+        // A rejected answer is asked for again, and that resend can reach the camera before its
+        // close does: anything past the last expected packet may only be that one resend.
+        const auto got = sim.packets();
+        ASSERT_GE(got.size(), c.received);
+        EXPECT_LE(got.size(), c.received + (c.overrunThenClose ? 1 : 0));
+        for (size_t i = c.received; i < got.size(); ++i) {
+            EXPECT_EQ(got[c.received - 1].command, got[i].command);
+        }
 
         // A fresh session gets a working link.
         Make(CProtocolTiming::scaled(kScale));
