@@ -40,7 +40,7 @@ class WiFiTransfers;
 // A key of our own in the file dictionary handed to WiFiGetFileSourceInfo (a bool).
 inline constexpr const char* WiFiKeepExistingFileKey = "WiFiKeepExistingFile";
 
-class WiFiInterface : public std::enable_shared_from_this<WiFiInterface> {
+class WiFiInterface {
 public:
     // A single-lens camera answering connects as busy is tried this many further times.
     static constexpr int kSingleLensConnectRetries = 20;

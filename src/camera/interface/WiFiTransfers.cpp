@@ -75,13 +75,21 @@ std::string lowercaseExtension(const std::string& path) {
 
 }  // namespace
 
+WiFiTransfers::WiFiTransfers(WiFiLinkContext& context)
+    : context_(context), gate_(std::make_shared<QueueGate>()) {
+    gate_->context = &context_;
+}
+
+WiFiTransfers::~WiFiTransfers() {
+    std::lock_guard<std::mutex> lock(gate_->mutex);
+    gate_->context = nullptr;
+}
+
 std::function<void(std::function<void()>)> WiFiTransfers::toQueue() {
-    std::weak_ptr<WiFiInterface> weak = context_.owner().weak_from_this();
-    WiFiLinkContext* context = &context_;
-    return [weak, context](std::function<void()> task) {
-        // The context lives as long as the facade held here.
-        if (auto self = weak.lock()) {
-            context->async(std::move(task));
+    return [gate = gate_](std::function<void()> task) {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (gate->context != nullptr) {
+            gate->context->async(std::move(task));
         }
     };
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,7 +25,8 @@ class WiFiLinkContext;
 
 class WiFiTransfers {
 public:
-    explicit WiFiTransfers(WiFiLinkContext& context) : context_(context) {}
+    explicit WiFiTransfers(WiFiLinkContext& context);
+    ~WiFiTransfers();
     WiFiTransfers(const WiFiTransfers&) = delete;
     WiFiTransfers& operator=(const WiFiTransfers&) = delete;
 
@@ -61,7 +64,16 @@ private:
     // The downloader's results come back on the facade's queue while the facade lives.
     std::function<void(std::function<void()>)> toQueue();
 
+    // What the downloader's threads post through: open while these transfers exist. It holds
+    // no reference to the facade, so a result arriving as the owner lets go never makes a
+    // downloader thread the one that destroys the facade (and ends the next facade's session).
+    struct QueueGate {
+        std::mutex mutex;
+        WiFiLinkContext* context;  // guarded by mutex; null once closed
+    };
+
     WiFiLinkContext& context_;
+    const std::shared_ptr<QueueGate> gate_;
 
     // ---- queue only ----
     _OpticalAxis_t calib_{};

@@ -64,7 +64,7 @@ int CControlSocket::Connect(const char* address, uint16_t port) const {
         close(fd);
         fd = -1;
         if (attempt + 1 == timing_.connectAttempts) {
-            platform::Log::line("cannot connect\r");
+            platform::Log::format("cannot connect to %s:%u", address, static_cast<unsigned>(port));
         }
     }
     return fd;
