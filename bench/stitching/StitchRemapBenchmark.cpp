@@ -3,9 +3,11 @@
 // the frame, the 155-degree lens over the top rows, a seam band where both show): the lookups
 // alone, and the whole stitch with its colour steps (neutral settings, or picture settings and
 // gains), on 1 thread and on the export's budget of workers, unmoved and turned (the stitched
-// picture sampled again); and the turned frame's second lookup alone against OpenCV's remap.
+// picture sampled again); the lookups and the turned frame's second lookup alone against
+// OpenCV's remap.
 // Frames per second and ns per pixel.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -103,6 +105,102 @@ void BM_StitchLookups(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_StitchLookups)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same lookups through OpenCV, its best case: fixed-point maps (1/32 texel) made once, one
+// remap of the three planes for the lens on top everywhere, a second one over the seam band's
+// rows for the lens beneath, the band blended by the upper lens's coverage, chroma halved.
+void BM_StitchLookupsOpenCV(benchmark::State& state) {
+    const int threads = threadsOf(state.range(0));
+    cv::setNumThreads(threads);
+    const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+    // The lens on top where it shows at all, else the lower one; the lower one alone in the band.
+    cv::Mat topX(kHeight, kWidth, CV_32FC1);
+    cv::Mat topY(kHeight, kWidth, CV_32FC1);
+    cv::Mat lowX(kHeight, kWidth, CV_32FC1);
+    cv::Mat lowY(kHeight, kWidth, CV_32FC1);
+    cv::Mat coverage(kHeight, kWidth, CV_32FC1);
+    int bandFirst = kHeight;
+    int bandLast = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        const double lat = (0.5 - (y + 0.5) / kHeight) * 180.0;
+        for (int x = 0; x < kWidth; ++x) {
+            const double lon = (x + 0.5) / kWidth * 2.0 * kPi;
+            float u[2];
+            float v[2];
+            double alpha[2];
+            for (int lens = 0; lens < 2; ++lens) {
+                const double fromPole = lens == 1 ? 90.0 - lat : 90.0 + lat;
+                const double reach = lens == 1 ? 100.0 : 117.5;
+                const double r = 0.25 * fromPole / reach;
+                u[lens] = static_cast<float>(
+                    ((lens == 1 ? 0.25 : 0.75) + r * std::cos(lon)) * kWidth - 0.5);
+                v[lens] = static_cast<float>((0.5 + 2.0 * r * std::sin(lon)) * kHeight - 0.5);
+                alpha[lens] = fromPole > reach ? 0.0
+                              : lens == 0      ? 1.0
+                                               : std::clamp((95.0 - fromPole) / 10.0, 0.0, 1.0);
+            }
+            const bool upper = alpha[1] > 0.0;
+            topX.at<float>(y, x) = upper ? u[1] : u[0];
+            topY.at<float>(y, x) = upper ? v[1] : v[0];
+            lowX.at<float>(y, x) = u[0];
+            lowY.at<float>(y, x) = v[0];
+            coverage.at<float>(y, x) = upper ? static_cast<float>(alpha[1]) : 1.0f;
+            if (upper && alpha[1] < 1.0) {
+                bandFirst = std::min(bandFirst, y);
+                bandLast = std::max(bandLast, y);
+            }
+        }
+    }
+    if (bandLast < bandFirst) {
+        state.SkipWithError("no seam band");
+        return;
+    }
+    const cv::Range band(bandFirst, bandLast + 1);
+    cv::Mat topXY;
+    cv::Mat topFraction;
+    cv::convertMaps(topX, topY, topXY, topFraction, CV_16SC2);
+    cv::Mat lowXY;
+    cv::Mat lowFraction;
+    cv::convertMaps(lowX.rowRange(band), lowY.rowRange(band), lowXY, lowFraction, CV_16SC2);
+    const cv::Mat bandCoverage = coverage.rowRange(band).clone();
+    const cv::Mat bandRest = 1.0f - bandCoverage;
+    std::vector<uint8_t> planes(3 * pixels);
+    for (size_t i = 0; i < planes.size(); ++i) {
+        planes[i] = static_cast<uint8_t>((i * 7 + i / kWidth * 3) & 255);
+    }
+    std::vector<cv::Mat> in;
+    std::vector<cv::Mat> full;
+    std::vector<cv::Mat> lower;
+    for (int p = 0; p < 3; ++p) {
+        in.emplace_back(kHeight, kWidth, CV_8UC1, planes.data() + p * pixels);
+        full.emplace_back(kHeight, kWidth, CV_8UC1);
+        lower.emplace_back(band.size(), kWidth, CV_8UC1);
+    }
+    cv::Mat halves[2] = {cv::Mat(kHeight / 2, kWidth / 2, CV_8UC1),
+                         cv::Mat(kHeight / 2, kWidth / 2, CV_8UC1)};
+    for (auto _ : state) {
+        for (int p = 0; p < 3; ++p) {
+            cv::remap(in[p], full[p], topXY, topFraction, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+            cv::remap(in[p], lower[p], lowXY, lowFraction, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+            cv::Mat shown = full[p].rowRange(band);
+            cv::blendLinear(shown, lower[p], bandCoverage, bandRest, shown);
+        }
+        cv::resize(full[1], halves[0], halves[0].size(), 0, 0, cv::INTER_AREA);
+        cv::resize(full[2], halves[1], halves[1].size(), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(halves[1].data);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["threads"] = threads;
+    state.counters["band_rows"] = band.size();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
+}
+BENCHMARK(BM_StitchLookupsOpenCV)
     ->Arg(1)
     ->Arg(0)
     ->ArgNames({"threads"})
