@@ -141,14 +141,22 @@ void DualToEq2Primitive::buildPolygon() {
 void DualToEq2Primitive::buildRollingShutter() {
     const float pi = static_cast<float>(ZUBMath::PI);
     const std::vector<float> lats = accumulate(-pi / 2.0f, pi / static_cast<float>(ny_), ny_ + 1);
+    const size_t stride = static_cast<size_t>(nx_) + 1;
     auto rowsFor = [&](int lens, float lon0) {
         const std::vector<float> lons =
             accumulate(lon0, 2.0f * pi / static_cast<float>(nx_), nx_ + 1);
+        // Each grid point once: the strip visits most of them twice.
+        std::vector<float> grid(stride * (static_cast<size_t>(ny_) + 1));
+        for (int j = 0; j <= ny_; ++j) {
+            for (int i = 0; i <= nx_; ++i) {
+                float y = 0.0f;
+                calcPos(lons[i], lats[j], nullptr, &y, nullptr, lens);
+                grid[j * stride + i] =
+                    127.0f - std::min(std::max((y + 1.0f) * 0.5f * 127.0f, 0.0f), 127.0f);
+            }
+        }
         return TriangleStrip::build(nx_, ny_, [&](int i, int j, bool upper) {
-            float y = 0.0f;
-            calcPos(lons[i], lats[upper ? j + 1 : j], nullptr, &y, nullptr, lens);
-            const float row = 127.0f - std::min(std::max((y + 1.0f) * 0.5f * 127.0f, 0.0f), 127.0f);
-            return Vertex{row, 0.0f, 0.0f};
+            return Vertex{grid[(upper ? j + 1 : j) * stride + i], 0.0f, 0.0f};
         });
     };
     const std::vector<float> rows235 = rowsFor(kLens235, 0.0f);

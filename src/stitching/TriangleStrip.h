@@ -19,9 +19,18 @@ public:
     // value(i, j, first) gives the vertex of column position i in row j.
     template <typename Value>
     static std::vector<float> build(int columns, int rows, Value value) {
-        std::vector<float> out;
-        out.reserve(static_cast<size_t>(vertexCount(columns, rows)) * 3);
-        auto push = [&out](const Vertex& v) { out.insert(out.end(), v.begin(), v.end()); };
+        if (columns < 0 || rows <= 0) {
+            return {};
+        }
+        // Written in place: a range insert per vertex cost more than the vertices' own maths.
+        std::vector<float> out(static_cast<size_t>(vertexCount(columns, rows)) * 3);
+        float* at = out.data();
+        auto push = [&at](const Vertex& v) {
+            at[0] = v[0];
+            at[1] = v[1];
+            at[2] = v[2];
+            at += 3;
+        };
         for (int j = 0; j < rows; ++j) {
             if (j > 0) {
                 push(value(0, j, true));
@@ -30,7 +39,7 @@ public:
                 push(value(i, j, true));
                 push(value(i, j, false));
             }
-            const Vertex last{out[out.size() - 3], out[out.size() - 2], out[out.size() - 1]};
+            const Vertex last{at[-3], at[-2], at[-1]};
             push(last);
         }
         return out;
