@@ -254,9 +254,11 @@ namespace {
 
 // A turned frame's second lookup on its own (three full-size planes, one thread): ours, from the
 // turn's lookups made row by row, against OpenCV's remap of the same planes with fixed-point
-// maps (1/32 texel) made once outside the loop, its best case.
+// maps (1/32 texel) made once outside the loop, its best case (opencv:1), and made from the same
+// lookups every frame, as a turn that changes from frame to frame needs (opencv:2).
 void BM_TurnLookup(benchmark::State& state) {
     const bool opencv = state.range(0) != 0;
+    const bool mapsPerFrame = state.range(0) == 2;
     float turn[16];
     renderer::ZUBMatrix::setIdentityM(turn, 0);
     renderer::ZUBMatrix::rotateM(turn, 0, 20.0f, 0.3f, 0.8f, -0.2f);
@@ -293,16 +295,21 @@ void BM_TurnLookup(benchmark::State& state) {
         cv::Mat mapX(kHeight, kWidth, CV_32FC1);
         cv::Mat mapY(kHeight, kWidth, CV_32FC1);
         std::vector<stitching::StitchRemap::Lookup> row(static_cast<size_t>(kWidth));
-        for (int y = 0; y < kHeight; ++y) {
-            lookups.row(y, nullptr, row.data());
-            for (int x = 0; x < kWidth; ++x) {
-                mapX.at<float>(y, x) = static_cast<float>(row[x].x) / 256.0f;
-                mapY.at<float>(y, x) = static_cast<float>(row[x].y) / 256.0f;
-            }
-        }
         cv::Mat fixedXY;
         cv::Mat fixedFraction;
-        cv::convertMaps(mapX, mapY, fixedXY, fixedFraction, CV_16SC2);
+        auto makeMaps = [&] {
+            for (int y = 0; y < kHeight; ++y) {
+                lookups.row(y, nullptr, row.data());
+                float* xs = mapX.ptr<float>(y);
+                float* ys = mapY.ptr<float>(y);
+                for (int x = 0; x < kWidth; ++x) {
+                    xs[x] = static_cast<float>(row[x].x) / 256.0f;
+                    ys[x] = static_cast<float>(row[x].y) / 256.0f;
+                }
+            }
+            cv::convertMaps(mapX, mapY, fixedXY, fixedFraction, CV_16SC2);
+        };
+        makeMaps();
         std::vector<cv::Mat> in;
         std::vector<cv::Mat> outs;
         for (int p = 0; p < 3; ++p) {
@@ -310,6 +317,9 @@ void BM_TurnLookup(benchmark::State& state) {
             outs.emplace_back(kHeight, kWidth, CV_8UC1);
         }
         for (auto _ : state) {
+            if (mapsPerFrame) {
+                makeMaps();
+            }
             for (int p = 0; p < 3; ++p) {
                 cv::remap(in[p], outs[p], fixedXY, fixedFraction, cv::INTER_LINEAR,
                           cv::BORDER_REPLICATE);
@@ -319,6 +329,11 @@ void BM_TurnLookup(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels));
 }
-BENCHMARK(BM_TurnLookup)->Arg(0)->Arg(1)->ArgNames({"opencv"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnLookup)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"opencv"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
