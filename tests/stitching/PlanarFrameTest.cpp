@@ -427,13 +427,16 @@ TEST_F(CpuStitch, LeavesToThePassesWhatTheMapCannotDraw) {
 
 // Planes made in the test: a uniform colour, or smooth waves over the whole code range (above
 // 235 and below 16, chroma out of the gamut: clipped colours) or fine ones inside it (detail a
-// small output aliases), each lens's half tinted its own way when asked (the colour matching
-// then gives gains below 1 on one lens and above 1 on the other).
-enum class Pattern { Uniform, Clipped, Fine };
+// small output aliases), each lens's half tinted its own way when asked, or grey rows that
+// brighten downwards, faster on one lens (the colour matching then gives gains below 1 on one
+// lens and above 1 on the other).
+enum class Pattern { Uniform, Clipped, Fine, Halves };
 
 struct Synthetic {
     Pattern pattern;
-    uint8_t y, u, v;  // the uniform colour
+    // The uniform colour; for Halves, grey rows brightening downwards, by y on the left lens
+    // and by u on the right.
+    uint8_t y, u, v;
     bool tinted;
 };
 
@@ -456,6 +459,9 @@ PixelBufferRef syntheticFrame(const Synthetic& kind, int width, int height,
                 switch (kind.pattern) {
                     case Pattern::Uniform:
                         value = plane == 0 ? kind.y : plane == 1 ? kind.u : kind.v;
+                        break;
+                    case Pattern::Halves:
+                        value = plane > 0 ? 128 : 40 + (s < 0.5 ? kind.y : kind.u) * t;
                         break;
                     case Pattern::Clipped:
                         value = plane == 0 ? 128 + 150 * std::sin(kTwoPi * 3 * s) *
@@ -547,6 +553,8 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
     constexpr Synthetic kClipped{Pattern::Clipped, 0, 0, 0, false};
     constexpr Synthetic kTinted{Pattern::Clipped, 0, 0, 0, true};
     constexpr Synthetic kFine{Pattern::Fine, 0, 0, 0, false};
+    constexpr Synthetic kUneven{Pattern::Halves, 200, 160, 0, false};
+    constexpr Synthetic kUnevenBright{Pattern::Halves, 210, 180, 0, false};
     static const ocvr_stabilize_data_t kTiltX = turnAbout(1, 0, 0, 30);
     static const ocvr_stabilize_data_t kOblique = turnAbout(0.4f, 0.7f, -0.3f, 25);
     static const ocvr_stabilize_data_t kPoleIn = turnAbout(0.2f, 0.1f, 1.0f, 80);
@@ -597,6 +605,16 @@ TEST_F(CpuStitch, DrawsThePassesPictureInEveryCaseOfTheTable) {
          384},
         {"lens gains and settings", kTinted, settings(0.6f, 0.8f, 0.7f), YuvMatrix::BT601,
          YuvRange::Limited, 384, 384},
+        // One lens brightening faster than the other: colour matching gives gains near 0.92
+        // and 1.08.
+        {"gains below and above 1", kUneven, neutral, YuvMatrix::BT709, YuvRange::Limited, 384,
+         384},
+        {"brightness, then gains below and above 1", kUneven, settings(0.6f, 0.5f, 0.5f),
+         YuvMatrix::BT709, YuvRange::Limited, 384, 384},
+        // The brighter lens's lower rows past white before its gain below 1: only the clamp
+        // between the settings and the gains keeps them the gain's grey.
+        {"past white, then gains below and above 1", kUnevenBright, settings(0.7f, 0.5f, 0.5f),
+         YuvMatrix::BT709, YuvRange::Limited, 384, 384},
         {"3840 x 1920", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 3840},
         {"1920 x 960", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 1920},
         {"720 x 360", kFine, neutral, YuvMatrix::BT709, YuvRange::Limited, 3840, 720},
