@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "platform/YuvConversion.h"
 #include "renderer/ExpanderParamChecks.h"
@@ -117,12 +116,15 @@ int ExpanderParam::SetInputInfo(int type, int width, int height) {
         return 0;
     }
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    std::array<std::unique_ptr<uint8_t[]>, kMaxInputBuffers> fresh;
+    std::array<InputBytes, kMaxInputBuffers> fresh;
     if (inputCount_ > 0 && bytes > 0) {
         // Allocate the whole new set before giving up the old one, so a failure changes nothing.
         // Cleared: an input drawn before its first frame arrives shows black, not old memory.
+        // calloc, not a fill: a frame-sized block is mapped on its own (platform::HeapPolicy) and
+        // comes zeroed, so declaring a movie's size touches none of its pages (a fill of four
+        // 4K blocks held the main loop for a fifth of a second).
         for (int i = 0; i < inputCount_; ++i) {
-            fresh[i].reset(new (std::nothrow) uint8_t[bytes]());
+            fresh[i].reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
             if (!fresh[i]) {
                 return 0;
             }

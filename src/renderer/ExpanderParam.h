@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -298,7 +299,11 @@ private:
     int inputType_ = 0;
     int inputWidth_ = 0;
     int inputHeight_ = 0;
-    std::array<std::unique_ptr<uint8_t[]>, kMaxInputBuffers> inputBuffers_;
+    struct FreeBytes {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    using InputBytes = std::unique_ptr<uint8_t[], FreeBytes>;
+    std::array<InputBytes, kMaxInputBuffers> inputBuffers_;
     std::array<std::optional<platform::PixelBuffer::ScopedLock>, kMaxInputBuffers> keptFrames_;
     // The kept frame of each input when it is planar (owned through keptFrames_).
     std::array<const platform::PixelBuffer*, kMaxInputBuffers> planarFrames_{};
