@@ -638,6 +638,25 @@ BaseExpander::FrameSetup BaseExpander::frameSetup(bool readback) const {
     return setup;
 }
 
+void BaseExpander::applyTarget(const FrameSetup& setup) {
+    if (setup.outputTarget) {
+        param_->SetUsingFBO(true);
+    }
+    if (setup.viewportMode >= 0) {
+        SetViewPort(setup.viewportMode, setup.viewportSub, 0);
+    }
+}
+
+bool BaseExpander::prepare(int step) {
+    bool more = false;
+    (void)withMainContext([&](platform::GlContext*) {
+        applyTarget(frameSetup(false));
+        more = prepareStep(step);
+        checkGlError("prepare");
+    });
+    return more;
+}
+
 void BaseExpander::drawFrame(int index, void* readback, void* ring, void* pano) {
     const FrameSetup setup = frameSetup(readback != nullptr);
     unsigned char* input = nullptr;
@@ -647,12 +666,7 @@ void BaseExpander::drawFrame(int index, void* readback, void* ring, void* pano) 
         } else if (index >= 0) {
             pictureFlag_ = setup.picture;
             setViewPosition(0, 0);
-            if (setup.outputTarget) {
-                param_->SetUsingFBO(true);
-            }
-            if (setup.viewportMode >= 0) {
-                SetViewPort(setup.viewportMode, setup.viewportSub, 0);
-            }
+            applyTarget(setup);
             GetPixelBuffer(index, &input);
             drawInput(input, readback);
             if (setup.flush) {

@@ -147,6 +147,11 @@ public:
     // Builds the program; throws ExpanderException (name "BaseExpander::initialize").
     virtual void initialize(int target);
     virtual void setFrontModeAspect(float aspect);
+    // A new view's first frame costs the driver its one-time work (storage at the frame's
+    // sizes, each program's first draw, where a software driver compiles it); a view whose
+    // first frame is heavy spreads that work over calls, one step each, drawing nothing that is
+    // shown. Step n of it with the main context current; false when nothing was left to do.
+    bool prepare(int step);
     // The render entry, the frame runner of every expander: index -1 clears, index >= 0 draws
     // input buffer index. With the main context current it sets the view position, the target
     // flag and viewport the expander's frameSetup asks for, runs drawInput, presents, and then
@@ -260,6 +265,10 @@ public:
 protected:
     // ---- the hooks of the frame runner
     virtual FrameSetup frameSetup(bool readback) const;
+    // The target flag and viewport the frame set-up asks for.
+    void applyTarget(const FrameSetup& setup);
+    // One step of the first frame's work (see prepare); none by default.
+    virtual bool prepareStep(int /*step*/) { return false; }
     // The passes of one frame; the default is the mesh views' output pass.
     virtual void drawInput(unsigned char* input, void* readback);
     // Binds where the output pass draws; true when that is the output target.

@@ -137,6 +137,8 @@ bool COGL::SetExpMode(int mode, bool force) {
         throw;
     }
     current_ = std::move(next);
+    prepareStep_ = 0;
+    prepared_ = false;
     current_->setRoundInversed(upsideDown_);
     if (pendingPosition_) {
         current_->setViewPosition(static_cast<float>(pendingPosition_->x),
@@ -176,7 +178,18 @@ bool COGL::Render(int index, void* readback, void* ring, void* pano, bool show) 
         buffers_->stopView();
     }
     current_->drawFrame(index, readback, ring, pano);
+    if (index >= 0) {
+        prepared_ = true;
+    }
     return readback == nullptr || current_->lastRenderOk();
+}
+
+bool COGL::Prepare() {
+    if (current_ == nullptr || prepared_) {
+        return false;
+    }
+    prepared_ = !current_->prepare(prepareStep_++);
+    return !prepared_;
 }
 
 bool COGL::RenderPlanar(platform::PixelBuffer& target) {

@@ -36,6 +36,9 @@ public:
     int GetExpMode() const { return param_->GetExpandMode(); }
     // False for a read-back render that met a GL error or an incomplete target.
     bool Render(int index, void* readback, void* ring, void* pano, bool show);
+    // The next step of the current expander's first-frame work (BaseExpander::prepare): true
+    // when a step was done; false once none is left or a render has done them all at once.
+    bool Prepare();
     // The output into a planar target on the CPU, where the current view can (see
     // BaseExpander::renderPlanarOutput); false when it cannot.
     bool RenderPlanar(platform::PixelBuffer& target);
@@ -69,6 +72,8 @@ public:
 
 private:
     int currentMode_ = 0;
+    int prepareStep_ = 0;
+    bool prepared_ = true;
     std::unique_ptr<BufferControl> buffers_;
     std::unique_ptr<ExpanderParam> param_;
     std::unique_ptr<BaseExpander> current_;

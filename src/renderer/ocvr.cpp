@@ -286,6 +286,11 @@ int32_t ocvr_render(ocvr_handle_t* handle, int32_t index, void* readback, void* 
     });
 }
 
+int32_t ocvr_prepare(ocvr_handle_t* handle) {
+    return withContext(handle, "ocvr_prepare",
+                       [&]() -> int32_t { return flag(handle->cogl.Prepare()); });
+}
+
 int32_t ocvr_render_planar(ocvr_handle_t* handle, void* target) {
     auto* buffer = static_cast<platform::PixelBuffer*>(target);
     if (buffer == nullptr || !buffer->isPlanar() || buffer->baseAddress() == nullptr) {

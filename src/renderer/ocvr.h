@@ -142,6 +142,12 @@ int32_t ocvr_set_frame(ocvr_handle_t* handle, int32_t index, void* pixelBuffer);
 int32_t ocvr_set_frame_planar(ocvr_handle_t* handle, int32_t index, void* pixelBuffer);
 int32_t ocvr_render(ocvr_handle_t* handle, int32_t index, void* readback, void* ring, void* pano,
                     int32_t show);
+/* One step of the first frame's one-time work of the current expand mode (storage, each
+ * program's first draw) for the frame set for index 0, nothing shown: answers 1 when it did a
+ * step, 0 when none was left (none ever for most modes; none after a render drew a frame). A host
+ * calls it in separate turns of its loop, until it answers 0, before the first ocvr_render of a
+ * new mode, so that no one turn carries all of that work. */
+int32_t ocvr_prepare(ocvr_handle_t* handle);
 /* The output of the planar frame set for index 0 written into target, a planar YUV 4:2:0
  * platform::PixelBuffer* of the output size (BT.709, limited range), drawn on the CPU from the
  * view's own map: the same picture ocvr_render reads back, within a level. Answers 0, with

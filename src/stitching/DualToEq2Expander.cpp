@@ -78,6 +78,41 @@ void DualToEq2Expander::drawInput(unsigned char*, void* readback) {
     frameStep(input, readback);
 }
 
+// The shown first frame's one-time work, one step a call after a first that only says there is
+// some (so a paint can hand all of it to later turns): the work picture's storage, the frame's
+// upload (the input's storage with it), the stitch pass's first draw, the view pass's. A software
+// driver compiles each program at its first draw, tens of milliseconds each.
+bool DualToEq2Expander::prepareStep(int step) {
+    unsigned char* input = nullptr;
+    GetPixelBuffer(0, &input);
+    if (input == nullptr || param_->outputWidth() <= 0 || param_->outputHeight() <= 0 ||
+        GetInputWidth() <= 0 || GetInputHeight() <= 0 || buffers_->getViewFlg()) {
+        return false;
+    }
+    switch (step) {
+        case 0:
+            return true;
+        case 1:
+            prepareWorkTexture();
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return true;
+        case 2:
+            return buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
+        case 3:
+            // One lens is enough: both draw through the same program.
+            stitchSetup(input, false);
+            drawLens(DualToEq2Matrices::kSide235, "prepare");
+            stitchTeardown();
+            return true;
+        case 4:
+            setStabilizeMattrix();
+            displayFrame(buffers_->workTexture(), false);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void DualToEq2Expander::frameStep(const uint8_t* input, void* output) {
     if (param_->outputWidth() <= 0 || param_->outputHeight() <= 0) {
         return;  // no size to stitch into
@@ -125,14 +160,14 @@ void DualToEq2Expander::prepareWorkTexture() {
     workHeight_ = h;
 }
 
-void DualToEq2Expander::stitchSetup(const uint8_t* input) {
+void DualToEq2Expander::stitchSetup(const uint8_t* input, bool measureColours) {
     prepareWorkTexture();
     buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
     glClearColor(background_[1], background_[2], background_[3], background_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
-    stitchUniforms(input);
+    stitchUniforms(input, measureColours);
     checkGlError("stitch uniforms");
     transferArray(0, false, frontModeAspect_);
 }
@@ -283,10 +318,12 @@ bool DualToEq2Expander::stitchFrameWithOpticalFlow(const uint8_t* input) {
     return true;
 }
 
-void DualToEq2Expander::colorMatchingGetCMValue() {
+void DualToEq2Expander::colorMatchingGetCMValue(bool measure) {
     setWbCoefEnable2GLSL(1);
     renderer::CColorMatching::RGB_f* gains = gains_;
-    colorMatching_->GetCMValue(param_->colorMatchingReset(), &gains[0], &gains[1], 1);
+    if (measure) {
+        colorMatching_->GetCMValue(param_->colorMatchingReset(), &gains[0], &gains[1], 1);
+    }
     if (location(fWbCoef) >= 0) {
         const float values[6] = {gains[0].r, gains[0].g, gains[0].b,
                                  gains[1].r, gains[1].g, gains[1].b};

@@ -99,18 +99,22 @@ public:
 protected:
     FrameSetup frameSetup(bool readback) const override;
     void drawInput(unsigned char* input, void* readback) override;
+    bool prepareStep(int step) override;
 
 private:
     void frameStep(const uint8_t* input, void* output);
     void prepareWorkTexture();
-    void stitchSetup(const uint8_t* input);
+    // Storage, upload and the stitch pass's state; the colours are measured from the frame when
+    // asked (a first-frame step must not count the frame twice in their smoothing).
+    void stitchSetup(const uint8_t* input, bool measureColours = true);
     void stitchTeardown();
     void stitchFrame(const uint8_t* input, const void* output);
     // The part of the picture this frame's view pass samples; null for the whole picture.
     const SphereViewFootprint* viewFootprintFor(const void* output);
     // False when the output size is too small for the seam blend (the shader seam is used then).
     bool stitchFrameWithOpticalFlow(const uint8_t* input);
-    void colorMatchingGetCMValue();
+    // The lenses' gains to the shader, measured anew from the frames first when asked.
+    void colorMatchingGetCMValue(bool measure);
     void drawLens(int side, const char* step);
     // The vertex range of the rows that can reach this lens's circle (lens rotation m16).
     std::pair<int, int> lensRows(int side, const float* m16) const;
@@ -125,7 +129,7 @@ private:
     // ---- the CPU stitch (DualToEq2ExpanderPlanar.cpp)
     bool planarStep(platform::PixelBuffer& target);
     // The shader stitch's uniform state for this frame, with no upload and no draw.
-    void stitchUniforms(const uint8_t* input);
+    void stitchUniforms(const uint8_t* input, bool measureColours);
     bool planarApplies(const platform::PixelBuffer& frame, const platform::PixelBuffer& target);
     // What the map depends on, as the uniform state and sizes stand.
     void remapKey(std::vector<float>& key);

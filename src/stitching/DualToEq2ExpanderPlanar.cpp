@@ -46,7 +46,7 @@ bool DualToEq2Expander::planarStep(platform::PixelBuffer& target) {
     if (frame == nullptr || frame->baseAddress() == nullptr || !planarApplies(*frame, target)) {
         return false;
     }
-    stitchUniforms(input);
+    stitchUniforms(input, true);
     const int w = param_->outputWidth();
     const int h = param_->outputHeight();
     bool done = false;
@@ -106,15 +106,17 @@ bool DualToEq2Expander::planarApplies(const platform::PixelBuffer& frame,
 
 // The stitch's program and uniform state for this frame (stitchSetup's, and all the CPU stitch
 // needs of it): no texture, no clear, no draw.
-void DualToEq2Expander::stitchUniforms(const uint8_t* input) {
+void DualToEq2Expander::stitchUniforms(const uint8_t* input, bool measureColours) {
     // The frame holds both lenses; each lens's statistics map reads its own circle.
-    colorMatchingSetFrames(input, input);
+    if (measureColours) {
+        colorMatchingSetFrames(input, input);
+    }
     program_.use();
     setAngleEnable2GLSL(1);
     setFilterEnable2GLSL(1);
     setFilter2GLSL();
     setCalcPosInShader2GLSL(true);
-    colorMatchingGetCMValue();
+    colorMatchingGetCMValue(measureColours);
     setFactoryCalib2GLSL(1);
     calcRollingShutterCompensation();
 }

@@ -39,6 +39,7 @@
     X(set_frame)                  \
     X(set_frame_planar)           \
     X(render)                     \
+    X(prepare)                    \
     X(render_planar)              \
     X(set_transparency)           \
     X(get_transparency)           \

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 namespace viewer {
@@ -30,9 +31,37 @@ void StitchViewDrawing::present(platform::GlContext& context) {
 }
 
 void StitchViewDrawing::paint() {
-    inPaint_ = true;
-    drawScene();
-    inPaint_ = false;
+    // A new view's first frame is drawn once its one-time work is done, a step a turn; until
+    // then the last picture stays.
+    if (!preparing_ && hasImage_.load() && !export_.recording() && prepareStep()) {
+        preparing_ = true;
+        queuePrepareStep();
+    }
+    if (!preparing_) {
+        inPaint_ = true;
+        drawScene();
+        inPaint_ = false;
+    }
+    paintPicture();
+}
+
+bool StitchViewDrawing::prepareStep() {
+    ViewRenderer::Lock lock(renderer_);
+    return renderer_.api().prepare(renderer_.handle()) != 0;
+}
+
+void StitchViewDrawing::queuePrepareStep() {
+    QTimer::singleShot(0, &view_, [this] {
+        if (prepareStep()) {
+            queuePrepareStep();
+            return;
+        }
+        preparing_ = false;
+        view_.update();
+    });
+}
+
+void StitchViewDrawing::paintPicture() {
     QPainter painter(&view_);
     if (!hasImage_.load()) {
         painter.fillRect(view_.rect(), bBG_ ? colorBG_ : QColor(Qt::white));

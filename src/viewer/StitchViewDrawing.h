@@ -1,7 +1,9 @@
 #pragma once
 // The drawing part of a StitchView: renders the current frame (or the empty frame) on the view's
 // context, reads each presented drawable back and paints the last picture read, or the
-// background colour while the view has no picture. In record mode the export draws instead.
+// background colour while the view has no picture. In record mode the export draws instead. A
+// new projection's first frame waits for the renderer's one-time work, done a step a turn of the
+// main loop so that no turn holds the window for all of it.
 // Thread rule: present() runs on whichever thread drew (the main thread, an export thread) with
 // the view's lock held; it only queues a paint. paint() and the background colour are main-thread
 // only; redraw() and the picture flag may be used from any thread.
@@ -50,6 +52,13 @@ public:
     std::chrono::nanoseconds lastReadbackTime() const { return readback_.lastCaptureTime(); }
 
 private:
+    // One step of the renderer's first-frame work; false when none was left.
+    bool prepareStep();
+    // The next step in a later turn of the loop, then a paint once none is left.
+    void queuePrepareStep();
+    // The last picture read back, or the fill.
+    void paintPicture();
+
     QWidget& view_;
     ViewRenderer& renderer_;
     const StitchViewExport& export_;
@@ -60,6 +69,7 @@ private:
 
     // Main thread only.
     bool inPaint_ = false;
+    bool preparing_ = false;
     bool bBG_ = false;
     QColor colorBG_;
 };

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -393,6 +394,46 @@ TEST(DualToEq2Expander, PassProgramsDrawWhatTheWholeProgramDraws) {
                                                          : 0u);
             },
             c.readBack));
+    }
+}
+
+// A shown first frame whose one-time work was done step by step beforehand is the frame drawn at
+// once: the colour matching counts the frame once (its gains smooth
+// over frames, so a frame counted twice moves them).
+TEST(DualToEq2Expander, AFirstFrameDrawnAfterItsStepsIsTheOneDrawnAtOnce) {
+    const uint8_t warm[3] = {112, 120, 128};
+    const uint8_t cool[3] = {128, 120, 112};
+    const auto frame = tintedDualFrame(kInputWidth, kInputHeight, warm, cool);
+    for (int effect : {0, 3}) {
+        SCOPED_TRACE("effect " + std::to_string(effect));
+        std::vector<uint8_t> screens[2];
+        renderer::CColorMatching::RGB_f gains[2][2];
+        for (int stepped = 0; stepped < 2; ++stepped) {
+            DualRig d(192, 96, 96, 64, effect);
+            ASSERT_NE(d.expander, nullptr);
+            d.setFrame(frame);
+            // A running movie's frame: the gains smooth over the frames before.
+            ASSERT_EQ(d.param->SetColorMatching(0), 1);
+            if (stepped == 1) {
+                int steps = 0;
+                while (d.expander->prepare(steps)) {
+                    ++steps;
+                }
+                EXPECT_GE(steps, 3) << "the work spread over calls";
+            }
+            d.expander->drawFrame(0, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(d.expander->lastRenderOk());
+            std::copy(d.expander->lastGains(), d.expander->lastGains() + 2, gains[stepped]);
+            platform::GlContext::Scope scope(*d.context);
+            ASSERT_TRUE(d.context->readDrawable(screens[stepped]).ok());
+        }
+        EXPECT_EQ(maxDifference(screens[0], screens[1]), 0);
+        EXPECT_NE(gains[0][0].r, 1.0f) << "the frame's lenses are matched";
+        for (int lens = 0; lens < 2; ++lens) {
+            EXPECT_EQ(gains[0][lens].r, gains[1][lens].r);
+            EXPECT_EQ(gains[0][lens].g, gains[1][lens].g);
+            EXPECT_EQ(gains[0][lens].b, gains[1][lens].b);
+        }
     }
 }
 

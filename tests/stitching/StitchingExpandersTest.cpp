@@ -101,5 +101,52 @@ TEST(StitchingExpanders, SetModeInstallsTheDualLensStitcher) {
     EXPECT_EQ(ocvr_close(handle), 1);
 }
 
+// The host's contract for a first frame's steps: the dual-lens view has some, each call does one
+// until none is left, a new mode has them again, a frame drawn at once leaves none; the front view
+// has none.
+TEST(StitchingExpanders, OnlyANewDualLensViewHasFirstFrameSteps) {
+    constexpr int kWidth = 128;
+    constexpr int kHeight = 64;
+    registerStitchingExpanders();
+    auto context = platform::GlContext::create();
+    ASSERT_NE(context, nullptr);
+    ocvr_handle_t* handle = ocvr_open(context.get(), 1);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(ocvr_set_camera_type(handle, 3), 1);
+    ASSERT_EQ(ocvr_set_display(handle, kWidth, kHeight), 1);
+    ASSERT_EQ(ocvr_set_input(handle, 1, kWidth, kHeight), 1);
+    (void)ocvr_set_output(handle, 1, kWidth, kHeight);
+    auto frame = platform::PixelBuffer::create(kWidth, kHeight);
+    {
+        platform::PixelBuffer::ScopedLock lock(frame);
+        for (int y = 0; y < kHeight; ++y) {
+            std::fill_n(lock.row(y), kWidth * 4, uint8_t{150});
+        }
+    }
+    ASSERT_EQ(ocvr_set_frame(handle, 0, frame.get()), 1);
+    EXPECT_EQ(ocvr_prepare(handle), 0) << "front view";
+
+    const auto steps = [&] {
+        int n = 0;
+        while (n < 100 && ocvr_prepare(handle) == 1) {
+            ++n;
+        }
+        return n;
+    };
+    ASSERT_EQ(ocvr_set_mode(handle, 23, 1), 1);
+    const int first = steps();
+    EXPECT_GE(first, 3);
+    EXPECT_LT(first, 100);
+    EXPECT_EQ(ocvr_prepare(handle), 0) << "none left";
+    EXPECT_EQ(ocvr_render(handle, 0, nullptr, nullptr, nullptr, 1), 1);
+
+    ASSERT_EQ(ocvr_set_mode(handle, 23, 1), 1);
+    EXPECT_EQ(steps(), first) << "a new view of the mode has them again";
+    ASSERT_EQ(ocvr_set_mode(handle, 22, 1), 1);
+    EXPECT_EQ(ocvr_render(handle, 0, nullptr, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(ocvr_prepare(handle), 0) << "drawn at once";
+    EXPECT_EQ(ocvr_close(handle), 1);
+}
+
 }  // namespace
 }  // namespace stitching

@@ -239,6 +239,74 @@ TEST_F(StitchViewTest, FrontViewShowsTheFrameUprightInTrueColour) {
     EXPECT_GE(view.shownFrameCount(), 1u);
 }
 
+// A renderer whose next projection has first-frame steps: each prepare call does one while any
+// is left, and notes how many frames had been drawn before it.
+struct SteppedFirstFrame {
+    static inline int left = 0;
+    static inline std::vector<int> framesBefore;
+    static inline RecordingRenderer* recorder = nullptr;
+
+    static int32_t prepare(ocvr_handle_t*) {
+        int frames = 0;
+        for (const std::string& call : recorder->callsOf({"render"})) {
+            frames += call.rfind("render 0", 0) == 0 ? 1 : 0;
+        }
+        framesBefore.push_back(frames);
+        if (left == 0) {
+            return 0;
+        }
+        --left;
+        return 1;
+    }
+};
+
+platform::PixelBufferRef greenFrame(int width, int height) {
+    auto frame = platform::PixelBuffer::create(width, height);
+    platform::PixelBuffer::ScopedLock lock(frame);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = lock.row(y);
+        for (int x = 0; x < width; ++x) {
+            row[4 * x + 0] = 0;
+            row[4 * x + 1] = 220;
+            row[4 * x + 2] = 0;
+            row[4 * x + 3] = 255;
+        }
+    }
+    return frame;
+}
+
+// The next file's first frame in a projection with steps: the paint that finds them does one and
+// keeps the previous picture; the others run in later turns of the loop, and the frame is drawn
+// and shown only once none is left.
+TEST_F(StitchViewTest, AFirstFrameWithStepsIsShownAfterThemWithThePreviousPictureUntilThen) {
+    OcvrApi api = recorder.api();
+    api.prepare = &SteppedFirstFrame::prepare;
+    SteppedFirstFrame::recorder = &recorder;
+    SteppedFirstFrame::left = 0;
+    StitchView view(nullptr, QRect(0, 0, 320, 240), api);
+    ASSERT_NE(view.renderer(), nullptr);
+    view.show();
+    view.SetPixelFrameTimeNo(quadrantFrame(512, 512), {}, 0);
+    EXPECT_GT(pixelAt(view.grab().toImage(), 0.2, 0.2).r, 200) << "no steps: drawn at once";
+    const uint64_t shown = view.shownFrameCount();
+
+    SteppedFirstFrame::left = 3;
+    SteppedFirstFrame::framesBefore.clear();
+    recorder.clear();
+    view.SetPixelFrameTimeNo(greenFrame(512, 512), {}, 0);
+    const Rgb during = pixelAt(view.grab().toImage(), 0.2, 0.2);
+    EXPECT_GT(during.r, 200) << "the previous picture stays";
+    EXPECT_LT(during.g, 60);
+    EXPECT_EQ(SteppedFirstFrame::framesBefore.size(), 1u) << "the rest wait for later turns";
+
+    ASSERT_TRUE(viewertest::pumpUntil([&] { return view.shownFrameCount() > shown; }));
+    // Three steps, a call that finds none left, the paint's own check; no frame before them.
+    EXPECT_EQ(SteppedFirstFrame::framesBefore, (std::vector<int>{0, 0, 0, 0, 0}));
+    const Rgb after = pixelAt(view.grab().toImage(), 0.2, 0.2);
+    EXPECT_GT(after.g, 200);
+    EXPECT_LT(after.r, 60);
+}
+
 TEST_F(StitchViewTest, EmptyViewIsWhiteThenTheBackgroundColour) {
     StitchView view(nullptr, QRect(0, 0, 120, 80));
     const Rgb white = pixelAt(view.grab().toImage(), 0.5, 0.5);
