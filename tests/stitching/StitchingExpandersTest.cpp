@@ -66,29 +66,44 @@ TEST(StitchingExpanders, FactoryBuildsThemOnlyOnceRegistered) {
     EXPECT_STRNE(cogl.current()->tag(), renderer::NoExpander::TAG);
 }
 
-// Through the flat interface: the pass-through view leaves the corners of a 2:1 read-back
-// outside its circle, the registered dual-lens stitcher covers the whole sphere.
-TEST(StitchingExpanders, SetModeInstallsTheDualLensStitcher) {
-    constexpr int kWidth = 128;
-    constexpr int kHeight = 64;
-    registerStitchingExpanders();
-    auto context = platform::GlContext::create();
-    ASSERT_NE(context, nullptr);
-    ocvr_handle_t* handle = ocvr_open(context.get(), 1);
-    ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(ocvr_set_camera_type(handle, 3), 1);
-    ASSERT_EQ(ocvr_reset_crop(handle), 1);
-    ASSERT_EQ(ocvr_set_display(handle, kWidth, kHeight), 1);
-    ASSERT_EQ(ocvr_set_input(handle, 1, kWidth, kHeight), 1);
-    (void)ocvr_set_output(handle, 1, kWidth, kHeight);
+constexpr int kWidth = 128;
+constexpr int kHeight = 64;
 
-    auto frame = platform::PixelBuffer::create(kWidth, kHeight);
-    {
+// A renderer opened through the flat interface for a dual-lens camera, with the stitching
+// expanders registered, its display, input and output 2:1, and a flat grey frame.
+class DualLensHandle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerStitchingExpanders();
+        context = platform::GlContext::create();
+        ASSERT_NE(context, nullptr);
+        handle = ocvr_open(context.get(), 1);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(ocvr_set_camera_type(handle, 3), 1);
+        ASSERT_EQ(ocvr_reset_crop(handle), 1);
+        ASSERT_EQ(ocvr_set_display(handle, kWidth, kHeight), 1);
+        ASSERT_EQ(ocvr_set_input(handle, 1, kWidth, kHeight), 1);
+        (void)ocvr_set_output(handle, 1, kWidth, kHeight);
+        frame = platform::PixelBuffer::create(kWidth, kHeight);
         platform::PixelBuffer::ScopedLock lock(frame);
         for (int y = 0; y < kHeight; ++y) {
             std::fill_n(lock.row(y), kWidth * 4, uint8_t{150});
         }
     }
+    void TearDown() override {
+        if (handle != nullptr) {
+            EXPECT_EQ(ocvr_close(handle), 1);
+        }
+    }
+
+    std::unique_ptr<platform::GlContext> context;
+    ocvr_handle_t* handle = nullptr;
+    platform::PixelBufferRef frame;
+};
+
+// Through the flat interface: the pass-through view leaves the corners of a 2:1 read-back
+// outside its circle, the registered dual-lens stitcher covers the whole sphere.
+TEST_F(DualLensHandle, SetModeInstallsTheDualLensStitcher) {
     auto cornerSum = [&](int mode) {
         EXPECT_EQ(ocvr_set_mode(handle, mode, 1), 1);
         EXPECT_EQ(ocvr_set_frame(handle, 0, frame.get()), 1);
@@ -98,31 +113,12 @@ TEST(StitchingExpanders, SetModeInstallsTheDualLensStitcher) {
     };
     EXPECT_EQ(cornerSum(30), 0) << "pass-through: background outside the circle";
     EXPECT_GT(cornerSum(22), 300) << "stitched: the sphere fills the corner";
-    EXPECT_EQ(ocvr_close(handle), 1);
 }
 
 // The host's contract for a first frame's steps: the dual-lens view has some, each call does one
 // until none is left, a new mode has them again, a frame drawn at once leaves none; the front view
 // has none.
-TEST(StitchingExpanders, OnlyANewDualLensViewHasFirstFrameSteps) {
-    constexpr int kWidth = 128;
-    constexpr int kHeight = 64;
-    registerStitchingExpanders();
-    auto context = platform::GlContext::create();
-    ASSERT_NE(context, nullptr);
-    ocvr_handle_t* handle = ocvr_open(context.get(), 1);
-    ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(ocvr_set_camera_type(handle, 3), 1);
-    ASSERT_EQ(ocvr_set_display(handle, kWidth, kHeight), 1);
-    ASSERT_EQ(ocvr_set_input(handle, 1, kWidth, kHeight), 1);
-    (void)ocvr_set_output(handle, 1, kWidth, kHeight);
-    auto frame = platform::PixelBuffer::create(kWidth, kHeight);
-    {
-        platform::PixelBuffer::ScopedLock lock(frame);
-        for (int y = 0; y < kHeight; ++y) {
-            std::fill_n(lock.row(y), kWidth * 4, uint8_t{150});
-        }
-    }
+TEST_F(DualLensHandle, OnlyANewDualLensViewHasFirstFrameSteps) {
     ASSERT_EQ(ocvr_set_frame(handle, 0, frame.get()), 1);
     EXPECT_EQ(ocvr_prepare(handle), 0) << "front view";
 
@@ -145,7 +141,6 @@ TEST(StitchingExpanders, OnlyANewDualLensViewHasFirstFrameSteps) {
     ASSERT_EQ(ocvr_set_mode(handle, 22, 1), 1);
     EXPECT_EQ(ocvr_render(handle, 0, nullptr, nullptr, nullptr, 1), 1);
     EXPECT_EQ(ocvr_prepare(handle), 0) << "drawn at once";
-    EXPECT_EQ(ocvr_close(handle), 1);
 }
 
 }  // namespace
