@@ -39,6 +39,8 @@ public:
     // The next step of the current expander's first-frame work (BaseExpander::prepare): true
     // when a step was done; false once none is left or a render has done them all at once.
     bool Prepare();
+    // Whether Prepare may still have a step (needs no context).
+    bool Preparing() const { return current_ != nullptr && !prepared_; }
     // The output into a planar target on the CPU, where the current view can (see
     // BaseExpander::renderPlanarOutput); false when it cannot.
     bool RenderPlanar(platform::PixelBuffer& target);

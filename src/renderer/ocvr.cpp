@@ -287,6 +287,10 @@ int32_t ocvr_render(ocvr_handle_t* handle, int32_t index, void* readback, void* 
 }
 
 int32_t ocvr_prepare(ocvr_handle_t* handle) {
+    // Asked before every paint: most answers need no context switch.
+    if (handle == nullptr || !handle->cogl.Preparing()) {
+        return 0;
+    }
     return withContext(handle, "ocvr_prepare",
                        [&]() -> int32_t { return flag(handle->cogl.Prepare()); });
 }
