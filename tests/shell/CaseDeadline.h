@@ -64,6 +64,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex());
         open().clear();
         finished().clear();
+        script() = {};
+    }
+
+    // The step a modal script waits for (empty: none) and the windows shown as it looked. A
+    // script's steps are answered inside the modal runs of a case's actions, so a hang there is
+    // in no wait of the case's own.
+    static void setScriptStep(const std::string& step, const std::string& windows) {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (script().step != step) {
+            script().since = Clock::now();
+        }
+        script().step = step;
+        script().windows = windows;
     }
 
     static std::string report() {
@@ -76,6 +89,12 @@ public:
         for (const Wait& wait : open()) {
             text += "  " + describe(wait, "running for") + "\n";
         }
+        if (!script().step.empty()) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                                  script().since);
+            text += "the modal script has waited " + std::to_string(ms.count()) +
+                    " ms for: " + script().step + "\n  windows shown: " + script().windows + "\n";
+        }
         return text;
     }
 
@@ -85,6 +104,11 @@ private:
     struct Wait {
         std::string where;
         int boundMs;
+        Clock::time_point since;
+    };
+    struct ScriptStep {
+        std::string step;
+        std::string windows;
         Clock::time_point since;
     };
 
@@ -113,6 +137,10 @@ private:
     static std::deque<std::string>& finished() {
         static std::deque<std::string> lines;
         return lines;
+    }
+    static ScriptStep& script() {
+        static ScriptStep step;
+        return step;
     }
 };
 

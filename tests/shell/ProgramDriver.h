@@ -306,6 +306,7 @@ public:
         if (files_ == Files::Scripted) {
             kit::FileChooser::setScriptForTesting({});
         }
+        WaitLog::setScriptStep({}, {});
     }
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
@@ -379,6 +380,11 @@ private:
                     }
                 });
             }
+        }
+        if (steps_.empty()) {
+            WaitLog::setScriptStep({}, {});
+        } else {
+            WaitLog::setScriptStep(steps_.front().what, visibleWindows());
         }
         // A failed case answers nothing more; its modal runs are being ended.
         if (steps_.empty() || running_ || FailFast::failing() || steps_.front().chosen) {
