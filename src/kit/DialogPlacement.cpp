@@ -1,5 +1,6 @@
 #include "kit/DialogPlacement.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace kit {
@@ -11,6 +12,11 @@ QRectF centredOver(const QRectF& owner, const QSizeF& size) {
 
 QRectF windowFrameOf(const QWidget* widget) {
     return widget != nullptr ? QRectF(widget->window()->frameGeometry()) : QRectF();
+}
+
+QWidget* dialogOwner() {
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr && active->isVisible() ? active : nullptr;
 }
 
 }  // namespace kit

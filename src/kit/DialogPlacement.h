@@ -17,4 +17,10 @@ QRectF centredOver(const QRectF& owner, const QSizeF& size);
 // an empty frame without a widget.
 QRectF windowFrameOf(const QWidget* widget);
 
+// The window a dialog opened now is owned by: the active window while it is shown, else none.
+// The window system reports a new active window in its own time, so the active one can be a
+// window already hidden and on its way out (the splash as the main window shows); a dialog it
+// owned would go with it while still running.
+QWidget* dialogOwner();
+
 }  // namespace kit

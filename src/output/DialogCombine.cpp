@@ -75,6 +75,7 @@ DialogCombine::DialogCombine(const QRect& rectMain, QWidget* owner)
     QWidget* bg = view_bg;
     txt_title = new kit::MyTextView(bg);
     btn_close = new kit::MyButton(bg);
+    btn_close->setObjectName("btn_close");
     txt_title_input = new kit::MyTextView(bg);
     tbl_filelist = new QTableView(bg);
     tbl_data = new QEVTableViewController(tbl_filelist, this);

@@ -1,9 +1,8 @@
 #include "shell/ShellServices.h"
 
-#include <QApplication>
-
 #include "camerapages/WifiWarningDialog.h"
 #include "kit/DialogAbout.h"
+#include "kit/DialogPlacement.h"
 #include "kit/WarningDialog.h"
 #include "output/DialogCombine.h"
 #include "output/sns/SNSController.h"
@@ -24,21 +23,20 @@ ShellServices ShellServices::standard() {
         return WiFiInterface::create(std::move(delegate));
     };
     s.displayWarning = [](const QRectF& frame) {
-        camerapages::WifiWarningDialog::displayWarning(frame.toRect(),
-                                                       QApplication::activeWindow());
+        camerapages::WifiWarningDialog::displayWarning(frame.toRect(), kit::dialogOwner());
     };
     s.closeWarning = [] { camerapages::WifiWarningDialog::closeWarning(); };
     s.warn = [](const QRectF& frame, const QString& message, const std::optional<QString>& file) {
         kit::WarningDialog::displayWaringWideMessageFile(frame, true, message, file,
-                                                         QApplication::activeWindow());
+                                                         kit::dialogOwner());
     };
     s.about = [](const QRectF& frame) {
-        kit::DialogAbout about(QApplication::activeWindow());
+        kit::DialogAbout about(kit::dialogOwner());
         about.moveDlg(frame);
         about.runModal();
     };
     s.merge = [](const QRectF& frame) -> std::pair<int, std::optional<std::string>> {
-        output::DialogCombine combine(frame.toRect(), QApplication::activeWindow());
+        output::DialogCombine combine(frame.toRect(), kit::dialogOwner());
         const int result = combine.runModal();
         return {result, combine.getOutputURL()};
     };

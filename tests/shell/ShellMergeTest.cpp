@@ -12,6 +12,7 @@
 
 #include "ShellTestSupport.h"
 #include "fixtures/CameraClips.h"
+#include "kit/DialogPlacement.h"
 #include "kit/FileChooser.h"
 #include "kit/KitStrings.h"
 #include "kit/MyButton.h"
@@ -108,6 +109,42 @@ TEST(ShellMerge, TheStandardServiceRunsTheMergeDialogOverTheMainWindow) {
               media::kDvFileMovie);
     EXPECT_EQ(info.IsQX212, 3);
     media::DeleteGyroBuffer(info.GyroBuffer, info.PoseOffsetBuffer);
+}
+
+// The window system reports focus in its own time: the splash's activation can arrive after it
+// was hidden, as the main window shows, and leave the hidden splash the active window until it is
+// deleted. A merge asked for then must not be owned by it, or it goes with the splash while
+// still running.
+TEST(ShellMerge, TheDialogOutlivesAnActiveWindowOnItsWayOut) {
+    auto* splash = new QWidget(nullptr, Qt::Window);
+    splash->show();
+    splash->hide();
+    QApplication::setActiveWindow(splash);  // the late report
+    splash->deleteLater();
+    ASSERT_EQ(QApplication::activeWindow(), splash) << "the case's premise";
+    EXPECT_EQ(kit::dialogOwner(), nullptr);
+
+    // The person closes the dialog as soon as it shows; one who never sees it ends the runs.
+    QTimer person;
+    person.setInterval(20);
+    int looks = 0;
+    bool seen = false;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        if (QWidget* dialog = shownMergeDialog()) {
+            seen = true;
+            dialog->findChild<kit::MyButton*>("btn_close")->click();
+            return;
+        }
+        if (++looks == 500) {
+            QCoreApplication::exit(2);
+        }
+    });
+    person.start();
+    const shell::ShellServices services = shell::ShellServices::standard();
+    (void)services.merge(QRectF(100, 80, 800, 600));
+    person.stop();
+    EXPECT_TRUE(seen) << "the dialog was never shown";
+    EXPECT_EQ(shownMergeDialog(), nullptr);
 }
 
 }  // namespace
