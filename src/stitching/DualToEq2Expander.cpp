@@ -99,7 +99,9 @@ bool DualToEq2Expander::prepareStep(int step) {
         case 2:
             return buffers_->getRGBTexture(input, GetInputWidth(), GetInputHeight());
         case 3:
-            // One lens is enough: both draw through the same program.
+            // One lens is enough: both draw through the same program. The set-up uploads the
+            // frame again, a copy only now that step 2 took the storage, so the pass's state is
+            // the real frame's.
             stitchSetup(input, false);
             drawLens(DualToEq2Matrices::kSide235, "prepare");
             stitchTeardown();
